@@ -1,0 +1,57 @@
+# One static library per subsystem folder. Sources are found by glob so that a
+# new file pair needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
+function(orrin_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(compiled)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    # Header-only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# One GoogleTest binary per subsystem, registered with CTest as a single test.
+function(orrin_test_binary name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ORRIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+# Each folder under platform/ is a stand-in library platform_<name>; the
+# interface target orrin_platform gathers those that have sources.
+function(orrin_platform_libraries)
+  add_library(orrin_platform INTERFACE)
+  foreach(name IN ITEMS mach workgroup corefoundation objc cocoa coregraphics audiounit)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/platform/${name}/*.cpp ${PROJECT_SOURCE_DIR}/platform/${name}/*.h)
+    list(FILTER found INCLUDE REGEX "\\.cpp$")
+    if(found)
+      orrin_library(platform_${name} DIRS platform/${name} DEPS Threads::Threads ${CMAKE_DL_LIBS})
+      target_link_libraries(orrin_platform INTERFACE platform_${name})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,143 @@
+// Deferred calls of member functions, handed to invokers, timers, menus and
+// threads. A command is created with new and handed over with an ownership flag;
+// a TCommand keeps a raw pointer to its target, which must outlive it.
+#pragma once
+
+namespace Orrin::Core {
+
+class ICommand
+{
+public:
+    virtual void Execute() = 0;
+    virtual ~ICommand() = default;
+};
+
+template <typename A>
+class TIArgCommand
+{
+public:
+    virtual void Execute(A argument) = 0;
+    virtual ~TIArgCommand() = default;
+};
+
+template <typename R>
+class TIReturnCommand
+{
+public:
+    virtual R Execute() = 0;
+    virtual ~TIReturnCommand() = default;
+};
+
+template <typename A, typename R>
+class TIArgReturnCommand
+{
+public:
+    virtual R Execute(A argument) = 0;
+    virtual ~TIArgReturnCommand() = default;
+};
+
+template <typename T>
+class TCommand : public ICommand
+{
+public:
+    using Method = void (T::*)();
+    TCommand(Method method = nullptr, T* target = nullptr) : m_method(method), m_target(target) {}
+    void Set(Method method, T* target) { m_method = method; m_target = target; }
+    void Execute() override { (m_target->*m_method)(); }
+    T* GetTarget() const { return m_target; }
+
+private:
+    Method m_method;
+    T* m_target;
+};
+
+template <typename T>
+class TConstCommand : public ICommand
+{
+public:
+    using Method = void (T::*)() const;
+    TConstCommand(Method method = nullptr, const T* target = nullptr) : m_method(method), m_target(target) {}
+    void Set(Method method, const T* target) { m_method = method; m_target = target; }
+    void Execute() override { (m_target->*m_method)(); }
+
+private:
+    Method m_method;
+    const T* m_target;
+};
+
+template <typename T, typename A>
+class TArgCommand : public TIArgCommand<A>
+{
+public:
+    using Method = void (T::*)(A);
+    TArgCommand(Method method = nullptr, T* target = nullptr) : m_method(method), m_target(target) {}
+    void Set(Method method, T* target) { m_method = method; m_target = target; }
+    void Execute(A argument) override
+    {
+        if (m_target && m_method)
+            (m_target->*m_method)(argument);
+    }
+
+private:
+    Method m_method;
+    T* m_target;
+};
+
+template <typename T, typename A>
+class TConstArgCommand : public TIArgCommand<A>
+{
+public:
+    using Method = void (T::*)(A) const;
+    TConstArgCommand(Method method = nullptr, const T* target = nullptr) : m_method(method), m_target(target) {}
+    void Execute(A argument) override { (m_target->*m_method)(argument); }
+
+private:
+    Method m_method;
+    const T* m_target;
+};
+
+// An argument command run with a stored argument, as a plain command.
+template <typename Cmd, typename A>
+class TArgCommandWrapper : public ICommand
+{
+public:
+    TArgCommandWrapper(const Cmd& command, A argument) : m_command(command), m_argument(argument) {}
+    void Execute() override { m_command.Execute(m_argument); }
+    void SetArgument(A argument) { m_argument = argument; }
+
+private:
+    Cmd m_command;
+    A m_argument;
+};
+
+template <typename T, typename R>
+class TReturnCommand : public TIReturnCommand<R>
+{
+public:
+    using Method = R (T::*)();
+    TReturnCommand(Method method, T* target) : m_method(method), m_target(target) {}
+    R Execute() override { return (m_target->*m_method)(); }
+
+private:
+    Method m_method;
+    T* m_target;
+};
+
+template <typename T, typename A, typename R>
+class TArgReturnCommand : public TIArgReturnCommand<A, R>
+{
+public:
+    using Method = R (T::*)(A);
+    TArgReturnCommand(Method method, T* target) : m_method(method), m_target(target) {}
+    R Execute(A argument) override { return (m_target->*m_method)(argument); }
+
+private:
+    Method m_method;
+    T* m_target;
+};
+
+// Installed where a hook of two arguments is required and nothing is to happen.
+template <typename A, typename B>
+inline void DoNothing(A, B) {}
+
+} // namespace Orrin::Core
