@@ -3,6 +3,8 @@
 // a TCommand keeps a raw pointer to its target, which must outlive it.
 #pragma once
 
+#include <type_traits>
+
 namespace Orrin::Core {
 
 class ICommand
@@ -16,6 +18,7 @@ template <typename A>
 class TIArgCommand
 {
 public:
+    using ArgumentType = A;
     virtual void Execute(A argument) = 0;
     virtual ~TIArgCommand() = default;
 };
@@ -89,6 +92,7 @@ class TConstArgCommand : public TIArgCommand<A>
 public:
     using Method = void (T::*)(A) const;
     TConstArgCommand(Method method = nullptr, const T* target = nullptr) : m_method(method), m_target(target) {}
+    void Set(Method method, const T* target) { m_method = method; m_target = target; }
     void Execute(A argument) override { (m_target->*m_method)(argument); }
 
 private:
@@ -96,18 +100,23 @@ private:
     const T* m_target;
 };
 
-// An argument command run with a stored argument, as a plain command.
-template <typename Cmd, typename A>
+// An argument command run with a stored argument, as a plain command. The
+// argument is kept by value even when the command takes a reference, so the
+// wrapper never refers to a caller's temporary.
+template <typename Cmd, typename A = typename Cmd::ArgumentType>
 class TArgCommandWrapper : public ICommand
 {
 public:
-    TArgCommandWrapper(const Cmd& command, A argument) : m_command(command), m_argument(argument) {}
+    using Stored = std::remove_cvref_t<A>;
+
+    TArgCommandWrapper(const Cmd& command, const Stored& argument) : m_command(command), m_argument(argument) {}
     void Execute() override { m_command.Execute(m_argument); }
-    void SetArgument(A argument) { m_argument = argument; }
+    void SetArgument(const Stored& argument) { m_argument = argument; }
+    Cmd& GetCommand() { return m_command; }
 
 private:
     Cmd m_command;
-    A m_argument;
+    Stored m_argument;
 };
 
 template <typename T, typename R>

@@ -2,9 +2,13 @@
 // audio thread too. A vector never allocates unless its capacity changes, so one
 // that has grown to its working size and is resized without shrinking stays
 // allocation-free.
+//
+// Each vector has exactly three virtual slots (destructor, deleting destructor,
+// SetSize); the copier of TDynamicVector is a static policy, not a virtual hook.
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -14,14 +18,22 @@ namespace Orrin::Core {
 // Used by character vectors (strings and text buffers).
 struct CExpGrowthStrategy
 {
-    static int RoundUp4(int n) { return n <= 0 ? 0 : (n + 3) & ~3; }
+    static int RoundUp4(long long n)
+    {
+        if (n <= 0)
+            return 0;
+        // Near INT_MAX the rounding would overflow; the largest multiple of
+        // four still representable is as far as the array can go.
+        constexpr long long kLargest = INT_MAX & ~3;
+        return static_cast<int>(std::min((n + 3) & ~3LL, kLargest));
+    }
 
     // New capacity for `count`, or `capacity` when nothing must change.
     int NewCapacity(int count, int capacity, bool shrink) const
     {
         if (count > capacity)
-            return RoundUp4(std::max(count, capacity * 3 / 2));
-        if (count >= capacity * 2 / 3 || !shrink)
+            return std::max(count, RoundUp4(std::max<long long>(count, capacity * 3LL / 2)));
+        if (!shrink || count >= capacity * 2 / 3)
             return capacity;
         return RoundUp4(count);
     }
@@ -37,8 +49,8 @@ struct CStepGrowthStrategy
     int NewCapacity(int count, int capacity, bool shrink) const
     {
         if (count > capacity)
-            return std::max(count, capacity + step);
-        if (count >= capacity - step || !shrink)
+            return static_cast<int>(std::max<long long>(count, std::min<long long>(INT_MAX, 1LL * capacity + step)));
+        if (!shrink || count >= capacity - step)
             return capacity;
         return count;
     }
@@ -88,63 +100,57 @@ public:
     }
 
     // Sets the count; the capacity follows the growth strategy (growing always,
-    // shrinking only when allowed). Items past the old count are not initialised
-    // beyond what the array holds: callers write them.
+    // shrinking only when allowed). A reallocation leaves default-constructed
+    // items only. Items past the old count hold whatever the array holds:
+    // callers write them.
     virtual void SetSize(int count, bool shrink)
     {
         if (count < 0)
             count = 0;
-        const int oldCount = m_count;
         m_count = count;
         const int capacity = m_growth.NewCapacity(count, m_capacity, shrink);
         if (capacity != m_capacity)
-            Reallocate(capacity, oldCount, false);
+            delete[] ReplaceItems(capacity);
     }
 
     // Sets the count and copies `count` items from `source` (null only sizes the
-    // vector). Old contents are not kept across a reallocation.
+    // vector). Old contents are not kept across a reallocation. `source` may
+    // point into this vector's own items.
     void SetItems(int count, const T* source, bool shrink)
     {
         if (count < 0)
             count = 0;
         m_count = count;
         const int capacity = m_growth.NewCapacity(count, m_capacity, shrink);
-        if (capacity != m_capacity)
-            Reallocate(capacity, 0, false);
-        if (source)
+        // The old array stays alive until the copy is done, since the source
+        // may lie inside it.
+        T* old = capacity != m_capacity ? ReplaceItems(capacity) : nullptr;
+        // Forward copy is safe when source and target overlap: the target is
+        // the array start, so it never lies after the source.
+        if (source && source != m_items)
             for (int i = 0; i < count; ++i)
                 m_items[i] = source[i];
+        delete[] old;
     }
 
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
+    int GetStep() const requires std::is_same_v<Growth, CStepGrowthStrategy> { return m_growth.step; }
     T* GetItems() { return m_items; }
     const T* GetItems() const { return m_items; }
     T& operator[](int index) { return m_items[index]; }
     const T& operator[](int index) const { return m_items[index]; }
 
-    // Appends one item, growing by the strategy.
-    void Add(const T& item)
-    {
-        SetSize(m_count + 1, false);
-        m_items[m_count - 1] = item;
-    }
-
 protected:
-    // Replaces the array by one of `capacity` default-constructed items; with
-    // `keep`, the first min(capacity, keepCount) items are carried over by the
-    // copier of the derived vector.
-    void Reallocate(int capacity, int keepCount, bool keep)
+    // Installs a fresh array of `capacity` default-constructed items (none for
+    // 0) and returns the old one, which the caller copies from and frees.
+    T* ReplaceItems(int capacity)
     {
-        T* items = capacity > 0 ? new T[static_cast<size_t>(capacity)] : nullptr;
-        if (keep && m_items && items)
-            CopyItems(items, m_items, std::min(capacity, keepCount));
-        delete[] m_items;
-        m_items = items;
+        T* old = m_items;
+        m_items = capacity > 0 ? new T[static_cast<size_t>(capacity)] : nullptr;
         m_capacity = capacity;
+        return old;
     }
-
-    virtual void CopyItems(T*, const T*, int) {}
 
     // Takes over a new[] array without copying.
     void AdoptItems(T* items, int count, int capacity)
@@ -178,6 +184,8 @@ public:
         return *this;
     }
 
+    // As the base, but a reallocation carries the first min(old count, new
+    // capacity) items over through the copier.
     void SetSize(int count, bool shrink) override
     {
         if (count < 0)
@@ -186,7 +194,16 @@ public:
         this->m_count = count;
         const int capacity = this->m_growth.NewCapacity(count, this->m_capacity, shrink);
         if (capacity != this->m_capacity)
-            this->Reallocate(capacity, oldCount, true);
+            Reallocate(capacity, oldCount, true);
+    }
+
+    // Appends one item, growing by the strategy. `item` may be one of this
+    // vector's own items.
+    void Add(const T& item)
+    {
+        T copy = item;
+        SetSize(this->m_count + 1, false);
+        this->m_items[this->m_count - 1] = copy;
     }
 
     void RemoveAt(int index)
@@ -196,16 +213,26 @@ public:
         SetSize(this->m_count - 1, false);
     }
 
+    // `item` may be one of this vector's own items.
     void InsertAt(int index, const T& item)
     {
+        T copy = item;
         SetSize(this->m_count + 1, false);
         for (int i = this->m_count - 1; i > index; --i)
             this->m_items[i] = this->m_items[i - 1];
-        this->m_items[index] = item;
+        this->m_items[index] = copy;
     }
 
 protected:
-    void CopyItems(T* target, const T* source, int n) override { Copier::Copy(target, source, n); }
+    // Replaces the array by one of `capacity` default-constructed items; with
+    // `keep`, the first min(capacity, keepCount) old items are carried over.
+    void Reallocate(int capacity, int keepCount, bool keep)
+    {
+        T* old = this->ReplaceItems(capacity);
+        if (keep && old && this->m_items)
+            Copier::Copy(this->m_items, old, std::min(capacity, keepCount));
+        delete[] old;
+    }
 
 private:
     void CopyFrom(const TDynamicVector& other)

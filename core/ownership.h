@@ -3,6 +3,7 @@
 // receiver keeps it in a TOwnership with that mode.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 namespace Orrin::Core {
@@ -29,7 +30,7 @@ public:
     enum EMode : int { kNotOwned = 0, kOwned = 1 };
 
     TOwnership() = default;
-    TOwnership(T* object, bool owned) : m_object(object), m_mode(owned ? kOwned : kNotOwned) {}
+    explicit TOwnership(T* object, bool owned = true) : m_object(object), m_mode(owned ? kOwned : kNotOwned) {}
     TOwnership(const TOwnership&) = delete;
     TOwnership& operator=(const TOwnership&) = delete;
     ~TOwnership() override { Reset(); }
@@ -52,7 +53,8 @@ public:
         m_mode = kOwned;
     }
 
-    // Hands the object on without deleting it; the holder becomes null.
+    // Hands the object on without deleting it; the holder becomes null. The
+    // caller takes over only what the holder owned (see IsOwned beforehand).
     T* Release()
     {
         T* object = m_object;
@@ -77,15 +79,28 @@ protected:
     int m_mode = kOwned;
 };
 
-// Holder of a clonable value (functions, property values): a value given by const
-// reference is stored as its own clone, owned.
+// Holder of a clonable value (functions, property values). Written either as
+// TOwnershipWithClone<const IFunction> or TOwnershipWithClone<IFunction>; both
+// hold a const pointer. A value given by const reference is stored as its own
+// clone, owned, and copying a holder clones its content.
 template <typename T>
-class TOwnershipWithClone : public TOwnership<const T>
+class TOwnershipWithClone : public TOwnership<const std::remove_const_t<T>>
 {
-public:
-    using TOwnership<const T>::TOwnership;
+    using Value = std::remove_const_t<T>;
+    using Base = TOwnership<const Value>;
 
-    void SetClone(const T& value) { this->Set(value.Clone(), true); }
+public:
+    using Base::Base;
+    TOwnershipWithClone() = default;
+    explicit TOwnershipWithClone(const Value& value) { SetClone(value); }
+    TOwnershipWithClone(const TOwnershipWithClone& other) : Base() { CopyFrom(other); }
+    TOwnershipWithClone& operator=(const TOwnershipWithClone& other)
+    {
+        CopyFrom(other);
+        return *this;
+    }
+
+    void SetClone(const Value& value) { this->Set(value.Clone(), true); }
 
     // Copies the content of another holder as a clone (null stays null).
     void CopyFrom(const TOwnershipWithClone& other)
@@ -115,17 +130,22 @@ private:
 };
 
 // Gives an embedded object a virtual destructor and a stable address.
+// Used as a first base so that a later base can be handed a reference to the
+// held object, which is constructed before it.
 template <typename T, int N = 0>
-class THolder : public IDestroy
+class THolder
 {
 public:
     template <typename... Args>
+        requires(!(sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, THolder> && ...)))
     explicit THolder(Args&&... args) : m_object(std::forward<Args>(args)...) {}
+
+    virtual ~THolder() = default;
 
     T& Get() { return m_object; }
     const T& Get() const { return m_object; }
 
-private:
+protected:
     T m_object;
 };
 

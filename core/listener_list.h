@@ -1,0 +1,182 @@
+// The listener list behind the event providers: a doubly linked list with a
+// sentinel, one entry per registration, each with a busy flag set while its
+// listener is being called. Notification passes walk it with cursors.
+//
+// Listeners may add and remove registrations from inside their call, also of
+// the entry a pass is standing on (in this pass or in an outer one of the same
+// provider). Such a busy entry is unlinked at once but freed only by the pass
+// that marked it busy, once the call has returned: the pass still has to clear
+// its busy flag. Walking the list allocates nothing.
+#pragma once
+
+namespace Orrin::Core::Detail {
+
+template <typename L>
+class TListenerList
+{
+public:
+    struct SEntry
+    {
+        SEntry* prev;
+        SEntry* next;
+        L* listener;
+        bool busy;
+        bool removed; // unlinked while busy; the calling pass frees it
+    };
+
+    // Where a pass goes next. The cursors of running passes are chained so that
+    // a removal can move any cursor off the entry it removes.
+    struct SCursor
+    {
+        SEntry* next = nullptr;
+        SCursor* outer = nullptr;
+    };
+
+    // Registers a cursor for the lifetime of the guard (one pass's stack frame).
+    class CCursorScope
+    {
+    public:
+        CCursorScope(TListenerList& list, SCursor& cursor) : m_list(list), m_cursor(cursor)
+        {
+            list.Register(cursor);
+        }
+        ~CCursorScope() { m_list.Unregister(m_cursor); }
+        CCursorScope(const CCursorScope&) = delete;
+        CCursorScope& operator=(const CCursorScope&) = delete;
+
+    private:
+        TListenerList& m_list;
+        SCursor& m_cursor;
+    };
+
+    TListenerList() { m_sentinel.prev = m_sentinel.next = &m_sentinel; }
+    TListenerList(const TListenerList&) = delete;
+    TListenerList& operator=(const TListenerList&) = delete;
+
+    // Frees the entries, never the listeners.
+    ~TListenerList()
+    {
+        SEntry* entry = m_sentinel.next;
+        while (entry != &m_sentinel) {
+            SEntry* next = entry->next;
+            delete entry;
+            entry = next;
+        }
+    }
+
+    void Append(L* listener)
+    {
+        auto* entry = new SEntry{m_sentinel.prev, &m_sentinel, listener, false, false};
+        m_sentinel.prev->next = entry;
+        m_sentinel.prev = entry;
+        ++m_count;
+    }
+
+    // Removes the first registration of the listener; false when there is none.
+    bool RemoveFirst(const L* listener)
+    {
+        for (SEntry* entry = m_sentinel.next; entry != &m_sentinel; entry = entry->next) {
+            if (entry->listener == listener) {
+                Remove(entry);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Removes every registration of the listener; returns how many there were.
+    int RemoveAll(const L* listener)
+    {
+        int removed = 0;
+        SEntry* entry = m_sentinel.next;
+        while (entry != &m_sentinel) {
+            SEntry* next = entry->next;
+            if (entry->listener == listener) {
+                Remove(entry);
+                ++removed;
+            }
+            entry = next;
+        }
+        return removed;
+    }
+
+    int GetCount() const { return m_count; }
+    SEntry* First() { return m_sentinel.next; }
+
+    // Registers a cursor that stays for the list's lifetime (a provider's single
+    // shared cursor).
+    void Register(SCursor& cursor)
+    {
+        cursor.outer = m_cursors;
+        m_cursors = &cursor;
+    }
+
+    void Unregister(SCursor& cursor)
+    {
+        for (SCursor** link = &m_cursors; *link; link = &(*link)->outer) {
+            if (*link == &cursor) {
+                *link = cursor.outer;
+                return;
+            }
+        }
+    }
+
+    // One step of a pass: takes the cursor's entry, advances the cursor and,
+    // unless the entry is busy, calls `call(listener)` with the entry busy.
+    // Returns false once the cursor is at the end.
+    template <typename Call>
+    bool Step(SCursor& cursor, Call&& call)
+    {
+        if (cursor.next == &m_sentinel)
+            return false;
+        SEntry* entry = cursor.next;
+        cursor.next = entry->next;
+        if (!entry->busy) {
+            CBusyScope busy(entry);
+            call(entry->listener);
+        }
+        return true;
+    }
+
+private:
+    // Clears the busy flag after the call, and frees the entry if it was
+    // removed meanwhile; also when the listener unwinds.
+    class CBusyScope
+    {
+    public:
+        explicit CBusyScope(SEntry* entry) : m_entry(entry) { entry->busy = true; }
+        ~CBusyScope()
+        {
+            if (m_entry->removed)
+                delete m_entry;
+            else
+                m_entry->busy = false;
+        }
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        SEntry* m_entry;
+    };
+
+    void Remove(SEntry* entry)
+    {
+        for (SCursor* cursor = m_cursors; cursor; cursor = cursor->outer) {
+            if (cursor->next == entry)
+                cursor->next = entry->next;
+        }
+        entry->prev->next = entry->next;
+        entry->next->prev = entry->prev;
+        --m_count;
+        if (entry->busy)
+            entry->removed = true;
+        else
+            delete entry;
+    }
+
+    SEntry m_sentinel{};
+    int m_count = 0;
+    SCursor* m_cursors = nullptr;
+};
+
+} // namespace Orrin::Core::Detail
