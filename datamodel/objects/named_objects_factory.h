@@ -1,0 +1,43 @@
+// Sources of small named objects asked for by name and interface GUID: the
+// metadata of a model object (its info's objects factory) and named services
+// such as file loaders.
+//
+// A request hands out a new object that the caller owns; the caller gives it
+// back with DeleteObject of the same GUID, or deletes it through the
+// interface's virtual destructor.
+#pragma once
+
+#include "core/vector_views.h"
+
+namespace Orrin::System {
+class IThreadInvoker;
+}
+
+namespace Orrin::Runtime {
+
+class INamedObjectsFactory
+{
+public:
+    // A new object offering the named item through the interface of the GUID,
+    // or null when there is no such item or it does not offer that interface.
+    // The result is the object converted to that interface, as an untyped
+    // pointer. `context` is the thread invoker of the caller's thread, or null;
+    // only factories that make cross-thread proxies use it.
+    virtual void* CreateObject(const char* name, const char* interfaceGUID, System::IThreadInvoker* context) const = 0;
+    // Deletes the object through the interface of the GUID when this factory
+    // serves that interface; returns whether it did.
+    virtual bool DeleteObject(void* object, const char* interfaceGUID) const = 0;
+    // A new iterator over the item names (the caller deletes it), or null when
+    // the factory cannot list its items.
+    virtual Containers::IConstValueIterator<const char*>* CreateNamesIterator() const = 0;
+    virtual ~INamedObjectsFactory() = default;
+};
+
+class IClonableNamedObjectsFactory : public virtual INamedObjectsFactory
+{
+public:
+    // A new factory equal to this one, owned by the caller.
+    virtual IClonableNamedObjectsFactory* Clone() const = 0;
+};
+
+} // namespace Orrin::Runtime
