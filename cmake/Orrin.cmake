@@ -37,16 +37,14 @@ function(orrin_test_binary name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Classes register their creators from static initializers in files nothing
   # else references; linking our archives whole keeps those objects.
-  set(linked)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   foreach(dep IN LISTS ARG_DEPS)
     get_target_property(kind ${dep} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
-      list(APPEND linked "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-    else()
-      list(APPEND linked ${dep})
+      target_link_options(${name} PRIVATE
+        "LINKER:--whole-archive" "$<TARGET_FILE:${dep}>" "LINKER:--no-whole-archive")
     endif()
   endforeach()
-  target_link_libraries(${name} PRIVATE ${linked} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ORRIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
