@@ -1,0 +1,84 @@
+#include "math/function_proxy.h"
+
+#include "core/runtime/objects_factory.h"
+#include "math/binary_functions.h"
+#include "math/function_member.h"
+#include "math/unary_functions.h"
+
+namespace Orrin::Math {
+
+CFunctionProxy::CFunctionProxy(const IFunction* target, bool owned)
+{
+    SetFunction(target, owned);
+}
+
+void CFunctionProxy::SetFunction(const IFunction* target, bool owned)
+{
+    if (target)
+        m_target.Set(target, owned);
+    else
+        m_target.Set(GetIdentityFunction(), false);
+}
+
+bool CFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    return WriteFunctionMember(stream, "value", m_target.Get());
+}
+
+IFunction* CFunctionProxy::Clone() const
+{
+    return new CFunctionProxy(m_target.Get()->Clone(), true);
+}
+
+bool CFunctionProxy::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    if (ReadHeldMember(stream, "value", m_target))
+        return true;
+    if (!stream.IsPartialData())
+        m_target.Set(GetIdentityFunction(), false);
+    return stream.IsPartialData();
+}
+
+CBinaryFunctionProxy::CBinaryFunctionProxy(const IBinaryFunction* target, bool owned)
+{
+    SetFunction(target, owned);
+}
+
+void CBinaryFunctionProxy::SetFunction(const IBinaryFunction* target, bool owned)
+{
+    if (target)
+        m_target.Set(target, owned);
+    else
+        m_target.Set(GetAverageFunction(), false);
+}
+
+bool CBinaryFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    return WriteFunctionMember(stream, "value", m_target.Get());
+}
+
+IBinaryFunction* CBinaryFunctionProxy::Clone() const
+{
+    return new CBinaryFunctionProxy(m_target.Get()->Clone(), true);
+}
+
+bool CBinaryFunctionProxy::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    if (ReadHeldMember(stream, "value", m_target))
+        return true;
+    if (!stream.IsPartialData())
+        m_target.Set(GetAverageFunction(), false);
+    return stream.IsPartialData();
+}
+
+namespace {
+
+// A braced list runs the registrations in order, each one whatever the others give.
+[[maybe_unused]] const bool s_registered[] = {
+    Runtime::RegisterObjectCreator<CFunctionProxy, IFunction>(),
+    Runtime::RegisterObjectCreator<CBinaryFunctionProxy, IBinaryFunction>(),
+};
+
+} // namespace
+
+} // namespace Orrin::Math
