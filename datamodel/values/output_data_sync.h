@@ -1,0 +1,35 @@
+// Paces the publication of a filter's output data (output parameters and
+// strings) at a fixed rate in Hz while blocks of samples pass: the filter adds
+// each block's sample count, publishes when IsDue and then calls Reset.
+// Runs on the audio thread: nothing here allocates or locks.
+#pragma once
+
+namespace Orrin::Audio::DSP {
+
+class COutputDataSync
+{
+public:
+    COutputDataSync() = default;
+    virtual ~COutputDataSync() = default;
+
+    virtual bool IsDue() const { return m_counter >= m_interval; }
+    virtual void Reset() { m_counter = 0; }
+    // Publications per second; 0 makes every check due. An interval too long
+    // for the counter (a tiny rate) is capped at the largest one it can count.
+    virtual void SetRate(double rate);
+    virtual double GetRate() const { return m_rate; }
+
+    // Recomputes the interval and makes the next check due at once.
+    void SetSampleRate(double sampleRate);
+    double GetSampleRate() const { return m_sampleRate; }
+    // Saturates rather than wrapping round to a negative count.
+    void AddSamples(int count);
+
+private:
+    int m_counter = 0;
+    int m_interval = 0;
+    double m_rate = 0.0;
+    double m_sampleRate = 0.0;
+};
+
+} // namespace Orrin::Audio::DSP
