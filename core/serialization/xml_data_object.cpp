@@ -1,0 +1,398 @@
+#include "core/serialization/xml_data_object.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "core/base64.h"
+#include "core/c_locale.h"
+
+namespace Orrin::Serialization {
+
+using External::tinyxml2::XMLAttribute;
+using External::tinyxml2::XMLDocument;
+using External::tinyxml2::XMLElement;
+using External::tinyxml2::XMLNode;
+using External::tinyxml2::XMLPrinter;
+using External::tinyxml2::XMLText;
+
+namespace {
+
+constexpr const char* kNameAttribute = "name";
+
+bool IsBlank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f' && *text != '\v')
+            return false;
+    return true;
+}
+
+// Parsing keeps the value's text format independent of the thread's locale:
+// the longest numeric prefix is taken after leading blanks; no number gives 0.
+template <typename T>
+T ParseNumber(const char* text)
+{
+    const Core::CCLocale cLocale;
+    char* end = nullptr;
+    if constexpr (std::is_same_v<T, float>)
+        return std::strtof(text, &end);
+    else if constexpr (std::is_same_v<T, double>)
+        return std::strtod(text, &end);
+    else
+    {
+        // strtoll saturates at the 64-bit range; narrower types saturate here.
+        const long long value = std::strtoll(text, &end, 10);
+        if (value > static_cast<long long>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        if (value < static_cast<long long>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        return static_cast<T>(value);
+    }
+}
+
+template <typename T>
+bool ReadNumber(const char* text, T& value)
+{
+    if (!text)
+        return false;
+    if (!IsBlank(text))
+        value = ParseNumber<T>(text);
+    return true;
+}
+
+// "%g" with the given precision in the "C" locale: 0.5, 0.10000000149, 1e+20.
+void FormatReal(char (&buffer)[64], double value, int precision)
+{
+    const Core::CCLocale cLocale;
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+}
+
+} // namespace
+
+CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int32_t mode,
+                                       const Containers::IConstNamedAttributes* context, bool partialData)
+    : m_element(element), m_mode(mode), m_context(context), m_partialData(partialData)
+{
+}
+
+XMLElement* CXmlBaseDataObject::FindChild(const char* name) const
+{
+    if (!m_element || !name)
+        return nullptr;
+    if (m_mode != kTypedElements)
+        return m_element->FirstChildElement(name);
+    for (XMLElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement())
+    {
+        const char* valueName = child->Attribute(kNameAttribute);
+        if (valueName && std::strcmp(valueName, name) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+bool CXmlBaseDataObject::HasValue(const char* name) const
+{
+    if (!m_element || !name)
+        return false;
+    if (m_mode == kAttributes && m_element->Attribute(name))
+        return true;
+    return FindChild(name) != nullptr;
+}
+
+const char* CXmlBaseDataObject::GetValueText(const char* name) const
+{
+    if (!m_element || !name)
+        return nullptr;
+    if (m_mode == kAttributes)
+        return m_element->Attribute(name);
+    const XMLElement* child = FindChild(name);
+    if (!child)
+        return nullptr;
+    const XMLNode* first = child->FirstChild();
+    return first && first->ToText() ? first->Value() : nullptr;
+}
+
+bool CXmlBaseDataObject::ReadBool(const char* name, bool& value) const
+{
+    // Read as an integer: any number but 0 is true, a word such as "true" is not.
+    const char* text = GetValueText(name);
+    if (!text)
+        return false;
+    if (!IsBlank(text))
+        value = ParseNumber<int64_t>(text) != 0;
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadInt32(const char* name, int32_t& value) const
+{
+    return ReadNumber(GetValueText(name), value);
+}
+
+bool CXmlBaseDataObject::ReadInt64(const char* name, int64_t& value) const
+{
+    return ReadNumber(GetValueText(name), value);
+}
+
+bool CXmlBaseDataObject::ReadFloat(const char* name, float& value) const
+{
+    return ReadNumber(GetValueText(name), value);
+}
+
+bool CXmlBaseDataObject::ReadDouble(const char* name, double& value) const
+{
+    return ReadNumber(GetValueText(name), value);
+}
+
+bool CXmlBaseDataObject::ReadString(const char* name, char*& text) const
+{
+    if (!HasValue(name))
+        return false;
+    const char* source = GetValueText(name);
+    if (!source)
+        source = "";
+    const size_t length = std::strlen(source);
+    text = new char[length + 1];
+    std::memcpy(text, source, length + 1);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadData(const char* name, void*& data, int32_t& size) const
+{
+    if (!HasValue(name))
+        return false;
+    data = Core::Base64DecodeIntSize(GetValueText(name), size);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadData(const char* name, void*& data, size_t& size) const
+{
+    if (!HasValue(name))
+        return false;
+    data = Core::Base64Decode(GetValueText(name), size);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadDataInto(const char* name, void* buffer, size_t& size) const
+{
+    if (!HasValue(name))
+        return false;
+    const char* text = GetValueText(name);
+    if (!text)
+        return true;
+    // Base64DecodeInto writes exactly this many bytes: 0 for a malformed length.
+    const size_t needed = Core::Base64DecodedSize(text, std::strlen(text));
+    if (!buffer)
+    {
+        size = needed;
+        return true;
+    }
+    if (size < needed)
+    {
+        size = needed;
+        return false;
+    }
+    size = Core::Base64DecodeInto(static_cast<unsigned char*>(buffer), text);
+    return true;
+}
+
+bool CXmlBaseDataObject::ReadObject(const char* name, IDeSerialize& object) const
+{
+    XMLElement* child = FindChild(name);
+    if (!child)
+        return false;
+    CXmlBaseDataObject nested(child, m_mode, m_context, m_partialData);
+    return object.DeSerialize(nested);
+}
+
+bool CXmlBaseDataObject::CanWrite(const char* name) const
+{
+    return m_element && m_element->GetDocument() && name;
+}
+
+XMLElement* CXmlBaseDataObject::AppendValueElement(const char* name, const char* typeElement)
+{
+    XMLElement* child = m_element->GetDocument()->NewElement(m_mode == kTypedElements ? typeElement : name);
+    m_element->InsertEndChild(child);
+    if (m_mode == kTypedElements)
+        child->SetAttribute(kNameAttribute, name);
+    return child;
+}
+
+bool CXmlBaseDataObject::WriteScalar(const char* name, const char* typeElement, const char* text)
+{
+    if (!CanWrite(name))
+        return false;
+    RemoveValue(name);
+    if (m_mode == kAttributes)
+        m_element->SetAttribute(name, text);
+    else
+    {
+        XMLElement* child = AppendValueElement(name, typeElement);
+        if (*text)
+            child->InsertEndChild(m_element->GetDocument()->NewText(text));
+    }
+    return true;
+}
+
+bool CXmlBaseDataObject::WriteBool(const char* name, const bool& value)
+{
+    return WriteScalar(name, "BOOL", value ? "1" : "0");
+}
+
+bool CXmlBaseDataObject::WriteInt32(const char* name, const int32_t& value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    return WriteScalar(name, "INTEGER", text);
+}
+
+bool CXmlBaseDataObject::WriteInt64(const char* name, const int64_t& value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    return WriteScalar(name, "INTEGER64", text);
+}
+
+bool CXmlBaseDataObject::WriteFloat(const char* name, const float& value)
+{
+    char text[64];
+    FormatReal(text, value, 11);
+    return WriteScalar(name, "FLOAT", text);
+}
+
+bool CXmlBaseDataObject::WriteDouble(const char* name, const double& value)
+{
+    char text[64];
+    FormatReal(text, value, 20);
+    return WriteScalar(name, "DOUBLE", text);
+}
+
+bool CXmlBaseDataObject::WriteString(const char* name, const char* text)
+{
+    return WriteScalar(name, "STRING", text ? text : "");
+}
+
+bool CXmlBaseDataObject::WriteData(const char* name, const void* data, size_t size)
+{
+    if (!CanWrite(name))
+        return false;
+    const std::unique_ptr<char[]> text(Core::Base64EncodeURL(data, size));
+    return WriteScalar(name, "DATA", text.get());
+}
+
+bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
+{
+    if (!CanWrite(name))
+        return false;
+    RemoveValue(name);
+    XMLElement* child = AppendValueElement(name, "OBJECT");
+    CXmlBaseDataObject nested(child, m_mode, m_context, m_partialData);
+    return object.Serialize(nested);
+}
+
+bool CXmlBaseDataObject::RemoveValue(const char* name)
+{
+    if (!m_element)
+        return false;
+    if (!name)
+        return true;
+    if (m_mode == kAttributes)
+        m_element->DeleteAttribute(name);
+    if (XMLElement* child = FindChild(name))
+        m_element->DeleteChild(child);
+    return true;
+}
+
+void CXmlBaseDataObject::Clear()
+{
+    if (!m_element)
+        return;
+    if (m_mode == kAttributes)
+        while (const XMLAttribute* attribute = m_element->FirstAttribute())
+            m_element->DeleteAttribute(attribute->Name());
+    m_element->DeleteChildren();
+}
+
+CXmlDataObject::CXmlDataObject(const char* rootName, int32_t mode) : CXmlBaseDataObject(nullptr, mode)
+{
+    m_document.InsertEndChild(m_document.NewDeclaration());
+    m_element = m_document.NewElement(rootName ? rootName : "");
+    m_document.InsertEndChild(m_element);
+}
+
+CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
+    : CXmlDocHolder(), CXmlBaseDataObject(nullptr, other.GetMode(), other.GetContext(), other.IsPartialData())
+{
+    XMLPrinter printer(nullptr, true);
+    other.m_document.Print(&printer);
+    m_document.Parse(printer.CStr());
+    TakeRoot();
+}
+
+void CXmlDataObject::TakeRoot()
+{
+    m_element = m_document.FirstChildElement();
+}
+
+bool CXmlDataObject::SaveToString(char*& text) const
+{
+    XMLPrinter printer(nullptr, true);
+    m_document.Print(&printer);
+    const size_t length = std::strlen(printer.CStr());
+    text = new char[length + 1];
+    std::memcpy(text, printer.CStr(), length + 1);
+    return true;
+}
+
+bool CXmlDataObject::LoadFromString(const char* text, size_t length)
+{
+    m_document.Clear();
+    m_element = nullptr;
+    if (!text || m_document.Parse(text, length) != External::tinyxml2::XML_SUCCESS)
+    {
+        m_document.Clear();
+        return false;
+    }
+    TakeRoot();
+    return m_element != nullptr;
+}
+
+bool CXmlDataObject::LoadFromFile(const char* path)
+{
+    m_document.Clear();
+    m_element = nullptr;
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return false;
+    const bool parsed = m_document.LoadFile(file) == External::tinyxml2::XML_SUCCESS;
+    std::fclose(file);
+    if (!parsed)
+    {
+        m_document.Clear();
+        return false;
+    }
+    TakeRoot();
+    return m_element != nullptr;
+}
+
+bool CXmlDataObject::SaveToFile(const char* path) const
+{
+    std::FILE* file = path ? std::fopen(path, "w") : nullptr;
+    if (!file)
+        return false;
+    XMLPrinter printer(file, false);
+    m_document.Print(&printer);
+    const bool written = !std::ferror(file);
+    return std::fclose(file) == 0 && written;
+}
+
+const char* CXmlDataObject::GetRootName() const
+{
+    return m_element ? m_element->Name() : nullptr;
+}
+
+} // namespace Orrin::Serialization

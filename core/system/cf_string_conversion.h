@@ -1,0 +1,14 @@
+// Conversion of CoreFoundation strings to the framework's string.
+#pragma once
+
+#include "core/char_string.h"
+#include "platform/corefoundation/cf_string.h"
+
+namespace Orrin::System {
+
+// Converts the string to UTF-8 into `out`; true on success. A null string
+// returns false and leaves `out` unchanged; a failed conversion empties `out`
+// and returns false.
+bool CFStringToCharString(CFStringRef string, Core::CCharString& out);
+
+} // namespace Orrin::System

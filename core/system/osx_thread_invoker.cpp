@@ -1,0 +1,200 @@
+#include "core/system/osx_thread_invoker.h"
+
+#include <memory>
+
+#include "core/system/objc_classes.h"
+#include "platform/cocoa/ns_thread.h"
+
+namespace Orrin::GUI {
+
+namespace {
+
+SEL OnCallbackSelector()
+{
+    static const SEL selector = sel_registerName("OnCallback");
+    return selector;
+}
+
+// The OnCallback method of the callback class: hands the delivery to the
+// owning invoker (unless it was cancelled meanwhile), then drops the
+// reference the callback object was created with.
+void CallbackObjectOnCallback(id self, SEL)
+{
+    void* data = nullptr;
+    object_getInstanceVariable(self, COSXThreadInvoker::kCallbackDataIvar, &data);
+    if (auto* holder = static_cast<COSXThreadInvoker::CPendingCommand*>(data))
+        holder->m_invoker->OnCallback(holder);
+    objc_release(self);
+}
+
+Class MakeCallbackClass()
+{
+    const std::unique_ptr<char[]> name(Private::MakeUniqueObjCClassName(COSXThreadInvoker::kCallbackClassName));
+    if (Class existing = Private::FindObjCClass(name.get()))
+        return existing;
+    Class cls = Private::AllocateObjCClass(name.get(), nullptr);
+    if (!cls)
+        return nullptr;
+    Private::AddObjCMethod(cls, OnCallbackSelector(), &CallbackObjectOnCallback);
+    class_addIvar(cls, COSXThreadInvoker::kCallbackDataIvar, sizeof(void*), 3, "^v");
+    Private::RegisterObjCClass(cls);
+    return cls;
+}
+
+// Commands an invoker posts from the main thread to itself wait while the
+// run loop tracks the mouse (menus, drags).
+CFArrayRef MainThreadSelfModes()
+{
+    static const CFArrayRef modes = [] {
+        const void* names[] = {NSDefaultRunLoopMode, NSModalPanelRunLoopMode};
+        return CFArrayCreate(kCFAllocatorDefault, names, 2, &kCFTypeArrayCallBacks);
+    }();
+    return modes;
+}
+
+Class NSThreadClass()
+{
+    static const Class cls = [] {
+        NSThread_currentThread(); // makes sure the class exists
+        return objc_getClass("NSThread");
+    }();
+    return cls;
+}
+
+} // namespace
+
+COSXThreadInvoker::COSXThreadInvoker(id thread) : m_thread(thread)
+{
+    OnCallbackSelector();
+}
+
+COSXThreadInvoker::~COSXThreadInvoker()
+{
+    CancelPending();
+}
+
+Class COSXThreadInvoker::GetCallbackClass()
+{
+    // Made once, so two threads handing over at the same time cannot both try
+    // to create the class.
+    static const Class cls = MakeCallbackClass();
+    return cls;
+}
+
+void COSXThreadInvoker::Dispose(CPendingCommand* holder)
+{
+    if (holder->m_callbackObject)
+        object_setInstanceVariable(holder->m_callbackObject, kCallbackDataIvar, nullptr);
+    delete holder;
+}
+
+bool COSXThreadInvoker::Invoke(Core::ICommand* command, bool deleteIt)
+{
+    return HandOver(command, deleteIt, true);
+}
+
+bool COSXThreadInvoker::InvokeAsync(Core::ICommand* command, bool deleteIt)
+{
+    return HandOver(command, deleteIt, false);
+}
+
+bool COSXThreadInvoker::HandOver(Core::ICommand* command, bool deleteIt, bool wait)
+{
+    id target = m_thread.load();
+    if (!command || !target || !Private::ObjCDynamicCast(target, NSThreadClass()))
+    {
+        if (deleteIt)
+            delete command;
+        return false;
+    }
+    Class callbackClass = GetCallbackClass();
+    id callback = callbackClass ? class_createInstance(callbackClass, 0) : nil;
+    if (!callback)
+    {
+        if (deleteIt)
+            delete command;
+        return false;
+    }
+    auto* holder = new CPendingCommand(command, deleteIt, this);
+    holder->m_callbackObject = callback;
+    object_setInstanceVariable(callback, kCallbackDataIvar, holder);
+    {
+        System::CScopedLock lock(m_setLock);
+        m_pending.insert(holder);
+        if (!m_thread.load())
+        {
+            // Detached meanwhile: nothing will deliver it.
+            m_pending.erase(holder);
+            Dispose(holder);
+            objc_release(callback);
+            return false;
+        }
+    }
+    // The set lock is released before the platform call: a waiting hand-over
+    // to the current thread delivers inside it.
+    const SEL selector = OnCallbackSelector();
+    if (wait)
+        NSObject_performSelectorOnThread(callback, selector, target, nil, YES);
+    else if (target == NSThread_currentThread() && target == NSThread_mainThread())
+        NSObject_performSelectorOnThreadModes(callback, selector, target, nil, NO, MainThreadSelfModes());
+    else
+        NSObject_performSelectorOnThread(callback, selector, target, nil, NO);
+    return true;
+}
+
+bool COSXThreadInvoker::IsInvokerThread() const
+{
+    id target = m_thread.load();
+    return target && NSThread_currentThread() == target;
+}
+
+void COSXThreadInvoker::SetThread(id thread)
+{
+    m_thread.store(thread);
+}
+
+void COSXThreadInvoker::OnCallback(CPendingCommand* holder)
+{
+    System::CScopedLock delivery(m_deliveryLock);
+    {
+        System::CScopedLock lock(m_setLock);
+        if (m_pending.erase(holder) == 0)
+            return; // cancelled or detached meanwhile
+    }
+    if (Core::ICommand* command = holder->Get())
+        command->Execute();
+    Dispose(holder);
+}
+
+void COSXThreadInvoker::CancelPending()
+{
+    System::CScopedLock delivery(m_deliveryLock);
+    System::CScopedLock lock(m_setLock);
+    // Taken out first: deleting a command may run code that hands over again.
+    std::set<CPendingCommand*> pending;
+    pending.swap(m_pending);
+    for (CPendingCommand* holder : pending)
+        Dispose(holder);
+}
+
+void COSXThreadInvoker::Detach()
+{
+    m_thread.store(nil);
+    System::CScopedLock delivery(m_deliveryLock);
+    System::CScopedLock lock(m_setLock);
+    // Taken out first: the commands run here may hand over again (refused
+    // while there is no target, queued anew once one is set).
+    std::set<CPendingCommand*> pending;
+    pending.swap(m_pending);
+    for (CPendingCommand* holder : pending)
+        if (Core::ICommand* command = holder->Get())
+            command->Execute();
+    for (CPendingCommand* holder : pending)
+        Dispose(holder);
+}
+
+CMainThreadInvoker::CMainThreadInvoker() : COSXThreadInvoker(NSThread_mainThread())
+{
+}
+
+} // namespace Orrin::GUI

@@ -1,0 +1,96 @@
+// Thread invokers that deliver to a Cocoa thread through its run loop.
+//
+// COSXThreadInvoker hands each command to its target NSThread inside an
+// instance of a run-time callback class; the target runs it when its run loop
+// turns. Pending commands can be cancelled (CancelPending) or run at once on
+// the calling thread when the target goes away (Detach); exactly one of
+// delivery, cancellation and detachment disposes of each hand-over.
+// CMainThreadInvoker is bound to the main thread.
+//
+// An InvokeAsync made on the main thread to itself runs only in the default
+// and modal-panel modes, so not while a menu or a drag tracks the mouse; from
+// any other thread commands run in the common modes. A synchronous Invoke
+// from another thread blocks until the target's run loop has run it: never
+// Invoke the main thread from a thread the main thread waits for.
+#pragma once
+
+#include <atomic>
+#include <set>
+
+#include "core/ownership.h"
+#include "core/system/critical_section.h"
+#include "core/system/thread_invoker.h"
+#include "platform/objc/runtime.h"
+
+namespace Orrin::GUI {
+
+class COSXThreadInvoker : public System::IThreadInvoker
+{
+public:
+    // The name of the callback class (before the module suffix) and of its
+    // instance variable that holds the pending hand-over.
+    static constexpr const char* kCallbackClassName = "COSXThreadInvoker_ObjCCallback";
+    static constexpr const char* kCallbackDataIvar = "ObjCCallbackClass_callbackData";
+
+    // One hand-over: the command, its delete flag, the callback object that
+    // carries it and the invoker it belongs to.
+    class CPendingCommand : public Core::TOwnership<Core::ICommand>
+    {
+    public:
+        CPendingCommand(Core::ICommand* command, bool deleteIt, COSXThreadInvoker* invoker)
+            : TOwnership(command, deleteIt), m_invoker(invoker)
+        {
+        }
+
+        id m_callbackObject = nil;
+        COSXThreadInvoker* m_invoker;
+    };
+
+    // `thread` is an NSThread object (not retained); may be nil.
+    explicit COSXThreadInvoker(id thread = nil);
+    // Cancels what is still pending.
+    ~COSXThreadInvoker() override;
+    COSXThreadInvoker(const COSXThreadInvoker&) = delete;
+    COSXThreadInvoker& operator=(const COSXThreadInvoker&) = delete;
+
+    // False, deleting a flagged command, when there is no target NSThread.
+    bool Invoke(Core::ICommand* command, bool deleteIt) override;
+    bool InvokeAsync(Core::ICommand* command, bool deleteIt) override;
+    bool IsInvokerThread() const override;
+
+    void SetThread(id thread);
+    id GetThread() const { return m_thread.load(); }
+    // Drops every pending command without running it (flagged ones are
+    // deleted); deliveries still queued in the run loop then find nothing.
+    void CancelPending();
+    // Clears the target, then runs every pending command once on the calling
+    // thread and drops them.
+    void Detach();
+    // The delivery of a hand-over, on the target thread.
+    void OnCallback(CPendingCommand* holder);
+
+    // Made and registered on first use, once per loaded module.
+    static Class GetCallbackClass();
+
+private:
+    bool HandOver(Core::ICommand* command, bool deleteIt, bool wait);
+    // Clears the callback object's reference to the holder and deletes it
+    // (with its command when flagged). Called under both locks.
+    static void Dispose(CPendingCommand* holder);
+
+    std::set<CPendingCommand*> m_pending;
+    System::CCriticalSection m_setLock;
+    // Held while a delivered command runs and while pending commands are
+    // cancelled or detached, so those wait for a running command. Taken
+    // before the set lock, everywhere.
+    System::CCriticalSection m_deliveryLock;
+    std::atomic<id> m_thread;
+};
+
+class CMainThreadInvoker : public COSXThreadInvoker
+{
+public:
+    CMainThreadInvoker();
+};
+
+} // namespace Orrin::GUI

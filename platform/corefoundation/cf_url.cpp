@@ -1,0 +1,170 @@
+#include "platform/corefoundation/cf_url.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/corefoundation/cf_runtime.h"
+
+namespace {
+constexpr CFTypeID kURLTypeID = 29;
+}
+
+struct OpaqueCFURL final : CFRuntimeObject
+{
+public:
+    OpaqueCFURL(std::string path, bool isDirectory) : m_path(std::move(path)), m_isDirectory(isDirectory) {}
+    CFTypeID GetTypeID() const override { return kURLTypeID; }
+    bool IsEqual(const CFRuntimeObject& other) const override
+    {
+        const auto& url = static_cast<const OpaqueCFURL&>(other);
+        return m_path == url.m_path && m_isDirectory == url.m_isDirectory;
+    }
+    CFHashCode Hash() const override { return std::hash<std::string>{}(m_path); }
+
+    const std::string& GetPath() const { return m_path; }
+    bool IsDirectory() const { return m_isDirectory; }
+
+private:
+    std::string m_path;
+    bool m_isDirectory;
+};
+
+namespace {
+
+const OpaqueCFURL* AsURL(CFURLRef url)
+{
+    if (!url || CFGetTypeID(url) != kURLTypeID)
+        return nullptr;
+    return url;
+}
+
+CFURLRef Make(std::string path, bool isDirectory)
+{
+    if (path.empty())
+        return nullptr;
+    // A directory URL ends with "/", as on the platform.
+    if (isDirectory && path.back() != '/')
+        path += '/';
+    return new OpaqueCFURL(std::move(path), isDirectory);
+}
+
+std::string ToUTF8(CFStringRef string)
+{
+    if (!string)
+        return {};
+    if (const char* direct = CFStringGetCStringPtr(string, kCFStringEncodingUTF8))
+        return direct;
+    const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8);
+    if (size < 0)
+        return {};
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+    if (!CFStringGetCString(string, buffer.get(), size + 1, kCFStringEncodingUTF8))
+        return {};
+    return buffer.get();
+}
+
+bool IsDirectoryPath(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsBundleDirectory(const std::string& path)
+{
+    if (!IsDirectoryPath(path))
+        return false;
+    std::string plist = path;
+    if (plist.back() != '/')
+        plist += '/';
+    plist += "Contents/Info.plist";
+    struct stat info {};
+    return ::stat(plist.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath, CFURLPathStyle pathStyle,
+                                       Boolean isDirectory)
+{
+    if (pathStyle != kCFURLPOSIXPathStyle)
+        return nullptr;
+    return Make(ToUTF8(filePath), isDirectory);
+}
+
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer, CFIndex length,
+                                                 Boolean isDirectory)
+{
+    if (!buffer || length <= 0)
+        return nullptr;
+    return Make(std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length)), isDirectory);
+}
+
+CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle)
+{
+    const OpaqueCFURL* object = AsURL(url);
+    if (!object || pathStyle != kCFURLPOSIXPathStyle)
+        return nullptr;
+    std::string path = object->GetPath();
+    // The platform gives the path without the directory's trailing "/".
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
+}
+
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, CFIndex maxLength)
+{
+    const OpaqueCFURL* object = AsURL(url);
+    if (!object || !buffer || maxLength <= 0)
+        return false;
+    const std::string& path = object->GetPath();
+    if (static_cast<CFIndex>(path.size()) + 1 > maxLength)
+        return false;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return true;
+}
+
+Boolean CFURLHasDirectoryPath(CFURLRef url)
+{
+    const OpaqueCFURL* object = AsURL(url);
+    return object && object->IsDirectory();
+}
+
+Boolean CFURLCopyResourcePropertyForKey(CFURLRef url, CFStringRef key, void* propertyValueTypeRefPtr,
+                                        CFErrorRef* error)
+{
+    if (error)
+        *error = nullptr;
+    const OpaqueCFURL* object = AsURL(url);
+    if (!object || !key || !propertyValueTypeRefPtr)
+        return false;
+    struct stat info {};
+    if (::stat(object->GetPath().c_str(), &info) != 0)
+        return false;
+    bool value = false;
+    if (CFEqual(key, kCFURLIsPackageKey))
+        value = IsBundleDirectory(object->GetPath());
+    else if (CFEqual(key, kCFURLIsDirectoryKey))
+        value = S_ISDIR(info.st_mode);
+    else
+        return false;
+    *static_cast<CFTypeRef*>(propertyValueTypeRefPtr) = CFRetain(value ? kCFBooleanTrue : kCFBooleanFalse);
+    return true;
+}
+
+CFTypeID CFURLGetTypeID()
+{
+    return kURLTypeID;
+}
+
+namespace StandIn::CoreFoundation {
+
+const char* GetURLPath(CFURLRef url)
+{
+    const OpaqueCFURL* object = AsURL(url);
+    return object ? object->GetPath().c_str() : "";
+}
+
+} // namespace StandIn::CoreFoundation

@@ -1,0 +1,55 @@
+#include "platform/mach/mach_time.h"
+
+#include <time.h>
+
+#include <atomic>
+
+#include "platform/mach/stand_in.h"
+#include "platform/mach/stand_in_internal.h"
+
+namespace {
+
+// numer in the high half, denom in the low half, so both change together.
+std::atomic<uint64_t> g_timebase{(uint64_t{1} << 32) | 1};
+
+mach_timebase_info_data_t Timebase()
+{
+    const uint64_t packed = g_timebase.load(std::memory_order_acquire);
+    return {static_cast<uint32_t>(packed >> 32), static_cast<uint32_t>(packed)};
+}
+
+} // namespace
+
+kern_return_t mach_timebase_info(mach_timebase_info_t info)
+{
+    if (!info)
+        return KERN_INVALID_ARGUMENT;
+    *info = Timebase();
+    return KERN_SUCCESS;
+}
+
+uint64_t mach_absolute_time()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const unsigned __int128 nanoseconds =
+        static_cast<unsigned __int128>(now.tv_sec) * 1000000000u + static_cast<unsigned>(now.tv_nsec);
+    const mach_timebase_info_data_t timebase = Timebase();
+    return static_cast<uint64_t>(nanoseconds * timebase.denom / timebase.numer);
+}
+
+namespace StandIn::Mach {
+
+void SetTimebase(uint32_t numer, uint32_t denom)
+{
+    if (numer == 0 || denom == 0)
+        return; // the platform never answers a zero term
+    g_timebase.store((uint64_t{numer} << 32) | denom, std::memory_order_release);
+}
+
+void Internal::ResetTimebase()
+{
+    SetTimebase(1, 1);
+}
+
+} // namespace StandIn::Mach

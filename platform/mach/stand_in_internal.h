@@ -1,0 +1,10 @@
+// Internal to the Mach stand-in: how StandIn::Mach::Reset reaches the settings
+// each file keeps.
+#pragma once
+
+namespace StandIn::Mach::Internal {
+
+void ResetTimebase();
+void ResetSysctl();
+
+} // namespace StandIn::Mach::Internal

@@ -1,0 +1,561 @@
+#include "core/serialization/xml_data_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/core/comma_locale.h"
+#include "tests/core/scoped_temp_directory.h"
+
+using namespace Orrin::Serialization;
+using Orrin::Containers::CNamedAttributes;
+using Orrin::Testing::CCommaLocaleScope;
+using Orrin::Testing::CScopedTempDirectory;
+
+namespace {
+
+std::string Saved(const CXmlDataObject& object)
+{
+    char* text = nullptr;
+    EXPECT_TRUE(object.SaveToString(text));
+    std::unique_ptr<char[]> owned(text);
+    return owned ? owned.get() : "<null>";
+}
+
+std::string ReadText(const IReadDataStream& stream, const char* name)
+{
+    char* text = nullptr;
+    if (!stream.ReadString(name, text))
+        return "<missing>";
+    std::unique_ptr<char[]> owned(text);
+    return owned.get();
+}
+
+// Serialize and DeSerialize through lambdas.
+class CLambdaObject : public ISerializable
+{
+public:
+    std::function<bool(IWriteDataStream&)> write = [](IWriteDataStream&) { return true; };
+    std::function<bool(const IReadDataStream&)> read = [](const IReadDataStream&) { return true; };
+
+    bool Serialize(IWriteDataStream& stream) const override { return write(stream); }
+    bool DeSerialize(const IReadDataStream& stream) override { return read(stream); }
+};
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+} // namespace
+
+TEST(XmlDataObjectTest, SavedTextOfANewPresetIsCompact)
+{
+    CXmlDataObject preset("Preset", 0);
+    EXPECT_EQ(Saved(preset), std::string(kDeclaration) + "<Preset/>");
+    EXPECT_TRUE(preset.WriteInt32("a", 1));
+    EXPECT_EQ(Saved(preset), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Preset a=\"1\"/>");
+}
+
+TEST(XmlDataObjectTest, ValueTextsUseTheCLocaleAndFixedPrecisions)
+{
+    const CCommaLocaleScope comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    struct Case
+    {
+        std::function<bool(CXmlDataObject&)> write;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](CXmlDataObject& o) { return o.WriteFloat("v", 0.5f); }, "0.5"},
+        {[](CXmlDataObject& o) { return o.WriteFloat("v", 0.1f); }, "0.10000000149"},
+        {[](CXmlDataObject& o) { return o.WriteFloat("v", -1234.5f); }, "-1234.5"},
+        {[](CXmlDataObject& o) { return o.WriteDouble("v", 0.1); }, "0.10000000000000000555"},
+        {[](CXmlDataObject& o) { return o.WriteDouble("v", 1e20); }, "1e+20"},
+        {[](CXmlDataObject& o) { return o.WriteDouble("v", 1.5e-5); }, "1.500000000000000038e-05"},
+        {[](CXmlDataObject& o) { return o.WriteDouble("v", 2.0); }, "2"},
+        {[](CXmlDataObject& o) { return o.WriteInt32("v", -5); }, "-5"},
+        {[](CXmlDataObject& o) { return o.WriteInt32("v", INT32_MIN); }, "-2147483648"},
+        {[](CXmlDataObject& o) { return o.WriteInt64("v", INT64_MAX); }, "9223372036854775807"},
+        {[](CXmlDataObject& o) { return o.WriteBool("v", true); }, "1"},
+        {[](CXmlDataObject& o) { return o.WriteBool("v", false); }, "0"},
+    };
+    for (const Case& c : cases)
+    {
+        CXmlDataObject object("Root", 0);
+        ASSERT_TRUE(c.write(object));
+        EXPECT_EQ(ReadText(object, "v"), c.text);
+    }
+}
+
+TEST(XmlDataObjectTest, FloatsAndDoublesRoundTripUnderACommaLocale)
+{
+    const CCommaLocaleScope comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    std::mt19937_64 random(99);
+    std::vector<double> doubles = {0.0, -0.0, 0.1, 1.0 / 3.0, DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -1e300};
+    std::vector<float> floats = {0.0f, 0.1f, 1.0f / 3.0f, FLT_MAX, FLT_MIN, FLT_TRUE_MIN, -3e38f};
+    for (int i = 0; i < 500; ++i)
+    {
+        uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d))
+            doubles.push_back(d);
+        uint32_t fbits = static_cast<uint32_t>(random());
+        float f;
+        std::memcpy(&f, &fbits, sizeof f);
+        if (std::isfinite(f))
+            floats.push_back(f);
+    }
+    CXmlDataObject object("Root", 0);
+    for (double value : doubles)
+    {
+        ASSERT_TRUE(object.WriteDouble("d", value));
+        double back = 42.0;
+        ASSERT_TRUE(object.ReadDouble("d", back));
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << ReadText(object, "d");
+    }
+    for (float value : floats)
+    {
+        ASSERT_TRUE(object.WriteFloat("f", value));
+        float back = 42.0f;
+        ASSERT_TRUE(object.ReadFloat("f", back));
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << ReadText(object, "f");
+    }
+}
+
+TEST(XmlDataObjectTest, ScalarsParseTheLongestNumberAndNeverFail)
+{
+    struct Case
+    {
+        const char* text;
+        bool boolean;
+        int32_t int32;
+        int64_t int64;
+        double real;
+    };
+    // 7 / -7 / 7.5 mark "left unchanged".
+    const Case cases[] = {
+        {"2", true, 2, 2, 2.0},
+        {"true", false, 0, 0, 0.0},
+        {"0", false, 0, 0, 0.0},
+        {"-1", true, -1, -1, -1.0},
+        {"  12abc", true, 12, 12, 12.0},
+        {"3.9", true, 3, 3, 3.9},
+        {"", true, 7, -7, 7.5},
+        {"  ", true, 7, -7, 7.5},
+        {"99999999999", true, INT32_MAX, 99999999999LL, 99999999999.0},
+        {"-99999999999", true, INT32_MIN, -99999999999LL, -99999999999.0},
+        {"999999999999999999999", true, INT32_MAX, INT64_MAX, 999999999999999999999.0},
+    };
+    for (const Case& c : cases)
+    {
+        CXmlDataObject object("Root", 0);
+        object.WriteString("v", c.text);
+        bool boolean = true;
+        int32_t int32 = 7;
+        int64_t int64 = -7;
+        double real = 7.5;
+        EXPECT_TRUE(object.ReadBool("v", boolean));
+        EXPECT_TRUE(object.ReadInt32("v", int32));
+        EXPECT_TRUE(object.ReadInt64("v", int64));
+        EXPECT_TRUE(object.ReadDouble("v", real));
+        EXPECT_EQ(boolean, c.boolean) << '"' << c.text << '"';
+        EXPECT_EQ(int32, c.int32) << '"' << c.text << '"';
+        EXPECT_EQ(int64, c.int64) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(real, c.real) << '"' << c.text << '"';
+    }
+
+    // A missing value fails and leaves every destination unchanged.
+    CXmlDataObject object("Root", 0);
+    bool boolean = true;
+    int32_t int32 = 7;
+    int64_t int64 = -7;
+    float real32 = 1.5f;
+    double real = 7.5;
+    char* text = nullptr;
+    EXPECT_FALSE(object.ReadBool("missing", boolean));
+    EXPECT_FALSE(object.ReadInt32("missing", int32));
+    EXPECT_FALSE(object.ReadInt64("missing", int64));
+    EXPECT_FALSE(object.ReadFloat("missing", real32));
+    EXPECT_FALSE(object.ReadDouble("missing", real));
+    EXPECT_FALSE(object.ReadString("missing", text));
+    EXPECT_TRUE(boolean);
+    EXPECT_EQ(int32, 7);
+    EXPECT_EQ(int64, -7);
+    EXPECT_EQ(real32, 1.5f);
+    EXPECT_EQ(real, 7.5);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST(XmlDataObjectTest, BinaryDataIsPaddedStandardBase64)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {std::string("\xfb\xff\x00", 3), "+/8A"},
+    };
+    for (const Case& c : cases)
+    {
+        CXmlDataObject object("Root", 0);
+        ASSERT_TRUE(object.WriteData("d", c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(ReadText(object, "d"), c.text);
+
+        void* data = nullptr;
+        size_t size = 12345;
+        ASSERT_TRUE(object.ReadData("d", data, size));
+        std::unique_ptr<unsigned char[]> owned(static_cast<unsigned char*>(data));
+        ASSERT_NE(owned, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(owned.get()), size), c.bytes);
+
+        int32_t size32 = -1;
+        void* data32 = nullptr;
+        ASSERT_TRUE(object.ReadData("d", data32, size32));
+        std::unique_ptr<unsigned char[]> owned32(static_cast<unsigned char*>(data32));
+        EXPECT_EQ(size32, static_cast<int32_t>(c.bytes.size()));
+    }
+}
+
+TEST(XmlDataObjectTest, ReadDataIntoReportsSizesAndNeverOverruns)
+{
+    CXmlDataObject object("Root", 0);
+    object.WriteData("d", "hello", 5);
+    object.WriteString("bad", "abcde");
+
+    size_t size = 0;
+    EXPECT_TRUE(object.ReadDataInto("d", nullptr, size));
+    EXPECT_EQ(size, 5u);
+
+    unsigned char buffer[8];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    size = 4;
+    EXPECT_FALSE(object.ReadDataInto("d", buffer, size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(buffer[0], 0xEE);
+
+    size = sizeof buffer;
+    EXPECT_TRUE(object.ReadDataInto("d", buffer, size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
+    EXPECT_EQ(buffer[5], 0xEE);
+
+    // A text whose length is not a multiple of 4 decodes to nothing.
+    size = sizeof buffer;
+    EXPECT_TRUE(object.ReadDataInto("bad", buffer, size));
+    EXPECT_EQ(size, 0u);
+    void* data = reinterpret_cast<void*>(1);
+    size_t unchanged = 77;
+    EXPECT_TRUE(object.ReadData("bad", data, unchanged));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(unchanged, 77u);
+    int32_t size32 = 77;
+    EXPECT_TRUE(object.ReadData("bad", data, size32));
+    EXPECT_EQ(size32, 0);
+
+    EXPECT_FALSE(object.ReadDataInto("missing", buffer, size));
+}
+
+TEST(XmlDataObjectTest, AWriteReplacesWhateverTheNameHeld)
+{
+    CXmlDataObject object("Preset", 0);
+    object.WriteInt32("a", 5);
+    object.WriteString("a", "x");
+    EXPECT_EQ(Saved(object), std::string(kDeclaration) + "<Preset a=\"x\"/>");
+    int32_t value = 9;
+    EXPECT_TRUE(object.ReadInt32("a", value));
+    EXPECT_EQ(value, 0);
+
+    CLambdaObject nested;
+    nested.write = [](IWriteDataStream& stream) { return stream.WriteInt32("i", 1); };
+    object.WriteObject("p", nested);
+    object.WriteBool("p", true);
+    EXPECT_EQ(Saved(object), std::string(kDeclaration) + "<Preset a=\"x\" p=\"1\"/>");
+
+    // Values appear in the order of their last write.
+    object.WriteInt32("a", 2);
+    EXPECT_EQ(Saved(object), std::string(kDeclaration) + "<Preset p=\"1\" a=\"2\"/>");
+
+    EXPECT_TRUE(object.HasValue("p"));
+    EXPECT_TRUE(object.RemoveValue("p"));
+    EXPECT_TRUE(object.RemoveValue("never"));
+    EXPECT_FALSE(object.HasValue("p"));
+    object.WriteObject("child", nested);
+    object.Clear();
+    EXPECT_EQ(Saved(object), std::string(kDeclaration) + "<Preset/>");
+}
+
+TEST(XmlDataObjectTest, LayoutModesUseTheirElementNames)
+{
+    struct Case
+    {
+        int32_t mode;
+        const char* body;
+    };
+    const Case cases[] = {
+        {0, "<Root b=\"1\" i=\"-3\" l=\"4\" f=\"0.5\" d=\"0.25\" s=\"t&lt;x\" x=\"YQ==\"><o k=\"1\"/></Root>"},
+        {1, "<Root><b>1</b><i>-3</i><l>4</l><f>0.5</f><d>0.25</d><s>t&lt;x</s><x>YQ==</x><o><k>1</k></o></Root>"},
+        {2, "<Root><BOOL name=\"b\">1</BOOL><INTEGER name=\"i\">-3</INTEGER><INTEGER64 name=\"l\">4</INTEGER64>"
+            "<FLOAT name=\"f\">0.5</FLOAT><DOUBLE name=\"d\">0.25</DOUBLE><STRING name=\"s\">t&lt;x</STRING>"
+            "<DATA name=\"x\">YQ==</DATA><OBJECT name=\"o\"><INTEGER name=\"k\">1</INTEGER></OBJECT></Root>"},
+    };
+    for (const Case& c : cases)
+    {
+        CXmlDataObject object("Root", c.mode);
+        CLambdaObject nested;
+        nested.write = [](IWriteDataStream& stream) { return stream.WriteInt32("k", 1); };
+        int32_t readBack = 0;
+        nested.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("k", readBack); };
+
+        object.WriteBool("b", true);
+        object.WriteInt32("i", -3);
+        object.WriteInt64("l", 4);
+        object.WriteFloat("f", 0.5f);
+        object.WriteDouble("d", 0.25);
+        object.WriteString("s", "t<x");
+        object.WriteData("x", "a", 1);
+        object.WriteObject("o", nested);
+        EXPECT_EQ(Saved(object), std::string(kDeclaration) + c.body) << "mode " << c.mode;
+
+        // Write again under the same names: each name still holds one value.
+        object.WriteInt32("i", -3);
+        object.WriteObject("o", nested);
+        CXmlDataObject reloaded("Other", c.mode);
+        ASSERT_TRUE(reloaded.LoadFromString((std::string(kDeclaration) + c.body).c_str()));
+        bool b = false;
+        int32_t i = 0;
+        int64_t l = 0;
+        float f = 0;
+        double d = 0;
+        EXPECT_TRUE(reloaded.ReadBool("b", b) && b);
+        EXPECT_TRUE(reloaded.ReadInt32("i", i) && i == -3);
+        EXPECT_TRUE(reloaded.ReadInt64("l", l) && l == 4);
+        EXPECT_TRUE(reloaded.ReadFloat("f", f) && f == 0.5f);
+        EXPECT_TRUE(reloaded.ReadDouble("d", d) && d == 0.25);
+        EXPECT_EQ(ReadText(reloaded, "s"), "t<x");
+        EXPECT_EQ(ReadText(reloaded, "x"), "YQ==");
+        EXPECT_TRUE(reloaded.ReadObject("o", nested));
+        EXPECT_EQ(readBack, 1);
+        EXPECT_FALSE(reloaded.ReadObject("missing", nested));
+    }
+}
+
+TEST(XmlDataObjectTest, ReadStringOfAValueWithoutTextIsEmpty)
+{
+    CXmlDataObject named("Root", 1);
+    ASSERT_TRUE(named.LoadFromString("<Root><empty/><e2></e2></Root>"));
+    EXPECT_EQ(ReadText(named, "empty"), "");
+    EXPECT_EQ(ReadText(named, "e2"), "");
+    EXPECT_EQ(ReadText(named, "missing"), "<missing>");
+
+    // In mode 0 a child element counts as a value without text; scalars ignore it.
+    CXmlDataObject attributes("Root", 0);
+    ASSERT_TRUE(attributes.LoadFromString("<Root><child>12</child></Root>"));
+    EXPECT_EQ(ReadText(attributes, "child"), "");
+    int32_t value = 5;
+    EXPECT_FALSE(attributes.ReadInt32("child", value));
+    EXPECT_EQ(value, 5);
+}
+
+TEST(XmlDataObjectTest, TextsKeepMarkupCharactersAndWhiteSpace)
+{
+    const std::string texts[] = {"a<b>&\"c'", "  two  spaces  ", "caf\xc3\xa9 \xe2\x99\xab", "line\nbreak\ttab", ""};
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        CXmlDataObject object("Root", mode);
+        for (size_t i = 0; i < std::size(texts); ++i)
+            object.WriteString(("t" + std::to_string(i)).c_str(), texts[i].c_str());
+        CXmlDataObject reloaded("Root", mode);
+        ASSERT_TRUE(reloaded.LoadFromString(Saved(object).c_str()));
+        for (size_t i = 0; i < std::size(texts); ++i)
+        {
+            const std::string name = "t" + std::to_string(i);
+            EXPECT_EQ(ReadText(reloaded, name.c_str()), texts[i]) << "mode " << mode << " " << name;
+        }
+    }
+}
+
+TEST(XmlDataObjectTest, LoadingReplacesTheDocument)
+{
+    CXmlDataObject object("Preset", 0);
+    object.WriteInt32("old", 1);
+    ASSERT_TRUE(object.LoadFromString("<?xml version=\"1.0\"?><Root x=\"2\"/>"));
+    EXPECT_STREQ(object.GetRootName(), "Root");
+    EXPECT_FALSE(object.HasValue("old"));
+
+    // Only the given length is parsed.
+    const std::string twoDocuments = "<A v=\"1\"/>garbage";
+    ASSERT_TRUE(object.LoadFromString(twoDocuments.c_str(), 10));
+    EXPECT_STREQ(object.GetRootName(), "A");
+
+    // A failed load leaves an object that holds nothing and accepts nothing.
+    for (const char* bad : {"<Root", "", "<!-- only a comment -->"})
+    {
+        EXPECT_FALSE(object.LoadFromString(bad)) << bad;
+        int32_t value = 3;
+        EXPECT_FALSE(object.ReadInt32("x", value));
+        EXPECT_FALSE(object.HasValue("x"));
+        EXPECT_FALSE(object.WriteInt32("x", 1));
+        EXPECT_FALSE(object.RemoveValue("x"));
+        object.Clear();
+        EXPECT_EQ(object.GetRootName(), nullptr);
+    }
+    EXPECT_FALSE(object.LoadFromString(nullptr));
+}
+
+TEST(XmlDataObjectTest, FilesAreIndentedAndReadBack)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    CXmlDataObject object("GlobalSettings", 0);
+    CLambdaObject nested;
+    nested.write = [](IWriteDataStream& stream) { return stream.WriteString("skin", "default.xml"); };
+    object.WriteObject("gui", nested);
+    object.WriteDouble("rate", 30.0);
+    const std::string path = folder / "settings.xml";
+    ASSERT_TRUE(object.SaveToFile(path.c_str()));
+    const std::string content = CScopedTempDirectory::ReadFile(path);
+    EXPECT_EQ(content.rfind(kDeclaration, 0), 0u);
+    EXPECT_NE(content.find("\n"), std::string::npos);
+
+    CXmlDataObject loaded("Other", 0);
+    ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+    EXPECT_STREQ(loaded.GetRootName(), "GlobalSettings");
+    std::string skin;
+    nested.read = [&](const IReadDataStream& stream) {
+        skin = ReadText(stream, "skin");
+        return true;
+    };
+    EXPECT_TRUE(loaded.ReadObject("gui", nested));
+    EXPECT_EQ(skin, "default.xml");
+
+    EXPECT_FALSE(loaded.LoadFromFile((folder / "missing.xml").c_str()));
+    EXPECT_EQ(loaded.GetRootName(), nullptr);
+    EXPECT_FALSE(object.SaveToFile((folder / "no/such/dir.xml").c_str()));
+}
+
+TEST(XmlDataObjectTest, NestedStreamsShareContextAndPartialFlag)
+{
+    CNamedAttributes context;
+    context.SetValue("ApplicativeContext", "Preset");
+    CXmlDataObject object("Preset", 0);
+    object.SetContext(&context);
+
+    int checked = 0;
+    CLambdaObject inner;
+    inner.write = [&](IWriteDataStream& stream) {
+        checked += stream.GetContext() == &context;
+        return true;
+    };
+    CLambdaObject outer;
+    outer.write = [&](IWriteDataStream& stream) {
+        checked += stream.GetContext() == &context;
+        return stream.WriteObject("inner", inner);
+    };
+    EXPECT_TRUE(object.WriteObject("outer", outer));
+    EXPECT_EQ(checked, 2);
+
+    // A failing object still leaves its element in place.
+    CLambdaObject failing;
+    failing.write = [](IWriteDataStream& stream) {
+        stream.WriteInt32("partial", 1);
+        return false;
+    };
+    EXPECT_FALSE(object.WriteObject("failed", failing));
+    EXPECT_TRUE(object.HasValue("failed"));
+
+    CXmlBaseDataObject partial(object.GetElement(), 0, &context, true);
+    bool sawPartial = false;
+    CLambdaObject reader;
+    reader.read = [&](const IReadDataStream& stream) {
+        sawPartial = stream.IsPartialData() && stream.GetContext() == &context;
+        return true;
+    };
+    EXPECT_TRUE(partial.ReadObject("outer", reader));
+    EXPECT_TRUE(sawPartial);
+
+    const CXmlDataObject copy(object);
+    EXPECT_EQ(copy.GetContext(), &context);
+    EXPECT_EQ(Saved(copy), Saved(object));
+    EXPECT_NE(copy.GetElement(), object.GetElement());
+}
+
+TEST(XmlDataObjectTest, EveryModeBehavesAsANameToValueMap)
+{
+    // Random writes and removals against a std::map model.
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        std::mt19937 random(1000 + mode);
+        CXmlDataObject object("Root", mode);
+        std::map<std::string, std::string> model; // "i:<n>", "s:<text>" or "o:<n>"
+        CLambdaObject nested;
+        int nestedValue = 0;
+        nested.write = [&](IWriteDataStream& stream) { return stream.WriteInt32("n", nestedValue); };
+        for (int step = 0; step < 400; ++step)
+        {
+            const std::string name = "v" + std::to_string(random() % 8);
+            const int value = static_cast<int>(random() % 1000);
+            switch (random() % 4)
+            {
+            case 0:
+                object.WriteInt32(name.c_str(), value);
+                model[name] = "i:" + std::to_string(value);
+                break;
+            case 1:
+                object.WriteString(name.c_str(), ("s" + std::to_string(value)).c_str());
+                model[name] = "s:s" + std::to_string(value);
+                break;
+            case 2:
+                nestedValue = value;
+                object.WriteObject(name.c_str(), nested);
+                model[name] = "o:" + std::to_string(value);
+                break;
+            default:
+                object.RemoveValue(name.c_str());
+                model.erase(name);
+            }
+        }
+        CXmlDataObject reloaded("Root", mode);
+        ASSERT_TRUE(reloaded.LoadFromString(Saved(object).c_str()));
+        for (int k = 0; k < 8; ++k)
+        {
+            const std::string name = "v" + std::to_string(k);
+            const auto it = model.find(name);
+            ASSERT_EQ(reloaded.HasValue(name.c_str()), it != model.end()) << "mode " << mode << " " << name;
+            if (it == model.end())
+                continue;
+            const std::string& expected = it->second;
+            if (expected[0] == 'o')
+            {
+                int32_t n = -1;
+                CLambdaObject reader;
+                reader.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("n", n); };
+                EXPECT_TRUE(reloaded.ReadObject(name.c_str(), reader));
+                EXPECT_EQ("o:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+            }
+            else if (expected[0] == 'i')
+            {
+                int32_t n = -1;
+                EXPECT_TRUE(reloaded.ReadInt32(name.c_str(), n));
+                EXPECT_EQ("i:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+            }
+            else
+                EXPECT_EQ("s:" + ReadText(reloaded, name.c_str()), expected) << "mode " << mode << " " << name;
+        }
+    }
+}

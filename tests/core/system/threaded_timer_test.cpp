@@ -1,0 +1,335 @@
+#include "core/system/threaded_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/system/message_loop.h"
+#include "core/system/timer_with_thread_synchronization.h"
+#include "tests/core/system/loop_test_support.h"
+
+namespace Orrin::System {
+namespace {
+
+using Testing::CLambdaCommand;
+using Testing::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+// The test thread stands for the target thread: hand-overs wait here until
+// the test runs them, so a test that does not run them is a blocked target.
+class CQueueInvoker : public IThreadInvoker
+{
+public:
+    ~CQueueInvoker() override
+    {
+        for (auto& queued : m_queue)
+            if (queued.second)
+                delete queued.first;
+    }
+
+    bool Invoke(Core::ICommand* command, bool deleteIt) override
+    {
+        if (!IsInvokerThread())
+        {
+            if (deleteIt)
+                delete command;
+            return false;
+        }
+        command->Execute();
+        if (deleteIt)
+            delete command;
+        return true;
+    }
+    bool InvokeAsync(Core::ICommand* command, bool deleteIt) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.emplace_back(command, deleteIt);
+        m_handOverTimes.push_back(Clock::now());
+        return true;
+    }
+    bool IsInvokerThread() const override { return std::this_thread::get_id() == m_thread; }
+
+    // Runs what is queued now, in order, on the calling thread.
+    int RunAll()
+    {
+        std::vector<std::pair<Core::ICommand*, bool>> queue;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queue.swap(m_queue);
+        }
+        for (auto& queued : queue)
+        {
+            queued.first->Execute();
+            if (queued.second)
+                delete queued.first;
+        }
+        return static_cast<int>(queue.size());
+    }
+    size_t GetQueuedCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queue.size();
+    }
+    std::vector<Clock::time_point> GetHandOverTimes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_handOverTimes;
+    }
+
+private:
+    const std::thread::id m_thread = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::vector<std::pair<Core::ICommand*, bool>> m_queue;
+    std::vector<Clock::time_point> m_handOverTimes;
+};
+
+// A source ticked by hand: it records registrations and ticks them on demand.
+class CManualSource : public ITimerProvider
+{
+public:
+    ~CManualSource() override
+    {
+        for (auto& registration : m_registrations)
+            delete registration.first; // adapters the provider under test left behind
+    }
+    void AddTimer(int periodMilliseconds, Core::ICommand* command) override
+    {
+        m_registrations[command] = periodMilliseconds;
+        ++m_addCalls;
+    }
+    void RemoveTimer(Core::ICommand* command, bool deleteIt) override
+    {
+        m_registrations.erase(command);
+        if (deleteIt)
+            delete command;
+    }
+    void TickAll()
+    {
+        std::vector<Core::ICommand*> commands;
+        for (auto& registration : m_registrations)
+            commands.push_back(registration.first);
+        for (Core::ICommand* command : commands)
+            command->Execute();
+    }
+
+    std::map<Core::ICommand*, int> m_registrations;
+    int m_addCalls = 0;
+};
+
+// ---- hand-over and skipping, ticked by hand ------------------------------------
+
+TEST(TimerWithThreadSynchronization, ABlockedTargetGetsOneHandOverAndAnotherEverySeventeenthTick)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    {
+        CTimerWithThreadSynchronization timer(&source, &target);
+        timer.AddTimer(10, &command);
+        for (int tick = 1; tick <= 40; ++tick)
+        {
+            source.TickAll();
+            // Ticks 1, 18 and 35 hand over; the 16 between each are skipped.
+            EXPECT_EQ(target.GetQueuedCount(), static_cast<size_t>(1 + (tick - 1) / 17)) << "tick " << tick;
+        }
+        EXPECT_EQ(target.RunAll(), 3);
+        EXPECT_EQ(runs, 3);
+        // Taken up: the very next tick hands over again.
+        source.TickAll();
+        EXPECT_EQ(target.GetQueuedCount(), 1u);
+        target.RunAll();
+        EXPECT_EQ(runs, 4);
+    }
+    EXPECT_TRUE(source.m_registrations.empty());
+}
+
+TEST(TimerWithThreadSynchronization, AResponsiveTargetRunsTheCommandOnEveryTick)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    CTimerWithThreadSynchronization timer(&source, &target);
+    timer.AddTimer(10, &command);
+    for (int tick = 1; tick <= 5; ++tick)
+    {
+        source.TickAll();
+        EXPECT_EQ(target.RunAll(), 1);
+        EXPECT_EQ(runs, tick);
+    }
+}
+
+TEST(TimerWithThreadSynchronization, ATickDuringTheCommandQueuesTheNextHandOverBehindIt)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    int runs = 0;
+    size_t queuedDuringRun = 0;
+    CLambdaCommand command([&] {
+        ++runs;
+        source.TickAll();
+        queuedDuringRun = target.GetQueuedCount();
+    });
+    CTimerWithThreadSynchronization timer(&source, &target);
+    timer.AddTimer(10, &command);
+    source.TickAll();
+    target.RunAll();
+    EXPECT_EQ(queuedDuringRun, 1u);
+}
+
+TEST(TimerWithThreadSynchronization, AQueuedHandOverRunsNothingOnceItsCommandOrTheProviderIsGone)
+{
+    for (const bool destroyProvider : {false, true})
+    {
+        SCOPED_TRACE(destroyProvider ? "provider destroyed" : "command removed");
+        CManualSource source;
+        CQueueInvoker target;
+        int runs = 0;
+        CLambdaCommand command([&] { ++runs; });
+        auto* timer = new CTimerWithThreadSynchronization(&source, &target);
+        timer->AddTimer(10, &command);
+        source.TickAll();
+        ASSERT_EQ(target.GetQueuedCount(), 1u);
+
+        if (destroyProvider)
+        {
+            delete timer;
+            timer = nullptr;
+        }
+        else
+            timer->RemoveTimer(&command, false);
+        EXPECT_TRUE(source.m_registrations.empty());
+        EXPECT_EQ(target.RunAll(), 1);
+        EXPECT_EQ(runs, 0);
+        delete timer;
+    }
+}
+
+TEST(TimerWithThreadSynchronization, RegisteringACommandAgainChangesItsPeriodOnly)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    std::atomic<int> deletions{0};
+    auto* command = new CLambdaCommand([] {}, &deletions);
+    CTimerWithThreadSynchronization timer(&source, &target);
+    timer.AddTimer(10, nullptr);
+    EXPECT_EQ(source.m_addCalls, 0);
+
+    timer.AddTimer(10, command);
+    timer.AddTimer(30, command);
+    ASSERT_EQ(source.m_registrations.size(), 1u);
+    EXPECT_EQ(source.m_registrations.begin()->second, 30);
+    EXPECT_EQ(source.m_addCalls, 2);
+
+    timer.RemoveTimer(command, true);
+    EXPECT_TRUE(source.m_registrations.empty());
+    EXPECT_EQ(deletions, 1);
+}
+
+// ---- threaded timers on their own loop ------------------------------------------
+
+// Lets real time pass by counting the ticks of an unrelated loop's timer.
+void LetTicksPass(int ticks, int periodMilliseconds)
+{
+    CMessageLoopThread clock;
+    std::atomic<int> count{0};
+    CLambdaCommand tick([&] { ++count; });
+    clock.AddTimer(periodMilliseconds, &tick);
+    ASSERT_TRUE(WaitUntil([&] { return count >= ticks; }));
+    clock.RemoveTimer(&tick, false);
+}
+
+class CCountingListener : public Core::INotify
+{
+public:
+    void Notify() override { ++count; }
+    int count = 0;
+};
+
+TEST(ThreadedTimer, WithABlockedTargetASecondHandOverQueuesSeventeenPeriodsAfterTheFirst)
+{
+    constexpr int kPeriod = 10;
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    CThreadedTimer timer(&target, true);
+    timer.AddTimer(kPeriod, &command);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetHandOverTimes().size() >= 2; }));
+    timer.SetEnabled(false);
+
+    const auto times = target.GetHandOverTimes();
+    const double gap = std::chrono::duration<double, std::milli>(times[1] - times[0]).count();
+    // A period counts from the start of each tick, so ticks are never early.
+    EXPECT_GE(gap, 17 * kPeriod - 0.5);
+    // Nothing was taken up: the second queued while the first still waited.
+    EXPECT_EQ(target.RunAll(), static_cast<int>(times.size()));
+    EXPECT_EQ(runs, static_cast<int>(times.size()));
+}
+
+TEST(ThreadedTimer, AResponsiveTargetRunsTheCommandOnItsOwnThreadEveryPeriod)
+{
+    CQueueInvoker target;
+    int runs = 0;
+    bool onTarget = true;
+    CLambdaCommand command([&] {
+        ++runs;
+        onTarget = onTarget && target.IsInvokerThread();
+    });
+    CThreadedTimer timer(&target, true);
+    timer.AddTimer(10, &command);
+    ASSERT_TRUE(WaitUntil([&] {
+        target.RunAll();
+        return runs >= 5;
+    }));
+    timer.RemoveTimer(&command, false);
+    EXPECT_TRUE(onTarget);
+    // Every hand-over was taken up at once, so none was skipped into a pile.
+    EXPECT_LE(target.GetQueuedCount(), 1u);
+}
+
+TEST(ThreadedTimer, WhileDisabledTimersStaySilentAndResumeWhenEnabledWithoutReRegistration)
+{
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    CThreadedTimer timer(&target, false);
+    CCountingListener listener;
+    timer.GetEnabledChangedEvent().AddListener(&listener);
+    EXPECT_FALSE(timer.IsEnabled());
+    timer.AddTimer(10, &command);
+
+    LetTicksPass(5, 10);
+    EXPECT_EQ(target.GetHandOverTimes().size(), 0u);
+
+    timer.SetEnabled(true);
+    timer.SetEnabled(true); // unchanged: no event
+    ASSERT_TRUE(WaitUntil([&] {
+        target.RunAll();
+        return runs >= 3;
+    }));
+
+    timer.SetEnabled(false);
+    target.RunAll(); // hand-overs queued before the loop stopped
+    const size_t handOvers = target.GetHandOverTimes().size();
+    LetTicksPass(5, 10);
+    EXPECT_EQ(target.GetHandOverTimes().size(), handOvers);
+
+    const int before = runs;
+    timer.SetEnabled(true);
+    ASSERT_TRUE(WaitUntil([&] {
+        target.RunAll();
+        return runs >= before + 3;
+    }));
+    EXPECT_EQ(listener.count, 3);
+    timer.GetEnabledChangedEvent().RemoveListener(&listener);
+}
+
+} // namespace
+} // namespace Orrin::System
