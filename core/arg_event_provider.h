@@ -37,15 +37,7 @@ public:
     // deleted and the pointer nulled; without, the first registration goes.
     void RemoveListener(IListener*& listener, bool deleteIt) override
     {
-        if (!listener)
-            return;
-        if (!deleteIt) {
-            m_listeners.RemoveFirst(listener);
-            return;
-        }
-        m_listeners.RemoveAll(listener);
-        delete listener;
-        listener = nullptr;
+        m_listeners.Remove(listener, deleteIt);
     }
 
     void RemoveListener(IListener* listener) override

@@ -22,15 +22,7 @@ void CEventProvider::AttachListener(INotify* listener)
 
 void CEventProvider::RemoveListener(INotify*& listener, bool deleteIt)
 {
-    if (!listener)
-        return;
-    if (!deleteIt) {
-        m_listeners.RemoveFirst(listener);
-        return;
-    }
-    m_listeners.RemoveAll(listener);
-    delete listener;
-    listener = nullptr;
+    m_listeners.Remove(listener, deleteIt);
 }
 
 void CEventProvider::RemoveListener(INotify* listener)

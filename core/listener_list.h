@@ -100,6 +100,22 @@ public:
         return removed;
     }
 
+    // The providers' removal rule: with deleteIt every registration goes, the
+    // listener is deleted and the caller's pointer nulled (also when it was never
+    // registered); without, only the first registration goes.
+    void Remove(L*& listener, bool deleteIt)
+    {
+        if (!listener)
+            return;
+        if (!deleteIt) {
+            RemoveFirst(listener);
+            return;
+        }
+        RemoveAll(listener);
+        delete listener;
+        listener = nullptr;
+    }
+
     int GetCount() const { return m_count; }
     SEntry* First() { return m_sentinel.next; }
 

@@ -9,6 +9,7 @@ packages=(
   locales
   libboost-dev libtsl-ordered-map-dev
   libtinyxml2-dev libsimpleini-dev libutfcpp-dev libxerces-c-dev
+  antlr3 libantlr3c-dev libeigen3-dev
 )
 
 sudo_cmd=()

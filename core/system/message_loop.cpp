@@ -246,8 +246,6 @@ void CMessageLoop::Clear()
     {
         queued.command.Reset();
         // A caller still waiting in Invoke learns that its command never ran.
-        if (queued.sync)
-            queued.sync->done.Set();
     }
 
     boost::unordered_map<Core::ICommand*, CTimerEntryRef> timers;

@@ -245,6 +245,12 @@ TEST(MessageLoop, DestroyingTheLoopReleasesASynchronousInvokeThatNeverRan)
     ASSERT_TRUE(WaitUntil([&] { return loop->GetPendingCount() == 1; }));
 
     delete loop;
+    if (!WaitUntil([&] { return result != -1; }))
+    {
+        ADD_FAILURE() << "the caller still waits for a command that will never run";
+        caller.detach();
+        return;
+    }
     caller.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(runs, 0);
