@@ -1,14 +1,12 @@
 #include "core/serialization/xml_data_object.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "core/base64.h"
-#include "core/c_locale.h"
+#include "core/serialization/value_text.h"
 
 namespace Orrin::Serialization {
 
@@ -22,54 +20,6 @@ using External::tinyxml2::XMLText;
 namespace {
 
 constexpr const char* kNameAttribute = "name";
-
-bool IsBlank(const char* text)
-{
-    for (; *text; ++text)
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r' && *text != '\f' && *text != '\v')
-            return false;
-    return true;
-}
-
-// Parsing keeps the value's text format independent of the thread's locale:
-// the longest numeric prefix is taken after leading blanks; no number gives 0.
-template <typename T>
-T ParseNumber(const char* text)
-{
-    const Core::CCLocale cLocale;
-    char* end = nullptr;
-    if constexpr (std::is_same_v<T, float>)
-        return std::strtof(text, &end);
-    else if constexpr (std::is_same_v<T, double>)
-        return std::strtod(text, &end);
-    else
-    {
-        // strtoll saturates at the 64-bit range; narrower types saturate here.
-        const long long value = std::strtoll(text, &end, 10);
-        if (value > static_cast<long long>(std::numeric_limits<T>::max()))
-            return std::numeric_limits<T>::max();
-        if (value < static_cast<long long>(std::numeric_limits<T>::min()))
-            return std::numeric_limits<T>::min();
-        return static_cast<T>(value);
-    }
-}
-
-template <typename T>
-bool ReadNumber(const char* text, T& value)
-{
-    if (!text)
-        return false;
-    if (!IsBlank(text))
-        value = ParseNumber<T>(text);
-    return true;
-}
-
-// "%g" with the given precision in the "C" locale: 0.5, 0.10000000149, 1e+20.
-void FormatReal(char (&buffer)[64], double value, int precision)
-{
-    const Core::CCLocale cLocale;
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-}
 
 } // namespace
 
@@ -118,33 +68,27 @@ const char* CXmlBaseDataObject::GetValueText(const char* name) const
 
 bool CXmlBaseDataObject::ReadBool(const char* name, bool& value) const
 {
-    // Read as an integer: any number but 0 is true, a word such as "true" is not.
-    const char* text = GetValueText(name);
-    if (!text)
-        return false;
-    if (!IsBlank(text))
-        value = ParseNumber<int64_t>(text) != 0;
-    return true;
+    return ParseValueText(GetValueText(name), value);
 }
 
 bool CXmlBaseDataObject::ReadInt32(const char* name, int32_t& value) const
 {
-    return ReadNumber(GetValueText(name), value);
+    return ParseValueText(GetValueText(name), value);
 }
 
 bool CXmlBaseDataObject::ReadInt64(const char* name, int64_t& value) const
 {
-    return ReadNumber(GetValueText(name), value);
+    return ParseValueText(GetValueText(name), value);
 }
 
 bool CXmlBaseDataObject::ReadFloat(const char* name, float& value) const
 {
-    return ReadNumber(GetValueText(name), value);
+    return ParseValueText(GetValueText(name), value);
 }
 
 bool CXmlBaseDataObject::ReadDouble(const char* name, double& value) const
 {
-    return ReadNumber(GetValueText(name), value);
+    return ParseValueText(GetValueText(name), value);
 }
 
 bool CXmlBaseDataObject::ReadString(const char* name, char*& text) const
@@ -240,35 +184,27 @@ bool CXmlBaseDataObject::WriteScalar(const char* name, const char* typeElement, 
 
 bool CXmlBaseDataObject::WriteBool(const char* name, const bool& value)
 {
-    return WriteScalar(name, "BOOL", value ? "1" : "0");
+    return WriteScalar(name, "BOOL", FormatValueText(value));
 }
 
 bool CXmlBaseDataObject::WriteInt32(const char* name, const int32_t& value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    return WriteScalar(name, "INTEGER", text);
+    return WriteScalar(name, "INTEGER", FormatValueText(value));
 }
 
 bool CXmlBaseDataObject::WriteInt64(const char* name, const int64_t& value)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    return WriteScalar(name, "INTEGER64", text);
+    return WriteScalar(name, "INTEGER64", FormatValueText(value));
 }
 
 bool CXmlBaseDataObject::WriteFloat(const char* name, const float& value)
 {
-    char text[64];
-    FormatReal(text, value, 11);
-    return WriteScalar(name, "FLOAT", text);
+    return WriteScalar(name, "FLOAT", FormatValueText(value));
 }
 
 bool CXmlBaseDataObject::WriteDouble(const char* name, const double& value)
 {
-    char text[64];
-    FormatReal(text, value, 20);
-    return WriteScalar(name, "DOUBLE", text);
+    return WriteScalar(name, "DOUBLE", FormatValueText(value));
 }
 
 bool CXmlBaseDataObject::WriteString(const char* name, const char* text)

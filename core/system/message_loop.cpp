@@ -246,6 +246,8 @@ void CMessageLoop::Clear()
     {
         queued.command.Reset();
         // A caller still waiting in Invoke learns that its command never ran.
+        if (queued.sync)
+            queued.sync->done.Set();
     }
 
     boost::unordered_map<Core::ICommand*, CTimerEntryRef> timers;
@@ -313,7 +315,8 @@ double CMessageLoop::ComputeNextWait()
             if (entry.due)
                 continue; // still waiting for its turn in this pass
             const uint64_t now = CPreciseCPUWatch::Now();
-            int64_t remaining = static_cast<int64_t>(entry.period) - static_cast<int64_t>(std::min(entry.GetElapsedTicks(now), kLongestPeriod));
+            const uint64_t elapsed = std::min(entry.GetElapsedTicks(now), kLongestPeriod);
+            int64_t remaining = static_cast<int64_t>(entry.period) - static_cast<int64_t>(elapsed);
             if (remaining <= 0)
             {
                 // Not found due again until it has run.

@@ -354,7 +354,8 @@ TEST(ContainerSerializersTest, RandomSequencesRoundTripIntoAnyPriorContent)
         Orrin::Core::TDynamicVector<int32_t> vector;
         for (int i = static_cast<int>(random() % 12); i > 0; --i)
             vector.Add(-1);
-        EXPECT_TRUE(TDynamicVectorDeSerializer<Orrin::Core::TDynamicVector<int32_t>>(vector, "e").DeSerialize(document));
+        using CReader = TDynamicVectorDeSerializer<Orrin::Core::TDynamicVector<int32_t>>;
+        EXPECT_TRUE(CReader(vector, "e").DeSerialize(document));
         ASSERT_EQ(vector.GetCount(), static_cast<int>(stored.size()));
         for (int i = 0; i < vector.GetCount(); ++i)
             EXPECT_EQ(vector[i], stored[i]);

@@ -145,10 +145,14 @@ TEST(DataBufferTest, ReadsSucceedOnlyForTheKindWritten)
     using CWrite = std::function<void(CMemDataObject&)>;
     const char text[] = "t";
     const CWrite writes[] = {
-        [](CMemDataObject& o) { o.WriteBool("v", true); },     [](CMemDataObject& o) { o.WriteInt32("v", 1); },
-        [](CMemDataObject& o) { o.WriteInt64("v", 1); },       [](CMemDataObject& o) { o.WriteFloat("v", 1); },
-        [](CMemDataObject& o) { o.WriteDouble("v", 1); },      [&](CMemDataObject& o) { o.WriteString("v", text); },
-        [&](CMemDataObject& o) { o.WriteData("v", text, 2); }, [](CMemDataObject& o) { o.WriteObject("v", CLambdaObject()); },
+        [](CMemDataObject& o) { o.WriteBool("v", true); },
+        [](CMemDataObject& o) { o.WriteInt32("v", 1); },
+        [](CMemDataObject& o) { o.WriteInt64("v", 1); },
+        [](CMemDataObject& o) { o.WriteFloat("v", 1); },
+        [](CMemDataObject& o) { o.WriteDouble("v", 1); },
+        [&](CMemDataObject& o) { o.WriteString("v", text); },
+        [&](CMemDataObject& o) { o.WriteData("v", text, 2); },
+        [](CMemDataObject& o) { o.WriteObject("v", CLambdaObject()); },
     };
     using CRead = std::function<bool(const CMemDataObject&)>;
     const CRead reads[] = {
@@ -412,7 +416,9 @@ TEST(MemDataObjectTest, CopyToWritesEveryValueIntoAnotherStream)
     // A value that did not read (type None) has nothing to write.
     CXmlDataObject ids("Root", 0);
     CLambdaObject listed;
-    listed.write = [](IWriteDataStream& stream) { return stream.WriteInt32("idCount", 1) && stream.WriteString("id0", "x"); };
+    listed.write = [](IWriteDataStream& stream) {
+        return stream.WriteInt32("idCount", 1) && stream.WriteString("id0", "x");
+    };
     ids.WriteObject("ids", listed);
     ids.WriteObject("data", CLambdaObject());
     CMemDataObject withNone;

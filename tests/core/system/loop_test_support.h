@@ -1,13 +1,12 @@
 // Helpers shared by the tests of message loops, threaded timers and the
-// worker pool: commands made of lambdas, a gate that threads wait on, and a
-// bounded wait for a condition. No test sleeps for a fixed time.
+// worker pool: a command made of a lambda whose deletions are counted safely
+// from any thread, and a bounded wait for a condition. No test sleeps for a
+// fixed time.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -49,35 +48,6 @@ public:
 private:
     std::function<void()> m_body;
     std::atomic<int>* m_deletions;
-};
-
-// Closed until opened; every waiter passes once it is open.
-class CGate
-{
-public:
-    void Open()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
-        m_condition.notify_all();
-    }
-    bool Wait(std::chrono::milliseconds bound = kGenerousBound)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_condition.wait_for(lock, bound, [this] { return m_open; });
-    }
-    bool IsOpen()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_open;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_open = false;
 };
 
 } // namespace Orrin::System::Testing

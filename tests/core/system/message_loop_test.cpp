@@ -13,11 +13,12 @@
 
 #include "core/system/singleton_instance.h"
 #include "tests/core/system/loop_test_support.h"
+#include "tests/core/system/system_test_support.h"
 
 namespace Orrin::System {
 namespace {
 
-using Testing::CGate;
+using Orrin::Testing::CFlag;
 using Testing::CLambdaCommand;
 using Testing::WaitUntil;
 using Clock = std::chrono::steady_clock;
@@ -58,7 +59,7 @@ Core::ICommand* Logging(CLog& log, std::string entry, std::atomic<int>* deletion
 }
 
 // Holds the loop thread inside a command until the gate opens.
-void Block(CMessageLoop& loop, CGate& gate, std::atomic<bool>& blocked)
+void Block(CMessageLoop& loop, CFlag& gate, std::atomic<bool>& blocked)
 {
     loop.InvokeAsync(new CLambdaCommand([&] {
                          blocked = true;
@@ -83,7 +84,7 @@ TEST(MessageLoop, SynchronousInvokeFromAnotherThreadRunsBeforeQueuedAsyncCommand
 {
     CMessageLoopThread loop;
     CLog log;
-    CGate gate;
+    CFlag gate;
     std::atomic<bool> blocked{false};
     Block(loop, gate, blocked);
 
@@ -92,7 +93,7 @@ TEST(MessageLoop, SynchronousInvokeFromAnotherThreadRunsBeforeQueuedAsyncCommand
     bool invoked = false;
     std::thread caller([&] { invoked = loop.Invoke(Logging(log, "sync"), true); });
     ASSERT_TRUE(WaitUntil([&] { return loop.GetPendingCount() == 3; }));
-    gate.Open();
+    gate.Set();
     caller.join();
 
     EXPECT_TRUE(invoked);
@@ -367,7 +368,7 @@ TEST(MessageLoopTimers, ReRegisteringRestartsTheCountAtTheTimeOfReRegistration)
 TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
 {
     CMessageLoopThread loop;
-    CGate gate;
+    CFlag gate;
     std::atomic<bool> blocked{false};
     Block(loop, gate, blocked);
 
@@ -389,7 +390,7 @@ TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
     loop.AddPreciseTimer(&a, 10.0);
     loop.AddPreciseTimer(&b, 10.0);
     ASSERT_TRUE(WaitUntil([&] { return MillisecondsBetween(registered, Clock::now()) > 15.0; }));
-    gate.Open();
+    gate.Set();
 
     ASSERT_TRUE(WaitUntil([&] { return ticks > 0; }));
     // Two round trips: a due tick left in the list would have run by then.
@@ -403,7 +404,7 @@ TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
 TEST(MessageLoopTimers, RemovingATimerWaitsForItsRunningTickThenDeletesTheCommand)
 {
     CMessageLoopThread loop;
-    CGate gate;
+    CFlag gate;
     std::atomic<bool> inTick{false};
     std::atomic<int> ticks{0};
     std::atomic<bool> deletedDuringTick{false};
@@ -436,7 +437,7 @@ TEST(MessageLoopTimers, RemovingATimerWaitsForItsRunningTickThenDeletesTheComman
     });
     ASSERT_TRUE(WaitUntil([&] { return removing.load(); }));
     EXPECT_FALSE(removed);
-    gate.Open();
+    gate.Set();
     remover.join();
 
     EXPECT_FALSE(deletedDuringTick);

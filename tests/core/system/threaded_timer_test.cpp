@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "core/system/message_loop.h"
 #include "core/system/timer_with_thread_synchronization.h"
 #include "tests/core/system/loop_test_support.h"
+#include "tests/core/system/system_test_support.h"
 
 namespace Orrin::System {
 namespace {
@@ -89,38 +89,25 @@ private:
     std::vector<Clock::time_point> m_handOverTimes;
 };
 
-// A source ticked by hand: it records registrations and ticks them on demand.
-class CManualSource : public ITimerProvider
-{
-public:
-    ~CManualSource() override
-    {
-        for (auto& registration : m_registrations)
-            delete registration.first; // adapters the provider under test left behind
-    }
-    void AddTimer(int periodMilliseconds, Core::ICommand* command) override
-    {
-        m_registrations[command] = periodMilliseconds;
-        ++m_addCalls;
-    }
-    void RemoveTimer(Core::ICommand* command, bool deleteIt) override
-    {
-        m_registrations.erase(command);
-        if (deleteIt)
-            delete command;
-    }
-    void TickAll()
-    {
-        std::vector<Core::ICommand*> commands;
-        for (auto& registration : m_registrations)
-            commands.push_back(registration.first);
-        for (Core::ICommand* command : commands)
-            command->Execute();
-    }
+using CManualSource = Orrin::Testing::CRecordingTimerProvider;
 
-    std::map<Core::ICommand*, int> m_registrations;
-    int m_addCalls = 0;
-};
+// Ticks every registration once, as the source's loop would.
+void TickAll(CManualSource& source)
+{
+    std::vector<Core::ICommand*> commands;
+    for (auto& registration : source.registered)
+        commands.push_back(registration.first);
+    for (Core::ICommand* command : commands)
+        command->Execute();
+}
+
+int CountAdditions(const CManualSource& source)
+{
+    int additions = 0;
+    for (const auto& call : source.calls)
+        additions += call.add ? 1 : 0;
+    return additions;
+}
 
 // ---- hand-over and skipping, ticked by hand ------------------------------------
 
@@ -135,19 +122,19 @@ TEST(TimerWithThreadSynchronization, ABlockedTargetGetsOneHandOverAndAnotherEver
         timer.AddTimer(10, &command);
         for (int tick = 1; tick <= 40; ++tick)
         {
-            source.TickAll();
+            TickAll(source);
             // Ticks 1, 18 and 35 hand over; the 16 between each are skipped.
             EXPECT_EQ(target.GetQueuedCount(), static_cast<size_t>(1 + (tick - 1) / 17)) << "tick " << tick;
         }
         EXPECT_EQ(target.RunAll(), 3);
         EXPECT_EQ(runs, 3);
         // Taken up: the very next tick hands over again.
-        source.TickAll();
+        TickAll(source);
         EXPECT_EQ(target.GetQueuedCount(), 1u);
         target.RunAll();
         EXPECT_EQ(runs, 4);
     }
-    EXPECT_TRUE(source.m_registrations.empty());
+    EXPECT_TRUE(source.registered.empty());
 }
 
 TEST(TimerWithThreadSynchronization, AResponsiveTargetRunsTheCommandOnEveryTick)
@@ -160,7 +147,7 @@ TEST(TimerWithThreadSynchronization, AResponsiveTargetRunsTheCommandOnEveryTick)
     timer.AddTimer(10, &command);
     for (int tick = 1; tick <= 5; ++tick)
     {
-        source.TickAll();
+        TickAll(source);
         EXPECT_EQ(target.RunAll(), 1);
         EXPECT_EQ(runs, tick);
     }
@@ -174,12 +161,12 @@ TEST(TimerWithThreadSynchronization, ATickDuringTheCommandQueuesTheNextHandOverB
     size_t queuedDuringRun = 0;
     CLambdaCommand command([&] {
         ++runs;
-        source.TickAll();
+        TickAll(source);
         queuedDuringRun = target.GetQueuedCount();
     });
     CTimerWithThreadSynchronization timer(&source, &target);
     timer.AddTimer(10, &command);
-    source.TickAll();
+    TickAll(source);
     target.RunAll();
     EXPECT_EQ(queuedDuringRun, 1u);
 }
@@ -195,7 +182,7 @@ TEST(TimerWithThreadSynchronization, AQueuedHandOverRunsNothingOnceItsCommandOrT
         CLambdaCommand command([&] { ++runs; });
         auto* timer = new CTimerWithThreadSynchronization(&source, &target);
         timer->AddTimer(10, &command);
-        source.TickAll();
+        TickAll(source);
         ASSERT_EQ(target.GetQueuedCount(), 1u);
 
         if (destroyProvider)
@@ -205,7 +192,7 @@ TEST(TimerWithThreadSynchronization, AQueuedHandOverRunsNothingOnceItsCommandOrT
         }
         else
             timer->RemoveTimer(&command, false);
-        EXPECT_TRUE(source.m_registrations.empty());
+        EXPECT_TRUE(source.registered.empty());
         EXPECT_EQ(target.RunAll(), 1);
         EXPECT_EQ(runs, 0);
         delete timer;
@@ -220,16 +207,16 @@ TEST(TimerWithThreadSynchronization, RegisteringACommandAgainChangesItsPeriodOnl
     auto* command = new CLambdaCommand([] {}, &deletions);
     CTimerWithThreadSynchronization timer(&source, &target);
     timer.AddTimer(10, nullptr);
-    EXPECT_EQ(source.m_addCalls, 0);
+    EXPECT_EQ(CountAdditions(source), 0);
 
     timer.AddTimer(10, command);
     timer.AddTimer(30, command);
-    ASSERT_EQ(source.m_registrations.size(), 1u);
-    EXPECT_EQ(source.m_registrations.begin()->second, 30);
-    EXPECT_EQ(source.m_addCalls, 2);
+    ASSERT_EQ(source.registered.size(), 1u);
+    EXPECT_EQ(source.registered.begin()->second, 30);
+    EXPECT_EQ(CountAdditions(source), 2);
 
     timer.RemoveTimer(command, true);
-    EXPECT_TRUE(source.m_registrations.empty());
+    EXPECT_TRUE(source.registered.empty());
     EXPECT_EQ(deletions, 1);
 }
 

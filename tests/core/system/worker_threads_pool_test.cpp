@@ -11,11 +11,12 @@
 #include "platform/mach/stand_in.h"
 #include "platform/workgroup/stand_in.h"
 #include "tests/core/system/loop_test_support.h"
+#include "tests/core/system/system_test_support.h"
 
 namespace Orrin::System {
 namespace {
 
-using Testing::CGate;
+using Orrin::Testing::CFlag;
 using Testing::CLambdaCommand;
 using Testing::WaitUntil;
 
@@ -96,7 +97,7 @@ TEST(WorkerThreadsPool, WithoutThreadsTasksRunOnlyThroughRunIfPendingAndOncePerT
 TEST(WorkerThreadsPool, ATaskTriggeredWhileAWorkerRunsItRunsOnceMore)
 {
     CWorkerThreadsPool pool(1, kDefaultPriority);
-    CGate gate;
+    CFlag gate;
     std::atomic<int> runs{0};
     std::unique_ptr<IPoolWorkerTask> task(pool.AddTask(new CLambdaCommand([&] {
                                                            if (++runs == 1)
@@ -107,7 +108,7 @@ TEST(WorkerThreadsPool, ATaskTriggeredWhileAWorkerRunsItRunsOnceMore)
     ASSERT_TRUE(WaitUntil([&] { return runs == 1; }));
     for (int i = 0; i < 3; ++i)
         task->Trigger();
-    gate.Open();
+    gate.Set();
     ASSERT_TRUE(WaitUntil([&] { return runs == 2; }));
     task.reset(); // joins the worker: nothing else can still run
     EXPECT_EQ(runs, 2);
@@ -152,7 +153,7 @@ TEST(WorkerThreadsPool, WorkersLeaveTheOldWorkgroupAndJoinTheNewOneAtTheirNextWa
         EXPECT_EQ(StandIn::Workgroup::GetRetainCount(first), 2);
 
         // Each task holds its worker until both run, so both workers wake.
-        CGate gate;
+        CFlag gate;
         std::atomic<int> started{0};
         auto holding = [&] {
             return new CLambdaCommand([&] {
@@ -168,7 +169,7 @@ TEST(WorkerThreadsPool, WorkersLeaveTheOldWorkgroupAndJoinTheNewOneAtTheirNextWa
         a->Trigger();
         b->Trigger();
         ASSERT_TRUE(WaitUntil([&] { return started == 2; }));
-        gate.Open();
+        gate.Set();
         a.reset();
         b.reset(); // the last task: every worker leaves and ends
     }
@@ -181,8 +182,9 @@ TEST(WorkerThreadsPool, WorkersLeaveTheOldWorkgroupAndJoinTheNewOneAtTheirNextWa
                                         StandIn::Workgroup::GetName(call.workgroup) +
                                         (call.result == 0 ? "" : " failed"));
     ASSERT_EQ(byThread.size(), 2u);
+    const std::vector<std::string> expected{"join first", "leave first", "join second", "leave second"};
     for (const auto& thread : byThread)
-        EXPECT_EQ(thread.second, (std::vector<std::string>{"join first", "leave first", "join second", "leave second"}));
+        EXPECT_EQ(thread.second, expected);
 
     os_release(first);
     os_release(second);

@@ -1,0 +1,121 @@
+// The parse of one formula text: the recognizers generated from Formula.g run
+// over the text and leave a tree of tokens that the formula builders walk.
+//
+// The tree nests expressions by recursion in the parser, and the builders and
+// the function objects they make recurse once per level. So that no text can
+// exhaust the stack, a parse refuses texts whose parentheses nest deeper than
+// kMaxDepth (checked on the tokens, before the parser runs) and trees deeper
+// than kMaxDepth levels (a long chain of one operator builds a deep tree
+// without any parenthesis). Formulas written by hand stay far below it.
+//
+// Syntax errors are reported by the runtime on the standard error stream;
+// lexical errors only drop characters and never fail a parse by themselves.
+#pragma once
+
+struct ANTLR3_INPUT_STREAM_struct;
+struct ANTLR3_COMMON_TOKEN_STREAM_struct;
+struct ANTLR3_BASE_TREE_struct;
+struct FormulaLexer_Ctx_struct;
+struct FormulaParser_Ctx_struct;
+
+namespace Orrin::Math {
+
+// The token types that label the nodes of formula trees. The numbers are
+// fixed; the runtime reserves 0 to 3.
+namespace FormulaToken {
+enum : int
+{
+    kPARAM = 4,   // root of a bare identifier, whose IDENT leaf is its only child
+    kNEGATE = 5,  // prefix minus, one child
+    kSTRING = 6,
+    kOR = 7,
+    kAND = 8,
+    kEQUALS = 9,
+    kNOTEQUALS = 10,
+    kLTH = 11,
+    kLTEQ = 12,
+    kGT = 13,
+    kGTEQ = 14,
+    kPLUS = 15,
+    kMINUS = 16,
+    kMULT = 17,
+    kDIV = 18,
+    kMOD = 19,
+    kPOW = 20,
+    kNOT = 21,    // prefix "!" or "not", one child
+    kINTEGER = 22,
+    kFLOAT = 23,
+    kDATETIME = 24,
+    kBOOLEAN = 25,
+    kIDENT = 26,  // a call (its children are the arguments) or the child of PARAM
+    kEscapeSequence = 27,
+    kUnicodeEscape = 28,
+    kHexDigit = 29,
+    kWS = 30,
+    kOpeningParenthesis = 31,
+    kClosingParenthesis = 32,
+    kComma = 33,
+};
+} // namespace FormulaToken
+
+// A node of a parsed tree, valid while its CFormulaTree lives. A default node
+// is null: type 0, no text, no child.
+class CFormulaNode
+{
+public:
+    CFormulaNode() = default;
+
+    bool IsNull() const { return !m_node; }
+    int GetType() const;
+    // The characters the token was made from ("PARAM" and "NEGATE" for the
+    // nodes the parser makes); null when the node has no text.
+    const char* GetText() const;
+    int GetChildCount() const;
+    // A null node outside 0 to GetChildCount() - 1.
+    CFormulaNode GetChild(int index) const;
+
+private:
+    friend class CFormulaTree;
+    explicit CFormulaNode(ANTLR3_BASE_TREE_struct* node) : m_node(node) {}
+
+    ANTLR3_BASE_TREE_struct* m_node = nullptr;
+};
+
+class CFormulaTree
+{
+public:
+    static constexpr int kMaxDepth = 256;
+
+    CFormulaTree() = default;
+    CFormulaTree(const CFormulaTree&) = delete;
+    CFormulaTree& operator=(const CFormulaTree&) = delete;
+    ~CFormulaTree() { Free(); }
+
+    // Parses the NUL-terminated text, read as 8-bit characters. True when the
+    // parser counted no syntax error and the text nests within kMaxDepth; the
+    // root is then the tree of the whole expression. A null text is refused.
+    bool Parse(const char* text);
+
+    // Null unless the last Parse succeeded.
+    CFormulaNode GetRoot() const { return m_parsed ? CFormulaNode(m_root) : CFormulaNode(); }
+    // The parser's count of syntax errors in the last parse; -1 when the text
+    // was refused before the parser ran.
+    int GetSyntaxErrorCount() const { return m_syntaxErrors; }
+
+private:
+    // Frees the parser, the token stream, the lexer and the input, in that
+    // order; the tree dies with them.
+    void Free();
+    bool TokensNestWithinBound() const;
+    bool TreeIsWithinBound() const;
+
+    ANTLR3_INPUT_STREAM_struct* m_input = nullptr;
+    FormulaLexer_Ctx_struct* m_lexer = nullptr;
+    ANTLR3_COMMON_TOKEN_STREAM_struct* m_tokens = nullptr;
+    FormulaParser_Ctx_struct* m_parser = nullptr;
+    ANTLR3_BASE_TREE_struct* m_root = nullptr;
+    int m_syntaxErrors = -1;
+    bool m_parsed = false;
+};
+
+} // namespace Orrin::Math
