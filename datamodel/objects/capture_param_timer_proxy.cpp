@@ -93,8 +93,10 @@ void CConstCaptureParamTimerProxy::UpdateValue()
             m_valueChangedEvent.Notify();
     }
 
-    // A listener may have begun a gesture through the proxy meanwhile.
-    if (now != was && !m_capturing.load(std::memory_order_acquire))
+    // Only a gesture the source ended: one that a listener ended through the
+    // proxy during this tick has announced its end already, and one that a
+    // listener began again is still going on.
+    if (was && !now && !m_capturing.load(std::memory_order_acquire))
         m_endCaptureEvent.Notify();
 }
 

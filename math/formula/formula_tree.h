@@ -91,9 +91,10 @@ public:
     CFormulaTree& operator=(const CFormulaTree&) = delete;
     ~CFormulaTree() { Free(); }
 
-    // Parses the NUL-terminated text, read as 8-bit characters. True when the
-    // parser counted no syntax error and the text nests within kMaxDepth; the
-    // root is then the tree of the whole expression. A null text is refused.
+    // Parses the NUL-terminated text, read as 8-bit characters in place: the
+    // text must outlive the parse. True when the parser counted no syntax
+    // error and the text nests within kMaxDepth; the root is then the tree of
+    // the whole expression. A null text is refused.
     bool Parse(const char* text);
 
     // Null unless the last Parse succeeded.

@@ -1,0 +1,350 @@
+#include "math/formula/formula_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "math/binary_functions.h"
+#include "math/unary_functions.h"
+#include "tests/math/math_test_support.h"
+
+namespace Orrin::Math {
+namespace {
+
+constexpr double kNull = -12345.678; // marks a text that must not build
+
+std::set<std::string> Names(Containers::IConstValueIterator<const char*>* iterator)
+{
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> owned(iterator);
+    std::set<std::string> names;
+    for (owned->First(); !owned->IsEnd(); owned->Next())
+        names.insert(owned->GetValue());
+    return names;
+}
+
+std::string Chain(int additions)
+{
+    std::string text = "1";
+    for (int i = 0; i < additions; ++i)
+        text += "+1";
+    return text;
+}
+
+TEST(FormulaBuilderTest, ConstantFormulasEvaluateWithTheLanguagesPrecedenceAndNames)
+{
+    struct SCase
+    {
+        const char* text;
+        double value;
+    };
+    const SCase cases[] = {
+        {"2*pi", 6.283185307179586},
+        {"true+true", 2.0},
+        {"-3^2", 9.0},
+        {"-2^2", 4.0},
+        {"2^3^2", 64.0},
+        {"2^-1", 0.5},
+        {"10-4-3", 3.0},
+        {"1+2*3", 7.0},
+        {"(1+2)*3", 9.0},
+        {"3 > 2 > 1", 0.0}, // (3 > 2) > 1
+        {"1 < 2 < 3", 1.0},
+        {"1 == 1.0 and 2 <> 3", 1.0},
+        {"0 or !1", 0.0},
+        {"not 0", 1.0},
+        {".5*4", 2.0},
+        {"min(3, 2) + max(3, 2)", 5.0},
+        {"bitvalue(5, 2)", 1.0},
+        {"sqrt(16) + abs(-2) + floor(-1.5) + ceil(1.2) + round(2.5)", 9.0},
+        {"exp(0) + log(1) + cos(0) + sin(0) + tan(0) + cosh(0) + sinh(0) + tanh(0)", 3.0},
+        {"if(0, 1, 2)", 2.0},
+        {"if(1 < 2, 10, 20)", 10.0},
+        {"-(-4)", 4.0},
+        // Unknown names, wrong argument counts, quoted texts and dates.
+        {"x", kNull},
+        {"'a'", kNull},
+        {"#1#", kNull},
+        {"foo(1)", kNull},
+        {"if(1, 2)", kNull},
+        {"if(1)", kNull},
+        {"exp(1, 2)", kNull},
+        {"min(1)", kNull},
+        {"min(1, 2, 3)", kNull},
+        {"if(1, 2, 3, 4)", kNull},
+        {"f()", kNull},
+        {"1 + 'a'", kNull},
+        {"sin('a')", kNull},
+        {"if(1, 2, #3#)", kNull},
+        {"1e3", kNull},
+        {"", kNull},
+    };
+    for (const SCase& c : cases)
+    {
+        std::unique_ptr<IConstant> constant(BuildConstantFromFormula(c.text));
+        if (c.value == kNull)
+        {
+            EXPECT_EQ(constant, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(constant) << c.text;
+        EXPECT_DOUBLE_EQ(constant->GetValue(), c.value) << c.text;
+    }
+    EXPECT_EQ(BuildConstantFromFormula(nullptr), nullptr);
+}
+
+TEST(FormulaBuilderTest, CurveFormulasUseTheirVariableAndPiWinsOverIt)
+{
+    std::unique_ptr<IFunction> sine(BuildFunctionFromFormula("sin(t)", "t"));
+    ASSERT_TRUE(sine);
+    for (double t : {-2.0, 0.0, 0.5, 3.0})
+        EXPECT_DOUBLE_EQ(sine->GetValue(t), std::sin(t));
+    EXPECT_EQ(BuildFunctionFromFormula("sin(t)", "x"), nullptr);
+    EXPECT_EQ(BuildFunctionFromFormula("x", nullptr), nullptr);
+    EXPECT_EQ(BuildFunctionFromFormula("x", ""), nullptr);
+
+    std::unique_ptr<IFunction> pi(BuildFunctionFromFormula("pi", "pi"));
+    ASSERT_TRUE(pi);
+    EXPECT_DOUBLE_EQ(pi->GetValue(1.0), 3.141592653589793);
+
+    std::unique_ptr<IFunction> curve(BuildFunctionFromFormula("if(x > 0, sqrt(x), -x^2) + not x", "x"));
+    ASSERT_TRUE(curve);
+    EXPECT_DOUBLE_EQ(curve->GetValue(4.0), 2.0);
+    EXPECT_DOUBLE_EQ(curve->GetValue(-3.0), 9.0);
+    EXPECT_DOUBLE_EQ(curve->GetValue(0.0), 1.0);
+
+    // The tree is an ordinary function object: stored and read back, it
+    // computes the same.
+    const auto stored = Testing::RoundTrip<IFunction>(curve.get());
+    ASSERT_TRUE(stored);
+    for (double x : {4.0, -3.0, 0.0, 0.25})
+        EXPECT_DOUBLE_EQ(stored->GetValue(x), curve->GetValue(x));
+}
+
+TEST(FormulaBuilderTest, SurfaceVariablesFollowTheOrderOfTheirNames)
+{
+    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> xy(
+        BuildParametrizedBinaryFunctionFromFormula("x-y", "x", "y"));
+    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> yx(
+        BuildParametrizedBinaryFunctionFromFormula("x-y", "y", "x"));
+    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> same(
+        BuildParametrizedBinaryFunctionFromFormula("a*10+pi*0", "a", "a"));
+    ASSERT_TRUE(xy && yx && same);
+    EXPECT_DOUBLE_EQ(xy->GetExpression()->GetValue(5.0, 3.0), 2.0);
+    EXPECT_DOUBLE_EQ(yx->GetExpression()->GetValue(5.0, 3.0), -2.0);
+    EXPECT_DOUBLE_EQ(same->GetExpression()->GetValue(5.0, 3.0), 50.0);
+    EXPECT_TRUE(Names(same->NewParametersIterator()).empty());
+
+    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> shaped(
+        BuildParametrizedBinaryFunctionFromFormula("abs(x*y) + if(x, 1, 2)", "x", "y"));
+    ASSERT_TRUE(shaped);
+    EXPECT_DOUBLE_EQ(shaped->GetExpression()->GetValue(-2.0, 3.0), 7.0);
+    EXPECT_DOUBLE_EQ(shaped->GetExpression()->GetValue(0.0, 3.0), 2.0);
+}
+
+TEST(FormulaBuilderTest, ParametrizedConstantSetsEveryOccurrenceOfAName)
+{
+    std::unique_ptr<TIParametrizedFunction<IConstant>> formula(BuildParametrizedConstantFromFormula("a*a+b"));
+    ASSERT_TRUE(formula);
+    auto* object = dynamic_cast<TParametrizedFunction<IConstant>*>(formula.get());
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(object->FindParameter("a") && object->FindParameter("b"));
+    EXPECT_EQ(object->FindParameter("a")->size(), 2u);
+    EXPECT_EQ(object->FindParameter("b")->size(), 1u);
+    EXPECT_EQ(Names(formula->NewParametersIterator()), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(Names(formula->NewFunctionParametersIterator()).empty());
+
+    EXPECT_EQ(formula->GetExpression()->GetValue(), 0.0);
+    std::unique_ptr<IConstant> before(formula->GetExpression()->Clone());
+    EXPECT_TRUE(formula->SetParameter("a", 3.0));
+    EXPECT_TRUE(formula->SetParameter("b", 1.0));
+    EXPECT_EQ(formula->GetExpression()->GetValue(), 10.0);
+    EXPECT_EQ(before->GetValue(), 0.0);
+
+    EXPECT_FALSE(formula->SetParameter("c", 1.0));
+    EXPECT_FALSE(formula->SetParameter("A", 1.0));
+    EXPECT_FALSE(formula->SetParameter(nullptr, 1.0));
+    EXPECT_FALSE(formula->SetFunctionParameter("a", GetSinFunction()));
+    EXPECT_EQ(formula->GetExpression()->GetValue(), 10.0);
+}
+
+TEST(FormulaBuilderTest, FunctionParametersActAsIdentityUntilSetAndShareOneClone)
+{
+    std::unique_ptr<TIParametrizedFunction<IFunction>> formula(BuildParametrizedFunctionFromFormula("g(x)*k", "x"));
+    ASSERT_TRUE(formula);
+    EXPECT_EQ(Names(formula->NewParametersIterator()), std::set<std::string>{"k"});
+    EXPECT_EQ(Names(formula->NewFunctionParametersIterator()), std::set<std::string>{"g"});
+    const IFunction* expression = formula->GetExpression();
+    EXPECT_EQ(expression->GetValue(3.0), 0.0);
+    ASSERT_TRUE(formula->SetParameter("k", 2.0));
+    EXPECT_EQ(expression->GetValue(3.0), 6.0);
+
+    CConstantFunction curve(5.0);
+    ASSERT_TRUE(formula->SetFunctionParameter("g", GetSinFunction()));
+    EXPECT_DOUBLE_EQ(expression->GetValue(3.0), 2.0 * std::sin(3.0));
+    EXPECT_FALSE(formula->SetFunctionParameter("g", nullptr));
+    EXPECT_FALSE(formula->SetFunctionParameter("h", &curve));
+    EXPECT_FALSE(formula->SetBinaryFunctionParameter("g", GetSumFunction()));
+
+    std::unique_ptr<TIParametrizedFunction<IFunction>> twice(
+        BuildParametrizedFunctionFromFormula("g(x) + g(g(1))", "x"));
+    ASSERT_TRUE(twice);
+    auto* object = dynamic_cast<TParametrizedFunction<IFunction>*>(twice.get());
+    ASSERT_TRUE(object && object->FindFunctionParameter("g"));
+    const auto& proxies = *object->FindFunctionParameter("g");
+    ASSERT_EQ(proxies.size(), 3u);
+    EXPECT_DOUBLE_EQ(twice->GetExpression()->GetValue(4.0), 5.0);
+    // Set twice: the second set replaces the first clone everywhere, and the
+    // first proxy alone owns (and frees) each one.
+    for (const IFunction* target : {static_cast<const IFunction*>(&curve), GetExpFunction()})
+    {
+        ASSERT_TRUE(twice->SetFunctionParameter("g", target));
+        EXPECT_NE(proxies[0]->GetFunction(), target);
+        EXPECT_TRUE(proxies[0]->OwnsFunction());
+        for (size_t i = 1; i < proxies.size(); ++i)
+        {
+            EXPECT_EQ(proxies[i]->GetFunction(), proxies[0]->GetFunction());
+            EXPECT_FALSE(proxies[i]->OwnsFunction());
+        }
+    }
+    EXPECT_DOUBLE_EQ(twice->GetExpression()->GetValue(4.0), std::exp(4.0) + std::exp(std::exp(1.0)));
+}
+
+TEST(FormulaBuilderTest, UnknownCallsBecomeParametersByTheirArgumentCount)
+{
+    struct SCase
+    {
+        const char* text;
+        double value; // at x = 5, before any parameter is set
+        const char* constantNames;
+        const char* functionNames;
+        const char* binaryNames;
+    };
+    const SCase cases[] = {
+        {"h(x, 3)", 4.0, "", "", "h"},
+        {"exp(x, 1)", 3.0, "", "", "exp"},
+        {"if(x, 2)", 3.5, "", "", "if"},
+        {"if(x)", 5.0, "", "if", ""},
+        {"min(x) + x(2)", 7.0, "", "min x", ""},
+        {"f + f(1)", 1.0, "f", "f", ""},
+        {"pi(1) * 0 + pi", 3.141592653589793, "", "pi", ""},
+        {"True + OR", 0.0, "OR True", "", ""},
+        {"foo()", kNull, "", "", ""},
+        {"g(1, 2, 3)", kNull, "", "", ""},
+        {"g(1, 2, 3, 4)", kNull, "", "", ""},
+        {"g('s')", kNull, "", "", ""},
+        {"a + #1#", kNull, "", "", ""},
+    };
+    auto split = [](const char* names) {
+        std::set<std::string> result;
+        std::string name;
+        for (const char* p = names;; ++p)
+        {
+            if (*p == ' ' || *p == 0)
+            {
+                if (!name.empty())
+                    result.insert(name);
+                name.clear();
+                if (*p == 0)
+                    return result;
+            }
+            else
+                name += *p;
+        }
+    };
+    for (const SCase& c : cases)
+    {
+        std::unique_ptr<TIParametrizedFunction<IFunction>> formula(BuildParametrizedFunctionFromFormula(c.text, "x"));
+        if (c.value == kNull)
+        {
+            EXPECT_EQ(formula, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(formula) << c.text;
+        EXPECT_DOUBLE_EQ(formula->GetExpression()->GetValue(5.0), c.value) << c.text;
+        EXPECT_EQ(Names(formula->NewParametersIterator()), split(c.constantNames)) << c.text;
+        EXPECT_EQ(Names(formula->NewFunctionParametersIterator()), split(c.functionNames)) << c.text;
+        EXPECT_EQ(Names(formula->NewBinaryFunctionParametersIterator()), split(c.binaryNames)) << c.text;
+    }
+
+    std::unique_ptr<TIParametrizedFunction<IFunction>> surface(BuildParametrizedFunctionFromFormula("h(x, 3)", "x"));
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(surface->SetBinaryFunctionParameter("h", GetProductFunction()));
+    EXPECT_EQ(surface->GetExpression()->GetValue(5.0), 15.0);
+
+    // A constant formula turns "if" with two arguments into a parameter too.
+    std::unique_ptr<TIParametrizedFunction<IConstant>> constant(BuildParametrizedConstantFromFormula("if(1, 2)"));
+    ASSERT_TRUE(constant);
+    EXPECT_EQ(constant->GetExpression()->GetValue(), 1.5);
+    EXPECT_EQ(BuildParametrizedConstantFromFormula(nullptr), nullptr);
+    EXPECT_EQ(BuildParametrizedConstantFromFormula("1 2"), nullptr);
+}
+
+TEST(FormulaBuilderTest, AParametrizedExpressionIsStoredAndReadLikeAnyOther)
+{
+    std::unique_ptr<TIParametrizedFunction<IFunction>> formula(
+        BuildParametrizedFunctionFromFormula("g(x) * k + h(x, 1)", "x"));
+    ASSERT_TRUE(formula);
+    ASSERT_TRUE(formula->SetParameter("k", 2.0));
+    ASSERT_TRUE(formula->SetFunctionParameter("g", GetSquareFunction()));
+    ASSERT_TRUE(formula->SetBinaryFunctionParameter("h", GetDifferenceFunction()));
+    const auto stored = Testing::RoundTrip<IFunction>(formula->GetExpression());
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->GetValue(3.0), 18.0 + 2.0);
+}
+
+// No text can exhaust the stack: beyond the nesting bound every build gives
+// null, and at the bound the result is built, evaluated, cloned and deleted.
+TEST(FormulaBuilderTest, DeepTextsGiveNullAndTextsAtTheBoundGiveWorkingObjects)
+{
+    const int tooDeep = 100000;
+    const std::string nested = std::string(tooDeep, '(') + "1" + std::string(tooDeep, ')');
+    const std::string chain = Chain(tooDeep);
+    EXPECT_EQ(BuildConstantFromFormula(nested.c_str()), nullptr);
+    EXPECT_EQ(BuildFunctionFromFormula(nested.c_str(), "x"), nullptr);
+    EXPECT_EQ(BuildParametrizedConstantFromFormula(nested.c_str()), nullptr);
+    EXPECT_EQ(BuildParametrizedFunctionFromFormula(nested.c_str(), "x"), nullptr);
+    EXPECT_EQ(BuildParametrizedBinaryFunctionFromFormula(nested.c_str(), "x", "y"), nullptr);
+    EXPECT_EQ(BuildFunctionFromFormula(chain.c_str(), "x"), nullptr);
+    EXPECT_EQ(BuildParametrizedConstantFromFormula(chain.c_str()), nullptr);
+
+    // A bare variable is two levels deep (PARAM and its identifier); each
+    // negation adds one.
+    const int bound = CFormulaTree::kMaxDepth;
+    const int negations = bound - 2;
+    std::string deepest = "x";
+    for (int i = 0; i < negations; ++i)
+        deepest = "-(" + deepest + ")";
+    const double expected = negations % 2 == 0 ? 2.0 : -2.0;
+    std::unique_ptr<IFunction> curve(BuildFunctionFromFormula(deepest.c_str(), "x"));
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->GetValue(2.0), expected);
+    std::unique_ptr<IFunction> clone(curve->Clone());
+    curve.reset();
+    EXPECT_EQ(clone->GetValue(2.0), expected);
+    EXPECT_EQ(BuildFunctionFromFormula(("-(" + deepest + ")").c_str(), "x"), nullptr);
+
+    const std::string longest = Chain(bound - 1);
+    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> surface(
+        BuildParametrizedBinaryFunctionFromFormula(longest.c_str(), "x", "y"));
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->GetExpression()->GetValue(0.0, 0.0), bound);
+    std::unique_ptr<IBinaryFunction> surfaceClone(surface->GetExpression()->Clone());
+    EXPECT_EQ(surfaceClone->GetValue(0.0, 0.0), bound);
+}
+
+// A built-in call whose argument fails is not retried as a parameter: with
+// the retry every level of nesting would double the work and this would never
+// finish.
+TEST(FormulaBuilderTest, FailingArgumentsOfNestedBuiltInCallsFailOnce)
+{
+    std::string text = "'s'";
+    for (int i = 0; i < 200; ++i)
+        text = (i % 2 ? "exp(" : "min(1, ") + text + ")";
+    EXPECT_EQ(BuildParametrizedFunctionFromFormula(text.c_str(), "x"), nullptr);
+}
+
+} // namespace
+} // namespace Orrin::Math

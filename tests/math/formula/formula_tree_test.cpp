@@ -1,0 +1,230 @@
+#include "math/formula/formula_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Orrin::Math {
+namespace {
+
+// The tree in a compact notation: "(NAME children...)" for inner nodes, the
+// text for leaves, "(PARAM x)" for a bare identifier and "(IDENT:f args...)"
+// for a call.
+const char* TokenName(int type)
+{
+    switch (type)
+    {
+    case 4: return "PARAM";
+    case 5: return "NEGATE";
+    case 7: return "OR";
+    case 8: return "AND";
+    case 9: return "EQUALS";
+    case 10: return "NOTEQUALS";
+    case 11: return "LTH";
+    case 12: return "LTEQ";
+    case 13: return "GT";
+    case 14: return "GTEQ";
+    case 15: return "PLUS";
+    case 16: return "MINUS";
+    case 17: return "MULT";
+    case 18: return "DIV";
+    case 19: return "MOD";
+    case 20: return "POW";
+    case 21: return "NOT";
+    default: return nullptr;
+    }
+}
+
+std::string Dump(const CFormulaNode& node)
+{
+    const char* text = node.GetText();
+    if (node.GetType() == FormulaToken::kPARAM && node.GetChildCount() == 1 &&
+        node.GetChild(0).GetType() == FormulaToken::kIDENT && node.GetChild(0).GetChildCount() == 0)
+        return std::string("(PARAM ") + node.GetChild(0).GetText() + ")";
+    std::string result;
+    if (node.GetType() == FormulaToken::kIDENT)
+        result = std::string("IDENT:") + (text ? text : "?");
+    else if (const char* name = TokenName(node.GetType()))
+        result = name;
+    else
+        return text ? text : "?";
+    if (node.GetType() == FormulaToken::kIDENT && node.GetChildCount() == 0)
+        return "(" + result + ")";
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        result += " " + Dump(node.GetChild(i));
+    return "(" + result + ")";
+}
+
+// "" when the text is refused.
+std::string Parse(const char* text)
+{
+    CFormulaTree tree;
+    return tree.Parse(text) ? Dump(tree.GetRoot()) : "";
+}
+
+TEST(FormulaTreeTest, EachTokenKindLabelsItsNodeWithItsFixedNumber)
+{
+    struct SCase
+    {
+        const char* text;
+        int type;
+        const char* nodeText;
+    };
+    const SCase cases[] = {
+        {"x", 4, "PARAM"},       {"-x", 5, "NEGATE"},   {"'s'", 6, "'s'"},      {"a or b", 7, "or"},
+        {"a || b", 7, "||"},     {"a and b", 8, "and"}, {"a && b", 8, "&&"},    {"a = b", 9, "="},
+        {"a == b", 9, "=="},     {"a != b", 10, "!="},  {"a <> b", 10, "<>"},   {"a < b", 11, "<"},
+        {"a <= b", 12, "<="},    {"a > b", 13, ">"},    {"a >= b", 14, ">="},   {"a + b", 15, "+"},
+        {"a - b", 16, "-"},      {"a * b", 17, "*"},    {"a / b", 18, "/"},     {"a % b", 19, "%"},
+        {"a ^ b", 20, "^"},      {"!a", 21, "!"},       {"not a", 21, "not"},   {"42", 22, "42"},
+        {"4.25", 23, "4.25"},    {".5", 23, ".5"},      {"#2020#", 24, "#2020#"}, {"true", 25, "true"},
+        {"false", 25, "false"},  {"f(1)", 26, "f"},
+    };
+    for (const SCase& c : cases)
+    {
+        CFormulaTree tree;
+        ASSERT_TRUE(tree.Parse(c.text)) << c.text;
+        EXPECT_EQ(tree.GetRoot().GetType(), c.type) << c.text;
+        EXPECT_STREQ(tree.GetRoot().GetText(), c.nodeText) << c.text;
+    }
+
+    CFormulaTree tree;
+    ASSERT_TRUE(tree.Parse("x"));
+    EXPECT_EQ(tree.GetRoot().GetChild(0).GetType(), 26);
+    EXPECT_STREQ(tree.GetRoot().GetChild(0).GetText(), "x");
+}
+
+TEST(FormulaTreeTest, AcceptedTextsGiveTheirTreesAndRefusedTextsNone)
+{
+    struct SCase
+    {
+        const char* text;
+        const char* tree; // "" for a refused text
+    };
+    const SCase cases[] = {
+        // Every binary level groups from the left, "^" included; prefix minus
+        // takes one primary only.
+        {"2^3^2", "(POW (POW 2 3) 2)"},
+        {"-2^2", "(POW (NEGATE 2) 2)"},
+        {"-x", "(NEGATE (PARAM x))"},
+        {"-x*y", "(MULT (NEGATE (PARAM x)) (PARAM y))"},
+        {"a<b<c", "(LTH (LTH (PARAM a) (PARAM b)) (PARAM c))"},
+        {"10-4-3", "(MINUS (MINUS 10 4) 3)"},
+        {"8/4/2", "(DIV (DIV 8 4) 2)"},
+        {"1+2*3", "(PLUS 1 (MULT 2 3))"},
+        {"(1+2)*3", "(MULT (PLUS 1 2) 3)"},
+        {"x or y and z", "(OR (PARAM x) (AND (PARAM y) (PARAM z)))"},
+        {"x || y", "(OR (PARAM x) (PARAM y))"},
+        {"a = b < c", "(EQUALS (PARAM a) (LTH (PARAM b) (PARAM c)))"},
+        {"2^-1", "(POW 2 (NEGATE 1))"},
+        {"a--b", "(MINUS (PARAM a) (NEGATE (PARAM b)))"},
+        {"-(-x)", "(NEGATE (NEGATE (PARAM x)))"},
+        {"0-1", "(MINUS 0 1)"},
+        {"not(x)", "(NOT (PARAM x))"},
+        // Calls.
+        {"f ( 1 , 2 )", "(IDENT:f 1 2)"},
+        {"f()", "(IDENT:f)"},
+        {"if(x > 0, 1, -1)", "(IDENT:if (GT (PARAM x) 0) 1 (NEGATE 1))"},
+        {"f(,1)", ""},
+        {"f(1,)", ""},
+        {"f(1 2)", ""},
+        // Keywords only where no identifier character follows.
+        {"order+1", "(PLUS (PARAM order) 1)"},
+        {"nothing", "(PARAM nothing)"},
+        {"trueValue", "(PARAM trueValue)"},
+        {"android or or2", "(OR (PARAM android) (PARAM or2))"},
+        {"false.x", "(PARAM false.x)"},
+        {"true", "true"},
+        {"True", "(PARAM True)"},
+        {"dsp.input0 + curves[2] + $level", "(PLUS (PLUS (PARAM dsp.input0) (PARAM curves[2])) (PARAM $level))"},
+        // Numbers have no sign and no exponent.
+        {".5", ".5"},
+        {"5.", ""},
+        {"1e3", ""},
+        {"1.+2", "2"},
+        {"+1", ""},
+        // Quoted texts and dates parse; the builders reject them.
+        {"'abc'", "'abc'"},
+        {"'it\\'s'", "'it\\'s'"},
+        {"#2020#", "#2020#"},
+        // Characters that start no token are skipped by the lexer.
+        {"x;", "(PARAM x)"},
+        {"x ~", "(PARAM x)"},
+        {"x|", "(PARAM x)"},
+        {"a | b", "(PARAM a)"},
+        {"'a\\qb'", "(PARAM b)"},
+        {"x\v", "(PARAM x)"},
+        {"x ; 1", ""},
+        // Structural errors.
+        {"", ""},
+        {"   ", ""},
+        {"1 2", ""},
+        {"(1", ""},
+        {"1)", ""},
+        {"x y", ""},
+        {"()", ""},
+        {"--x", ""},
+        {"!!x", ""},
+        {"-!x", ""},
+        {"not not x", ""},
+        {"x not", ""},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(Parse(c.text), c.tree) << "text: " << c.text;
+
+    CFormulaTree tree;
+    EXPECT_FALSE(tree.Parse(nullptr));
+    EXPECT_TRUE(tree.GetRoot().IsNull());
+}
+
+TEST(FormulaTreeTest, LineBreaksAreBlanksAndBytesAboveAsciiStayInQuotedTexts)
+{
+    EXPECT_EQ(Parse("1\r\n+\t2\f"), "(PLUS 1 2)");
+    EXPECT_EQ(Parse("'caf\xc3\xa9'"), "'caf\xc3\xa9'");
+    EXPECT_EQ(Parse("'a\nb'"), "");
+}
+
+TEST(FormulaTreeTest, ASyntaxErrorIsCountedAndATextNestedBeyondTheBoundIsRefusedUnparsed)
+{
+    CFormulaTree tree;
+    EXPECT_FALSE(tree.Parse("1 2"));
+    EXPECT_GT(tree.GetSyntaxErrorCount(), 0);
+    EXPECT_TRUE(tree.GetRoot().IsNull());
+
+    EXPECT_TRUE(tree.Parse("x;"));
+    EXPECT_EQ(tree.GetSyntaxErrorCount(), 0);
+
+    const int tooDeep = 100000;
+    EXPECT_FALSE(tree.Parse((std::string(tooDeep, '(') + "1" + std::string(tooDeep, ')')).c_str()));
+    EXPECT_EQ(tree.GetSyntaxErrorCount(), -1);
+    EXPECT_FALSE(tree.Parse((std::string(tooDeep, '(') + "1").c_str()));
+    EXPECT_FALSE(tree.Parse(("f" + std::string(tooDeep, '(')).c_str()));
+}
+
+TEST(FormulaTreeTest, NestingAndChainsAreAcceptedUpToTheBoundOnly)
+{
+    const int bound = CFormulaTree::kMaxDepth;
+    CFormulaTree tree;
+
+    // The text is read in place, so it must outlive the tree.
+    const std::string nested = std::string(bound, '(') + "1" + std::string(bound, ')');
+    ASSERT_TRUE(tree.Parse(nested.c_str()));
+    EXPECT_STREQ(tree.GetRoot().GetText(), "1");
+    EXPECT_FALSE(tree.Parse((std::string(bound + 1, '(') + "1" + std::string(bound + 1, ')')).c_str()));
+
+    // A chain of n additions is a left tree n + 1 levels deep, without any
+    // parenthesis.
+    auto chain = [](int additions) {
+        std::string text = "1";
+        for (int i = 0; i < additions; ++i)
+            text += "+1";
+        return text;
+    };
+    EXPECT_TRUE(tree.Parse(chain(bound - 1).c_str()));
+    EXPECT_FALSE(tree.Parse(chain(bound).c_str()));
+    EXPECT_FALSE(tree.Parse(chain(100000).c_str()));
+    EXPECT_EQ(tree.GetSyntaxErrorCount(), 0);
+}
+
+} // namespace
+} // namespace Orrin::Math
