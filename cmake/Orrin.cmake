@@ -41,8 +41,9 @@ function(orrin_test_binary name)
   foreach(dep IN LISTS ARG_DEPS)
     get_target_property(kind ${dep} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
+      # One SHELL: group per archive: CMake de-duplicates repeated options.
       target_link_options(${name} PRIVATE
-        "LINKER:--whole-archive" "$<TARGET_FILE:${dep}>" "LINKER:--no-whole-archive")
+        "SHELL:-Wl,--whole-archive $<TARGET_FILE:${dep}> -Wl,--no-whole-archive")
     endif()
   endforeach()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)

@@ -13,6 +13,7 @@
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/capture_string.h"
 #include "datamodel/objects/capture_surface.h"
+#include "datamodel/objects/dynamic_property_value.h"
 #include "tests/datamodel/objects/capture_test_support.h"
 #include "tests/datamodel/values/change_counter.h"
 
@@ -42,6 +43,13 @@ void WatchParam(CEventLog& log, CProbeParam& param)
 {
     log.Watch(param.GetValueChangedEvent(), "changed");
     log.Watch(param.GetValueSetEvent(), "set");
+}
+
+TEST(CaptureObject, GestureAndPropertyValueInterfacesAnswerToTheSystemsGUIDs)
+{
+    EXPECT_STREQ(Runtime::GetInterfaceGUID<Core::IConstCapture>(), "{40047891-EDD1-426A-877A-93CEEF991585}");
+    EXPECT_STREQ(Runtime::GetInterfaceGUID<Core::ICapture>(), "{34B7CD13-56B2-453F-95B4-15D0EC4D71FE}");
+    EXPECT_STREQ(Runtime::GetInterfaceGUID<IDynamicPropertyValue>(), "{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}");
 }
 
 TEST(CaptureObject, GesturesDoNotNestAndAreNotCounted)

@@ -6,7 +6,6 @@
 
 #include "core/runtime/objects_factory.h"
 #include "datamodel/objects/generic_property_value_wrapper.h"
-#include "math/constant.h"
 #include "tests/math/math_test_support.h"
 
 namespace Orrin::DataModel::Objects {
@@ -24,6 +23,32 @@ constexpr const char* kSurfaceGUID = "{07CCE9DC-E06A-43B9-B552-9D297CC5ED98}";
 constexpr const char* kEmptyGUID = "{161949FE-1A10-44e5-80F6-0B946CA65F5B}";
 constexpr const char* kFunctionGUID = "{EC7456EE-AA8C-421c-B49E-3E5CA6519665}";
 constexpr const char* kBinaryFunctionGUID = "{C3FE0CFA-7AAC-413b-B803-A9B885B86EE1}";
+
+// A flat curve stored as "value", registered here so that reading it back
+// does not depend on which math classes the test binary links.
+class CStoredLevel : public Math::IFunction
+{
+public:
+    static constexpr const char* kClassGUID = "{E2A41C7B-36D8-4f09-A1B5-C8D93E7F6024}";
+
+    explicit CStoredLevel(double value = 0.0) : m_value(value) {}
+    double GetValue(double) const override { return m_value; }
+    IFunction* Clone() const override { return new CStoredLevel(m_value); }
+    const char* GetTypeGUID() const override { return kClassGUID; }
+    bool Serialize(Serialization::IWriteDataStream& stream) const override
+    {
+        return stream.WriteDouble("value", m_value);
+    }
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override
+    {
+        return stream.ReadDouble("value", m_value) || stream.IsPartialData();
+    }
+
+private:
+    double m_value;
+};
+
+[[maybe_unused]] const bool s_levelRegistered = Runtime::RegisterObjectCreator<CStoredLevel, Math::IFunction>();
 
 std::unique_ptr<IDynamicPropertyValue> Create(const char* classGUID)
 {
@@ -55,7 +80,7 @@ TEST(DynamicPropertyValue, EveryValueIsCreatedEmptyByItsClassGUID)
 
 TEST(DynamicPropertyValue, WrappersAreEqualOnlyWhenTheyShareTheirFunction)
 {
-    const CCurveValue curve(new Math::CConstantFunction(2.0));
+    const CCurveValue curve(new CStoredLevel(2.0));
     const std::unique_ptr<IDynamicPropertyValue> clone(curve.Clone());
     const CCurveValue separate(curve.GetFunction()->Clone());
     const CCurveValue empty;
@@ -88,14 +113,13 @@ TEST(DynamicPropertyValue, WrappersAreEqualOnlyWhenTheyShareTheirFunction)
 
 TEST(DynamicPropertyValue, AStoredWrapperIsReadBackWithANewFunction)
 {
-    const CCurveValue curve(new Math::CConstantFunction(2.5));
+    const CCurveValue curve(new CStoredLevel(2.5));
     Serialization::CXmlDataObject document("Root");
     ASSERT_TRUE(curve.Serialize(document));
     const std::unique_ptr<Serialization::CXmlDataObject> stored = Reload(document);
     ASSERT_NE(stored, nullptr);
 
-    CCurveValue read(new Math::CConstantFunction(1.0));
-    { char* t = nullptr; stored->SaveToString(t); printf("DBG %s\n", t); delete[] t; }
+    CCurveValue read(new CStoredLevel(1.0));
     EXPECT_TRUE(read.DeSerialize(*stored));
     EXPECT_DOUBLE_EQ(CurveAt(read, 0), 2.5);
     EXPECT_NE(read.GetFunction(), curve.GetFunction());
@@ -109,7 +133,7 @@ TEST(DynamicPropertyValue, AStoredWrapperIsReadBackWithANewFunction)
 
 TEST(DynamicPropertyValue, PartialDataUpdatesAPrivateCopyNeverTheSharedFunction)
 {
-    CCurveValue curve(new Math::CConstantFunction(2.0));
+    CCurveValue curve(new CStoredLevel(2.0));
     const std::unique_ptr<IDynamicPropertyValue> before(curve.Clone());
     const Math::IFunction* shared = curve.GetFunction();
 
@@ -134,7 +158,7 @@ TEST(DynamicPropertyValue, UnreadableOrMissingDataLeavesTheWrapperEmpty)
         ASSERT_TRUE(WriteUnknownMember(unknown, "object"));
         for (Serialization::CXmlDataObject* document : {&nothing, &unknown})
         {
-            CCurveValue curve(new Math::CConstantFunction(2.0));
+            CCurveValue curve(new CStoredLevel(2.0));
             const std::unique_ptr<Serialization::CXmlBaseDataObject> view =
                 partialData ? PartialView(*document)
                             : std::make_unique<Serialization::CXmlBaseDataObject>(

@@ -97,16 +97,18 @@ TEST(CMTCaptureParam, ListenersOfTheWritingThreadReadTheNewState)
     std::vector<double> seen;
     bool capturingInBegin = false;
     bool capturingInEnd = true;
+    std::vector<double> seenLater;
+    // A listener that writes again: the listeners after it and the published
+    // value follow the last write.
     Orrin::Testing::CActionListener onValue([&] {
         seen.push_back(param.GetValue());
-        // A listener that writes again: the later listeners and the
-        // published value follow the last write.
-        if (param.GetValue() == 0.75)
-            param.SetValue(0.25);
+        param.SetValue(0.25);
     });
+    Orrin::Testing::CActionListener onValueLater([&] { seenLater.push_back(param.GetValue()); });
     Orrin::Testing::CActionListener onBegin([&] { capturingInBegin = param.IsCapturing(); });
     Orrin::Testing::CActionListener onEnd([&] { capturingInEnd = param.IsCapturing(); });
     param.GetValueChangedEvent().AddListener(&onValue);
+    param.GetValueChangedEvent().AddListener(&onValueLater);
     param.GetBeginCaptureEvent().AddListener(&onBegin);
     param.GetEndCaptureEvent().AddListener(&onEnd);
 
@@ -114,11 +116,13 @@ TEST(CMTCaptureParam, ListenersOfTheWritingThreadReadTheNewState)
     param.SetValue(0.75);
     param.EndCapture();
 
-    EXPECT_EQ(seen, (std::vector<double>{0.75, 0.25}));
+    EXPECT_EQ(seen, std::vector<double>{0.75});
+    EXPECT_EQ(seenLater, std::vector<double>{0.25});
     EXPECT_EQ(param.GetValue(), 0.25);
     EXPECT_TRUE(capturingInBegin);
     EXPECT_FALSE(capturingInEnd);
     param.GetValueChangedEvent().RemoveListener(&onValue);
+    param.GetValueChangedEvent().RemoveListener(&onValueLater);
     param.GetBeginCaptureEvent().RemoveListener(&onBegin);
     param.GetEndCaptureEvent().RemoveListener(&onEnd);
 }

@@ -163,6 +163,17 @@ private:
     std::map<Core::ICommand*, int> m_timers;
 };
 
+// Runs a function when executed.
+class CActionCommand : public Core::ICommand
+{
+public:
+    explicit CActionCommand(std::function<void()> action) : m_action(std::move(action)) {}
+    void Execute() override { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
 // Runs a function each time it is notified.
 class CActionListener : public Core::INotify
 {
