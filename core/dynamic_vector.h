@@ -33,7 +33,8 @@ struct CExpGrowthStrategy
     {
         if (count > capacity)
             return std::max(count, RoundUp4(std::max<long long>(count, capacity * 3LL / 2)));
-        if (!shrink || count >= capacity * 2 / 3)
+        // Two thirds taken in 64 bits: doubling a capacity near INT_MAX overflows.
+        if (!shrink || count >= capacity * 2LL / 3)
             return capacity;
         return RoundUp4(count);
     }

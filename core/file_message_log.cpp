@@ -39,7 +39,14 @@ void CFileMessageLog::Open(const char* path)
 {
     Close();
     if (Core::IsEmptyString(path))
+    {
+        // Forget the old path too: a later Reset would otherwise reopen the
+        // file the owner let go of and truncate the log it holds. Closing
+        // wrote out whatever was buffered.
+        m_path.Clear(true);
+        m_unflushed = false;
         return;
+    }
     m_path.Set(path);
     m_file = std::fopen(path, "w");
     m_logged = false;

@@ -24,6 +24,8 @@ public:
     void LogMessage(int type, const char* text, unsigned level) override;
 
     // Closes the current file; a non-empty path is then opened (truncated).
+    // An empty or null path leaves the log without a file and without a path,
+    // so Reset does not bring the old file back.
     void Open(const char* path);
     // After anything was logged: truncates the file and forgets the last
     // message. Always clears the type flags.

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs every test.
+# Sets everything up on a fresh Debian 12 machine and runs every test: the data
+# model's thread-safe values and proxies under ThreadSanitizer, then everything
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+jobs=$(nproc)
+
+# ThreadSanitizer cannot share a build with AddressSanitizer: only the data
+# model's test binary is built here.
+tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
+cmake -S "$root" -B "$tsan" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$tsan" --target datamodel_tests --parallel "$jobs"
+(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^datamodel_tests$')
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
   -DORRIN_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$jobs"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)"
+ctest --output-on-failure --parallel "$jobs"

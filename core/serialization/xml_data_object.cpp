@@ -175,9 +175,11 @@ bool CXmlBaseDataObject::WriteScalar(const char* name, const char* typeElement, 
         m_element->SetAttribute(name, text);
     else
     {
+        // The text child is added even for an empty text: without it the value
+        // would read as having no text at all (a null block instead of an empty
+        // one, a failed scalar read instead of an unchanged one).
         XMLElement* child = AppendValueElement(name, typeElement);
-        if (*text)
-            child->InsertEndChild(m_element->GetDocument()->NewText(text));
+        child->InsertEndChild(m_element->GetDocument()->NewText(text));
     }
     return true;
 }

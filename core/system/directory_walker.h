@@ -47,6 +47,10 @@ public:
     };
 
     CSortedDirectoryWalker(const char* path, int sortMode);
+    // The cursor points into this walker's own list: a copy would walk (and at
+    // its end, dereference) the list of the walker it was copied from.
+    CSortedDirectoryWalker(const CSortedDirectoryWalker&) = delete;
+    CSortedDirectoryWalker& operator=(const CSortedDirectoryWalker&) = delete;
 
     bool IsEnd() const override { return m_cursor == m_entries.end(); }
     void SetEnd() override { m_cursor = m_entries.end(); }

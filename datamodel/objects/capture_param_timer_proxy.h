@@ -16,9 +16,12 @@
 // unannounced change is followed too, and a NaN never counts as a change).
 //
 // Reads of the cached value and capture state take no lock; the text and the
-// info come from the source. The writable proxy passes writes and gestures
+// info come from the source. Each tick reads the source's value without a
+// lock: a source written on another thread must publish its value safely, as
+// CMTCaptureParam does. The writable proxy passes writes and gestures
 // straight to the source on the caller's thread and fires its own events
-// there. The source and the timer provider must outlive the proxy.
+// there, so write through it on the timer's thread, where its events belong.
+// The source and the timer provider must outlive the proxy.
 #pragma once
 
 #include <atomic>

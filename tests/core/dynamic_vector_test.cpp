@@ -1,5 +1,6 @@
 #include "core/dynamic_vector.h"
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +106,23 @@ TEST(DynamicVectorGrowth, StepVectorShrinksToTheCountOnceMoreThanAStepIsFree)
     EXPECT_EQ(vector.GetCapacity(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(vector[i], i * 10);
+}
+
+// The strategies alone, at the largest capacities (no allocation needed): the
+// arithmetic must neither overflow nor wrap to a negative capacity.
+TEST(DynamicVectorGrowth, StrategiesStayInRangeAtTheLargestCapacities)
+{
+    constexpr int kLargest = INT_MAX & ~3;
+    const CExpGrowthStrategy exp;
+    EXPECT_EQ(exp.NewCapacity(kLargest - 1, kLargest, false), kLargest);
+    EXPECT_EQ(exp.NewCapacity(kLargest - 1, kLargest, true), kLargest);
+    EXPECT_EQ(exp.NewCapacity(1, kLargest, true), 4);
+    EXPECT_EQ(exp.NewCapacity(kLargest, 1 << 30, false), kLargest);
+    EXPECT_EQ(exp.NewCapacity(INT_MAX, kLargest, false), INT_MAX);
+
+    const CStepGrowthStrategy step;
+    EXPECT_EQ(step.NewCapacity(INT_MAX, INT_MAX - 1, false), INT_MAX);
+    EXPECT_EQ(step.NewCapacity(1, INT_MAX, true), 1);
 }
 
 TEST(DynamicVectorGrowth, GrowingWithinTheCapacityNeverReallocates)

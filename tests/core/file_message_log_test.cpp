@@ -74,3 +74,27 @@ TEST(FileMessageLogTest, OpenSwitchesFiles)
     EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "a.txt"), "to a\n");
     EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "b.txt"), "to b\n");
 }
+
+// Open without a path lets go of the file for good: a Reset afterwards must not
+// reopen, and so truncate, the log that was written before.
+TEST(FileMessageLogTest, OpenWithoutPathLeavesTheOldFileAloneOnReset)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "kept.txt";
+    for (const char* none : {static_cast<const char*>(nullptr), ""})
+    {
+        CFileMessageLog log(path.c_str());
+        log.LogMessage(0, "written before", 0);
+        log.Open(none);
+        EXPECT_FALSE(log.IsUnflushed()) << "closing wrote the line out";
+        log.LogMessage(1, "memory only", 0);
+        EXPECT_FALSE(log.IsUnflushed());
+        log.Reset();
+        EXPECT_STREQ(log.GetLastMessage(), "");
+        EXPECT_FALSE(log.HasMessageOfType(1));
+        log.LogMessage(2, "still memory only", 0);
+        log.Flush();
+        EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "written before\n");
+    }
+}

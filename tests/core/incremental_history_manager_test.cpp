@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -393,4 +394,48 @@ TEST(IncrementalMemDataObjectTest, ReadsNeverConvertBetweenKinds)
     EXPECT_FALSE(snapshot.ReadInt32(nullptr, i));
     EXPECT_FALSE(snapshot.WriteInt32(nullptr, 1));
     EXPECT_TRUE(snapshot.RemoveValue("absent"));
+}
+
+TEST(IncrementalDataBufferTest, EqualBuffersHoldTheSameTypeSizeAndBytes)
+{
+    struct CWriter : ISerialize
+    {
+        bool Serialize(IWriteDataStream& stream) const override { return stream.WriteInt32("n", 1); }
+    };
+    float sameBits = 0;
+    const int32_t one = 1;
+    std::memcpy(&sameBits, &one, sizeof sameBits);
+
+    CIncrementalDataBuffer a;
+    CIncrementalDataBuffer b;
+    EXPECT_TRUE(a.IsEqual(b)); // both None
+    a.WriteInt32(1);
+    b.WriteInt32(1);
+    EXPECT_TRUE(a.IsEqual(b));
+    b.WriteFloat(sameBits); // same size and bytes, another type
+    EXPECT_FALSE(a.IsEqual(b));
+    a.WriteString(nullptr);
+    b.WriteString(nullptr);
+    EXPECT_TRUE(a.IsEqual(b));
+    b.WriteString("");
+    EXPECT_FALSE(a.IsEqual(b));
+
+    // Nested objects are equal only as the very same object, whatever they hold.
+    bool unchanged = true;
+    EXPECT_TRUE(a.WriteObject(CWriter(), nullptr, unchanged));
+    EXPECT_FALSE(unchanged);
+    EXPECT_TRUE(a.IsEqual(a));
+    // A previous value that is not an object gives the nested object no predecessor.
+    CIncrementalDataBuffer number;
+    number.WriteInt32(1);
+    unchanged = true;
+    EXPECT_TRUE(b.WriteObject(CWriter(), &number, unchanged));
+    EXPECT_FALSE(unchanged);
+    EXPECT_EQ(b.GetObject()->GetPrevious(), nullptr);
+    EXPECT_FALSE(a.IsEqual(b));
+    // Built against an equal nested object, it comes out unchanged.
+    CIncrementalDataBuffer c;
+    EXPECT_TRUE(c.WriteObject(CWriter(), &a, unchanged));
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(c.GetObject()->GetPrevious(), a.GetObject());
 }

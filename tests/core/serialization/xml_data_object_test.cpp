@@ -372,6 +372,33 @@ TEST(XmlDataObjectTest, ReadStringOfAValueWithoutTextIsEmpty)
     EXPECT_EQ(value, 5);
 }
 
+TEST(XmlDataObjectTest, EmptyValuesReadAsEmptyTextsInEveryMode)
+{
+    // An empty text is a text: an empty block of 0 bytes, a scalar left as it
+    // was, not a value without text.
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        CXmlDataObject object("Root", mode);
+        ASSERT_TRUE(object.WriteData("d", nullptr, 0));
+        ASSERT_TRUE(object.WriteString("s", ""));
+
+        void* data = nullptr;
+        size_t size = 77;
+        ASSERT_TRUE(object.ReadData("d", data, size)) << "mode " << mode;
+        const std::unique_ptr<unsigned char[]> owned(static_cast<unsigned char*>(data));
+        EXPECT_NE(owned, nullptr) << "mode " << mode;
+        EXPECT_EQ(size, 0u) << "mode " << mode;
+        size_t needed = 77;
+        EXPECT_TRUE(object.ReadDataInto("d", nullptr, needed));
+        EXPECT_EQ(needed, 0u) << "mode " << mode;
+
+        int32_t value = 7;
+        EXPECT_TRUE(object.ReadInt32("s", value)) << "mode " << mode;
+        EXPECT_EQ(value, 7) << "mode " << mode;
+        EXPECT_EQ(ReadText(object, "s"), "") << "mode " << mode;
+    }
+}
+
 TEST(XmlDataObjectTest, TextsKeepMarkupCharactersAndWhiteSpace)
 {
     const std::string texts[] = {"a<b>&\"c'", "  two  spaces  ", "caf\xc3\xa9 \xe2\x99\xab", "line\nbreak\ttab", ""};

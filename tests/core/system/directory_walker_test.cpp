@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/core/scoped_temp_directory.h"
@@ -53,6 +54,12 @@ TEST(DirectoryWalkerTest, ListsEveryEntryWithItsDirectoryFlag)
     EXPECT_TRUE(walker.IsEnd());
     EXPECT_EQ(walker.GetValue(), nullptr);
 }
+
+// Walkers hold a position inside their own stream or list: a copy would share
+// or dangle it.
+static_assert(!std::is_copy_constructible_v<CDirectoryWalker> && !std::is_copy_assignable_v<CDirectoryWalker>);
+static_assert(!std::is_copy_constructible_v<CSortedDirectoryWalker> &&
+              !std::is_copy_assignable_v<CSortedDirectoryWalker>);
 
 TEST(DirectoryWalkerTest, MissingDirectoryIsAtItsEnd)
 {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "math/binary_functions.h"
 #include "math/unary_functions.h"
@@ -340,6 +343,30 @@ TEST(FormulaBuilderTest, FailingArgumentsOfNestedBuiltInCallsFailOnce)
     for (int i = 0; i < 200; ++i)
         text = (i % 2 ? "exp(" : "min(1, ") + text + ")";
     EXPECT_EQ(BuildParametrizedFunctionFromFormula(text.c_str(), "x"), nullptr);
+}
+
+// Each build has recognizers of its own, and the shared instances it clones
+// are made once: builds may run on several threads at once.
+TEST(FormulaBuilderTest, BuildsRunInParallel)
+{
+    const int threads = 4;
+    std::vector<int> wrong(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &wrong] {
+            for (int i = 0; i < 20; ++i)
+            {
+                const std::string valid = std::to_string(t) + "*x + max(" + std::to_string(i) + ", 1)";
+                const std::string invalid = valid + " - (1 2)";
+                std::unique_ptr<IFunction> refused(BuildFunctionFromFormula(invalid.c_str(), "x"));
+                std::unique_ptr<IFunction> curve(BuildFunctionFromFormula(valid.c_str(), "x"));
+                if (refused || !curve || curve->GetValue(2.0) != 2.0 * t + std::max(i, 1))
+                    ++wrong[t];
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong, std::vector<int>(threads, 0));
 }
 
 } // namespace
