@@ -28,8 +28,10 @@ struct CExpGrowthStrategy
         return static_cast<int>(std::min((n + 3) & ~3LL, kLargest));
     }
 
-    // New capacity for `count`, or `capacity` when nothing must change.
-    int NewCapacity(int count, int capacity, bool shrink) const
+    // New capacity for `count`, or `capacity` when nothing must change. Static:
+    // the strategy has no state (which also spares callers a `this` that some
+    // compilers take for an uninitialized read).
+    static int NewCapacity(int count, int capacity, bool shrink)
     {
         if (count > capacity)
             return std::max(count, RoundUp4(std::max<long long>(count, capacity * 3LL / 2)));
