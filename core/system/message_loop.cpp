@@ -67,8 +67,9 @@ bool CMessageLoop::Invoke(Core::ICommand* command, bool deleteIt)
     {
         CScopedLock lock(m_queueLock);
         m_queue.emplace_front(command, deleteIt, &call);
+        // Under the lock, like every hand-over: see InvokeAsync.
+        m_wake.Signal();
     }
-    m_wake.Signal();
     call.done.Wait(-1);
     return call.ran;
 }
@@ -80,8 +81,11 @@ bool CMessageLoop::InvokeAsync(Core::ICommand* command, bool deleteIt)
     {
         CScopedLock lock(m_queueLock);
         m_queue.emplace_back(command, deleteIt, nullptr);
+        // Signalled before the lock is let go: from then on the command may
+        // run and end the loop's life (a last shared holder released on the
+        // loop thread), so this call must not touch the loop any more.
+        m_wake.Signal();
     }
-    m_wake.Signal();
     return true;
 }
 
@@ -141,8 +145,10 @@ void CMessageLoop::AddPreciseTimer(Core::ICommand* command, double periodMillise
                 entry.due = false;
             }
         }
+        // Under the lock for the same reason as a hand-over: a tick may end
+        // the loop's life as soon as the timer is seen.
+        m_wake.Signal();
     }
-    m_wake.Signal();
 }
 
 void CMessageLoop::RetireEntry(STimerEntry& entry)

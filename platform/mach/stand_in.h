@@ -12,6 +12,15 @@ namespace StandIn::Mach {
 // The timebase mach_timebase_info answers; mach_absolute_time follows it.
 void SetTimebase(uint32_t numer, uint32_t denom);
 
+// From now on mach_absolute_time stands still at the present reading and
+// moves only by AdvanceClock, so timers built on it fall due when a test says.
+void UseManualClock();
+// Moves the manual clock forward (stopping it at the present reading first
+// when it was not in use).
+void AdvanceClock(uint64_t nanoseconds);
+// Back to the monotonic clock, which may stand behind the manual one.
+void UseSystemClock();
+
 // A count below 0 returns to the machine's own count.
 void SetLogicalCPUCount(int count);
 // While set, sysctlbyname("hw.logicalcpu") fails.
@@ -43,7 +52,8 @@ struct ThreadPolicyCall
 // Calls made by any thread, in order.
 std::vector<SchedParamCall> GetSchedParamCalls();
 std::vector<ThreadPolicyCall> GetThreadPolicyCalls();
-// Forgets the recorded calls and restores every setting to its default.
+// Forgets the recorded calls and restores every setting to its default, the
+// system clock included.
 void Reset();
 
 } // namespace StandIn::Mach

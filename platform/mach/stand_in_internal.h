@@ -4,7 +4,7 @@
 
 namespace StandIn::Mach::Internal {
 
-void ResetTimebase();
+void ResetClock();
 void ResetSysctl();
 
 } // namespace StandIn::Mach::Internal

@@ -142,7 +142,7 @@ void Reset()
         g_state.schedCalls.clear();
         g_state.policyCalls.clear();
     }
-    Internal::ResetTimebase();
+    Internal::ResetClock();
     Internal::ResetSysctl();
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,13 +20,9 @@ namespace {
 
 using Orrin::Testing::CFlag;
 using Testing::CLambdaCommand;
+using Testing::CManualClock;
 using Testing::WaitUntil;
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+constexpr uint64_t kMillisecond = CManualClock::kMillisecond;
 
 // A thread-safe record of what ran, in order.
 class CLog
@@ -76,6 +72,26 @@ void Drain(CMessageLoop& loop)
     std::atomic<bool> reached{false};
     loop.InvokeAsync(new CLambdaCommand([&] { reached = true; }), true);
     ASSERT_TRUE(WaitUntil([&] { return reached.load(); }));
+}
+
+// Moves the manual clock and wakes the loop to look at its timers.
+void Elapse(CMessageLoop& loop, uint64_t milliseconds)
+{
+    CManualClock::Advance(milliseconds);
+    loop.InvokeAsync(new CLambdaCommand([] {}), true);
+}
+
+// Returns once every timer due at the clock's present reading has ticked. A
+// timer of period 0 is due at every look the loop takes at its timers, and
+// the loop looks again only after running all it found due: the probe's
+// second tick comes after every tick that was due when it was registered.
+void Settle(CMessageLoop& loop)
+{
+    std::atomic<int> looks{0};
+    CLambdaCommand probe([&] { ++looks; });
+    loop.AddPreciseTimer(&probe, 0.0);
+    EXPECT_TRUE(WaitUntil([&] { return looks >= 2; }));
+    loop.RemovePreciseTimer(&probe, false);
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -287,86 +303,94 @@ TEST(MessageLoop, DestroyFromACommandOnItsOwnThreadDeletesTheLoopElsewhere)
 
 TEST(MessageLoopTimers, APeriodCountsFromTheStartOfEachTickAndTheFirstTickComesOnePeriodAfterRegistration)
 {
-    // Every other tick from the third on works longer than two periods. The
-    // tick after such a long one is due as soon as it ends, since its period
-    // counted from the long tick's start; counted from the end it would wait
-    // a whole period. No tick is ever early, and none catches up on the ones
-    // a long tick covered.
-    // Long enough that a preemption right after a long tick, likely on a
-    // loaded machine, does not pass for a whole period.
-    constexpr double kPeriod = 30.0;
-    constexpr double kLongWork = 70.0;
-    constexpr size_t kTicks = 9;
+    // The second tick moves the clock on from inside, as a tick that works
+    // longer than two periods. The tick after it is then due as soon as it
+    // ends, since its period counted from the long tick's start; counted
+    // from the end it would wait a whole period. No tick is ever early, and
+    // none catches up on the periods a long tick covered.
+    constexpr uint64_t kPeriod = 30;
+    constexpr uint64_t kLongWork = 70;
+    CManualClock clock;
     CMessageLoopThread loop;
     std::mutex mutex;
-    std::vector<Clock::time_point> starts;
-    std::vector<Clock::time_point> ends;
+    std::vector<uint64_t> starts;
+    std::vector<uint64_t> ends;
     CLambdaCommand tick([&] {
-        const auto start = Clock::now();
-        size_t index = 0;
+        const uint64_t start = CManualClock::Now();
+        bool longTick = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            index = starts.size();
+            longTick = starts.size() == 1;
             starts.push_back(start);
         }
-        if (index >= 2 && index % 2 == 0)
-            while (MillisecondsBetween(start, Clock::now()) < kLongWork)
-            {
-            }
+        if (longTick)
+            CManualClock::Advance(kLongWork);
         std::lock_guard<std::mutex> lock(mutex);
-        ends.push_back(Clock::now());
+        ends.push_back(CManualClock::Now());
     });
-    const auto registered = Clock::now();
-    loop.AddPreciseTimer(&tick, kPeriod);
-    ASSERT_TRUE(WaitUntil([&] {
+    auto ticks = [&] {
         std::lock_guard<std::mutex> lock(mutex);
-        return ends.size() >= kTicks;
-    }));
+        return ends.size();
+    };
+    const uint64_t registered = CManualClock::Now();
+    loop.AddPreciseTimer(&tick, static_cast<double>(kPeriod));
+
+    Elapse(loop, kPeriod - 1);
+    Settle(loop);
+    EXPECT_EQ(ticks(), 0u);
+    Elapse(loop, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ticks() == 1; }));
+    // The long tick, and after it the next without the clock moving.
+    Elapse(loop, kPeriod);
+    ASSERT_TRUE(WaitUntil([&] { return ticks() == 3; }));
+    Settle(loop);
+    EXPECT_EQ(ticks(), 3u);
+    Elapse(loop, kPeriod - 1);
+    Settle(loop);
+    EXPECT_EQ(ticks(), 3u);
+    Elapse(loop, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ticks() == 4; }));
     loop.RemovePreciseTimer(&tick, false);
 
     std::lock_guard<std::mutex> lock(mutex);
-    constexpr double kClockSlack = 0.5;
-    EXPECT_GE(MillisecondsBetween(registered, starts[0]), kPeriod - kClockSlack);
-    for (size_t i = 1; i < kTicks; ++i)
-        EXPECT_GE(MillisecondsBetween(starts[i - 1], starts[i]), kPeriod - kClockSlack) << "tick " << i;
-    // The smallest gap after a long tick, so one preemption cannot decide.
-    double shortestGap = 1e9;
-    for (size_t i = 2; i + 1 < kTicks; i += 2)
-        shortestGap = std::min(shortestGap, MillisecondsBetween(ends[i], starts[i + 1]));
-    EXPECT_LT(shortestGap, kPeriod / 2);
+    const uint64_t longEnd = registered + (2 * kPeriod + kLongWork) * kMillisecond;
+    EXPECT_EQ(starts, (std::vector<uint64_t>{registered + kPeriod * kMillisecond,
+                                             registered + 2 * kPeriod * kMillisecond, longEnd,
+                                             longEnd + kPeriod * kMillisecond}));
+    EXPECT_EQ(ends[1], longEnd);
 }
 
 TEST(MessageLoopTimers, ReRegisteringRestartsTheCountAtTheTimeOfReRegistration)
 {
-    constexpr double kPeriod = 100.0;
+    constexpr uint64_t kPeriod = 100;
+    CManualClock clock;
     CMessageLoopThread loop;
-    std::atomic<bool> ticked{false};
-    Clock::time_point reRegistered;
-    Clock::time_point firstTick;
+    std::atomic<int> ticks{0};
+    std::atomic<uint64_t> tickedAt{0};
     CLambdaCommand timer([&] {
-        if (!ticked.exchange(true))
-            firstTick = Clock::now();
+        tickedAt = CManualClock::Now();
+        ++ticks;
     });
-    // A second timer, on the loop thread, re-registers the first 40 ms in.
-    CLambdaCommand helper([&] {
-        reRegistered = Clock::now();
-        loop.AddPreciseTimer(&timer, kPeriod);
-        loop.RemovePreciseTimer(&helper, false);
-    });
-    loop.Invoke(new CLambdaCommand([&] {
-                    loop.AddPreciseTimer(&timer, kPeriod);
-                    loop.AddPreciseTimer(&helper, 40.0);
-                }),
-                true);
-    ASSERT_TRUE(WaitUntil([&] { return ticked.load(); }));
-    loop.RemovePreciseTimer(&timer, false);
+    loop.AddPreciseTimer(&timer, static_cast<double>(kPeriod));
+    Elapse(loop, 40);
+    Settle(loop);
 
-    // Without the restart it would have ticked some 60 ms after it.
-    EXPECT_GE(MillisecondsBetween(reRegistered, firstTick), kPeriod - 0.5);
+    // Re-registered on the loop thread 40 ms in.
+    const uint64_t reRegistered = CManualClock::Now();
+    loop.Invoke(new CLambdaCommand([&] { loop.AddPreciseTimer(&timer, static_cast<double>(kPeriod)); }), true);
+    // Without the restart it would tick now.
+    Elapse(loop, kPeriod - 40);
+    Settle(loop);
+    EXPECT_EQ(ticks, 0);
+    Elapse(loop, 40);
+    ASSERT_TRUE(WaitUntil([&] { return ticks == 1; }));
+    loop.RemovePreciseTimer(&timer, false);
+    EXPECT_EQ(tickedAt, reRegistered + kPeriod * kMillisecond);
 }
 
 TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
 {
+    CManualClock clock;
     CMessageLoopThread loop;
     CFlag gate;
     std::atomic<bool> blocked{false};
@@ -386,16 +410,14 @@ TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
     CLambdaCommand b(pushAway);
     timers[0] = &a;
     timers[1] = &b;
-    const auto registered = Clock::now();
     loop.AddPreciseTimer(&a, 10.0);
     loop.AddPreciseTimer(&b, 10.0);
-    ASSERT_TRUE(WaitUntil([&] { return MillisecondsBetween(registered, Clock::now()) > 15.0; }));
+    CManualClock::Advance(15);
     gate.Set();
 
     ASSERT_TRUE(WaitUntil([&] { return ticks > 0; }));
-    // Two round trips: a due tick left in the list would have run by then.
-    loop.Invoke(new CLambdaCommand([] {}), true);
-    loop.Invoke(new CLambdaCommand([] {}), true);
+    // A due tick left in the list would run before the loop looks again.
+    Settle(loop);
     EXPECT_EQ(ticks, 1);
     loop.RemovePreciseTimer(&a, false);
     loop.RemovePreciseTimer(&b, false);

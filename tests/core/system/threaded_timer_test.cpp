@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -18,8 +18,8 @@ namespace Orrin::System {
 namespace {
 
 using Testing::CLambdaCommand;
+using Testing::CManualClock;
 using Testing::WaitUntil;
-using Clock = std::chrono::steady_clock;
 
 // The test thread stands for the target thread: hand-overs wait here until
 // the test runs them, so a test that does not run them is a blocked target.
@@ -50,18 +50,23 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.emplace_back(command, deleteIt);
-        m_handOverTimes.push_back(Clock::now());
+        ++m_handOvers;
         return true;
     }
     bool IsInvokerThread() const override { return std::this_thread::get_id() == m_thread; }
 
-    // Runs what is queued now, in order, on the calling thread.
-    int RunAll()
+    // Runs what is queued now, in order, on the calling thread; leaves the
+    // first `kept` queued.
+    int RunAll(size_t kept = 0)
     {
         std::vector<std::pair<Core::ICommand*, bool>> queue;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            queue.swap(m_queue);
+            if (m_queue.size() > kept)
+            {
+                queue.assign(m_queue.begin() + static_cast<std::ptrdiff_t>(kept), m_queue.end());
+                m_queue.resize(kept);
+            }
         }
         for (auto& queued : queue)
         {
@@ -76,17 +81,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_queue.size();
     }
-    std::vector<Clock::time_point> GetHandOverTimes()
+    size_t GetHandOverCount()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_handOverTimes;
+        return m_handOvers;
     }
 
 private:
     const std::thread::id m_thread = std::this_thread::get_id();
     std::mutex m_mutex;
     std::vector<std::pair<Core::ICommand*, bool>> m_queue;
-    std::vector<Clock::time_point> m_handOverTimes;
+    size_t m_handOvers = 0;
 };
 
 using CManualSource = Orrin::Testing::CRecordingTimerProvider;
@@ -240,28 +245,57 @@ public:
     int count = 0;
 };
 
+// On the manual clock: returns once every tick due at the clock's present
+// reading has run and handed over, serving every hand-over but the first
+// `kept`. A timer of period 0 is due at every look the loop takes at its
+// timers, and the loop looks again only after running all it found due: a
+// hand-over of that timer from a second look comes after theirs.
+bool Settle(CThreadedTimer& timer, CQueueInvoker& target, size_t kept)
+{
+    int looks = 0;
+    CLambdaCommand sync([&] { ++looks; });
+    timer.AddTimer(0, &sync);
+    const bool settled = WaitUntil([&] {
+        target.RunAll(kept);
+        return looks >= 2;
+    });
+    timer.RemoveTimer(&sync, false);
+    // Hand-overs it made meanwhile run nothing now; left queued, they would
+    // count for a later registration of a command at the same address.
+    target.RunAll(kept);
+    return settled;
+}
+
 TEST(ThreadedTimer, WithABlockedTargetASecondHandOverQueuesSeventeenPeriodsAfterTheFirst)
 {
     constexpr int kPeriod = 10;
+    CManualClock clock;
     CQueueInvoker target;
     int runs = 0;
     CLambdaCommand command([&] { ++runs; });
     CThreadedTimer timer(&target, true);
     timer.AddTimer(kPeriod, &command);
-    ASSERT_TRUE(WaitUntil([&] { return target.GetHandOverTimes().size() >= 2; }));
-    timer.SetEnabled(false);
+    CManualClock::Advance(kPeriod);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetQueuedCount() == 1; }));
 
-    const auto times = target.GetHandOverTimes();
-    const double gap = std::chrono::duration<double, std::milli>(times[1] - times[0]).count();
-    // A period counts from the start of each tick, so ticks are never early.
-    EXPECT_GE(gap, 17 * kPeriod - 0.5);
-    // Nothing was taken up: the second queued while the first still waited.
-    EXPECT_EQ(target.RunAll(), static_cast<int>(times.size()));
-    EXPECT_EQ(runs, static_cast<int>(times.size()));
+    // The target never takes up the first hand-over.
+    for (int tick = 2; tick <= 18; ++tick)
+    {
+        CManualClock::Advance(kPeriod);
+        ASSERT_TRUE(Settle(timer, target, 1)) << "tick " << tick;
+        // Ticks 2 to 17 are skipped; the 18th hands over behind the first.
+        EXPECT_EQ(runs, tick == 18 ? 1 : 0) << "tick " << tick;
+    }
+    timer.SetEnabled(false);
+    EXPECT_EQ(target.GetQueuedCount(), 1u);
+    EXPECT_EQ(target.RunAll(), 1);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST(ThreadedTimer, AResponsiveTargetRunsTheCommandOnItsOwnThreadEveryPeriod)
 {
+    constexpr int kPeriod = 10;
+    CManualClock clock;
     CQueueInvoker target;
     int runs = 0;
     bool onTarget = true;
@@ -270,15 +304,17 @@ TEST(ThreadedTimer, AResponsiveTargetRunsTheCommandOnItsOwnThreadEveryPeriod)
         onTarget = onTarget && target.IsInvokerThread();
     });
     CThreadedTimer timer(&target, true);
-    timer.AddTimer(10, &command);
-    ASSERT_TRUE(WaitUntil([&] {
-        target.RunAll();
-        return runs >= 5;
-    }));
+    timer.AddTimer(kPeriod, &command);
+    for (int tick = 1; tick <= 5; ++tick)
+    {
+        CManualClock::Advance(kPeriod);
+        ASSERT_TRUE(Settle(timer, target, 0)) << "tick " << tick;
+        // Each hand-over was taken up before the next tick, so none was skipped.
+        EXPECT_EQ(runs, tick);
+    }
     timer.RemoveTimer(&command, false);
     EXPECT_TRUE(onTarget);
-    // Every hand-over was taken up at once, so none was skipped into a pile.
-    EXPECT_LE(target.GetQueuedCount(), 1u);
+    EXPECT_EQ(target.GetQueuedCount(), 0u);
 }
 
 TEST(ThreadedTimer, WhileDisabledTimersStaySilentAndResumeWhenEnabledWithoutReRegistration)
@@ -293,7 +329,7 @@ TEST(ThreadedTimer, WhileDisabledTimersStaySilentAndResumeWhenEnabledWithoutReRe
     timer.AddTimer(10, &command);
 
     LetTicksPass(5, 10);
-    EXPECT_EQ(target.GetHandOverTimes().size(), 0u);
+    EXPECT_EQ(target.GetHandOverCount(), 0u);
 
     timer.SetEnabled(true);
     timer.SetEnabled(true); // unchanged: no event
@@ -304,9 +340,9 @@ TEST(ThreadedTimer, WhileDisabledTimersStaySilentAndResumeWhenEnabledWithoutReRe
 
     timer.SetEnabled(false);
     target.RunAll(); // hand-overs queued before the loop stopped
-    const size_t handOvers = target.GetHandOverTimes().size();
+    const size_t handOvers = target.GetHandOverCount();
     LetTicksPass(5, 10);
-    EXPECT_EQ(target.GetHandOverTimes().size(), handOvers);
+    EXPECT_EQ(target.GetHandOverCount(), handOvers);
 
     const int before = runs;
     timer.SetEnabled(true);

@@ -39,6 +39,39 @@ TEST(MachStandInTest, AbsoluteTimeFollowsTheTimebase)
     StandIn::Mach::Reset();
 }
 
+TEST(MachStandInTest, ManualClockStandsStillAndMovesOnlyWhenAdvanced)
+{
+    constexpr uint64_t kHour = 3600ull * 1000000000u;
+    StandIn::Mach::SetTimebase(125, 3);
+    const uint64_t before = MonotonicNanoseconds();
+    StandIn::Mach::UseManualClock();
+    const uint64_t frozen = mach_absolute_time();
+    EXPECT_GE(frozen * 125 / 3 + 125, before); // stopped at the present reading
+    EXPECT_LE(frozen * 125 / 3, MonotonicNanoseconds());
+    EXPECT_EQ(mach_absolute_time(), frozen);
+    StandIn::Mach::UseManualClock(); // already in use: stays where it is
+    EXPECT_EQ(mach_absolute_time(), frozen);
+    StandIn::Mach::AdvanceClock(1000000); // 24000 units of 125/3 ns
+    EXPECT_EQ(mach_absolute_time() - frozen, 24000u);
+
+    // Both ways back to the monotonic clock leave a manual one far ahead of it.
+    for (const bool reset : {false, true})
+    {
+        SCOPED_TRACE(reset ? "Reset" : "UseSystemClock");
+        StandIn::Mach::AdvanceClock(kHour);
+        if (reset)
+            StandIn::Mach::Reset();
+        else
+            StandIn::Mach::UseSystemClock();
+        mach_timebase_info_data_t timebase{};
+        mach_timebase_info(&timebase);
+        const uint64_t earliest = MonotonicNanoseconds();
+        const uint64_t nanoseconds = mach_absolute_time() * timebase.numer / timebase.denom;
+        EXPECT_GE(nanoseconds + timebase.numer, earliest);
+        EXPECT_LE(nanoseconds, MonotonicNanoseconds());
+    }
+}
+
 TEST(MachStandInTest, SysctlAnswersSizesAndRefusals)
 {
     size_t size = 0;
