@@ -57,10 +57,11 @@ bool CWaitableEvent::Wait(double milliseconds)
 
 bool CWaitableEvent::Signal()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_signalled = true;
-    }
+    // Notified under the lock: a waiter released by this signal may destroy
+    // the event as soon as its wait returns, which it cannot do before the
+    // lock is let go.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true;
     m_condition.notify_one();
     return true;
 }

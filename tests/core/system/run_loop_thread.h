@@ -16,7 +16,10 @@ public:
     CRunLoopThread()
         : m_thread([this] {
               m_nsThread = NSThread_currentThread();
+              // Kept past the thread's end: the destructor may post to it
+              // after the thread saw the flag and let its own go.
               m_runLoop = CFRunLoopGetCurrent();
+              CFRetain(m_runLoop);
               m_ready.Set();
               while (!m_stop.load())
                   CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0, true);
@@ -30,6 +33,7 @@ public:
         // Work to handle makes the running loop return and see the flag.
         CFRunLoopPerformBlock(m_runLoop, kCFRunLoopDefaultMode, [] {});
         m_thread.join();
+        CFRelease(m_runLoop);
     }
     CRunLoopThread(const CRunLoopThread&) = delete;
     CRunLoopThread& operator=(const CRunLoopThread&) = delete;
