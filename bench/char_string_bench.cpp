@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 
 namespace {
 

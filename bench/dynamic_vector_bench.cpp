@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/dynamic_vector.h"
+#include "core/containers/dynamic_vector.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/event_provider.h"
+#include "core/events/event_provider.h"
 
 namespace {
 

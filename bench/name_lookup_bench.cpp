@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/dynamic_object.h"
+#include "core/runtime/dynamic_object.h"
 #include "core/ownership.h"
 
 namespace {

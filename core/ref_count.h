@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/ownership.h"
 
 namespace Orrin::Core {

@@ -1,6 +1,6 @@
 #include "math/function_proxy.h"
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "math/binary_functions.h"
 #include "math/function_member.h"
 #include "math/unary_functions.h"

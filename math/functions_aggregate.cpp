@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/container_serializers.h"
 #include "core/serialization/type_serializer.h"
 #include "math/function_member.h"

@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-#include "core/dynamic_vector.h"
-#include "core/vector_views.h"
+#include "core/containers/dynamic_vector.h"
+#include "core/containers/vector_views.h"
 #include "math/function.h"
 #include "math/functions_library.h"
 

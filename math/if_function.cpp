@@ -1,6 +1,6 @@
 #include "math/if_function.h"
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "math/binary_functions.h"
 #include "math/constant.h"
 #include "math/function_member.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/counted_sequence.h"
 #include "core/serialization/type_serializer.h"
 #include "math/constant.h"

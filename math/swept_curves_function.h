@@ -12,7 +12,7 @@
 // the surface.
 #pragma once
 
-#include "core/dynamic_vector.h"
+#include "core/containers/dynamic_vector.h"
 #include "math/function.h"
 #include "math/swept_ring.h"
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/dynamic_vector.h"
+#include "core/containers/dynamic_vector.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Math {

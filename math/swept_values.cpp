@@ -1,6 +1,6 @@
 #include "math/swept_values.h"
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/container_serializers.h"
 
 namespace Orrin::Math {

@@ -11,7 +11,7 @@
 // while another thread evaluates the curve.
 #pragma once
 
-#include "core/dynamic_vector.h"
+#include "core/containers/dynamic_vector.h"
 #include "math/function.h"
 #include "math/swept_ring.h"
 

@@ -1,6 +1,6 @@
 #include "math/unary_functions.h"
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 
 namespace Orrin::Math {
 

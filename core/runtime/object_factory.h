@@ -15,7 +15,7 @@
 
 #include <type_traits>
 
-#include "core/fnv_hash.h"
+#include "core/text/fnv_hash.h"
 #include "core/runtime/type_info.h"
 
 namespace Orrin::Runtime {

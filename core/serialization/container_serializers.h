@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/command.h"
 #include "core/serialization/counted_sequence.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
 
 namespace Orrin::Serialization {

@@ -2,7 +2,7 @@
 // of a stream as such a holder.
 #pragma once
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Serialization {

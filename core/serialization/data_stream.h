@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/named_attributes.h"
+#include "core/containers/named_attributes.h"
 
 namespace Orrin::Serialization {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 #include "core/serialization/value_text.h"
-#include "core/xml_text.h"
+#include "core/text/xml_text.h"
 
 namespace Orrin::Serialization {
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Serialization {

@@ -14,7 +14,7 @@
 
 #include <boost/unordered_map.hpp>
 
-#include "core/fnv_hash.h"
+#include "core/text/fnv_hash.h"
 #include "core/serialization/data_buffer.h"
 
 namespace Orrin::Serialization {

@@ -5,7 +5,7 @@
 // depend on the set's table order.
 #pragma once
 
-#include "core/named_attributes.h"
+#include "core/containers/named_attributes.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Serialization {

@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/command.h"
 #include "core/ref_count.h"
 #include "core/serialization/container_serializers.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 
 namespace Orrin::Serialization {
 

@@ -15,7 +15,7 @@
 
 #include "core/command.h"
 #include "core/ownership.h"
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Serialization {

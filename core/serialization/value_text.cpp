@@ -5,7 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "core/c_locale.h"
+#include "core/text/c_locale.h"
 
 namespace Orrin::Serialization {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 #include "core/serialization/value_text.h"
 
 namespace Orrin::Serialization {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/char_string.h"
-#include "core/file_path.h"
+#include "core/text/char_string.h"
+#include "core/files/file_path.h"
 #include "core/serialization/preset.h"
 
 namespace Orrin::Audio::Plugin {

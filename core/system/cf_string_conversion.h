@@ -1,7 +1,7 @@
 // Conversion of CoreFoundation strings to the framework's string.
 #pragma once
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "platform/corefoundation/cf_string.h"
 
 namespace Orrin::System {

@@ -8,8 +8,8 @@
 
 #include <list>
 
-#include "core/char_string.h"
-#include "core/vector_views.h"
+#include "core/text/char_string.h"
+#include "core/containers/vector_views.h"
 
 namespace Orrin::System {
 

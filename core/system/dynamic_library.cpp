@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "core/string_functions.h"
+#include "core/text/string_functions.h"
 #include "platform/corefoundation/cf_string.h"
 #include "platform/corefoundation/cf_url.h"
 

@@ -1,6 +1,6 @@
 #include "core/system/localized_case.h"
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/system/cf_string_conversion.h"
 #include "platform/corefoundation/cf_locale.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/fnv_hash.h"
+#include "core/text/fnv_hash.h"
 #include "core/system/critical_section.h"
 #include "platform/objc/runtime.h"
 

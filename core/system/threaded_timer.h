@@ -8,9 +8,9 @@
 // target thread.
 #pragma once
 
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "core/system/message_loop.h"
-#include "core/system/mt_event_provider.h"
+#include "core/events/mt_event_provider.h"
 #include "core/system/thread_invoker.h"
 #include "core/system/timer_provider.h"
 #include "core/system/timer_with_thread_synchronization.h"

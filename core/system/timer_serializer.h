@@ -12,8 +12,8 @@
 
 #include <list>
 
-#include "core/event_provider.h"
-#include "core/notify.h"
+#include "core/events/event_provider.h"
+#include "core/events/notify.h"
 #include "core/system/timer_provider.h"
 
 namespace Orrin::System {

@@ -22,7 +22,7 @@
 #include <mutex>
 
 #include "core/command.h"
-#include "core/dynamic_vector.h"
+#include "core/containers/dynamic_vector.h"
 #include "core/ownership.h"
 #include "core/system/critical_section.h"
 #include "core/system/objc_ref.h"

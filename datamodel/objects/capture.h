@@ -8,7 +8,7 @@
 // inside or outside a gesture.
 #pragma once
 
-#include "core/event_provider.h"
+#include "core/events/event_provider.h"
 #include "core/runtime/type_info.h"
 
 namespace Orrin::Core {

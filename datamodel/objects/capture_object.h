@@ -22,10 +22,10 @@
 #include <type_traits>
 
 #include "core/lock.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "core/runtime/type_info.h"
-#include "core/string_functions.h"
-#include "core/value.h"
+#include "core/text/string_functions.h"
+#include "core/events/value.h"
 #include "datamodel/objects/capture.h"
 #include "datamodel/objects/object_info.h"
 

@@ -30,13 +30,13 @@
 #include <atomic>
 #include <memory>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "core/command.h"
-#include "core/event_provider.h"
-#include "core/notify.h"
+#include "core/events/event_provider.h"
+#include "core/events/notify.h"
 #include "core/system/critical_section.h"
 #include "core/system/thread_invoker.h"
-#include "core/value.h"
+#include "core/events/value.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_object_proxy.h"
 

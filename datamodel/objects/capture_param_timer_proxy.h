@@ -27,8 +27,8 @@
 #include <atomic>
 
 #include "core/command.h"
-#include "core/event_provider.h"
-#include "core/notify.h"
+#include "core/events/event_provider.h"
+#include "core/events/notify.h"
 #include "core/refresh_time.h"
 #include "core/system/critical_section.h"
 #include "core/system/timer_provider.h"

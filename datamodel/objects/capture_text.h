@@ -3,8 +3,8 @@
 // redraws whenever it is written.
 #pragma once
 
-#include "core/char_string.h"
-#include "core/event_provider.h"
+#include "core/text/char_string.h"
+#include "core/events/event_provider.h"
 #include "datamodel/objects/capture.h"
 #include "datamodel/objects/capture_object.h"
 

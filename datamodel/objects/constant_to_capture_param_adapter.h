@@ -4,7 +4,7 @@
 // adapter's own operations never change the capturing flag or raise an event.
 #pragma once
 
-#include "core/event_provider.h"
+#include "core/events/event_provider.h"
 #include "core/ownership.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/values/param_info.h"

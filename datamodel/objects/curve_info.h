@@ -6,7 +6,7 @@
 // change event on every call; CopyFrom raises it once. Not thread-safe.
 #pragma once
 
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "core/command.h"
 #include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_info.h"

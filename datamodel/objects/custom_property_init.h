@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/command.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -1,7 +1,7 @@
 #include "datamodel/objects/dynamic_property_value.h"
 
-#include "core/fnv_hash.h"
-#include "core/runtime/objects_factory.h"
+#include "core/text/fnv_hash.h"
+#include "core/runtime/objects_factory_registry.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -9,7 +9,7 @@
 // class GUID with itself (as an IDynamicPropertyValue).
 #pragma once
 
-#include "core/dynamic_object.h"
+#include "core/runtime/dynamic_object.h"
 #include "core/runtime/type_info.h"
 #include "core/serialization/data_stream.h"
 

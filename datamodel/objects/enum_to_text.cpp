@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/char_string_tokenizer.h"
-#include "core/string_functions.h"
+#include "core/text/char_string_tokenizer.h"
+#include "core/text/string_functions.h"
 #include "datamodel/values/param_rounding.h"
 
 namespace Orrin::DataModel::Objects {

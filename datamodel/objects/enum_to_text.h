@@ -6,8 +6,8 @@
 // and otherwise read as a number.
 #pragma once
 
-#include "core/char_string.h"
-#include "core/dynamic_vector.h"
+#include "core/text/char_string.h"
+#include "core/containers/dynamic_vector.h"
 #include "datamodel/values/param_value_to_text.h"
 
 namespace Orrin::DataModel::Objects {

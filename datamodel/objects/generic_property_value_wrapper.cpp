@@ -1,6 +1,6 @@
 #include "datamodel/objects/generic_property_value_wrapper.h"
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -18,7 +18,7 @@
 // typed object ("isNull", "type", content).
 #pragma once
 
-#include "core/fnv_hash.h"
+#include "core/text/fnv_hash.h"
 #include "core/ref_count.h"
 #include "core/serialization/type_serializer.h"
 #include "datamodel/objects/dynamic_property_value.h"

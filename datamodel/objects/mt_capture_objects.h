@@ -22,8 +22,8 @@
 
 #include "core/command.h"
 #include "core/lock.h"
-#include "core/notify.h"
-#include "core/system/mt_event_provider.h"
+#include "core/events/notify.h"
+#include "core/events/mt_event_provider.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/curve_info.h"
 #include "datamodel/objects/custom_property_info.h"

@@ -7,7 +7,7 @@
 // interface's virtual destructor.
 #pragma once
 
-#include "core/vector_views.h"
+#include "core/containers/vector_views.h"
 
 namespace Orrin::System {
 class IThreadInvoker;

@@ -1,6 +1,6 @@
 #include "datamodel/objects/named_objects_factory_aggregate.h"
 
-#include "core/iterators.h"
+#include "core/containers/iterators.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -1,6 +1,6 @@
 #include "datamodel/objects/object_info.h"
 
-#include "core/string_functions.h"
+#include "core/text/string_functions.h"
 
 namespace Orrin::DataModel {
 

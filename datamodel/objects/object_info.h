@@ -9,7 +9,7 @@
 // Not thread-safe; listeners run inside the setter that raised the event.
 #pragma once
 
-#include "core/event_provider.h"
+#include "core/events/event_provider.h"
 #include "core/ownership.h"
 #include "core/runtime/type_info.h"
 #include "datamodel/objects/named_objects_factory.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/char_string_tokenizer.h"
+#include "core/text/char_string_tokenizer.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -5,9 +5,9 @@
 
 #include <list>
 
-#include "core/char_string.h"
-#include "core/file_functions.h"
-#include "core/file_path.h"
+#include "core/text/char_string.h"
+#include "core/files/file_functions.h"
+#include "core/files/file_path.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -3,7 +3,7 @@
 // "name" and "component_name".
 #pragma once
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 
 namespace Orrin::Audio::Plugin {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/string_functions.h"
+#include "core/text/string_functions.h"
 
 namespace Orrin::DataModel::Objects {
 

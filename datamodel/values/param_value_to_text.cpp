@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/c_locale.h"
-#include "core/string_functions.h"
+#include "core/text/c_locale.h"
+#include "core/text/string_functions.h"
 #include "datamodel/values/param_rounding.h"
 
 namespace Orrin::DataModel::Objects {

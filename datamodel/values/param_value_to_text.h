@@ -17,8 +17,8 @@
 // thread that owns its parameter.
 #pragma once
 
-#include "core/char_string.h"
-#include "core/event_provider.h"
+#include "core/text/char_string.h"
+#include "core/events/event_provider.h"
 
 namespace Orrin::DataModel::Objects {
 

@@ -3,8 +3,8 @@
 // give 0 and out-of-range writes are ignored, so callers need not check.
 #pragma once
 
-#include "core/array.h"
-#include "core/vector_views.h"
+#include "core/containers/array.h"
+#include "core/containers/vector_views.h"
 
 namespace Orrin::Audio::DSP {
 

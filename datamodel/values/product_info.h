@@ -3,7 +3,7 @@
 // short name, version and copyright.
 #pragma once
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "datamodel/objects/object_info.h"
 
 namespace Orrin::DataModel::Objects {

@@ -1,7 +1,7 @@
 #include "datamodel/values/string_viewer.h"
 
-#include "core/char_string.h"
-#include "core/string_functions.h"
+#include "core/text/char_string.h"
+#include "core/text/string_functions.h"
 
 namespace Orrin::DataModel::Controls {
 

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "core/command.h"
-#include "core/event_provider.h"
-#include "core/notify.h"
+#include "core/events/event_provider.h"
+#include "core/events/notify.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/values/string_info.h"
 

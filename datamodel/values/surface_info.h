@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/command.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_info.h"
 #include "math/function.h"

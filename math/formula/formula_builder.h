@@ -27,7 +27,7 @@
 
 #include <memory>
 
-#include "core/char_string.h"
+#include "core/text/char_string.h"
 #include "math/formula/formula_tree.h"
 #include "math/formula/parametrized_function.h"
 #include "math/function.h"

@@ -17,8 +17,8 @@
 
 #include <boost/unordered_map.hpp>
 
-#include "core/fnv_hash.h"
-#include "core/iterators.h"
+#include "core/text/fnv_hash.h"
+#include "core/containers/iterators.h"
 #include "math/constant.h"
 #include "math/function_proxy.h"
 

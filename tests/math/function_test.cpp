@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "math/binary_function_composition.h"
 #include "math/binary_functions.h"
 #include "math/constant.h"

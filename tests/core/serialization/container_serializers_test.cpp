@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/array.h"
-#include "core/dynamic_vector.h"
+#include "core/containers/array.h"
+#include "core/containers/dynamic_vector.h"
 #include "core/serialization/named_attributes_serializer.h"
 #include "core/serialization/serializable_named_value.h"
 #include "core/serialization/xml_data_object.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/xml_data_object.h"
 
 using namespace Orrin::Serialization;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base64.h"
+#include "core/text/base64.h"
 #include "core/serialization/empty_data_object.h"
 #include "core/serialization/xml_data_object.h"
 

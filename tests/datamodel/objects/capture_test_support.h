@@ -9,7 +9,7 @@
 
 #include "core/command.h"
 #include "core/lock.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "math/function.h"
 
 namespace Orrin::Testing {

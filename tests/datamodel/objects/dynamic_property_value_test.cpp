@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/runtime/objects_factory.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "datamodel/objects/generic_property_value_wrapper.h"
 #include "tests/math/math_test_support.h"
 

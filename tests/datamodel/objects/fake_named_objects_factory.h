@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/iterators.h"
+#include "core/containers/iterators.h"
 #include "datamodel/objects/named_objects_factory.h"
 
 namespace Orrin::Testing {

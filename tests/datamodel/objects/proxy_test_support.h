@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/command.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 #include "core/ownership.h"
 #include "core/system/thread_invoker.h"
 #include "core/system/timer_provider.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/command.h"
-#include "core/notify.h"
+#include "core/events/notify.h"
 
 namespace Orrin::Testing {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dynamic_vector.h"
-#include "core/string_functions.h"
+#include "core/containers/dynamic_vector.h"
+#include "core/text/string_functions.h"
 #include "datamodel/objects/enum_to_text.h"
 #include "tests/datamodel/objects/fake_named_objects_factory.h"
 #include "tests/datamodel/values/change_counter.h"

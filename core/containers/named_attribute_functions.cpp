@@ -1,0 +1,204 @@
+#include "core/containers/named_attribute_functions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/file_path.h"
+#include "core/text/string_functions.h"
+
+namespace Orrin::Containers {
+
+namespace {
+
+// 1 for "true", 0 for "false", -1 for anything else.
+int BooleanWord(const char* text)
+{
+    if (std::strcmp(text, "true") == 0)
+        return 1;
+    if (std::strcmp(text, "false") == 0)
+        return 0;
+    return -1;
+}
+
+double ReadDouble(const char* text, double defaultValue, bool strict)
+{
+    if (!text)
+        return defaultValue;
+    double value = 0.0;
+    const int consumed = Core::ParseDouble(text, value);
+    if (consumed > 0 && (!strict || text[consumed] == '\0'))
+        return value;
+    const int word = BooleanWord(text);
+    return word < 0 ? defaultValue : word;
+}
+
+int ReadInt(const char* text, int defaultValue, bool strict)
+{
+    if (!text)
+        return defaultValue;
+    int value = 0;
+    const int consumed = Core::ParseInt(text, value, 10);
+    if (consumed > 0 && (!strict || text[consumed] == '\0'))
+        return value;
+    const int word = BooleanWord(text);
+    return word < 0 ? defaultValue : word;
+}
+
+// Walks the pairs of a set, names and values in step.
+template <typename F>
+void ForEachPair(const IConstNamedAttributes& attributes, F&& visit)
+{
+    std::unique_ptr<IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
+    std::unique_ptr<IConstValueIterator<const char*>> values(attributes.CreateValuesIterator());
+    if (!names || !values)
+        return;
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+        visit(names->GetValue(), values->GetValue());
+}
+
+} // namespace
+
+bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, const char* text)
+{
+    return Core::StringsEqual(attributes.GetValue(name), text);
+}
+
+bool IsAttributeTrue(const IConstNamedAttributes& attributes, const char* name)
+{
+    const char* text = attributes.GetValue(name);
+    return text && (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
+}
+
+bool IsAttributeFalse(const IConstNamedAttributes& attributes, const char* name)
+{
+    const char* text = attributes.GetValue(name);
+    return text && (std::strcmp(text, "false") == 0 || std::strcmp(text, "0") == 0);
+}
+
+double GetDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue)
+{
+    return ReadDouble(attributes.GetValue(name), defaultValue, false);
+}
+
+double GetStrictDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue)
+{
+    return ReadDouble(attributes.GetValue(name), defaultValue, true);
+}
+
+float GetFloatAttribute(const IConstNamedAttributes& attributes, const char* name, float defaultValue)
+{
+    return static_cast<float>(GetDoubleAttribute(attributes, name, defaultValue));
+}
+
+int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue)
+{
+    return ReadInt(attributes.GetValue(name), defaultValue, false);
+}
+
+int GetStrictIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue)
+{
+    return ReadInt(attributes.GetValue(name), defaultValue, true);
+}
+
+Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const char* name,
+                               const Core::CColor& defaultValue)
+{
+    const char* text = attributes.GetValue(name);
+    if (!text || !std::strchr(text, '#'))
+        return defaultValue;
+    const unsigned long rgb = std::strtoul(text + 1, nullptr, 16);
+    return Core::CColor(static_cast<std::uint8_t>((rgb >> 16) & 0xFF), static_cast<std::uint8_t>((rgb >> 8) & 0xFF),
+                        static_cast<std::uint8_t>(rgb & 0xFF));
+}
+
+char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name, const char* basePath)
+{
+    const char* text = attributes.GetValue(name);
+    if (!text)
+        return nullptr;
+    System::CFilePath path(text);
+    path.Normalize();
+    if (!path.IsAbsolute())
+    {
+        System::CFilePath full(basePath);
+        full.AppendComponent(path);
+        full.Normalize();
+        return full.Duplicate();
+    }
+    return path.Duplicate();
+}
+
+bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter)
+{
+    int current = text.FindChar(delimiter, 0);
+    if (current < 0)
+        return false;
+    const char* source = text.GetString();
+    const int length = text.GetLength();
+    std::string output;
+    int copyPosition = 0;
+    bool replaced = false;
+    for (;;)
+    {
+        const int next = current + 1 <= length ? text.FindChar(delimiter, current + 1) : -1;
+        // The search may stop at the terminator position when the delimiter is NUL.
+        if (next < 0 || next >= length)
+            break;
+        const std::string name(source + current + 1, static_cast<size_t>(next - current - 1));
+        if (const char* value = resolver.GetValue(name.c_str()))
+        {
+            // A delimiter that closed the previous reference opens this one: there
+            // is no text between them to copy.
+            if (current > copyPosition)
+                output.append(source + copyPosition, static_cast<size_t>(current - copyPosition));
+            output.append(value);
+            copyPosition = next + 1;
+            replaced = true;
+        }
+        current = next;
+    }
+    if (!replaced)
+        return false;
+    output.append(source + copyPosition);
+    text.Set(output.c_str());
+    return true;
+}
+
+bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
+                                 char delimiter)
+{
+    // Changes are written after the walk: the set must not change under its iterators.
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> changes;
+    ForEachPair(attributes, [&](const char* name, const char* value) {
+        if (!value)
+            return;
+        Core::CCharString text(value);
+        if (ExpandVariables(resolver, text, delimiter))
+            changes.emplace_back(Core::CCharString(name), std::move(text));
+    });
+    for (const auto& [name, value] : changes)
+        attributes.SetValue(name, value);
+    return !changes.empty();
+}
+
+void CopyPrefixedAttributes(const IConstNamedAttributes& source, INamedAttributes& target, const char* prefix)
+{
+    // Collected first, so copying a set into itself never changes it mid-walk.
+    const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+    std::vector<std::pair<Core::CCharString, Core::CCharString>> pairs;
+    std::vector<bool> nullValues;
+    ForEachPair(source, [&](const char* name, const char* value) {
+        if (!name || std::strncmp(name, prefixLength ? prefix : "", prefixLength) != 0)
+            return;
+        pairs.emplace_back(Core::CCharString(name + prefixLength), Core::CCharString(value));
+        nullValues.push_back(value == nullptr);
+    });
+    for (size_t i = 0; i < pairs.size(); ++i)
+        target.SetValue(pairs[i].first, nullValues[i] ? nullptr : pairs[i].second.GetString());
+}
+
+} // namespace Orrin::Containers

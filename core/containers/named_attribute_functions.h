@@ -1,0 +1,50 @@
+// Typed reads from named attributes (numbers, booleans, colours, paths),
+// variable expansion and prefixed copies. A missing attribute always gives the
+// default. Numbers are read with "." as the decimal point whatever the locale.
+#pragma once
+
+#include "core/text/char_string.h"
+#include "core/color.h"
+#include "core/containers/named_attributes.h"
+
+namespace Orrin::Containers {
+
+bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, const char* text);
+// The text is "true" or "1".
+bool IsAttributeTrue(const IConstNamedAttributes& attributes, const char* name);
+// The text is "false" or "0".
+bool IsAttributeFalse(const IConstNamedAttributes& attributes, const char* name);
+
+// The number at the start of the text; else 1 for "true" and 0 for "false";
+// else the default. The strict forms accept a number only when it takes the
+// whole text, so "12px" gives the default there (and 12 in the others).
+double GetDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue);
+double GetStrictDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue);
+float GetFloatAttribute(const IConstNamedAttributes& attributes, const char* name, float defaultValue);
+int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue);
+int GetStrictIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue);
+
+// For a text containing "#", the hexadecimal number after its first character,
+// as 0xRRGGBB ("#ff8000" is (255, 128, 0)); otherwise the default.
+Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const char* name,
+                               const Core::CColor& defaultValue);
+
+// Null when absent; otherwise the normalized path, a relative one placed under
+// `basePath`. A new[] text the caller frees.
+char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name, const char* basePath);
+
+// Replaces every name enclosed by `delimiter` that `resolver` knows by its
+// value; unknown names stay with their delimiters. False, and the text
+// unchanged, when nothing was replaced. With "%" and a, b known, "%a%%b%"
+// becomes the two values joined.
+bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter);
+// ExpandVariables on every value; changed values are written back. True when
+// any value changed.
+bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
+                                 char delimiter);
+
+// Copies the pairs of `source` whose names start with `prefix`, without the
+// prefix; an empty or null prefix copies every pair unchanged.
+void CopyPrefixedAttributes(const IConstNamedAttributes& source, INamedAttributes& target, const char* prefix);
+
+} // namespace Orrin::Containers

@@ -1,0 +1,18 @@
+// Named attributes that the XML parser fills from its 16-bit texts.
+#pragma once
+
+#include "core/containers/named_attributes.h"
+#include "core/text/xml_transcode.h"
+
+namespace Orrin::AppEngine {
+
+class CXMLNamedAttributes : public Containers::CNamedAttributes
+{
+public:
+    using CNamedAttributes::SetValue;
+
+    // Both texts are converted to UTF-8; a null value stores null.
+    virtual void SetValue(const XMLChar* name, const XMLChar* value);
+};
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,267 @@
+#include "core/files/file_functions.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/files/file_path.h"
+#include "core/text/string_functions.h"
+#include "core/system/directory_walker.h"
+#include "platform/corefoundation/cf_boolean.h"
+#include "platform/corefoundation/cf_string.h"
+#include "platform/corefoundation/cf_url.h"
+
+namespace Orrin::System {
+
+namespace {
+
+// Directories already entered, by device and inode: a symbolic link back up the
+// tree reaches one of them again and is not followed a second time.
+using CVisited = std::set<std::pair<dev_t, ino_t>>;
+
+bool Visit(CVisited& visited, const char* directory)
+{
+    struct stat info {};
+    if (::stat(directory, &info) != 0)
+        return false;
+    return visited.emplace(info.st_dev, info.st_ino).second;
+}
+
+bool IsDotEntry(const char* name)
+{
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// The absolute path with symbolic links, "." and ".." resolved, also when its
+// last components do not exist yet (a destination about to be created).
+std::string ResolvePath(std::string path)
+{
+    if (path.empty())
+        return path;
+    if (path[0] != '/')
+    {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd))
+            path = std::string(cwd) + "/" + path;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/")
+        return path;
+    const std::string name = path.substr(slash + 1);
+    const std::string base = ResolvePath(slash == 0 ? "/" : path.substr(0, slash));
+    if (name == "." || name.empty())
+        return base;
+    if (name == "..")
+    {
+        const size_t up = base.rfind('/');
+        return up == 0 || up == std::string::npos ? "/" : base.substr(0, up);
+    }
+    return base == "/" ? "/" + name : base + "/" + name;
+}
+
+bool IsInside(const std::string& path, const std::string& root)
+{
+    if (path == root)
+        return true;
+    const std::string prefix = root.back() == '/' ? root : root + '/';
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool CopyTree(const char* source, const char* destination, CVisited& visited)
+{
+    if (!IsDirectory(source))
+        return false;
+    ::mkdir(destination, 0700);
+    if (!IsDirectory(destination))
+        return false;
+    // The destination counts as visited, so a link in the source that leads
+    // into it is never copied into itself.
+    Visit(visited, destination);
+
+    bool copied = true;
+    CDirectoryWalker walker(source);
+    for (walker.First(); !walker.IsEnd(); walker.Next())
+    {
+        const char* name = walker.GetValue();
+        if (IsDotEntry(name))
+            continue;
+        CFilePath from(source);
+        from.AppendComponent(name);
+        CFilePath to(destination);
+        to.AppendComponent(name);
+        if (IsDirectory(from))
+        {
+            if (!Visit(visited, from))
+                continue;
+            copied = CopyTree(from, to, visited) && copied;
+        }
+        else
+            copied = CopyFile(from, to) && copied;
+    }
+    return copied;
+}
+
+bool Search(const char* directory, const char* name, char** found, bool searchPackages, IFindFileCheck* check,
+            CVisited& visited)
+{
+    CDirectoryWalker walker(directory);
+    for (walker.First(); !walker.IsEnd(); walker.Next())
+    {
+        const char* entry = walker.GetValue();
+        if (IsDotEntry(entry))
+            continue;
+        CFilePath path(directory);
+        path.AppendComponent(entry);
+        if (!IsDirectory(path))
+            continue;
+        const bool package = IsPackage(path);
+        if (package)
+        {
+            const bool match = check ? check->Check(directory, entry) : std::strcmp(entry, name ? name : "") == 0;
+            if (match)
+            {
+                *found = path.Duplicate();
+                return true;
+            }
+            if (!searchPackages)
+                continue;
+        }
+        if (Visit(visited, path) && Search(path, name, found, searchPackages, check, visited))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool FileExists(const char* path)
+{
+    return path && ::access(path, F_OK) == 0;
+}
+
+bool IsDirectory(const char* path)
+{
+    struct stat info {};
+    return path && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsPackage(const char* path)
+{
+    if (Core::IsEmptyString(path))
+        return false;
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8);
+    if (!string)
+        return false;
+    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, true);
+    CFRelease(string);
+    if (!url)
+        return false;
+    CFTypeRef value = nullptr;
+    bool package = false;
+    if (CFURLCopyResourcePropertyForKey(url, kCFURLIsPackageKey, &value, nullptr) && value)
+    {
+        package = CFBooleanGetValue(static_cast<CFBooleanRef>(value));
+        CFRelease(value);
+    }
+    CFRelease(url);
+    return package;
+}
+
+bool CreateDirectory(const char* path)
+{
+    return path && (::mkdir(path, 0700) == 0 || errno == EEXIST);
+}
+
+bool CreateDirectoryRecursive(const char* path)
+{
+    if (FileExists(path))
+        return true;
+    CFilePath copy(path);
+    copy.Normalize();
+    copy.EnsureTrailingSeparator();
+    if (copy.IsEmpty() || copy == "./" || copy == "../" || copy == "/")
+        return false;
+    if (::mkdir(path, 0700) == 0 || errno == EEXIST)
+        return true;
+    copy.GoToParent();
+    if (!CreateDirectoryRecursive(copy))
+        return false;
+    return ::mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+bool CopyFile(const char* source, const char* destination)
+{
+    if (!source || !destination)
+        return false;
+    std::FILE* in = std::fopen(source, "rb");
+    if (!in)
+        return false;
+    std::FILE* out = std::fopen(destination, "wb");
+    if (!out)
+    {
+        std::fclose(in);
+        return false;
+    }
+    bool copied = true;
+    char buffer[65536];
+    for (;;)
+    {
+        const size_t read = std::fread(buffer, 1, sizeof buffer, in);
+        if (read > 0 && std::fwrite(buffer, 1, read, out) != read)
+        {
+            copied = false;
+            break;
+        }
+        if (read < sizeof buffer)
+        {
+            copied = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        copied = false;
+    return copied;
+}
+
+bool CopyDirectory(const char* source, const char* destination)
+{
+    if (!IsDirectory(source) || Core::IsEmptyString(destination))
+        return false;
+    if (IsInside(ResolvePath(destination), ResolvePath(source)))
+        return false;
+    CVisited visited;
+    Visit(visited, source);
+    return CopyTree(source, destination, visited);
+}
+
+bool DeleteFile(const char* path)
+{
+    return path && std::remove(path) == 0;
+}
+
+bool FindFile(const char* directory, const char* name, char** found, bool searchPackages, IFindFileCheck* check)
+{
+    if (found)
+        *found = nullptr;
+    if (!found || Core::IsEmptyString(directory))
+        return false;
+    CVisited visited;
+    Visit(visited, directory);
+    return Search(directory, name, found, searchPackages, check, visited);
+}
+
+} // namespace Orrin::System

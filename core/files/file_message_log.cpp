@@ -1,0 +1,83 @@
+#include "core/files/file_message_log.h"
+
+#include "core/text/string_functions.h"
+
+namespace Orrin::CoreUtilities {
+
+CFileMessageLog::CFileMessageLog(const char* path) : m_path(path)
+{
+    if (path)
+        m_file = std::fopen(path, "w");
+}
+
+CFileMessageLog::~CFileMessageLog()
+{
+    Close();
+}
+
+void CFileMessageLog::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void CFileMessageLog::LogMessage(int type, const char* text, unsigned)
+{
+    m_logged = true;
+    m_lastMessage.Set(text);
+    if (m_file)
+    {
+        std::fprintf(m_file, "%s\n", Core::NonNullString(text));
+        m_unflushed = true;
+    }
+    if (type >= 0 && type < 3)
+        m_hasType[type] = true;
+}
+
+void CFileMessageLog::Open(const char* path)
+{
+    Close();
+    if (Core::IsEmptyString(path))
+    {
+        // Forget the old path too: a later Reset would otherwise reopen the
+        // file the owner let go of and truncate the log it holds. Closing
+        // wrote out whatever was buffered.
+        m_path.Clear(true);
+        m_unflushed = false;
+        return;
+    }
+    m_path.Set(path);
+    m_file = std::fopen(path, "w");
+    m_logged = false;
+    m_unflushed = false;
+}
+
+void CFileMessageLog::Reset()
+{
+    if (m_logged)
+    {
+        Close();
+        if (!m_path.IsEmpty())
+            m_file = std::fopen(m_path.GetString(), "w");
+        m_logged = false;
+        m_unflushed = false;
+        m_lastMessage.Clear(true);
+    }
+    for (bool& flag : m_hasType)
+        flag = false;
+}
+
+void CFileMessageLog::Flush()
+{
+    if (m_unflushed && m_file)
+        std::fflush(m_file);
+    m_unflushed = false;
+}
+
+bool CFileMessageLog::HasMessageOfType(int type) const
+{
+    return type >= 0 && type < 3 && m_hasType[type];
+}
+
+} // namespace Orrin::CoreUtilities

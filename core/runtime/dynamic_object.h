@@ -1,0 +1,57 @@
+// Objects that answer a name with one of their facets, so code can reach an
+// interface without knowing the object's class. By convention a facet is
+// registered under the GUID text (in braces) of the interface it implements,
+// and the caller converts the untyped pointer to that interface.
+#pragma once
+
+#include <cstddef>
+
+#include <boost/unordered_map.hpp>
+
+#include "core/text/fnv_hash.h"
+#include "core/ownership.h"
+
+namespace Orrin::Runtime {
+
+class IDynamicObject
+{
+public:
+    // Both return a pointer owned by the object, or null for an unknown name.
+    virtual const void* GetConstMember(const char* name) const = 0;
+    virtual void* GetMember(const char* name) = 0;
+    virtual ~IDynamicObject() = default;
+};
+
+// Members are added by the code that builds the object and stay until it is
+// destroyed; each sits in a holder (a TOwnership of its interface) that the
+// dynamic object owns, so owned members die with it and others survive.
+class CDynamicObject : public virtual IDynamicObject
+{
+public:
+    // Pointer keys on 64-bit targets make Boost pick power-of-two bucket
+    // counts (at least 4), which the sizing below relies on.
+    using CMemberTable = boost::unordered_map<const char*, Core::IVoid*, Core::CFnv1aNameHash, Core::CNameEqual>;
+
+    CDynamicObject();
+    // Starts with the next power of two >= expectedMembers buckets (at least 4).
+    explicit CDynamicObject(int expectedMembers);
+    CDynamicObject(const CDynamicObject&) = delete;
+    CDynamicObject& operator=(const CDynamicObject&) = delete;
+    ~CDynamicObject() override;
+
+    // Takes the holder in every case. A null or empty name, or one already in
+    // use, deletes the holder (and the object it owns) and gives false; so
+    // does a null holder, which has nothing to answer with.
+    bool AddMember(Core::IVoid* holder, const char* name);
+
+    const void* GetConstMember(const char* name) const override;
+    void* GetMember(const char* name) override;
+
+    std::size_t GetMemberCount() const { return m_members.size(); }
+    std::size_t GetBucketCount() const { return m_members.bucket_count(); }
+
+private:
+    CMemberTable m_members; // keys are new[] copies owned here
+};
+
+} // namespace Orrin::Runtime

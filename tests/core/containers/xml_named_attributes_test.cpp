@@ -1,0 +1,24 @@
+#include "core/containers/xml_named_attributes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Orrin::AppEngine::CXMLNamedAttributes;
+using Orrin::AppEngine::TranscodeXMLString;
+
+TEST(XmlNamedAttributesTest, StoresParserTextsAsUtf8)
+{
+    CXMLNamedAttributes attributes;
+    attributes.SetValue(u"name", u"caf\u00e9 \u266b \U0001F3B9");
+    attributes.SetValue(u"name", u"again");
+    attributes.SetValue(u"other", u"");
+    attributes.SetValue("plain", "8-bit");
+    EXPECT_EQ(attributes.GetCount(), 3);
+    EXPECT_STREQ(attributes.GetValue("name"), "again");
+    EXPECT_STREQ(attributes.GetValue("other"), "");
+    EXPECT_STREQ(attributes.GetValue("plain"), "8-bit");
+
+    std::unique_ptr<char[]> text(TranscodeXMLString(u"caf\u00e9 \u266b \U0001F3B9"));
+    EXPECT_STREQ(text.get(), "caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb9");
+}

@@ -1,0 +1,139 @@
+#include "core/events/event_provider_mt_proxy.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/events/mt_event_provider.h"
+#include "core/system/mutex_thread_invoker.h"
+#include "core/system/osx_thread_invoker.h"
+#include "tests/core/system/system_test_support.h"
+
+namespace Orrin {
+namespace {
+
+using Testing::CFlag;
+using Testing::PumpUntil;
+
+// Counts its calls and the threads they came on; runs an optional action.
+class CListener : public Core::INotify
+{
+public:
+    void Notify() override
+    {
+        threads.push_back(std::this_thread::get_id());
+        ++calls;
+        if (action)
+            action();
+    }
+
+    std::atomic<int> calls{0};
+    std::vector<std::thread::id> threads;
+    std::function<void()> action;
+};
+
+TEST(EventProviderMTProxyTest, WithoutTargetInvokerRefiresAtOnce)
+{
+    Core::CEventProvider source;
+    System::CMutexThreadInvoker sourceInvoker;
+    CListener listener;
+    {
+        DataModel::CEventProviderMTProxy proxy(&source, nullptr, &sourceInvoker);
+        EXPECT_EQ(source.GetListenerCount(), 1);
+        proxy.AddListener(&listener);
+        source.Notify();
+        source.Notify();
+        EXPECT_EQ(listener.calls, 2);
+    }
+    EXPECT_EQ(source.GetListenerCount(), 0); // removed through the source invoker
+}
+
+TEST(EventProviderMTProxyTest, RefiresEachWorkerEventOnceOnTheMainThread)
+{
+    Core::CEventProvider source;
+    System::CMutexThreadInvoker sourceInvoker;
+    GUI::CMainThreadInvoker mainInvoker;
+    DataModel::CEventProviderMTProxy proxy(&source, &mainInvoker, &sourceInvoker);
+    CListener listener;
+    proxy.AddListener(&listener);
+
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i)
+            source.Notify();
+    }).join();
+    EXPECT_EQ(listener.calls, 0); // nothing until the main run loop turns
+    EXPECT_TRUE(PumpUntil([&] { return listener.calls == 3; }));
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    EXPECT_EQ(listener.calls, 3);
+    for (std::thread::id thread : listener.threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+
+    // An event on the target thread itself is not deferred.
+    source.Notify();
+    EXPECT_EQ(listener.calls, 4);
+}
+
+// Exposes the provider's lock, to see it held through a pass.
+class CExposedMTEventProvider : public System::CMTEventProvider
+{
+public:
+    Core::ILock& GetLock() { return m_lock; }
+};
+
+TEST(MTEventProviderTest, AnotherThreadWaitsForThePassAndItsListenerIsNotCalledInIt)
+{
+    CExposedMTEventProvider provider;
+    CListener late;
+    CListener first;
+    bool lockHeldDuringPass = false;
+    CFlag addStarted;
+    std::thread adder;
+    first.action = [&] {
+        std::thread([&] {
+            lockHeldDuringPass = !provider.GetLock().TryLock();
+            if (!lockHeldDuringPass)
+                provider.GetLock().Unlock();
+        }).join();
+        adder = std::thread([&] {
+            addStarted.Set();
+            provider.AddListener(&late);
+        });
+        addStarted.Wait();
+    };
+    provider.AddListener(&first);
+    provider.Notify();
+    adder.join();
+    EXPECT_TRUE(lockHeldDuringPass);
+    EXPECT_EQ(late.calls, 0);
+    EXPECT_EQ(provider.GetListenerCount(), 2);
+
+    first.action = nullptr;
+    provider.Notify();
+    EXPECT_EQ(late.calls, 1);
+}
+
+TEST(MTEventProviderTest, ListenersMayChangeTheListFromInsideAPass)
+{
+    System::CMTEventProvider provider;
+    CListener first;
+    CListener tail;
+    CListener late;
+    first.action = [&] {
+        provider.RemoveListener(&first);
+        provider.AttachListener(&late);
+    };
+    provider.AddListener(&first);
+    provider.AddListener(&tail);
+    provider.Notify();
+    EXPECT_EQ(late.calls, 1); // appended during the pass, reached in it
+    provider.Notify();
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(tail.calls, 2);
+    EXPECT_EQ(late.calls, 2);
+}
+
+} // namespace
+} // namespace Orrin

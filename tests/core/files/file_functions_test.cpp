@@ -1,0 +1,199 @@
+#include "core/files/file_functions.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/core/scoped_temp_directory.h"
+
+using namespace Orrin::System;
+using Orrin::Testing::CScopedTempDirectory;
+
+namespace {
+
+std::string Found(bool ok, char* found)
+{
+    std::unique_ptr<char[]> owned(found);
+    if (!ok)
+        return owned ? "<false with path>" : "<not found>";
+    return owned ? owned.get() : "<true without path>";
+}
+
+} // namespace
+
+TEST(FileFunctionsTest, ExistenceDirectoryAndPackageTests)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string file = folder.WriteFile("f.txt", "x");
+    const std::string plain = folder.MakeDirectory("plain.vst3");
+    const std::string bundle = folder.MakeBundle("b.vst3", "b", "");
+
+    EXPECT_TRUE(FileExists(file.c_str()));
+    EXPECT_FALSE(FileExists((folder / "missing").c_str()));
+    EXPECT_FALSE(FileExists(nullptr));
+    EXPECT_TRUE(IsDirectory(plain.c_str()));
+    EXPECT_FALSE(IsDirectory(file.c_str()));
+    EXPECT_TRUE(IsPackage(bundle.c_str()));
+    EXPECT_FALSE(IsPackage(plain.c_str()));
+    EXPECT_FALSE(IsPackage(file.c_str()));
+    EXPECT_FALSE(IsPackage((folder / "missing").c_str()));
+    EXPECT_TRUE(DeleteFile(file.c_str()));
+    EXPECT_FALSE(DeleteFile(file.c_str()));
+}
+
+TEST(FileFunctionsTest, CreatesDirectoriesRecursively)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string deep = folder / "a/b/c";
+    EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));
+    EXPECT_TRUE(IsDirectory(deep.c_str()));
+    EXPECT_TRUE(CreateDirectoryRecursive(deep.c_str()));
+    EXPECT_TRUE(CreateDirectory(deep.c_str()));
+
+    // An existing file counts as existing; a path under a file cannot be made.
+    const std::string file = folder.WriteFile("file", "");
+    EXPECT_TRUE(CreateDirectoryRecursive(file.c_str()));
+    EXPECT_FALSE(CreateDirectoryRecursive((file + "/sub").c_str()));
+    for (const char* path : {"", "./", "../", "/"})
+        EXPECT_EQ(CreateDirectoryRecursive(path), FileExists(path)) << path;
+}
+
+TEST(FileFunctionsTest, CopyFileCopiesBytesAndTruncates)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    std::string content(200000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    const std::string source = folder.WriteFile("src.bin", content);
+    const std::string destination = folder.WriteFile("dst.bin", std::string(300000, 'z'));
+    EXPECT_TRUE(CopyFile(source.c_str(), destination.c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(destination), content);
+
+    const std::string empty = folder.WriteFile("empty", "");
+    EXPECT_TRUE(CopyFile(empty.c_str(), (folder / "empty-copy").c_str()));
+    EXPECT_TRUE(FileExists((folder / "empty-copy").c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "empty-copy"), "");
+
+    EXPECT_FALSE(CopyFile((folder / "missing").c_str(), (folder / "out").c_str()));
+    EXPECT_FALSE(CopyFile(source.c_str(), (folder / "no-dir/out").c_str()));
+}
+
+TEST(FileFunctionsTest, CopyDirectoryCopiesTheTreeOnce)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeDirectory("src/sub/deeper");
+    folder.WriteFile("src/top.txt", "top");
+    folder.WriteFile("src/sub/deeper/leaf.txt", "leaf");
+    folder.MakeDirectory("elsewhere");
+    folder.WriteFile("elsewhere/linked.txt", "linked");
+    // A linked folder is followed; a link back up the tree is not copied again.
+    ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), (folder / "src/link").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "src").c_str(), (folder / "src/sub/loop").c_str()), 0);
+
+    EXPECT_TRUE(CopyDirectory((folder / "src").c_str(), (folder / "dst").c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/top.txt"), "top");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/sub/deeper/leaf.txt"), "leaf");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/link/linked.txt"), "linked");
+    EXPECT_FALSE(FileExists((folder / "dst/sub/loop").c_str()));
+
+    EXPECT_FALSE(CopyDirectory((folder / "missing").c_str(), (folder / "dst2").c_str()));
+    EXPECT_FALSE(CopyDirectory((folder / "src/top.txt").c_str(), (folder / "dst3").c_str()));
+}
+
+TEST(FileFunctionsTest, CopyDirectoryRefusesADestinationInsideTheSource)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeDirectory("src/sub");
+    folder.WriteFile("src/a.txt", "a");
+    ASSERT_EQ(::symlink((folder / "src").c_str(), (folder / "alias").c_str()), 0);
+
+    for (const std::string& destination :
+         {folder / "src/copy", folder / "src", folder / "src/sub/../copy2", folder / "alias/copy3",
+          folder / "src/new/deeper"})
+    {
+        EXPECT_FALSE(CopyDirectory((folder / "src").c_str(), destination.c_str())) << destination;
+    }
+    EXPECT_FALSE(FileExists((folder / "src/copy").c_str()));
+    EXPECT_FALSE(FileExists((folder / "src/copy3").c_str()));
+
+    // A sibling whose name merely starts like the source is fine.
+    EXPECT_TRUE(CopyDirectory((folder / "src").c_str(), (folder / "src2").c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "src2/a.txt"), "a");
+}
+
+TEST(FileFunctionsTest, FindFileSearchesPackagesDepthFirst)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeDirectory("plugins/vendor/deep");
+    folder.MakeBundle("plugins/vendor/deep/Synth.vst3", "Synth", "");
+    folder.MakeBundle("plugins/Shell.vst3", "Shell", "");
+    folder.MakeBundle("plugins/Shell.vst3/Contents/Inner.vst3", "Inner", "");
+    folder.WriteFile("plugins/Plain.vst3", "a file, never a match");
+    // A link back up must not make the search run for ever; a linked folder is searched.
+    ASSERT_EQ(::symlink((folder / "plugins").c_str(), (folder / "plugins/vendor/up").c_str()), 0);
+    folder.MakeDirectory("linked");
+    folder.MakeBundle("linked/Linked.vst3", "Linked", "");
+    ASSERT_EQ(::symlink((folder / "linked").c_str(), (folder / "plugins/more").c_str()), 0);
+
+    const std::string root = folder / "plugins";
+    char* found = nullptr;
+    bool ok = FindFile(root.c_str(), "Synth.vst3", &found, false);
+    EXPECT_EQ(Found(ok, found), root + "/vendor/deep/Synth.vst3");
+
+    ok = FindFile(root.c_str(), "Linked.vst3", &found, false);
+    EXPECT_EQ(Found(ok, found), root + "/more/Linked.vst3");
+
+    char stale = 0;
+    found = &stale;
+    EXPECT_FALSE(FindFile(root.c_str(), "Plain.vst3", &found, true));
+    EXPECT_EQ(found, nullptr);
+
+    // Inside a package only when asked.
+    ok = FindFile(root.c_str(), "Inner.vst3", &found, false);
+    EXPECT_EQ(Found(ok, found), "<not found>");
+    ok = FindFile(root.c_str(), "Inner.vst3", &found, true);
+    EXPECT_EQ(Found(ok, found), root + "/Shell.vst3/Contents/Inner.vst3");
+
+    ok = FindFile(root.c_str(), "Missing.vst3", &found, true);
+    EXPECT_EQ(Found(ok, found), "<not found>");
+}
+
+TEST(FileFunctionsTest, FindFileAsksTheCheckForEveryPackage)
+{
+    class CCheck : public IFindFileCheck
+    {
+    public:
+        bool Check(const char* directory, const char* name) override
+        {
+            asked += std::string(name) + ";";
+            lastDirectory = directory;
+            return std::string(name) == wanted;
+        }
+        std::string wanted;
+        std::string asked;
+        std::string lastDirectory;
+    };
+
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeBundle("root/Only.vst3", "Only", "");
+    folder.MakeDirectory("root/notapackage");
+
+    CCheck check;
+    check.wanted = "Only.vst3";
+    char* found = nullptr;
+    // The name is ignored when a check decides.
+    const bool ok = FindFile((folder / "root").c_str(), "ignored", &found, false, &check);
+    EXPECT_EQ(Found(ok, found), folder / "root/Only.vst3");
+    EXPECT_EQ(check.asked, "Only.vst3;");
+    EXPECT_EQ(check.lastDirectory, folder / "root");
+}

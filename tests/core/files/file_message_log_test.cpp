@@ -1,0 +1,100 @@
+#include "core/files/file_message_log.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/scoped_temp_directory.h"
+
+using Orrin::CoreUtilities::CFileMessageLog;
+using Orrin::Testing::CScopedTempDirectory;
+
+TEST(FileMessageLogTest, WritesExactlyTheTextAndALineFeed)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.WriteFile("log.txt", "old content\n");
+    {
+        CFileMessageLog log(path.c_str());
+        EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "");
+        log.LogMessage(0, "error: first", 0);
+        log.LogMessage(2, "second line", 0xFFFFFFFFu);
+        EXPECT_TRUE(log.IsUnflushed());
+        log.Flush();
+        EXPECT_FALSE(log.IsUnflushed());
+        EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "error: first\nsecond line\n");
+        EXPECT_STREQ(log.GetLastMessage(), "second line");
+    }
+}
+
+TEST(FileMessageLogTest, ResetTruncatesAndClearsFlags)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "log.txt";
+    CFileMessageLog log(path.c_str());
+    log.LogMessage(1, "x", 0);
+    log.Flush();
+    EXPECT_TRUE(log.HasMessageOfType(1));
+    EXPECT_FALSE(log.HasMessageOfType(0));
+    EXPECT_FALSE(log.HasMessageOfType(7));
+
+    log.Reset();
+    EXPECT_FALSE(log.HasMessageOfType(1));
+    EXPECT_STREQ(log.GetLastMessage(), "");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "");
+
+    // The reopened file takes new lines.
+    log.LogMessage(2, "after", 0);
+    log.Flush();
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "after\n");
+}
+
+TEST(FileMessageLogTest, WithoutFileKeepsLastMessageAndFlags)
+{
+    CFileMessageLog log(nullptr);
+    log.LogMessage(0, "kept in memory", 0);
+    EXPECT_STREQ(log.GetLastMessage(), "kept in memory");
+    EXPECT_TRUE(log.HasMessageOfType(0));
+    EXPECT_FALSE(log.IsUnflushed());
+
+    CFileMessageLog unwritable("/nonexistent-folder-for-orrin/log.txt");
+    unwritable.LogMessage(1, "still kept", 0);
+    EXPECT_TRUE(unwritable.HasMessageOfType(1));
+    EXPECT_STREQ(unwritable.GetLastMessage(), "still kept");
+}
+
+TEST(FileMessageLogTest, OpenSwitchesFiles)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    CFileMessageLog log((folder / "a.txt").c_str());
+    log.LogMessage(2, "to a", 0);
+    log.Open((folder / "b.txt").c_str());
+    log.LogMessage(2, "to b", 0);
+    log.Flush();
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "a.txt"), "to a\n");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "b.txt"), "to b\n");
+}
+
+// Open without a path lets go of the file for good: a Reset afterwards must not
+// reopen, and so truncate, the log that was written before.
+TEST(FileMessageLogTest, OpenWithoutPathLeavesTheOldFileAloneOnReset)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "kept.txt";
+    for (const char* none : {static_cast<const char*>(nullptr), ""})
+    {
+        CFileMessageLog log(path.c_str());
+        log.LogMessage(0, "written before", 0);
+        log.Open(none);
+        EXPECT_FALSE(log.IsUnflushed()) << "closing wrote the line out";
+        log.LogMessage(1, "memory only", 0);
+        EXPECT_FALSE(log.IsUnflushed());
+        log.Reset();
+        EXPECT_STREQ(log.GetLastMessage(), "");
+        EXPECT_FALSE(log.HasMessageOfType(1));
+        log.LogMessage(2, "still memory only", 0);
+        log.Flush();
+        EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "written before\n");
+    }
+}

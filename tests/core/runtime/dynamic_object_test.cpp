@@ -1,0 +1,148 @@
+#include "core/runtime/dynamic_object.h"
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Orrin::Runtime {
+namespace {
+
+using Core::TOwnership;
+
+// Counts its own deletions, so a test sees which holders deleted their object.
+struct CTracked
+{
+    explicit CTracked(int* deletions) : deletions(deletions) {}
+    ~CTracked() { ++*deletions; }
+    int* deletions;
+};
+
+TOwnership<CTracked>* Owned(CTracked* object) { return new TOwnership<CTracked>(object, true); }
+
+constexpr const char* kValueName = "{40047891-EDD1-426A-877A-93CEEF991585}";
+constexpr const char* kInfoName = "{40047891-EDD1-426A-877A-93CEEF991586}";
+
+TEST(CDynamicObject, AnswersANameWithTheHeldPointerAndUnknownNamesWithNull)
+{
+    int deletions = 0;
+    CTracked value(&deletions), info(&deletions);
+    CDynamicObject object;
+    ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&value, false), kValueName));
+    ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&info, false), kInfoName));
+
+    // Looked up by content: a different buffer with the same text finds it.
+    const std::string probe = kInfoName;
+    EXPECT_EQ(object.GetMember(probe.c_str()), &info);
+    EXPECT_EQ(object.GetMember(kValueName), &value);
+    const IDynamicObject& readOnly = object;
+    EXPECT_EQ(readOnly.GetConstMember(probe.c_str()), &info);
+
+    for (const char* name : {static_cast<const char*>(nullptr), "", "{40047891}", "{40047891-EDD1-426A-877A-93CEEF99158}"})
+    {
+        EXPECT_EQ(object.GetMember(name), nullptr) << (name ? name : "null");
+        EXPECT_EQ(readOnly.GetConstMember(name), nullptr) << (name ? name : "null");
+    }
+}
+
+TEST(CDynamicObject, KeepsItsOwnCopyOfTheName)
+{
+    int deletions = 0;
+    CTracked member(&deletions);
+    CDynamicObject object;
+    char name[] = "facet";
+    ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&member, false), name));
+    std::strcpy(name, "other");
+    EXPECT_EQ(object.GetMember("facet"), &member);
+    EXPECT_EQ(object.GetMember("other"), nullptr);
+}
+
+TEST(CDynamicObject, RefusedMembersHaveTheirHolderAndOwnedObjectDeleted)
+{
+    const struct
+    {
+        const char* what;
+        const char* name;
+    } cases[] = {{"null name", nullptr}, {"empty name", ""}, {"duplicate name", "facet"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int firstDeletions = 0, refusedDeletions = 0;
+        auto* first = new CTracked(&firstDeletions);
+        {
+            CDynamicObject object;
+            ASSERT_TRUE(object.AddMember(Owned(first), "facet"));
+            EXPECT_FALSE(object.AddMember(Owned(new CTracked(&refusedDeletions)), c.name));
+            EXPECT_EQ(refusedDeletions, 1);
+            EXPECT_EQ(object.GetMember("facet"), first);
+            EXPECT_EQ(object.GetMemberCount(), 1u);
+        }
+        EXPECT_EQ(firstDeletions, 1);
+        EXPECT_EQ(refusedDeletions, 1);
+    }
+
+    CDynamicObject object;
+    EXPECT_FALSE(object.AddMember(nullptr, "facet"));
+    EXPECT_EQ(object.GetMember("facet"), nullptr);
+}
+
+TEST(CDynamicObject, DestructionDeletesOwnedMembersAndSparesTheOthers)
+{
+    int ownedDeletions = 0, keptDeletions = 0;
+    CTracked kept(&keptDeletions);
+    {
+        CDynamicObject object;
+        ASSERT_TRUE(object.AddMember(Owned(new CTracked(&ownedDeletions)), kValueName));
+        ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&kept, false), kInfoName));
+    }
+    EXPECT_EQ(ownedDeletions, 1);
+    EXPECT_EQ(keptDeletions, 0);
+    EXPECT_EQ(kept.deletions, &keptDeletions); // still a live object
+}
+
+TEST(CDynamicObject, StartsWithPowerOfTwoBucketsForTheExpectedMembers)
+{
+    EXPECT_EQ(CDynamicObject().GetBucketCount(), 4u);
+    const struct
+    {
+        int expected;
+        std::size_t buckets;
+    } cases[] = {{-5, 4}, {0, 4}, {3, 4}, {4, 4}, {5, 8}, {8, 8}, {9, 16}, {100, 128}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CDynamicObject(c.expected).GetBucketCount(), c.buckets) << c.expected;
+}
+
+// Many GUID-like names, several sharing long prefixes, all reachable through
+// the FNV-1a keyed table while it grows in powers of two at load factor 1.
+TEST(CDynamicObject, FindsEveryMemberAsTheTableGrows)
+{
+    static_assert(std::is_same_v<CDynamicObject::CMemberTable::hasher, Core::CFnv1aNameHash>);
+    static_assert(std::is_same_v<CDynamicObject::CMemberTable::key_equal, Core::CNameEqual>);
+
+    int deletions = 0;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("{40047891-EDD1-426A-877A-" + std::to_string(100000000000 + i) + "}");
+
+    std::vector<CTracked*> members;
+    {
+        CDynamicObject object(5);
+        for (const auto& name : names)
+        {
+            members.push_back(new CTracked(&deletions));
+            ASSERT_TRUE(object.AddMember(Owned(members.back()), name.c_str()));
+            const std::size_t buckets = object.GetBucketCount();
+            EXPECT_EQ(buckets & (buckets - 1), 0u) << buckets;
+            EXPECT_LE(object.GetMemberCount(), buckets);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(object.GetMember(std::string(names[i]).c_str()), members[i]) << names[i];
+        EXPECT_EQ(object.GetMember("{40047891-EDD1-426A-877A-100000000300}"), nullptr);
+    }
+    EXPECT_EQ(deletions, 300);
+}
+
+} // namespace
+} // namespace Orrin::Runtime
