@@ -10,6 +10,7 @@ packages=(
   libboost-dev libtsl-ordered-map-dev
   libtinyxml2-dev libsimpleini-dev libutfcpp-dev libxerces-c-dev
   antlr3 libantlr3c-dev libeigen3-dev
+  angelscript-dev libangelscript-addon2.35.1
 )
 
 sudo_cmd=()

@@ -1,0 +1,291 @@
+// The local scripts of CASEngine: compiling text into local functions of the
+// module, running them in the wrapper's context, and the script functions
+// "exec", "compile", "eval" and "compileEval".
+#include "script/as_engine.h"
+
+#include <angelscript/scriptany.h>
+
+#include <cstring>
+
+using namespace AngelScript;
+
+namespace Orrin::AngelScriptEngine {
+
+namespace {
+
+constexpr const char* kLocalFunctionName = "_LocalScript_";
+
+// Copies the return value of a finished call to `result`. 0, or -1 when the
+// value cannot be had.
+int CopyReturnValue(asIScriptEngine* engine, asIScriptContext* context, void* result, int typeId)
+{
+    if (typeId & asTYPEID_OBJHANDLE)
+    {
+        void* object = context->GetReturnObject();
+        *static_cast<void**>(result) = object;
+        if (object)
+            engine->AddRefScriptObject(object, engine->GetTypeInfoById(typeId));
+        return 0;
+    }
+    if (typeId & (asTYPEID_APPOBJECT | asTYPEID_SCRIPTOBJECT | asTYPEID_TEMPLATE))
+    {
+        void* object = context->GetReturnObject();
+        if (!object)
+            return -1;
+        return engine->AssignScriptObject(result, object, engine->GetTypeInfoById(typeId)) < 0 ? -1 : 0;
+    }
+    const void* address = context->GetAddressOfReturnValue();
+    const int size = engine->GetSizeOfPrimitiveType(typeId);
+    if (!address || size < 0)
+        return -1;
+    std::memcpy(result, address, static_cast<size_t>(size));
+    return 0;
+}
+
+// The text that "eval" and "compileEval" compile as the body of a function
+// returning "any@": a text that says "return" anywhere is such a body already;
+// an expression is wrapped, without the one ";" that may end it.
+std::string EvaluationText(const std::string& text)
+{
+    if (text.find("return") != std::string::npos)
+        return text;
+    std::string expression = text;
+    if (!expression.empty() && expression.back() == ';')
+        expression.pop_back();
+    return "return any(" + expression + ");";
+}
+
+// Keeps the state of a context that is running on this thread across a
+// nested call in the same context.
+class CNestedState
+{
+public:
+    explicit CNestedState(asIScriptContext* context)
+        : m_context(asGetActiveContext() == context ? context : nullptr), m_pushed(false)
+    {
+        if (m_context)
+            m_pushed = m_context->PushState() >= 0;
+    }
+    ~CNestedState()
+    {
+        if (m_pushed)
+            m_context->PopState();
+    }
+    CNestedState(const CNestedState&) = delete;
+    CNestedState& operator=(const CNestedState&) = delete;
+
+    // False when the running context could not keep its state.
+    bool IsUsable() const { return !m_context || m_pushed; }
+
+private:
+    asIScriptContext* m_context;
+    bool m_pushed;
+};
+
+} // namespace
+
+asIScriptFunction* CASEngine::CompileLocalFunction(asIScriptEngine* engine, const char* text, int resultTypeId,
+                                                   asIScriptModule* module, const char* sectionName, int firstLine)
+{
+    if (!engine || !module)
+        return nullptr;
+    std::string code;
+    if (resultTypeId == 0)
+        code = "void";
+    else if (const char* declaration = engine->GetTypeDeclaration(resultTypeId, true))
+        code = declaration;
+    else
+        return nullptr;
+    code += " ";
+    code += kLocalFunctionName;
+    code += "() {\n";
+    if (text)
+        code += text;
+    code += "\n;}";
+
+    // The declaration takes the line before the script's first line.
+    const char* section = sectionName && *sectionName ? sectionName : kLocalFunctionName;
+    asIScriptFunction* function = nullptr;
+    if (module->CompileFunction(section, code.c_str(), firstLine - 1, 0, &function) < 0)
+    {
+        if (function)
+            function->Release();
+        return nullptr;
+    }
+    return function;
+}
+
+int CASEngine::ExecuteLocalFunction(asIScriptEngine* engine, const char* text, void* result, int resultTypeId,
+                                    asIScriptModule* module, asIScriptContext* context)
+{
+    asIScriptFunction* function = CompileLocalFunction(engine, text, resultTypeId, module, nullptr, 0);
+    if (!function)
+        return -1;
+    asIScriptContext* created = nullptr;
+    if (!context)
+    {
+        context = created = engine->CreateContext();
+        if (!context)
+        {
+            function->Release();
+            return -1;
+        }
+    }
+    int state = -1;
+    {
+        CNestedState nested(context);
+        if (nested.IsUsable())
+        {
+            state = context->Prepare(function);
+            if (state >= 0)
+            {
+                state = context->Execute();
+                if (state == asEXECUTION_FINISHED && result && resultTypeId != 0)
+                    state = CopyReturnValue(engine, context, result, resultTypeId);
+            }
+        }
+    }
+    function->Release();
+    if (created)
+        created->Release();
+    return state;
+}
+
+IASScript* CASEngine::CreateScript(const char* text, Core::IMessageLog* listener, const char* sectionName,
+                                   int firstLine)
+{
+    CListenerOverride override(*this, listener);
+    if (!EnsureModule() || !m_engine || !m_context)
+        return nullptr;
+    asIScriptFunction* function = CompileLocalFunction(m_engine, text, 0, m_module, sectionName, firstLine);
+    return function ? new CASScript(function, *this) : nullptr;
+}
+
+IASScript* CASEngine::CreateScriptWithResult(const char* text, int resultTypeId, Core::IMessageLog* listener)
+{
+    CListenerOverride override(*this, listener);
+    if (!EnsureModule() || !m_engine || !m_context)
+        return nullptr;
+    asIScriptFunction* function = CompileLocalFunction(m_engine, text, resultTypeId, m_module, nullptr, 0);
+    return function ? new CASScript(function, *this) : nullptr;
+}
+
+bool CASEngine::ExecuteScript(const char* text, Core::IMessageLog* listener)
+{
+    CListenerOverride override(*this, listener);
+    if (!EnsureModule())
+        return false;
+    return ExecuteLocalFunction(m_engine, text, nullptr, 0, m_module, m_context) == 0;
+}
+
+bool CASEngine::EvaluateScript(const char* text, void* result, int resultTypeId, Core::IMessageLog* listener)
+{
+    CListenerOverride override(*this, listener);
+    if (!EnsureModule())
+        return false;
+    return ExecuteLocalFunction(m_engine, text, result, resultTypeId, m_module, m_context) == 0;
+}
+
+bool CASEngine::EvaluateString(const char* text, char** result, Core::IMessageLog* listener)
+{
+    if (result)
+        *result = nullptr;
+    std::string value;
+    if (!EvaluateScript(text, &value, m_stringTypeId, listener))
+        return false;
+    if (result)
+    {
+        *result = new char[value.size() + 1];
+        std::memcpy(*result, value.c_str(), value.size() + 1);
+    }
+    return true;
+}
+
+bool CASEngine::Exec(const std::string& text)
+{
+    if (!EnsureModule())
+        return false;
+    return ExecuteLocalFunction(m_engine, text.c_str(), nullptr, 0, m_module, m_context) == 0;
+}
+
+bool CASEngine::ExecByteCode(const IByteCode& item)
+{
+    return item.GetValue().Execute(nullptr);
+}
+
+IByteCode* CASEngine::Compile(const std::string& text)
+{
+    IASScript* script = CreateScript(text.c_str(), nullptr, nullptr, 0);
+    return script ? new CByteCode(script) : nullptr;
+}
+
+CScriptAny* CASEngine::Eval(const std::string& text)
+{
+    const std::string body = EvaluationText(text);
+    if (!EnsureModule())
+        return nullptr;
+    CScriptAny* any = nullptr;
+    if (ExecuteLocalFunction(m_engine, body.c_str(), &any, m_anyTypeId, m_module, m_context) != 0)
+        return nullptr;
+    return any;
+}
+
+CScriptAny* CASEngine::EvalByteCode(const IByteCode& item)
+{
+    CScriptAny* any = nullptr;
+    if (!item.GetValue().Evaluate(&any, m_anyTypeId, nullptr))
+        return nullptr;
+    return any;
+}
+
+IByteCode* CASEngine::CompileEval(const std::string& text)
+{
+    IASScript* script = CreateScriptWithResult(EvaluationText(text).c_str(), m_anyTypeId, nullptr);
+    return script ? new CByteCode(script) : nullptr;
+}
+
+CASEngine::CASScript::CASScript(asIScriptFunction* function, CASEngine& engine)
+    : m_function(function), m_engine(&engine)
+{
+}
+
+CASEngine::CASScript::~CASScript()
+{
+    if (m_function)
+        m_function->Release();
+}
+
+int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
+{
+    asIScriptContext* context = m_engine->m_context;
+    if (!m_function || !context)
+        return -1;
+    CNestedState nested(context);
+    if (!nested.IsUsable())
+        return -1;
+    int state = context->Prepare(m_function);
+    if (state < 0)
+        return state;
+    state = context->Execute();
+    if (state != asEXECUTION_FINISHED || !checkType)
+        return state;
+    if (m_function->GetReturnTypeId() != resultTypeId)
+        return -1;
+    if (result && resultTypeId != 0 && m_engine->m_engine)
+        return CopyReturnValue(m_engine->m_engine, context, result, resultTypeId);
+    return 0;
+}
+
+bool CASEngine::CASScript::Execute(Core::IMessageLog* listener)
+{
+    CListenerOverride override(*m_engine, listener);
+    return Run(nullptr, 0, false) == asEXECUTION_FINISHED;
+}
+
+bool CASEngine::CASScript::Evaluate(void* result, int resultTypeId, Core::IMessageLog* listener)
+{
+    CListenerOverride override(*m_engine, listener);
+    return Run(result, resultTypeId, true) == asEXECUTION_FINISHED;
+}
+
+} // namespace Orrin::AngelScriptEngine

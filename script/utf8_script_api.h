@@ -1,0 +1,12 @@
+// Registers the UTF-8 script API (namespace utf8) with a script engine; called once per engine while
+// CASEngine::CreateEngine sets it up.
+#pragma once
+
+#include <angelscript.h>
+
+namespace Orrin::AngelScriptEngine {
+
+// Registers nothing yet: the API comes with its own change.
+void RegisterUtf8ScriptAPI(AngelScript::asIScriptEngine* engine);
+
+} // namespace Orrin::AngelScriptEngine

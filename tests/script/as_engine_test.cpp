@@ -1,0 +1,431 @@
+#include "script/as_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/script/script_test_support.h"
+
+using namespace AngelScript;
+
+namespace Orrin::AngelScriptEngine {
+namespace {
+
+using Testing::CLinesLog;
+using Testing::ScriptEngineTest;
+
+// --- Set-up and tear-down ---------------------------------------------------
+
+TEST(ASEngine, IsEmptyUntilCreatedAndAfterRelease)
+{
+    CLinesLog log;
+    CASEngine engine;
+    engine.SetMessageListener(&log);
+    EXPECT_EQ(engine.GetScriptEngine(), nullptr);
+    EXPECT_FALSE(engine.AddScriptSection("a", "int a;", nullptr, 0));
+    EXPECT_FALSE(engine.BuildModule(nullptr));
+    EXPECT_FALSE(engine.RegisterGlobalProperty("int x", nullptr, nullptr));
+    EXPECT_EQ(engine.CreateScript("int a;", nullptr, nullptr, 0), nullptr);
+    EXPECT_FALSE(engine.ExecuteScript("int a;", nullptr));
+    engine.GarbageCollectStep();
+    engine.GarbageCollectFull();
+    EXPECT_TRUE(log.lines.empty());
+
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    EXPECT_NE(engine.GetScriptEngine(), nullptr);
+    EXPECT_EQ(engine.GetModule(), nullptr); // started on first need
+    EXPECT_TRUE(engine.AddScriptSection("a", "int a = 1;", nullptr, 0));
+    EXPECT_NE(engine.GetModule(), nullptr);
+    EXPECT_TRUE(engine.BuildModule(nullptr));
+    engine.GarbageCollectFull();
+
+    engine.Release();
+    engine.Release();
+    EXPECT_EQ(engine.GetScriptEngine(), nullptr);
+    EXPECT_EQ(engine.GetModule(), nullptr);
+    EXPECT_FALSE(engine.BuildModule(nullptr));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST(ASEngine, SetsTheEnginePropertiesAndKnowsTheAnyAndStringTypes)
+{
+    for (const bool autoGarbageCollect : {true, false})
+    {
+        CASEngine engine;
+        ASSERT_TRUE(engine.CreateEngine(nullptr, autoGarbageCollect, false));
+        asIScriptEngine* e = engine.GetScriptEngine();
+        EXPECT_EQ(e->GetEngineProperty(asEP_AUTO_GARBAGE_COLLECT), autoGarbageCollect ? 1u : 0u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES), 1u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES), 1u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_OPTIMIZE_BYTECODE), 1u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_USE_CHARACTER_LITERALS), 1u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE), 2u);
+        EXPECT_EQ(e->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 0u);
+        EXPECT_EQ(engine.GetAnyTypeId(), e->GetTypeIdByDecl("any@"));
+        EXPECT_EQ(engine.GetStringTypeId(), e->GetTypeIdByDecl("string"));
+        EXPECT_TRUE(engine.GetAnyTypeId() & asTYPEID_OBJHANDLE);
+    }
+}
+
+TEST(ASEngine, RegistersTheAddOnsAndTheGlobalScriptAPI)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    asIScriptEngine* e = engine.GetScriptEngine();
+    for (const char* type : {"string", "array<int>", "datetime", "file", "filesystem", "ref", "any", "dictionary",
+                             "StopWatch", "bytecode"})
+        EXPECT_GE(e->GetTypeIdByDecl(type), 0) << type;
+    for (const char* function :
+         {"void throw(const string &in)", "string getExceptionInfo()", "void print(const string &in)",
+          "double rand(double, double)", "int system(const string &in)", "int system(const string &in, string &inout)",
+          "bool exec(const string &in)", "bool exec(const bytecode &in)", "bytecode@ compile(const string &in)",
+          "any@ eval(const string &in)", "any@ eval(const bytecode &in)",
+          "bytecode@ compileEval(const string &in)", "float sqrt(float)"})
+        EXPECT_NE(e->GetGlobalFunctionByDecl(function), nullptr) << function;
+}
+
+// --- JIT compiler hook ------------------------------------------------------
+
+struct JITRecord
+{
+    int created = 0;
+    unsigned options = 0;
+    int compiled = 0;
+    int released = 0;
+    bool deleted = false;
+    int releasedBeforeDelete = -1;
+};
+JITRecord s_jit;
+
+void DoNothingJIT(asSVMRegisters*, asPWORD) {}
+
+class CRecordingJIT : public asIJITCompiler
+{
+public:
+    int CompileFunction(asIScriptFunction*, asJITFunction* output) override
+    {
+        ++s_jit.compiled;
+        // The byte code keeps no JIT entry arguments, so this is never called.
+        *output = &DoNothingJIT;
+        return 0;
+    }
+    void ReleaseJITFunction(asJITFunction) override { ++s_jit.released; }
+    ~CRecordingJIT() override
+    {
+        s_jit.deleted = true;
+        s_jit.releasedBeforeDelete = s_jit.released;
+    }
+};
+
+asIJITCompiler* MakeRecordingJIT(unsigned options)
+{
+    ++s_jit.created;
+    s_jit.options = options;
+    return new CRecordingJIT;
+}
+
+class ASEngineJIT : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_jit = {};
+        m_previous = CASEngine::SetJITCompilerFactory(&MakeRecordingJIT);
+    }
+    void TearDown() override { CASEngine::SetJITCompilerFactory(m_previous); }
+
+private:
+    CASEngine::JITCompilerFactory m_previous = nullptr;
+};
+
+TEST_F(ASEngineJIT, IsAttachedOnlyWhenAskedFor)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, false));
+    EXPECT_EQ(s_jit.created, 0);
+    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
+
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
+    EXPECT_EQ(s_jit.created, 1);
+    EXPECT_EQ(s_jit.options, 1u);
+    EXPECT_NE(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
+    EXPECT_EQ(engine.GetScriptEngine()->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 1u);
+}
+
+TEST_F(ASEngineJIT, CompilesAtBuildAndIsDeletedOnlyAfterTheEngine)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
+    ASSERT_TRUE(engine.AddScriptSection("s", "int twice(int x) { return 2 * x; }\nvoid f() {}", nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    EXPECT_GE(s_jit.compiled, 2);
+    EXPECT_FALSE(s_jit.deleted);
+
+    engine.Release();
+    EXPECT_TRUE(s_jit.deleted);
+    // Every JIT function went back to the compiler before it was deleted.
+    EXPECT_EQ(s_jit.releasedBeforeDelete, s_jit.compiled);
+}
+
+TEST(ASEngine, WithoutAJITCompilerRunsInterpretedWhenAskedForTheJIT)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
+    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
+    EXPECT_EQ(engine.GetScriptEngine()->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 0u);
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return 6 * 7;", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 42);
+}
+
+// --- Messages ---------------------------------------------------------------
+
+TEST(ASEngine, ReportsCompilerMessagesWithTheirPosition)
+{
+    CLinesLog log;
+    CASEngine engine;
+    engine.SetMessageListener(&log);
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    ASSERT_TRUE(engine.AddScriptSection("x.cxx", "void f()\n{\n      x = 1;\n}\n", nullptr, 0));
+    EXPECT_FALSE(engine.BuildModule(nullptr));
+
+    const CLinesLog::Line* error = log.Find(0, "Error: ", " in x.cxx(3:7)");
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->text.find("'x'"), std::string::npos) << error->text;
+    // The engine's note on the function being compiled is information, without prefix.
+    EXPECT_NE(log.Find(2, "Compiling void f()", " in x.cxx(1:1)"), nullptr);
+}
+
+TEST(ASEngine, ReportsWarningsAsWarnings)
+{
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, true, false));
+    ASSERT_TRUE(engine.AddScriptSection("w.cxx", "void f()\n{\n  int a = 1.5;\n}\n", &log, 0));
+    EXPECT_TRUE(engine.BuildModule(&log));
+    EXPECT_NE(log.Find(1, "Warning: ", " in w.cxx(3:11)"), nullptr);
+}
+
+TEST(ASEngine, FormatsMessageRecordsByTypeAndSection)
+{
+    CLinesLog log;
+    CASEngine engine;
+    engine.SetMessageListener(&log);
+    const asSMessageInfo records[] = {
+        {"", 3, 7, asMSGTYPE_ERROR, "bad"},
+        {nullptr, 3, 7, asMSGTYPE_WARNING, "odd"},
+        {"s", 12, 1, asMSGTYPE_INFORMATION, "note"},
+    };
+    for (const asSMessageInfo& record : records)
+        CASEngine::OnScriptMessage(&record, &engine);
+    CASEngine::OnScriptMessage(nullptr, &engine);
+    const std::vector<CLinesLog::Line> expected = {
+        {0, "Error: bad in (3:7)"},
+        {1, "Warning: odd"},
+        {2, "note in s(12:1)"},
+        {2, "Unknown Error"},
+    };
+    EXPECT_EQ(log.lines, expected);
+
+    engine.SetMessageListener(nullptr);
+    CASEngine::OnScriptMessage(&records[0], &engine); // dropped
+    EXPECT_EQ(log.lines.size(), expected.size());
+}
+
+TEST(ASEngine, ReportsScriptExceptionsWithTheirPosition)
+{
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, true, false));
+    ASSERT_TRUE(engine.AddScriptSection("e.cxx", "void f()\n{\n  throw(\"boom\");\n}\n", nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    EXPECT_FALSE(engine.ExecuteScript("f();", &log));
+    EXPECT_TRUE(log.Has(0, "Exception: boom in e.cxx(3:3)")) << (log.lines.empty() ? "" : log.lines.back().text);
+}
+
+// A listener argument serves its call only; a null one keeps the current listener.
+TEST(ASEngine, AListenerArgumentServesItsCallOnly)
+{
+    CLinesLog current;
+    CLinesLog forCall;
+    CASEngine engine;
+    engine.SetMessageListener(&current);
+    ASSERT_TRUE(engine.CreateEngine(&forCall, true, false));
+    EXPECT_EQ(engine.GetMessageListener(), &current);
+
+    ASSERT_TRUE(engine.AddScriptSection("bad", "void f() { y = 1; }", &forCall, 0));
+    EXPECT_FALSE(engine.BuildModule(&forCall)); // restored on failure too
+    EXPECT_EQ(engine.GetMessageListener(), &current);
+    EXPECT_NE(forCall.Find(0, "Error: ", " in bad(1:12)"), nullptr);
+    EXPECT_TRUE(current.lines.empty());
+
+    EXPECT_FALSE(engine.AddScriptFile("/nonexistent/script.as", &forCall));
+    EXPECT_EQ(engine.GetMessageListener(), &current);
+
+    forCall.lines.clear();
+    EXPECT_EQ(engine.CreateScript("z = 2;", nullptr, "n", 0), nullptr);
+    EXPECT_NE(current.Find(0, "Error: ", " in n(1:1)"), nullptr);
+    EXPECT_TRUE(forCall.lines.empty());
+}
+
+// --- Sections and modules ---------------------------------------------------
+
+TEST(ASEngine, ASectionNameUsedBeforeAddsNothing)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    EXPECT_TRUE(engine.AddScriptSection("main", "int value = 1;", nullptr, 0));
+    EXPECT_TRUE(engine.AddScriptSection("main", "int value = 2; int other;", nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    asIScriptModule* module = engine.GetModule();
+    EXPECT_EQ(module->GetGlobalVarCount(), 1u);
+    EXPECT_EQ(*static_cast<int*>(module->GetAddressOfGlobalVar(0)), 1);
+}
+
+TEST(ASEngine, AddsScriptFilesAndGlobalProperties)
+{
+    const std::string path = ::testing::TempDir() + "as_engine_test_script.as";
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("void store() { hostValue = 17; }\n", file);
+    std::fclose(file);
+
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    int hostValue = 0;
+    EXPECT_TRUE(engine.RegisterGlobalProperty("int hostValue", &hostValue, nullptr));
+    EXPECT_TRUE(engine.AddScriptFile(path.c_str(), nullptr));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    EXPECT_TRUE(engine.ExecuteScript("store();", nullptr));
+    EXPECT_EQ(hostValue, 17);
+    std::remove(path.c_str());
+}
+
+int s_openGLRegistrations = 0;
+int s_graphicsRegistrations = 0;
+int s_guiRegistrations = 0;
+
+class ASEngineModules : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_openGLRegistrations = s_graphicsRegistrations = s_guiRegistrations = 0;
+        m_previous[0] = CASEngine::SetModuleRegistration(CASEngine::EModule::kOpenGL,
+                                                         [](asIScriptEngine*) { ++s_openGLRegistrations; });
+        m_previous[1] = CASEngine::SetModuleRegistration(CASEngine::EModule::kGraphics,
+                                                         [](asIScriptEngine*) { ++s_graphicsRegistrations; });
+        m_previous[2] = CASEngine::SetModuleRegistration(CASEngine::EModule::kGUI,
+                                                         [](asIScriptEngine*) { ++s_guiRegistrations; });
+    }
+    void TearDown() override
+    {
+        CASEngine::SetModuleRegistration(CASEngine::EModule::kOpenGL, m_previous[0]);
+        CASEngine::SetModuleRegistration(CASEngine::EModule::kGraphics, m_previous[1]);
+        CASEngine::SetModuleRegistration(CASEngine::EModule::kGUI, m_previous[2]);
+    }
+
+private:
+    CASEngine::ModuleRegistration m_previous[3] = {};
+};
+
+TEST_F(ASEngineModules, RegistersEachModuleOncePerEngine)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    EXPECT_TRUE(engine.RegisterModule("OpenGL"));
+    EXPECT_TRUE(engine.RegisterModule("OpenGL"));
+    EXPECT_EQ(s_openGLRegistrations, 1);
+    EXPECT_FALSE(engine.RegisterModule("Graphics"));
+    EXPECT_FALSE(engine.RegisterModule(nullptr));
+    EXPECT_FALSE(engine.RegisterModule("opengl"));
+    EXPECT_EQ(s_graphicsRegistrations, 0);
+    EXPECT_TRUE(engine.RegisterModule("Orn::Graphics"));
+    EXPECT_TRUE(engine.RegisterModule("Orn::GUI"));
+    EXPECT_TRUE(engine.RegisterModule("Orn::GUI"));
+    EXPECT_EQ(s_graphicsRegistrations, 1);
+    EXPECT_EQ(s_guiRegistrations, 1);
+
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    EXPECT_TRUE(engine.RegisterModule("OpenGL"));
+    EXPECT_EQ(s_openGLRegistrations, 2);
+}
+
+// --- Global script functions ------------------------------------------------
+
+class ASEngineFunctions : public ScriptEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptEngineTest::SetUp();
+        ASSERT_TRUE(engine.RegisterGlobalProperty("double number", &number, nullptr));
+        ASSERT_TRUE(engine.RegisterGlobalProperty("int status", &status, nullptr));
+        ASSERT_TRUE(engine.RegisterGlobalProperty("string text", &text, nullptr));
+    }
+
+    double number = 0;
+    int status = 0;
+    std::string text;
+};
+
+TEST_P(ASEngineFunctions, PrintWritesToStandardOutputWithoutAListener)
+{
+    engine.SetMessageListener(nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(engine.ExecuteScript("print(\"abc\"); print(\"\"); print(\"d\");", nullptr));
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "abcd");
+}
+
+TEST_P(ASEngineFunctions, PrintLogsInformationWithAListener)
+{
+    EXPECT_TRUE(engine.ExecuteScript("print(\"abc\"); print(\"\");", nullptr));
+    const std::vector<CLinesLog::Line> expected = {{2, "abc"}, {2, ""}};
+    EXPECT_EQ(log.lines, expected);
+}
+
+TEST_P(ASEngineFunctions, RandDrawsBetweenItsBounds)
+{
+    EXPECT_TRUE(engine.ExecuteScript("number = rand(5, 5);", nullptr));
+    EXPECT_EQ(number, 5.0);
+    EXPECT_TRUE(engine.ExecuteScript("status = 1;\n"
+                                     "for (int i = 0; i < 2000; ++i) {\n"
+                                     "  double r = rand();\n"
+                                     "  double s = rand(3, -3);\n"
+                                     "  if (r < 0 || r > 1 || s < -3 || s > 3) status = 0;\n"
+                                     "}",
+                                     nullptr));
+    EXPECT_EQ(status, 1);
+}
+
+TEST_P(ASEngineFunctions, SystemPassesANullCommandForAnEmptyText)
+{
+    EXPECT_TRUE(engine.ExecuteScript("status = system(\"\");", nullptr));
+    EXPECT_EQ(status, std::system(nullptr));
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(engine.ExecuteScript("status = system(\"exit 3\");", nullptr));
+    EXPECT_EQ(status, 3 << 8);
+}
+
+TEST_P(ASEngineFunctions, SystemWithOutputAppendsAndReturnsTheCloseStatus)
+{
+    text = "before:";
+    // 300 characters cross several reads of the pipe.
+    EXPECT_TRUE(engine.ExecuteScript("status = system(\"printf 'a\\\\n'; printf '%0300d' 0; exit 2\", text);",
+                                     nullptr));
+    EXPECT_EQ(status, 2 << 8);
+    EXPECT_EQ(text, "before:a\n" + std::string(300, '0'));
+
+    text = "kept";
+    EXPECT_TRUE(engine.ExecuteScript("status = system(\"\", text);", nullptr));
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(text, "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(CallingConventions, ASEngineFunctions, ::testing::Bool(),
+                         Testing::PrintCallingConvention);
+
+} // namespace
+} // namespace Orrin::AngelScriptEngine
