@@ -1,0 +1,46 @@
+#include "core/system/standard_folders.h"
+
+#include "core/files/file_path.h"
+#include "core/system/cf_string_conversion.h"
+#include "platform/cocoa/ns_path_utilities.h"
+
+namespace Orrin::System {
+
+namespace {
+
+// The first folder the platform finds, with `component` appended when given.
+void SearchFolder(NSSearchPathDirectory directory, const char* component, char** path)
+{
+    *path = nullptr;
+    CFArrayRef found = NSSearchPathForDirectoriesInDomains(directory, NSUserDomainMask, YES);
+    if (!found)
+        return;
+    CFilePath folder;
+    if (CFArrayGetCount(found) > 0 &&
+        CFStringToCharString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(found, 0)), folder))
+    {
+        if (component)
+            folder.AppendComponent(component);
+        *path = folder.Duplicate();
+    }
+    CFRelease(found);
+}
+
+} // namespace
+
+void GetUserDocumentsDirectory(char** path)
+{
+    SearchFolder(NSDocumentDirectory, nullptr, path);
+}
+
+void GetUserPreferencesDirectory(char** path)
+{
+    SearchFolder(NSLibraryDirectory, "Preferences", path);
+}
+
+void GetUserLibraryDirectory(char** path)
+{
+    SearchFolder(NSLibraryDirectory, nullptr, path);
+}
+
+} // namespace Orrin::System
