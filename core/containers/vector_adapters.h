@@ -29,6 +29,15 @@ public:
     I& GetItem(int index) { return m_vector[index]; }
 
     void SetSize(int count, bool shrink = false) { m_vector.SetSize(count, shrink); }
+    // Sets the count so that every item past the old count is a default one:
+    // the storage may still hold items left there by an earlier shrink.
+    void Resize(int count)
+    {
+        const int kept = m_vector.GetCount();
+        m_vector.SetSize(count, false);
+        for (int i = kept; i < m_vector.GetCount(); ++i)
+            m_vector[i] = Impl();
+    }
     Vector& GetVector() { return m_vector; }
     const Vector& GetVector() const { return m_vector; }
 

@@ -113,6 +113,18 @@ TEST(VectorAdapter, ArrayOfObjectsThroughTheIdentityConverter)
     EXPECT_EQ(Ids(view), (std::vector<int>{4, 5}));
 }
 
+// Growing again after a shrink must not bring back the items the storage kept.
+TEST(DynamicCollection, ResizeMakesEveryNewItemADefaultOne)
+{
+    Shapes shapes;
+    Fill(shapes, {1, 2, 3});
+    shapes.Resize(1);
+    shapes.Resize(3);
+    EXPECT_EQ(Ids(shapes), (std::vector<int>{1, 0, 0}));
+    shapes.Resize(5);
+    EXPECT_EQ(Ids(shapes), (std::vector<int>{1, 0, 0, 0, 0}));
+}
+
 TEST(VectorMux, ConcatenatesTwoVectorsAndExchangesThem)
 {
     Shapes two;

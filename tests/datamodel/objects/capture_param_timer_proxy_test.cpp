@@ -15,14 +15,7 @@
 #include "tests/datamodel/objects/capture_test_support.h"
 #include "tests/datamodel/objects/proxy_test_support.h"
 #include "tests/datamodel/values/change_counter.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORRIN_COUNTS_ALLOCATIONS 1
-// Part of the sanitizer runtime's allocator interface; the compiler ships no
-// header declaring it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, std::size_t), void (*freeHook)(const volatile void*));
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace Orrin::DataModel::Objects {
 namespace {
@@ -273,27 +266,13 @@ TEST_F(CTimerProxyTest, GesturesThroughTheProxyAreAnnouncedAtOnceAndNotAgainByTh
     EXPECT_EQ(Tick(), "");
 }
 
-#if ORRIN_COUNTS_ALLOCATIONS
-std::atomic<std::size_t> g_allocations{0};
-thread_local bool t_counting = false;
-
-void CountMalloc(const volatile void*, std::size_t)
-{
-    if (t_counting)
-        ++g_allocations;
-}
-
-void IgnoreFree(const volatile void*) {}
-#endif
-
 // The listeners run on the source's thread, the audio thread as a rule: the
 // whole path of a source's change, from the source's write to the proxy's
 // noting it, allocates nothing there.
 TEST(CCaptureParamTimerProxy, NotingASourceChangeAllocatesNothing)
 {
-#if ORRIN_COUNTS_ALLOCATIONS
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
-    ASSERT_TRUE(installed);
+    if (!Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting uses the sanitizer allocator hooks";
     System::CCriticalSection lock;
     CMTCaptureParam source(&lock);
     source.GetWritableInfo().SetMax(1000);
@@ -302,16 +281,14 @@ TEST(CCaptureParamTimerProxy, NotingASourceChangeAllocatesNothing)
 
     std::size_t allocations = 1;
     std::thread audio([&] {
-        g_allocations = 0;
-        t_counting = true;
+        Testing::CAllocationCount counting;
         for (int i = 1; i <= 100; ++i)
         {
             source.BeginCapture();
             source.SetValue(i);
             source.EndCapture();
         }
-        t_counting = false;
-        allocations = g_allocations;
+        allocations = counting.Stop();
     });
     audio.join();
 
@@ -320,9 +297,6 @@ TEST(CCaptureParamTimerProxy, NotingASourceChangeAllocatesNothing)
     timer.Tick();
     EXPECT_EQ(changed.count, 1);
     EXPECT_EQ(proxy.GetValue(), 100);
-#else
-    GTEST_SKIP() << "allocation counting uses the sanitizer allocator hooks";
-#endif
 }
 
 // The tick holds the proxy's lock while its listeners run; the source's

@@ -1,0 +1,70 @@
+// Test support: counts the heap allocations a thread makes, through the
+// sanitizer runtime's allocator hooks. Only the sanitizer builds have them
+// (scripts/test.sh runs those); elsewhere AllocationCountingAvailable is false
+// and tests skip.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORRIN_COUNTS_ALLOCATIONS 1
+// Part of the sanitizer runtime's allocator interface; the compiler ships no
+// header declaring it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void*, std::size_t), void (*freeHook)(const volatile void*));
+#else
+#define ORRIN_COUNTS_ALLOCATIONS 0
+#endif
+
+namespace Orrin::Testing {
+
+namespace AllocationCounterDetail {
+
+// Per thread, so that other threads' allocations never enter a count.
+inline thread_local bool t_counting = false;
+inline thread_local std::size_t t_allocations = 0;
+
+inline void CountMalloc(const volatile void*, std::size_t)
+{
+    if (t_counting)
+        ++t_allocations;
+}
+
+inline void IgnoreFree(const volatile void*) {}
+
+} // namespace AllocationCounterDetail
+
+// Installs the hooks once per process; false where there are none.
+inline bool AllocationCountingAvailable()
+{
+#if ORRIN_COUNTS_ALLOCATIONS
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(AllocationCounterDetail::CountMalloc,
+                                                                            AllocationCounterDetail::IgnoreFree) != 0;
+    return installed;
+#else
+    return false;
+#endif
+}
+
+// Counts the calling thread's allocations from construction to Stop (or
+// destruction). Check AllocationCountingAvailable first.
+class CAllocationCount
+{
+public:
+    CAllocationCount()
+    {
+        AllocationCounterDetail::t_allocations = 0;
+        AllocationCounterDetail::t_counting = true;
+    }
+    ~CAllocationCount() { AllocationCounterDetail::t_counting = false; }
+    CAllocationCount(const CAllocationCount&) = delete;
+    CAllocationCount& operator=(const CAllocationCount&) = delete;
+
+    std::size_t Stop()
+    {
+        AllocationCounterDetail::t_counting = false;
+        return AllocationCounterDetail::t_allocations;
+    }
+};
+
+} // namespace Orrin::Testing
