@@ -12,13 +12,7 @@
 #include "core/events/callback_helper.h"
 #include "core/events/event_provider_mux.h"
 #include "core/events/event_provider_wrapper.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// Part of the sanitizer runtime's allocator interface; the compiler ships no
-// header declaring it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, std::size_t), void (*freeHook)(const volatile void*));
-#endif
+#include "tests/support/allocation_counter.h"
 
 namespace Orrin::Core {
 namespace {
@@ -299,33 +293,10 @@ TEST(CEventProvider, AttachListenerGoesThroughTheDerivedAddListener)
     EXPECT_EQ(log, "A");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-std::size_t g_allocations = 0;
-thread_local bool t_counting = false;
-
-void CountMalloc(const volatile void*, std::size_t)
-{
-    if (t_counting)
-        ++g_allocations;
-}
-
-void IgnoreFree(const volatile void*) {}
-
-std::size_t AllocationsDuring(const std::function<void()>& run)
-{
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
-    EXPECT_TRUE(installed);
-    g_allocations = 0;
-    t_counting = true;
-    run();
-    t_counting = false;
-    return g_allocations;
-}
-#endif
-
 TEST(CEventProvider, NotifyAllocatesNothing)
 {
-#if defined(__SANITIZE_ADDRESS__)
+    if (!Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting uses the sanitizer allocator hooks";
     struct CCounter : INotify
     {
         void Notify() override { ++calls; }
@@ -346,16 +317,12 @@ TEST(CEventProvider, NotifyAllocatesNothing)
     chained.AddListener(&counters[0]);
     argProvider.AddListener(&argCounter);
 
-    EXPECT_EQ(AllocationsDuring([&] {
-                  provider.Notify();
-                  argProvider.Notify(7);
-              }),
-              0u);
+    Testing::CAllocationCount allocations;
+    provider.Notify();
+    argProvider.Notify(7);
+    EXPECT_EQ(allocations.Stop(), 0u);
     EXPECT_EQ(counters[0].calls, 2);
     EXPECT_EQ(argCounter.calls, 1);
-#else
-    GTEST_SKIP() << "allocation counting uses the AddressSanitizer allocator hooks";
-#endif
 }
 
 // Records "<name><argument>" and runs its action with the argument.
