@@ -64,6 +64,7 @@ private:
 // declarations keep this header free of their dependencies.
 namespace Orrin::Core {
 class IEventProvider;
+class IValueChangedEventProvider;
 }
 
 namespace Orrin::Runtime {
@@ -75,6 +76,12 @@ struct TTypeIdentity<Core::IEventProvider>
 {
     static constexpr const char* kName = "IEventProvider";
     static constexpr const char* kGUID = "{BC06277B-720E-490E-A863-C52138618F0B}";
+};
+
+template <>
+struct TTypeIdentity<Core::IValueChangedEventProvider>
+{
+    static constexpr const char* kGUID = "{DC3A7CEB-F679-4717-9E05-43AA308C0208}";
 };
 
 template <>

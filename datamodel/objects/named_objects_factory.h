@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/containers/vector_views.h"
+#include "core/runtime/type_info.h"
 
 namespace Orrin::System {
 class IThreadInvoker;
@@ -39,5 +40,22 @@ public:
     // A new factory equal to this one, owned by the caller.
     virtual IClonableNamedObjectsFactory* Clone() const = 0;
 };
+
+// Typed forms of a request through I's type record: a new I or null.
+template <typename I>
+I* CreateNamedObject(const INamedObjectsFactory& factory, const char* name)
+{
+    return static_cast<I*>(factory.CreateObject(name, GetInterfaceGUID<I>(), nullptr));
+}
+
+// Gives an object made by CreateNamedObject back to the factory; one the
+// factory does not take is deleted through I's virtual destructor. Null is
+// ignored.
+template <typename I>
+void ReleaseNamedObject(const INamedObjectsFactory& factory, I* object)
+{
+    if (object && !factory.DeleteObject(object, GetInterfaceGUID<I>()))
+        delete object;
+}
 
 } // namespace Orrin::Runtime

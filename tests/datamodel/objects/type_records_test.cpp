@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime/type_info.h"
+#include "core/serialization/value_serializable.h"
+#include "datamodel/objects/delayed_loading.h"
+#include "datamodel/objects/dynamic_property_value_loader.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/object_info.h"
 #include "datamodel/objects/objects_group.h"
 #include "datamodel/values/collection.h"
+#include "datamodel/values/file_loader.h"
+#include "datamodel/values/file_saver.h"
 #include "datamodel/values/param_info.h"
 
 namespace Orrin::Runtime {
@@ -62,6 +67,28 @@ TEST(TypeRecords, EveryRecordHasItsExactNameAndGUID)
         EXPECT_EQ(std::string(row.interfaceGUID), row.guid);
         EXPECT_EQ(&row.record, &row.again);
     }
+}
+
+TEST(TypeRecords, UnlistedInterfacesHaveTheirExactGUIDs)
+{
+    struct SRow
+    {
+        const char* guid;
+        const char* expected;
+    };
+    const SRow rows[] = {
+        {GetInterfaceGUID<Core::IValueChangedEventProvider>(), "{DC3A7CEB-F679-4717-9E05-43AA308C0208}"},
+        {GetInterfaceGUID<Serialization::IValueSerialize>(), "{953AB8FA-6848-432F-8E73-D4F694BF659F}"},
+        {GetInterfaceGUID<Serialization::IValueSerializable>(), "{4D6801CB-A793-4C49-ABD4-A1DC158287FA}"},
+        {GetInterfaceGUID<Serialization::IValueDeSerialize>(), "{D1F0A0F3-3AD5-4A22-8010-78E0372FD076}"},
+        {GetInterfaceGUID<DataModel::IFileSaver>(), "{E706244D-E092-4670-BF22-3556D6B36683}"},
+        {GetInterfaceGUID<DataModel::IFileLoader>(), "{8F8BF8FC-C260-4D18-9054-A725DBF8F679}"},
+        {GetInterfaceGUID<DataModel::Objects::IDynamicPropertyValueSaver>(), "{07868611-591A-4A07-8231-FCC096AFD03C}"},
+        {GetInterfaceGUID<DataModel::Objects::IDynamicPropertyValueLoader>(), "{B65A11D7-5588-436B-9418-4E0C965068B1}"},
+        {GetInterfaceGUID<DataModel::Objects::IDelayedLoading>(), "{E798CCC4-918C-4C8F-8FF1-13D2242030A7}"},
+    };
+    for (const SRow& row : rows)
+        EXPECT_EQ(std::string(row.guid), row.expected);
 }
 
 } // namespace

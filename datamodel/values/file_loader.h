@@ -1,0 +1,28 @@
+// Loading a model value from a file: a writable custom property offers this
+// member; its metadata names the format loader for each file extension.
+#pragma once
+
+#include "core/runtime/type_info.h"
+
+namespace Orrin::DataModel {
+
+class IFileLoader
+{
+public:
+    // True when a value was loaded and set; false, with nothing changed, when
+    // no loader serves the path or the loader made nothing.
+    virtual bool Load(const char* path) = 0;
+    virtual ~IFileLoader() = default;
+};
+
+} // namespace Orrin::DataModel
+
+namespace Orrin::Runtime {
+
+template <>
+struct TTypeIdentity<DataModel::IFileLoader>
+{
+    static constexpr const char* kGUID = "{8F8BF8FC-C260-4D18-9054-A725DBF8F679}";
+};
+
+} // namespace Orrin::Runtime
