@@ -11,6 +11,7 @@ packages=(
   libtinyxml2-dev libsimpleini-dev libutfcpp-dev libxerces-c-dev
   antlr3 libantlr3c-dev libeigen3-dev
   angelscript-dev libangelscript-addon2.35.1
+  libcapstone-dev
 )
 
 sudo_cmd=()
