@@ -24,6 +24,8 @@ Emitter::Emitter(ExecutablePage* page, int width) : defaultWidth(width)
 
 void Emitter::EnterPage(ExecutablePage* page)
 {
+    if (!page->IsMapped())
+        throw "Could not map executable memory.";
     writePosition = codeStart = page->base + page->used;
     m_view = View{page->writeBase - page->base, page->base + page->size};
     if (std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end())

@@ -3,14 +3,50 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace assembler {
+namespace {
+
+constexpr uintptr_t HintSearchLimit = uintptr_t{1} << 30;
+
+// Linux places a mapping at its hint only when that place is free, and the
+// hint is usually taken (the first page is hinted at a routine of the JIT
+// itself). Pages are meant to land near the hint so that generated code
+// reaches those routines with rel32 calls: the first free range at or after
+// the hint, when one lies close enough, else the hint itself.
+uintptr_t FirstFreeAtOrAfter(uintptr_t hint, uintptr_t size)
+{
+    if (hint == 0)
+        return 0;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return hint;
+    uintptr_t candidate = hint;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line, "%lx-%lx", &start, &end) != 2 || end <= candidate)
+            continue;
+        if (start >= candidate + size)
+            break; // the mappings are listed in address order
+        candidate = end;
+        if (candidate - hint > HintSearchLimit)
+            break;
+    }
+    std::fclose(maps);
+    return candidate - hint > HintSearchLimit ? hint : candidate;
+}
+
+} // namespace
 
 ExecutablePage::ExecutablePage(uint32_t requestedSize, const void* hint)
 {
     const uintptr_t g = static_cast<uintptr_t>(getpagesize());
     const uintptr_t hintAddress = reinterpret_cast<uintptr_t>(hint);
-    void* address = reinterpret_cast<void*>(hintAddress - hintAddress % g);
     size = static_cast<uint32_t>(g * (requestedSize / g + (requestedSize % g != 0 ? 1 : 0)));
+    void* address = reinterpret_cast<void*>(FirstFreeAtOrAfter(hintAddress - hintAddress % g, size));
 
 #ifndef ORRIN_JIT_WRITABLE_EXECUTABLE_PAGES
     if (MapTwice(address))

@@ -8,7 +8,10 @@
 // thread while a later compilation appends to the same page or patches a call
 // site in it, which rules out flipping one mapping's rights. Every address
 // inside generated code refers to the execute view; the write view sits at a
-// fixed distance from it. A single read-write-execute mapping (both bases
+// fixed distance from it.
+//
+// The execute view goes to the first free place at or after the hint, so that
+// code lands near the routines it calls and reaches them with rel32 calls. A single read-write-execute mapping (both bases
 // equal) is built with ORRIN_JIT_WRITABLE_EXECUTABLE_PAGES and taken when the
 // system refuses the double mapping.
 //
@@ -22,8 +25,8 @@ namespace assembler {
 class ExecutablePage
 {
 public:
-    // Requests `requestedSize` bytes near `hint` (rounded down to a system
-    // page). When nothing could be mapped, base and writeBase are null and the
+    // Requests `requestedSize` bytes at `hint` rounded down to a system page,
+    // or at the first free place after it (null: anywhere). When nothing could be mapped, base and writeBase are null and the
     // page must not be used.
     ExecutablePage(uint32_t requestedSize, const void* hint);
     ExecutablePage(const ExecutablePage&) = delete;

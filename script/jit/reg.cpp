@@ -44,37 +44,31 @@ unsigned char* Reg::WriteImm(uint64_t value)
 {
     Emitter& e = *emitter;
     const uint8_t low = number & 7;
-    unsigned char* immediate = nullptr;
     switch (Width()) {
     case 8:
         e.Rex(false, 0, 0, number);
         e.Byte(0xB0 + low);
-        immediate = e.Writable(e.writePosition);
         e.Byte(static_cast<uint8_t>(value));
-        break;
+        return e.Writable(e.writePosition - 1);
     case 16:
         e.Byte(0x66);
         e.Rex(false, 0, 0, number);
         e.Byte(0xB8 + low);
-        immediate = e.Writable(e.writePosition);
         e.Word(static_cast<uint16_t>(value));
-        break;
+        return e.Writable(e.writePosition - 2);
     case 32:
         e.Rex(false, 0, 0, number);
         e.Byte(0xB8 + low);
-        immediate = e.Writable(e.writePosition);
         e.Dword(static_cast<uint32_t>(value));
-        break;
+        return e.Writable(e.writePosition - 4);
     case 64:
         e.Rex(true, 0, 0, number);
         e.Byte(0xB8 + low);
-        immediate = e.Writable(e.writePosition);
         e.Qword(value);
-        break;
+        return e.Writable(e.writePosition - 8);
     default:
-        break;
+        return nullptr;
     }
-    return immediate;
 }
 
 void Reg::SetImm(uint64_t value)

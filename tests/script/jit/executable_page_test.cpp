@@ -83,31 +83,40 @@ int FortyOne()
     return 41;
 }
 
+TEST(ExecutablePageTest, TakenHintPlacesThePageAfterIt)
+{
+    void* taken = mmap(nullptr, 1 << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(taken, MAP_FAILED);
+    auto* page = new ExecutablePage(262140, static_cast<unsigned char*>(taken) + 5000);
+    EXPECT_GE(page->base, static_cast<unsigned char*>(taken) + (1 << 20));
+    EXPECT_LT(page->base - static_cast<unsigned char*>(taken), int64_t{1} << 31);
+    page->Release();
+    munmap(taken, 1 << 20);
+}
+
 TEST(ExecutablePageTest, RelativeCallsAreComputedForTheExecuteView)
 {
-    auto* callee = new ExecutablePage(262140, nullptr);
-    auto* caller = new ExecutablePage(262140, nullptr);
+    // Hinted at a routine of this program, as the compiler hints its first
+    // page, so both calls below are in rel32 reach.
+    const auto* routine = reinterpret_cast<const unsigned char*>(&FortyOne);
+    auto* callee = new ExecutablePage(262140, routine);
+    auto* caller = new ExecutablePage(262140, routine);
     {
         Emitter e(callee, 32);
         Reg(e, 0).SetImm(42);
         e.Return();
     }
     Emitter e(caller, 32);
+    unsigned char* callsCallee = e.writePosition;
     e.CallWithArgs(callee->base, "");
-    e.CallWithArgs(reinterpret_cast<const void*>(&FortyOne), "");
     e.Return();
-    // The two pages lie within reach of each other.
-    EXPECT_EQ(Hex(caller->Writable(caller->base + 4), 1), "E8");
-    EXPECT_EQ(AsFunction<int (*)()>(caller->base)(), 41);
-    // Just the call of the other page.
-    {
-        Emitter second(caller, 32);
-        second.writePosition += 100;
-        unsigned char* entry = second.writePosition;
-        second.CallWithArgs(callee->base, "");
-        second.Return();
-        EXPECT_EQ(AsFunction<int (*)()>(entry)(), 42);
-    }
+    unsigned char* callsRoutine = e.writePosition;
+    e.CallWithArgs(routine, "");
+    e.Return();
+    EXPECT_EQ(Hex(caller->Writable(callsCallee + 4), 1), "E8");
+    EXPECT_EQ(Hex(caller->Writable(callsRoutine + 4), 1), "E8");
+    EXPECT_EQ(AsFunction<int (*)()>(callsCallee)(), 42);
+    EXPECT_EQ(AsFunction<int (*)()>(callsRoutine)(), 41);
     callee->Release();
     caller->Release();
 }
