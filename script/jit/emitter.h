@@ -7,7 +7,8 @@
 // the code runs; the bytes go to the page's write view. Operand misuse is
 // thrown as the integer 0, other compile-time errors as a constant message
 // text; both leave the compilation. A write that would pass the end of the
-// page (or of the drift area) throws "Page exceeded..." instead of writing.
+// page throws "Page exceeded...", a trampoline that would pass the end of the
+// drift area "Drift area exhausted.", instead of writing there.
 #pragma once
 
 #include <cstdarg>
