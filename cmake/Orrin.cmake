@@ -59,10 +59,12 @@ function(orrin_test_binary name)
 endfunction()
 
 # Each folder under platform/ is a stand-in library platform_<name>; the
-# interface target orrin_platform gathers those that have sources.
+# interface target orrin_platform gathers those that have sources. The Audio
+# Unit stand-ins are not among them: platform/audiounit makes its own targets
+# (a shared toolbox, the SDK classes for plug-in modules, the host harness).
 function(orrin_platform_libraries)
   add_library(orrin_platform INTERFACE)
-  foreach(name IN ITEMS mach workgroup corefoundation objc cocoa coregraphics audiounit)
+  foreach(name IN ITEMS mach workgroup corefoundation objc cocoa coregraphics)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/platform/${name}/*.cpp ${PROJECT_SOURCE_DIR}/platform/${name}/*.h)
     list(FILTER found INCLUDE REGEX "\\.cpp$")

@@ -7,15 +7,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
-# ThreadSanitizer cannot share a build with AddressSanitizer: only the data
-# model's test binary is built here.
+# ThreadSanitizer cannot share a build with AddressSanitizer: only the test
+# binaries of the data model and the Audio Unit stand-ins are built here.
 tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
 cmake -S "$root" -B "$tsan" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" --target datamodel_tests --parallel "$jobs"
-(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^datamodel_tests$')
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$tsan" --target datamodel_tests audiounit_tests --parallel "$jobs"
+(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^(datamodel_tests|audiounit_tests)$')
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \

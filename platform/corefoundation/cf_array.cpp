@@ -35,6 +35,26 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count, con
     return array;
 }
 
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex capacity, const CFArrayCallBacks* callBacks)
+{
+    auto* array = new OpaqueCFArray;
+    if (capacity > 0)
+        array->values.reserve(static_cast<size_t>(capacity));
+    if (callBacks)
+    {
+        array->retain = callBacks->retain;
+        array->release = callBacks->release;
+    }
+    return array;
+}
+
+void CFArrayAppendValue(CFMutableArrayRef array, const void* value)
+{
+    if (!array)
+        return;
+    array->values.push_back(array->retain ? array->retain(kCFAllocatorDefault, value) : value);
+}
+
 CFIndex CFArrayGetCount(CFArrayRef array)
 {
     return array ? static_cast<CFIndex>(array->values.size()) : 0;

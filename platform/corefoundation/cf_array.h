@@ -1,10 +1,12 @@
-// Stand-in for CFArray: an immutable array of values. Only the CF-type
-// callbacks (retain on insert, release on destruction) or none are supported.
+// Stand-in for CFArray and CFMutableArray: arrays of values. Only the CF-type
+// callbacks (retain on insert, release on destruction) or none (the array
+// holds plain pointers it never touches) are supported.
 #pragma once
 
 #include "platform/corefoundation/cf_base.h"
 
 typedef const struct OpaqueCFArray* CFArrayRef;
+typedef struct OpaqueCFArray* CFMutableArrayRef;
 
 struct CFArrayCallBacks
 {
@@ -19,6 +21,10 @@ extern const CFArrayCallBacks kCFTypeArrayCallBacks;
 
 CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void** values, CFIndex count,
                          const CFArrayCallBacks* callBacks);
+// `capacity` is a hint only; the array grows as values are appended.
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacity, const CFArrayCallBacks* callBacks);
+void CFArrayAppendValue(CFMutableArrayRef array, const void* value);
+
 CFIndex CFArrayGetCount(CFArrayRef array);
 // Null for an index out of range.
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index);

@@ -21,6 +21,8 @@ typedef double CFTimeInterval;
 typedef CFTimeInterval CFAbsoluteTime;
 
 typedef const void* CFTypeRef;
+// A string, number, data, array or dictionary, or a tree of them.
+typedef CFTypeRef CFPropertyListRef;
 
 // Allocators are accepted and ignored: every stand-in object uses new/delete.
 typedef const struct OpaqueCFAllocator* CFAllocatorRef;

@@ -55,5 +55,6 @@ struct OpaqueCFArray final : CFRuntimeObject
     CFTypeID GetTypeID() const override { return kArrayTypeID; }
 
     std::vector<const void*> values;
+    const void* (*retain)(CFAllocatorRef, const void*) = nullptr;
     void (*release)(CFAllocatorRef, const void*) = nullptr;
 };

@@ -36,7 +36,10 @@ public:
     enum : CFTypeID
     {
         kStringTypeID = 7,
+        kDictionaryTypeID = 18,
         kArrayTypeID = 19,
+        kDataTypeID = 20,
+        kNumberTypeID = 22,
         kLocaleTypeID = 42,
         kRunLoopTypeID = 43,
         kRunLoopTimerTypeID = 44,

@@ -268,3 +268,8 @@ void CFStringUppercase(CFMutableStringRef string, CFLocaleRef locale)
     if (string)
         string->utf8 = Encode(Upper(Decode(string->utf8), IsTurkic(locale)));
 }
+
+CFTypeID CFStringGetTypeID()
+{
+    return CFRuntimeObject::kStringTypeID;
+}

@@ -47,3 +47,5 @@ const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding)
 // Azeri dotted and dotless i); a null locale uses the language-neutral rules.
 void CFStringLowercase(CFMutableStringRef string, CFLocaleRef locale);
 void CFStringUppercase(CFMutableStringRef string, CFLocaleRef locale);
+
+CFTypeID CFStringGetTypeID();

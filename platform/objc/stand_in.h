@@ -18,4 +18,8 @@ long GetRetainCount(id object);
 // Live instances whose class is exactly `cls`.
 long GetInstanceCount(Class cls);
 
+// Pools pushed, and popped with a token, since the process started.
+long GetAutoreleasePoolPushCount();
+long GetAutoreleasePoolPopCount();
+
 } // namespace StandIn::ObjC
