@@ -307,6 +307,9 @@ public:
     }
 
     const Holder& GetHolder(int index) const { return m_items[index]; }
+    // Shares another holder's item (adding a reference), or empties the slot
+    // when the holder is empty, which SetValue cannot do.
+    void SetHolder(int index, const Holder& holder) { m_items[index] = holder; }
 
 private:
     Core::TDynamicVector<Holder, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier> m_items;

@@ -6,18 +6,28 @@
 
 namespace Orrin::Audio::DSP {
 
-class COutputDataSync
+// What a filter hands the plug-in core when it times its output data itself.
+class IOutputDataSync
+{
+public:
+    virtual bool IsDue() const = 0;
+    virtual void Reset() = 0;
+    virtual void SetRate(double rate) = 0;
+    virtual double GetRate() const = 0;
+    virtual ~IOutputDataSync() = default;
+};
+
+class COutputDataSync : public IOutputDataSync
 {
 public:
     COutputDataSync() = default;
-    virtual ~COutputDataSync() = default;
 
-    virtual bool IsDue() const { return m_counter >= m_interval; }
-    virtual void Reset() { m_counter = 0; }
+    bool IsDue() const override { return m_counter >= m_interval; }
+    void Reset() override { m_counter = 0; }
     // Publications per second; 0 makes every check due. An interval too long
     // for the counter (a tiny rate) is capped at the largest one it can count.
-    virtual void SetRate(double rate);
-    virtual double GetRate() const { return m_rate; }
+    void SetRate(double rate) override;
+    double GetRate() const override { return m_rate; }
 
     // Recomputes the interval and makes the next check due at once.
     void SetSampleRate(double sampleRate);

@@ -242,6 +242,24 @@ TEST(RefCountValueVector, HoldsOneReferencePerSlot)
     // the sanitizer build reports if it leaks.
 }
 
+TEST(RefCountValueVector, SetHolderSharesAnotherSlotsItemOrEmptiesTheSlot)
+{
+    using Item = Core::IRefCountItem<const char*>;
+    using Holder = Core::RefCountItemPtr<const char*>;
+    ValueVector<Item&, Holder> first(1);
+    ValueVector<Item&, Holder> second(1);
+    first.SetHolder(0, Holder(new Core::RefCountItem<const char*>("shared"))); // the slot outlives the adopting temporary
+    EXPECT_EQ(first.GetValue(0).GetRefCount(), 1);
+
+    second.SetHolder(0, first.GetHolder(0));
+    EXPECT_EQ(&second.GetValue(0), &first.GetValue(0));
+    EXPECT_EQ(first.GetValue(0).GetRefCount(), 2);
+
+    first.SetHolder(0, Holder());
+    EXPECT_FALSE(first.GetHolder(0));
+    EXPECT_EQ(second.GetValue(0).GetRefCount(), 1);
+}
+
 TEST(CArrayIterator, EndStatesAndTexts)
 {
     CCharString texts[3] = {"one", "two", "three"};
