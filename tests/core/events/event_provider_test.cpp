@@ -478,6 +478,45 @@ TEST(CEventProviderWrapper, RelaysTheCurrentSourceOnlyAndKeepsItsListeners)
     EXPECT_EQ(log, "L L");
 }
 
+// Counts the calls a relay makes on its source.
+class CCountingProvider : public CEventProvider
+{
+public:
+    void AttachListener(INotify* listener) override
+    {
+        ++calls;
+        CEventProvider::AttachListener(listener);
+    }
+    void RemoveListener(INotify* listener) override
+    {
+        ++calls;
+        CEventProvider::RemoveListener(listener);
+    }
+    using CEventProvider::RemoveListener;
+
+    int calls = 0;
+};
+
+TEST(CEventProviderWrapper, ANullProviderDetachesCleanlyAndDestructionLeavesTheOldSourceAlone)
+{
+    std::string log;
+    CRecorder listener("L", log);
+    auto source = std::make_unique<CCountingProvider>();
+    auto wrapper = std::make_unique<CEventProviderWrapper>(source.get());
+    wrapper->AddListener(&listener);
+    EXPECT_EQ(source->calls, 1);
+
+    wrapper->SetProvider(nullptr);
+    EXPECT_EQ(source->calls, 2);
+    EXPECT_EQ(source->GetListenerCount(), 0);
+    EXPECT_EQ(wrapper->GetProvider(), nullptr);
+    source->Notify();
+    EXPECT_EQ(log, "");
+
+    wrapper.reset();
+    EXPECT_EQ(source->calls, 2) << "destruction calls nothing on the old source";
+}
+
 TEST(CCallbackHelper, KeepsTheListenerRegisteredWhileItLives)
 {
     std::string log;

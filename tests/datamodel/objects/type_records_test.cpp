@@ -14,6 +14,7 @@
 #include "datamodel/values/file_loader.h"
 #include "datamodel/values/file_saver.h"
 #include "datamodel/values/param_info.h"
+#include "datamodel/wrappers/skin_model.h"
 
 namespace Orrin::Runtime {
 namespace {
@@ -58,6 +59,7 @@ TEST(TypeRecords, EveryRecordHasItsExactNameAndGUID)
         Expect<IConstObjectsGroup>("IConstObjectsGroup", "{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}"),
         Expect<IObjectsGroup>("IObjectsGroup", "{12663D68-42B5-49C5-B0FD-980E2E9CC844}"),
         Expect<IDynamicObject>("Runtime::IDynamicObject", "{D8677D56-C42F-4831-BB39-F0F1036244A9}"),
+        Expect<AppEngine::ISkinModel>("ISkinModel", "{B016A005-F4AF-4481-90F5-E26269045BAE}"),
     };
     for (const Row& row : rows)
     {

@@ -1,0 +1,258 @@
+// Selectors: a model value that stands for one object picked by index out of
+// a list of values of the same kind, its targets. Reading the selector reads
+// the selected target (value, text, gesture state); a writable selector hands
+// writes and gestures on to it. A skin binds a control to the selector and a
+// second control to its index, to switch one knob between several
+// parameters.
+//
+// - The three events (value changed, begin and end capture) are always the
+//   same objects and relay those of the selected target, so listeners stay
+//   registered across changes of selection. A change of selection raises
+//   exactly one value-changed event, plus begin- or end-capture when the
+//   gesture state seen through the selector changes with it.
+// - The info is the selector's own: a copy of the selected target's info,
+//   refreshed whenever that info changes, sharing its metadata; the kind's
+//   default info when nothing is selected.
+// - Targets are not owned and may be null entries; a selected target must
+//   stay alive while it is selected. Disconnect lets go of all of them.
+// - Requests out of range select nothing: above the range the index is
+//   stored as the number of targets, below it as -1. Without a valid
+//   selection reads give the info's default (a null text, not capturing) and
+//   writes are dropped.
+// No lock: a selector belongs to the thread of its model.
+#pragma once
+
+#include "core/containers/dynamic_vector.h"
+#include "core/events/event_provider_wrapper.h"
+#include "core/events/notify.h"
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/objects/custom_property_info.h"
+#include "datamodel/values/param_info.h"
+#include "datamodel/values/string_info.h"
+
+namespace Orrin::DataModel {
+
+namespace SelectorDetail {
+
+template <typename IConstValue>
+struct TTraits;
+
+template <typename T, typename IInfo>
+struct TTraits<TIConstCaptureObject<T, IInfo>>
+{
+    using Value = T;
+    using Info = IInfo;
+};
+
+} // namespace SelectorDetail
+
+// IConstValue: the read-only interface implemented; CInfo: the info class
+// kept; Element: the interface of the targets (read-only or writable).
+template <typename IConstValue, typename CInfo, typename Element>
+class TConstCaptureObjectSelector : public virtual IConstValue, public virtual Core::IDisconnect
+{
+    using T = typename SelectorDetail::TTraits<IConstValue>::Value;
+    using IInfo = typename SelectorDetail::TTraits<IConstValue>::Info;
+    using Kind = CaptureDetail::TKind<T>;
+
+public:
+    using TargetInterface = Element;
+
+    TConstCaptureObjectSelector() = default;
+    TConstCaptureObjectSelector(const TConstCaptureObjectSelector&) = delete;
+    TConstCaptureObjectSelector& operator=(const TConstCaptureObjectSelector&) = delete;
+
+    // Leaves the selection first, with the events a deselection raises.
+    ~TConstCaptureObjectSelector() override { SetSelectedIndex(-1); }
+
+    Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
+    T GetValue() const override
+    {
+        if (Element* target = GetSelectedTarget())
+            return target->GetValue();
+        return Kind::DefaultOf(static_cast<const IInfo&>(m_info));
+    }
+    const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
+    const IInfo& GetInfo() const override { return m_info; }
+    // The target's text (the caller frees it), null without a selection.
+    char* GetValueAsText() const override
+    {
+        Element* target = GetSelectedTarget();
+        return target ? target->GetValueAsText() : nullptr;
+    }
+    Core::IEventProvider& GetBeginCaptureEvent() const override { return m_beginCaptureEvent; }
+    Core::IEventProvider& GetEndCaptureEvent() const override { return m_endCaptureEvent; }
+    bool IsCapturing() const override
+    {
+        Element* target = GetSelectedTarget();
+        return target && target->IsCapturing();
+    }
+
+    // Appends a target (null allowed) and nothing else: no event, no copy of
+    // its info, even when it lands at the stored index; it is relayed from the
+    // next SetSelectedIndex that moves the index.
+    virtual void AddTarget(Element* target) { m_targets.Add(target); }
+
+    virtual void SetSelectedIndex(int index)
+    {
+        const int count = m_targets.GetCount();
+        int selected = index < count ? index : count;
+        if (selected < 0)
+            selected = -1;
+        if (selected == m_selectedIndex)
+            return;
+
+        if (Element* previous = GetSelectedTarget())
+            previous->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
+        const bool wasCapturing = IsCapturing();
+        m_selectedIndex = selected;
+
+        if (Element* target = GetSelectedTarget())
+        {
+            m_beginCaptureEvent.SetProvider(&target->GetBeginCaptureEvent());
+            m_endCaptureEvent.SetProvider(&target->GetEndCaptureEvent());
+            m_valueChangedEvent.SetProvider(&target->GetValueChangedEvent());
+            target->GetObjectInfo().GetChangedEvent().AttachListener(&m_infoListener);
+        }
+        else
+        {
+            ReleaseRelays();
+        }
+        UpdateInfo();
+
+        if (wasCapturing)
+        {
+            m_valueChangedEvent.Notify();
+            if (!IsCapturing())
+                m_endCaptureEvent.Notify();
+        }
+        else
+        {
+            if (IsCapturing())
+                m_beginCaptureEvent.Notify();
+            m_valueChangedEvent.Notify();
+        }
+    }
+
+    // The stored index: -1, a target's index, or the number of targets after
+    // a request above the range.
+    virtual int GetSelectedIndex() const { return m_selectedIndex; }
+    virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
+
+    // Lets go of every target without an event. The info keeps its last copy,
+    // metadata included: the target's metadata, which the info only shared,
+    // is replaced by a copy of its own, since the target may go away next.
+    void Disconnect() override
+    {
+        if (Element* target = GetSelectedTarget())
+            target->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
+        ReleaseRelays();
+        m_targets.SetSize(0, true);
+        m_selectedIndex = -1;
+        m_info.CopyObjectsFactory(m_info.GetObjectsFactory());
+    }
+
+    int GetTargetCount() const { return m_targets.GetCount(); }
+
+protected:
+    Element* GetSelectedTarget() const
+    {
+        if (m_selectedIndex < 0 || m_selectedIndex >= m_targets.GetCount())
+            return nullptr;
+        return m_targets[m_selectedIndex];
+    }
+
+private:
+    void ReleaseRelays()
+    {
+        m_beginCaptureEvent.SetProvider(nullptr);
+        m_endCaptureEvent.SetProvider(nullptr);
+        m_valueChangedEvent.SetProvider(nullptr);
+    }
+
+    // Copies the selected target's info, sharing its metadata, or the kind's
+    // default info without a selection.
+    void UpdateInfo()
+    {
+        if (Element* target = GetSelectedTarget())
+        {
+            const IInfo& info = target->GetInfo();
+            m_info.CopyFrom(info);
+            m_info.AttachObjectsFactory(info.GetObjectsFactory(), false);
+        }
+        else
+        {
+            const CInfo defaults;
+            m_info.CopyFrom(static_cast<const IInfo&>(defaults));
+        }
+    }
+
+    mutable Core::CEventProviderWrapper m_valueChangedEvent;
+    mutable Core::CEventProviderWrapper m_beginCaptureEvent;
+    mutable Core::CEventProviderWrapper m_endCaptureEvent;
+    CInfo m_info;
+    Core::TCommandListener<Core::TCommand<TConstCaptureObjectSelector>> m_infoListener{
+        &TConstCaptureObjectSelector::UpdateInfo, this};
+    // Grows one entry at a time: targets are added once, when the model links.
+    Core::TDynamicVector<Element*> m_targets;
+    int m_selectedIndex = -1;
+};
+
+// The writable form: over writable targets, to which it hands writes and
+// gestures. It keeps no gesture state or value of its own: the target applies
+// its own equality test and events, which reach the selector's listeners
+// through the relays.
+template <typename IValue, typename IConstValue, typename CInfo>
+class TCaptureObjectSelector : public virtual IValue, public TConstCaptureObjectSelector<IConstValue, CInfo, IValue>
+{
+    using T = typename SelectorDetail::TTraits<IConstValue>::Value;
+
+public:
+    void BeginCapture() override
+    {
+        if (IValue* target = this->GetSelectedTarget())
+            target->BeginCapture();
+    }
+    void EndCapture() override
+    {
+        if (IValue* target = this->GetSelectedTarget())
+            target->EndCapture();
+    }
+    void SetValue(T value) override
+    {
+        if (IValue* target = this->GetSelectedTarget())
+            target->SetValue(value);
+    }
+    void SetValueFromText(const char* text) override
+    {
+        if (IValue* target = this->GetSelectedTarget())
+            target->SetValueFromText(text);
+    }
+};
+
+// The selectors of the three value kinds. The read-only selectors over
+// writable targets exist as the bases of the writable ones.
+using CConstParamSelector = TConstCaptureObjectSelector<IConstCaptureParam, Objects::CParamInfo, IConstCaptureParam>;
+using CParamSelector = TCaptureObjectSelector<ICaptureParam, IConstCaptureParam, Objects::CParamInfo>;
+using CConstStringSelector =
+    TConstCaptureObjectSelector<IConstCaptureString, Objects::CStringInfo, IConstCaptureString>;
+using CStringSelector = TCaptureObjectSelector<ICaptureString, IConstCaptureString, Objects::CStringInfo>;
+using CConstCustomPropertySelector =
+    TConstCaptureObjectSelector<IConstCaptureCustomProperty, Objects::CCustomPropertyInfo, IConstCaptureCustomProperty>;
+using CCustomPropertySelector =
+    TCaptureObjectSelector<ICaptureCustomProperty, IConstCaptureCustomProperty, Objects::CCustomPropertyInfo>;
+
+extern template class TConstCaptureObjectSelector<IConstCaptureParam, Objects::CParamInfo, IConstCaptureParam>;
+extern template class TConstCaptureObjectSelector<IConstCaptureParam, Objects::CParamInfo, ICaptureParam>;
+extern template class TCaptureObjectSelector<ICaptureParam, IConstCaptureParam, Objects::CParamInfo>;
+extern template class TConstCaptureObjectSelector<IConstCaptureString, Objects::CStringInfo, IConstCaptureString>;
+extern template class TConstCaptureObjectSelector<IConstCaptureString, Objects::CStringInfo, ICaptureString>;
+extern template class TCaptureObjectSelector<ICaptureString, IConstCaptureString, Objects::CStringInfo>;
+extern template class TConstCaptureObjectSelector<IConstCaptureCustomProperty, Objects::CCustomPropertyInfo,
+                                                  IConstCaptureCustomProperty>;
+extern template class TConstCaptureObjectSelector<IConstCaptureCustomProperty, Objects::CCustomPropertyInfo,
+                                                  ICaptureCustomProperty>;
+extern template class TCaptureObjectSelector<ICaptureCustomProperty, IConstCaptureCustomProperty,
+                                             Objects::CCustomPropertyInfo>;
+
+} // namespace Orrin::DataModel

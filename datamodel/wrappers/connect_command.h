@@ -1,0 +1,127 @@
+// Deferred connections by identifier. While a skin is read, an element that
+// refers to another object by identifier queues one of these; when the model
+// is linked, each runs once, in queue order, finds the object with
+// FindTypedObject and hands it to a member function of its target:
+//
+//   new TConnectByRefCommand<CParamControl, ICaptureParam>(&objects, control, &CParamControl::Connect, "gain");
+//
+// Execute answers whether the connection was made (or, for a command that is
+// not required, whether the link may go on). The target and the dictionary
+// are not owned and must outlive the command; the texts are copied.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/command.h"
+#include "datamodel/wrappers/find_typed_object.h"
+
+namespace Orrin::AppEngine {
+
+namespace ConnectDetail {
+
+// A malloc'ed copy (null stays null), freed with free.
+class COwnedText
+{
+public:
+    explicit COwnedText(const char* text) : m_text(text ? strdup(text) : nullptr) {}
+    ~COwnedText() { std::free(m_text); }
+    COwnedText(const COwnedText&) = delete;
+    COwnedText& operator=(const COwnedText&) = delete;
+
+    const char* Get() const { return m_text; }
+
+private:
+    char* m_text;
+};
+
+} // namespace ConnectDetail
+
+// Hands the object by pointer. A command that is not required (a weak link)
+// looks up silently and succeeds whether or not it found anything.
+template <typename Target, typename Interface, typename Result = void>
+class TConnectCommand : public virtual Core::TIReturnCommand<bool>
+{
+public:
+    using Method = Result (Target::*)(Interface*);
+
+    TConnectCommand(const IConstAppObjectsDictionary* objects, Target* target, Method method, const char* identifier,
+                    bool required)
+        : m_objects(objects), m_target(target), m_method(method), m_identifier(identifier), m_required(required)
+    {
+    }
+
+    bool Execute() override
+    {
+        Interface* object = FindTypedObject<Interface>(*m_objects, m_identifier.Get(), m_required);
+        if (object)
+            (m_target->*m_method)(object);
+        return object || !m_required;
+    }
+
+private:
+    const IConstAppObjectsDictionary* m_objects;
+    Target* m_target;
+    Method m_method;
+    ConnectDetail::COwnedText m_identifier;
+    bool m_required;
+};
+
+// Hands the object by reference; always required.
+template <typename Target, typename Interface, typename Result = void>
+class TConnectByRefCommand : public virtual Core::TIReturnCommand<bool>
+{
+public:
+    using Method = Result (Target::*)(Interface&);
+
+    TConnectByRefCommand(const IConstAppObjectsDictionary* objects, Target* target, Method method,
+                         const char* identifier)
+        : m_objects(objects), m_target(target), m_method(method), m_identifier(identifier)
+    {
+    }
+
+    bool Execute() override
+    {
+        Interface* object = FindTypedObject<Interface>(*m_objects, m_identifier.Get(), true);
+        if (object)
+            (m_target->*m_method)(*object);
+        return object != nullptr;
+    }
+
+private:
+    const IConstAppObjectsDictionary* m_objects;
+    Target* m_target;
+    Method m_method;
+    ConnectDetail::COwnedText m_identifier;
+};
+
+// Hands a name and the object; the name is the identifier unless one was given.
+template <typename Target, typename Interface, typename Result = void>
+class TConnectByRefWithIdCommand : public virtual Core::TIReturnCommand<bool>
+{
+public:
+    using Method = Result (Target::*)(const char*, Interface&);
+
+    TConnectByRefWithIdCommand(const IConstAppObjectsDictionary* objects, Target* target, Method method,
+                               const char* identifier, const char* name = nullptr)
+        : m_objects(objects), m_target(target), m_method(method), m_identifier(identifier), m_name(name)
+    {
+    }
+
+    bool Execute() override
+    {
+        Interface* object = FindTypedObject<Interface>(*m_objects, m_identifier.Get(), true);
+        if (object)
+            (m_target->*m_method)(m_name.Get() ? m_name.Get() : m_identifier.Get(), *object);
+        return object != nullptr;
+    }
+
+private:
+    const IConstAppObjectsDictionary* m_objects;
+    Target* m_target;
+    Method m_method;
+    ConnectDetail::COwnedText m_identifier;
+    ConnectDetail::COwnedText m_name;
+};
+
+} // namespace Orrin::AppEngine

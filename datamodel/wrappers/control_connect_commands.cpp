@@ -1,0 +1,12 @@
+#include "datamodel/wrappers/control_connect_commands.h"
+
+namespace Orrin::AppEngine {
+
+template class TConnectByRefCommand<DataModel::Controls::CStringViewer, DataModel::IConstCaptureString>;
+template class TConnectByRefCommand<DataModel::Controls::CStringControl, DataModel::ICaptureString>;
+template class TConnectByRefCommand<DataModel::Controls::CParamTextViewer, DataModel::IConstCaptureParam>;
+template class TConnectByRefCommand<DataModel::Controls::CParamControl, DataModel::ICaptureParam>;
+template class TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
+template class TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+
+} // namespace Orrin::AppEngine

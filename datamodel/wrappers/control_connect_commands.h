@@ -1,0 +1,41 @@
+// The connect commands that bind controls and viewers to the model objects
+// their skin elements name ("param_id", "string_id"): each hands the object
+// found to the control's Connect.
+#pragma once
+
+#include "datamodel/values/param_control.h"
+#include "datamodel/values/param_text_control.h"
+#include "datamodel/values/param_text_viewer.h"
+#include "datamodel/values/param_viewer.h"
+#include "datamodel/values/string_control.h"
+#include "datamodel/values/string_viewer.h"
+#include "datamodel/wrappers/connect_command.h"
+
+namespace Orrin::AppEngine {
+
+using CStringViewerConnectCommand = TConnectByRefCommand<DataModel::Controls::CStringViewer, DataModel::IConstCaptureString>;
+using CStringControlConnectCommand = TConnectByRefCommand<DataModel::Controls::CStringControl, DataModel::ICaptureString>;
+using CParamTextViewerConnectCommand =
+    TConnectByRefCommand<DataModel::Controls::CParamTextViewer, DataModel::IConstCaptureParam>;
+using CParamControlConnectCommand = TConnectByRefCommand<DataModel::Controls::CParamControl, DataModel::ICaptureParam>;
+using CParamViewerConnectCommand = TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
+using CParamTextControlConnectCommand =
+    TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+
+// A new command that connects the control to the object of the identifier
+// through the control's own Connect for that interface.
+template <typename Control, typename Interface>
+TConnectByRefCommand<Control, Interface>* NewControlConnectCommand(const IConstAppObjectsDictionary* objects,
+                                                                   Control* control, const char* identifier)
+{
+    return new TConnectByRefCommand<Control, Interface>(objects, control, &Control::Connect, identifier);
+}
+
+extern template class TConnectByRefCommand<DataModel::Controls::CStringViewer, DataModel::IConstCaptureString>;
+extern template class TConnectByRefCommand<DataModel::Controls::CStringControl, DataModel::ICaptureString>;
+extern template class TConnectByRefCommand<DataModel::Controls::CParamTextViewer, DataModel::IConstCaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Controls::CParamControl, DataModel::ICaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+
+} // namespace Orrin::AppEngine

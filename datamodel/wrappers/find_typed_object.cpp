@@ -1,0 +1,37 @@
+#include "datamodel/wrappers/find_typed_object.h"
+
+#include <string>
+
+namespace Orrin::AppEngine::LookupDetail {
+
+namespace {
+
+void Log(const IConstAppObjectsDictionary& objects, const std::string& message)
+{
+    if (Core::IMessageLog* log = objects.GetMessageLog())
+        log->LogMessage(Core::IMessageLog::kError, message.c_str(), 0);
+}
+
+const char* TextOf(const char* identifier)
+{
+    return identifier ? identifier : "";
+}
+
+} // namespace
+
+Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
+{
+    Runtime::IDynamicObject* object = objects.FindObject(identifier);
+    if (!object && report)
+        Log(objects, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
+    return object;
+}
+
+void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* identifier, const char* kindName,
+                     bool report)
+{
+    if (report)
+        Log(objects, std::string(TextOf(identifier)) + ": Unknown " + kindName + " identifier (wrong object type).");
+}
+
+} // namespace Orrin::AppEngine::LookupDetail

@@ -1,0 +1,114 @@
+// Looks a model object up by identifier and asks it for an interface, with
+// an error for the skin author in the dictionary's log when either fails:
+//
+//   auto* param = FindTypedObject<ICaptureParam>(objects, "gain", true);
+//
+// Each interface that can be looked up has a kind name, used in the
+// wrong-type message, and answers to its type record's GUID text. The
+// IDynamicObject form hands back the object found, of whatever kind.
+#pragma once
+
+#include <type_traits>
+
+#include "core/events/notify.h"
+#include "core/runtime/dynamic_object.h"
+#include "core/runtime/type_info.h"
+#include "datamodel/objects/action.h"
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/values/collection.h"
+#include "datamodel/values/param_info.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/skin_model.h"
+
+namespace Orrin::AppEngine {
+
+inline constexpr int kObjectKindCount = 15;
+
+// The kind names, in the order of the kinds.
+inline constexpr const char* kObjectKindNames[kObjectKindCount] = {
+    "parameter info",
+    "parameter",
+    "curve",
+    "surface",
+    "string",
+    "custom property",
+    "read only parameter",
+    "read only curve",
+    "read only surface",
+    "read only string",
+    "read only custom property",
+    "read only collection",
+    "action",
+    "event",
+    "model",
+};
+
+// The index of an interface's kind; an interface without one cannot be
+// looked up by kind (the primary template is left undefined).
+template <typename Interface>
+struct TObjectKind;
+
+#define ORRIN_OBJECT_KIND(Interface, index)                                                                           \
+    template <>                                                                                                        \
+    struct TObjectKind<Interface>                                                                                      \
+    {                                                                                                                  \
+        static constexpr int kIndex = index;                                                                           \
+        static constexpr const char* kName = kObjectKindNames[index];                                                  \
+    }
+
+ORRIN_OBJECT_KIND(DataModel::Objects::IConstParamInfo, 0);
+ORRIN_OBJECT_KIND(DataModel::ICaptureParam, 1);
+ORRIN_OBJECT_KIND(DataModel::ICaptureCurve, 2);
+ORRIN_OBJECT_KIND(DataModel::ICaptureSurface, 3);
+ORRIN_OBJECT_KIND(DataModel::ICaptureString, 4);
+ORRIN_OBJECT_KIND(DataModel::ICaptureCustomProperty, 5);
+ORRIN_OBJECT_KIND(DataModel::IConstCaptureParam, 6);
+ORRIN_OBJECT_KIND(DataModel::IConstCaptureCurve, 7);
+ORRIN_OBJECT_KIND(DataModel::IConstCaptureSurface, 8);
+ORRIN_OBJECT_KIND(DataModel::IConstCaptureString, 9);
+ORRIN_OBJECT_KIND(DataModel::IConstCaptureCustomProperty, 10);
+ORRIN_OBJECT_KIND(DataModel::IConstCollection, 11);
+ORRIN_OBJECT_KIND(DataModel::Objects::IConstAction, 12);
+ORRIN_OBJECT_KIND(Core::IEventProvider, 13);
+ORRIN_OBJECT_KIND(ISkinModel, 14);
+
+#undef ORRIN_OBJECT_KIND
+
+namespace LookupDetail {
+
+// The object under the identifier; when there is none, "<identifier>: Unknown
+// identifier (object does not exist)." goes to the log if `report` is set.
+Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects, const char* identifier,
+                                      bool report);
+// Logs "<identifier>: Unknown <kind> identifier (wrong object type)." when
+// `report` is set and the dictionary has a log.
+void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* identifier, const char* kindName,
+                     bool report);
+
+} // namespace LookupDetail
+
+// The object under the identifier seen through Interface, or null. A null
+// identifier finds nothing and reads as an empty text in the message.
+template <typename Interface>
+Interface* FindTypedObject(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
+{
+    Runtime::IDynamicObject* object = LookupDetail::FindReported(objects, identifier, report);
+    if constexpr (std::is_same_v<Interface, Runtime::IDynamicObject>)
+    {
+        return object;
+    }
+    else
+    {
+        if (!object)
+            return nullptr;
+        // Lookups hand out the model's objects to be driven: the const member
+        // is the same facet the writable request would give.
+        auto* answer = static_cast<Interface*>(
+            const_cast<void*>(object->GetConstMember(Runtime::GetInterfaceGUID<Interface>())));
+        if (!answer)
+            LookupDetail::ReportWrongType(objects, identifier, TObjectKind<Interface>::kName, report);
+        return answer;
+    }
+}
+
+} // namespace Orrin::AppEngine
