@@ -12,6 +12,7 @@ packages=(
   antlr3 libantlr3c-dev libeigen3-dev
   angelscript-dev libangelscript-addon2.35.1
   libcapstone-dev
+  libssl-dev
 )
 
 sudo_cmd=()

@@ -92,6 +92,11 @@ void CFilterProductInfo::SetManufacturer(const char* manufacturer)
     Change(m_manufacturer, manufacturer);
 }
 
+void CFilterProductInfo::SetShortName(const char* shortName)
+{
+    Change(m_shortName, shortName);
+}
+
 void CFilterProductInfo::SetVersion(const char* version)
 {
     Change(m_version, version);

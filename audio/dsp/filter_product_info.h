@@ -73,6 +73,8 @@ public:
 
     // Each raises the changed event only when the value differs.
     void SetManufacturer(const char* manufacturer);
+    // An empty short name makes the short name follow the name again.
+    void SetShortName(const char* shortName);
     void SetVersion(const char* version);
     void SetCopyright(const char* copyright);
     void SetKind(int32_t kind);

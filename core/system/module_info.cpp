@@ -4,7 +4,8 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstring>
+#include <vector>
 
 #include "core/text/string_functions.h"
 
@@ -18,12 +19,21 @@ void OwnModuleMarker() {}
 // The running program's file; null when the system cannot tell.
 char* ExecutablePath()
 {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return nullptr;
-    buffer[length] = 0;
-    return Core::DuplicateString(buffer);
+    // readlink truncates silently: a result that fills the buffer may have
+    // been cut, so grow until it fits.
+    std::vector<char> buffer(256);
+    for (;;)
+    {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0)
+            return nullptr;
+        if (static_cast<size_t>(length) < buffer.size())
+        {
+            buffer[length] = 0;
+            return Core::DuplicateString(buffer.data());
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 } // namespace
@@ -59,6 +69,13 @@ void CModuleInfo::InitFromAddress(const void* address)
         }
     }
     m_path = ExecutablePath();
+}
+
+const char* CModuleInfo::GetFileName() const
+{
+    const char* path = GetPath();
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
 }
 
 } // namespace Orrin::System

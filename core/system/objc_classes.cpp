@@ -1,10 +1,9 @@
 #include "core/system/objc_classes.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "core/system/module_info.h"
 #include "core/system/objc_class_registry.h"
 
 namespace Orrin::GUI::Private {
@@ -13,11 +12,8 @@ const char* MakeModuleSuffix()
 {
     static const char* const suffix = [] {
         static char text[50] = {};
-        Dl_info info{};
-        void* base = nullptr;
-        if (dladdr(reinterpret_cast<void*>(&MakeModuleSuffix), &info) != 0)
-            base = info.dli_fbase;
-        std::snprintf(text, sizeof(text), "_%p", base);
+        const System::CModuleInfo module(reinterpret_cast<const void*>(&MakeModuleSuffix));
+        std::snprintf(text, sizeof(text), "_%p", module.GetBaseAddress());
         return text;
     }();
     return suffix;

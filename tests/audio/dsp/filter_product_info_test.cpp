@@ -50,6 +50,13 @@ TEST(CFilterProductInfo, SettersRaiseTheEventOnlyOnAChange)
     info.SetKind(15);
     EXPECT_EQ(changes.count, 3);
     EXPECT_EQ(info.GetKind(), 15) << "a kind outside the table is kept";
+
+    info.SetShortName("N");
+    info.SetShortName("N");
+    EXPECT_EQ(changes.count, 4);
+    EXPECT_STREQ(info.GetShortName(), "N");
+    info.SetShortName("");
+    EXPECT_STREQ(info.GetShortName(), "Name") << "an empty short name follows the name";
 }
 
 TEST(CFilterProductInfo, CopyRaisesOnceForEachChangeAndOnceMore)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,17 @@ TEST(ModuleInfoTest, NamesTheFileOfTheModuleHoldingAnAddress)
     CModuleInfo nowhere(&onTheStack);
     EXPECT_STREQ(nowhere.GetPath(), executable);
     EXPECT_EQ(nowhere.GetBaseAddress(), &onTheStack);
+
+    // The file name is what follows the last "/" of the path.
+    EXPECT_STREQ(own.GetFileName(), std::strrchr(executable, '/') + 1);
+    EXPECT_STREQ(library.GetFileName(), std::strrchr(info.dli_fname, '/') + 1);
+
+    // Re-describing an object drops what it described before.
+    library.InitForExecutable();
+    EXPECT_STREQ(library.GetPath(), executable);
+    EXPECT_EQ(library.GetBaseAddress(), nullptr);
+    library.InitFromAddress(function);
+    EXPECT_EQ(library.GetBaseAddress(), info.dli_fbase);
 }
 
 } // namespace

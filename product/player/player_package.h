@@ -1,0 +1,46 @@
+// The package a player plug-in carries in its module data folder (the
+// binary's name without extension followed by " data", in the bundle's
+// "Resources" for a binary in "Contents/MacOS", else beside the binary):
+//
+//   <data folder>/Resources/dsp-scripts/default.cxx|default.czz|default.bin
+//   <data folder>/Resources/plugin.dat      the enciphered project
+//   <data folder>/Skins/default.xml         the default skin, optional
+//
+// "plugin.dat" is the project document enciphered with the package key, so
+// it reads only beside the default script it was packed with. Without a
+// folder argument the functions use the data folder of the module that
+// holds this code, the plug-in binary.
+#pragma once
+
+#include "core/text/char_string.h"
+#include "product/player/kvx_player_project.h"
+
+namespace PluginsFilters {
+
+Orrin::Core::CCharString GetPackageScriptsFolder();
+Orrin::Core::CCharString GetPackageScriptsFolder(const char* dataFolder);
+// The first of "default.cxx" and "default.czz" in the scripts folder that
+// exists, else "default.bin" whether it exists or not.
+Orrin::Core::CCharString GetDefaultScriptPath();
+Orrin::Core::CCharString GetDefaultScriptPath(const char* dataFolder);
+Orrin::Core::CCharString GetDefaultScriptFileName();
+Orrin::Core::CCharString GetDefaultScriptFileName(const char* dataFolder);
+// "plugin.dat" beside the scripts folder.
+Orrin::Core::CCharString GetProjectFilePath(const char* dataFolder);
+bool HasDefaultSkin();
+bool HasDefaultSkin(const char* dataFolder);
+
+// Deciphers the project file with the package key of the default script and
+// the module file and reads it into `project`. False for a missing, empty or
+// undecipherable file, a document that does not parse, or a project that
+// does not load; the project may then hold part of what was read.
+bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPath, const char* scriptPath,
+                              const char* modulePath);
+
+// Reads the package of the module that holds `project` (for the global
+// project, the plug-in binary) from this code's module data folder.
+bool LoadPlayerPackage(CKvxPlayerProject& project);
+// The same for the package of the module file `modulePath`.
+bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath);
+
+} // namespace PluginsFilters

@@ -1,0 +1,311 @@
+#include "product/player/player_package.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/files/file_functions.h"
+#include "core/files/mem_message_log.h"
+#include "core/system/folder_paths.h"
+#include "product/player/md5_digest.h"
+#include "product/player/package_cipher.h"
+#include "product/player/package_key.h"
+#include "product/player/package_writer.h"
+#include "tests/core/scoped_temp_directory.h"
+
+namespace PluginsFilters {
+namespace {
+
+using Orrin::Testing::CScopedTempDirectory;
+
+std::string DataFolder(const std::string& modulePath)
+{
+    char* folder = nullptr;
+    Orrin::System::MakeModuleDataPath(modulePath.c_str(), folder);
+    const std::string path = folder;
+    delete[] folder;
+    return path;
+}
+
+std::string FileMD5(const std::string& path)
+{
+    uint8_t digest[kMD5DigestSize];
+    EXPECT_TRUE(DigestFile(path.c_str(), digest));
+    char text[33] = {};
+    for (int i = 0; i < kMD5DigestSize; ++i)
+        std::snprintf(text + 2 * i, 3, "%02X", digest[i]);
+    return text;
+}
+
+CKvxPlayerProject NamedProject()
+{
+    CKvxPlayerProject project;
+    project.metadata.packageInfo.SetName("Package");
+    project.metadata.productInfo.SetName("Product");
+    project.metadata.identification.identifier = 0x54657374; // "Test"
+    std::memcpy(project.config.cipherKey, "00112233445566778899AABBCCDDEEFF", 32);
+    return project;
+}
+
+// A plug-in bundle with a module file and a packed package.
+struct CPackedBundle
+{
+    CScopedTempDirectory folder;
+    std::string module;
+    std::string data;
+    std::string scripts;
+
+    explicit CPackedBundle(bool encipherScript = false)
+    {
+        folder.MakeDirectory("X.component/Contents/MacOS");
+        module = folder.WriteFile("X.component/Contents/MacOS/X", "module binary");
+        const std::string script = folder.WriteFile("source.cxx", "void processBlock(BlockData& data) {}\n");
+        data = DataFolder(module);
+        scripts = data + "/Resources/dsp-scripts";
+        Orrin::CoreUtilities::CMemMessageLog log;
+        EXPECT_TRUE(WritePlayerPackage(NamedProject(), module.c_str(), script.c_str(), nullptr, encipherScript, &log));
+        EXPECT_EQ(log.GetCount(), 0u);
+    }
+
+    bool Load(CKvxPlayerProject& project) const { return LoadPlayerPackage(project, module.c_str()); }
+    bool Load() const
+    {
+        CKvxPlayerProject project;
+        return Load(project);
+    }
+    // Writes "plugin.dat" with the given plaintext, enciphered with the package key.
+    void WriteProjectPlaintext(const std::string& text) const
+    {
+        char key[kPackageKeyLength + 1] = {};
+        ASSERT_TRUE(BuildPackageKey(GetDefaultScriptPath(data.c_str()), module.c_str(), key));
+        ASSERT_TRUE(EncipherToFile(text.data(), text.size(), key, GetProjectFilePath(data.c_str())));
+    }
+};
+
+TEST(PlayerPackage, PathsFollowTheModuleFile)
+{
+    const struct
+    {
+        const char* module;
+        const char* dataFolder;
+    } cases[] = {
+        {"/p/X.component/Contents/MacOS/X", "/p/X.component/Contents/Resources/X data"},
+        {"/p/dir/X.so", "/p/dir/X data"},
+        {"dir/X.so", "dir/X data"},
+    };
+    for (const auto& entry : cases)
+    {
+        const std::string data = DataFolder(entry.module);
+        EXPECT_EQ(data, entry.dataFolder);
+        EXPECT_STREQ(GetPackageScriptsFolder(data.c_str()), (data + "/Resources/dsp-scripts").c_str());
+        EXPECT_STREQ(GetProjectFilePath(data.c_str()), (data + "/Resources/plugin.dat").c_str())
+            << "beside the scripts folder, not inside it";
+        EXPECT_STREQ(GetDefaultScriptPath(data.c_str()), (data + "/Resources/dsp-scripts/default.bin").c_str())
+            << "the native module's name when no script exists";
+    }
+}
+
+TEST(PlayerPackage, TheDefaultScriptIsTheFirstThatExists)
+{
+    CScopedTempDirectory folder;
+    const std::string data = folder.Path();
+    folder.MakeDirectory("Resources/dsp-scripts");
+    EXPECT_STREQ(GetDefaultScriptFileName(data.c_str()), "default.bin");
+    folder.WriteFile("Resources/dsp-scripts/default.czz", "z");
+    EXPECT_STREQ(GetDefaultScriptFileName(data.c_str()), "default.czz");
+    folder.WriteFile("Resources/dsp-scripts/default.cxx", "x");
+    EXPECT_STREQ(GetDefaultScriptFileName(data.c_str()), "default.cxx");
+    EXPECT_STREQ(GetDefaultScriptPath(data.c_str()), (data + "/Resources/dsp-scripts/default.cxx").c_str());
+
+    EXPECT_FALSE(HasDefaultSkin(data.c_str()));
+    folder.MakeDirectory("Skins");
+    folder.WriteFile("Skins/default.xml", "<skin/>");
+    EXPECT_TRUE(HasDefaultSkin(data.c_str()));
+    EXPECT_TRUE(HasDefaultSkin((data + "/").c_str()));
+}
+
+TEST(PlayerPackage, TheKeyIsFourGroupsOfDigestsAndConstants)
+{
+    CScopedTempDirectory folder;
+    const std::string script = folder.WriteFile("default.cxx", "script text");
+    const std::string module = folder.WriteFile("module", "module text");
+
+    char key[kPackageKeyLength];
+    ASSERT_TRUE(BuildPackageKey(script.c_str(), module.c_str(), key));
+    const std::string text(key, kPackageKeyLength);
+    for (char c : text)
+        ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(static_cast<unsigned char>(c)))
+            << text;
+    EXPECT_EQ(text.substr(0, 32), FileMD5(script));
+    EXPECT_EQ(text.substr(64, 32), FileMD5(module));
+    EXPECT_NE(text.substr(32, 32), text.substr(96, 32));
+
+    // Without a readable module file the first digest stands in for it.
+    for (const char* missing : {static_cast<const char*>(nullptr), "/no/such/module"})
+    {
+        char other[kPackageKeyLength];
+        ASSERT_TRUE(BuildPackageKey(script.c_str(), missing, other));
+        const std::string otherText(other, kPackageKeyLength);
+        EXPECT_EQ(otherText.substr(64, 32), FileMD5(script));
+        EXPECT_EQ(otherText.substr(0, 64), text.substr(0, 64));
+        EXPECT_EQ(otherText.substr(96), text.substr(96));
+    }
+
+    // Without the script there is no key, and the buffer is left alone.
+    char untouched[kPackageKeyLength];
+    std::memset(untouched, '#', sizeof(untouched));
+    EXPECT_FALSE(BuildPackageKey((folder.Path() + "/missing").c_str(), module.c_str(), untouched));
+    EXPECT_EQ(std::string(untouched, kPackageKeyLength), std::string(kPackageKeyLength, '#'));
+}
+
+TEST(PlayerPackage, APackedBundleLoadsItsProject)
+{
+    const CPackedBundle bundle;
+    EXPECT_TRUE(Orrin::System::FileExists((bundle.data + "/Resources/plugin.dat").c_str()));
+    EXPECT_TRUE(Orrin::System::FileExists((bundle.scripts + "/default.cxx").c_str()));
+    CKvxPlayerProject project;
+    ASSERT_TRUE(bundle.Load(project));
+    EXPECT_STREQ(project.metadata.packageInfo.GetName(), "Package");
+    EXPECT_STREQ(project.metadata.productInfo.GetName(), "Product");
+    EXPECT_EQ(project.metadata.identification.identifier, 0x54657374u);
+
+    // The module file keys only the unused half: without it the package still loads.
+    Orrin::System::DeleteFile(bundle.module.c_str());
+    EXPECT_TRUE(bundle.Load());
+}
+
+TEST(PlayerPackage, TheProjectIsBoundToItsDefaultScript)
+{
+    {
+        const CPackedBundle bundle;
+        std::string script = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
+        script[3] ^= 1;
+        bundle.folder.WriteFile("X.component/Contents/Resources/X data/Resources/dsp-scripts/default.cxx", script);
+        EXPECT_FALSE(bundle.Load()) << "one byte changed";
+    }
+    {
+        // "default.cxx" comes before "default.czz": its digest keys the project.
+        const CPackedBundle bundle;
+        bundle.folder.WriteFile("X.component/Contents/Resources/X data/Resources/dsp-scripts/default.czz", "other");
+        EXPECT_TRUE(bundle.Load());
+        Orrin::System::DeleteFile((bundle.scripts + "/default.cxx").c_str());
+        EXPECT_FALSE(bundle.Load()) << "keyed by default.czz now";
+        Orrin::System::DeleteFile((bundle.scripts + "/default.czz").c_str());
+        EXPECT_FALSE(bundle.Load()) << "no script at all: no key";
+    }
+}
+
+TEST(PlayerPackage, DamagedProjectFilesFail)
+{
+    const CPackedBundle bundle;
+    const std::string projectFile = bundle.data + "/Resources/plugin.dat";
+    const std::string packed = CScopedTempDirectory::ReadFile(projectFile);
+    auto loadWith = [&](const std::string& content) {
+        bundle.folder.WriteFile("X.component/Contents/Resources/X data/Resources/plugin.dat", content);
+        return bundle.Load();
+    };
+    EXPECT_FALSE(loadWith("")) << "empty";
+    EXPECT_FALSE(loadWith(packed.substr(0, packed.size() - 1))) << "not a multiple of 16";
+    EXPECT_FALSE(loadWith(packed.substr(0, packed.size() - 16))) << "the padding block cut off";
+    EXPECT_TRUE(loadWith(packed));
+
+    bundle.WriteProjectPlaintext("");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(projectFile).size(), 16u);
+    EXPECT_FALSE(bundle.Load()) << "only padding deciphers to nothing";
+    bundle.WriteProjectPlaintext("not a document");
+    EXPECT_FALSE(bundle.Load());
+    bundle.WriteProjectPlaintext("<Root><package manufacturer=\"\" name=\"\" component_name=\"\"/></Root>");
+    EXPECT_FALSE(bundle.Load()) << "an incomplete project";
+
+    Orrin::System::DeleteFile(projectFile.c_str());
+    EXPECT_FALSE(bundle.Load());
+}
+
+TEST(PlayerPackage, OwnModuleHasNoPackage)
+{
+    // The test program's data folder holds no package.
+    CKvxPlayerProject project;
+    EXPECT_FALSE(LoadPlayerPackage(project));
+    EXPECT_FALSE(HasDefaultSkin());
+    EXPECT_STREQ(GetDefaultScriptFileName(), "default.bin");
+}
+
+TEST(PackageWriter, EnciphersTheScriptWithTheProjectKeyText)
+{
+    const CPackedBundle bundle(true);
+    EXPECT_FALSE(Orrin::System::FileExists((bundle.scripts + "/default.cxx").c_str()));
+    const std::string enciphered = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.czz");
+    ASSERT_EQ(enciphered.size() % 16, 0u);
+    EXPECT_TRUE(bundle.Load());
+
+    CipherState state;
+    CipherKey key;
+    ASSERT_EQ(InitCipher(&state, kCipherModeCBC, nullptr), kCipherSuccess);
+    ASSERT_EQ(MakeCipherKey(&key, kCipherDecrypt, 128, "00112233445566778899AABBCCDDEEFF"), kCipherSuccess);
+    std::string plain(enciphered.size() + 1, 0);
+    const int length = DecryptPadded(&state, &key, reinterpret_cast<const uint8_t*>(enciphered.data()),
+                                     static_cast<int32_t>(enciphered.size()), reinterpret_cast<uint8_t*>(plain.data()));
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(plain.substr(0, length), "void processBlock(BlockData& data) {}\n");
+
+    // Packing source again removes the enciphered default, which would lose to it anyway.
+    const std::string script = bundle.folder.WriteFile("again.cxx", "// again\n");
+    ASSERT_TRUE(WritePlayerPackage(NamedProject(), bundle.module.c_str(), script.c_str(), nullptr, false, nullptr));
+    EXPECT_FALSE(Orrin::System::FileExists((bundle.scripts + "/default.czz").c_str()));
+    EXPECT_TRUE(bundle.Load());
+}
+
+TEST(PackageWriter, RefusesWhatThePlayerCouldNotRead)
+{
+    CScopedTempDirectory folder;
+    const std::string module = folder.WriteFile("X.so", "module");
+    const std::string script = folder.WriteFile("s.cxx", "script");
+    Orrin::CoreUtilities::CMemMessageLog log;
+
+    CKvxPlayerProject noKey;
+    EXPECT_FALSE(WritePlayerPackage(noKey, module.c_str(), script.c_str(), nullptr, true, &log))
+        << "a script cannot be enciphered without a key text";
+    CKvxPlayerProject badKind;
+    badKind.metadata.productInfo.SetKind(15);
+    EXPECT_FALSE(WritePlayerPackage(badKind, module.c_str(), script.c_str(), nullptr, false, &log));
+    EXPECT_FALSE(WritePlayerPackage(badKind, module.c_str(), (folder.Path() + "/none.cxx").c_str(), nullptr, false,
+                                    &log));
+    EXPECT_EQ(log.GetCountOfType(Orrin::Core::IMessageLog::kError), 3u);
+
+    // Skins are copied as the default skin folder.
+    folder.MakeDirectory("skins");
+    folder.WriteFile("skins/default.xml", "<skin/>");
+    ASSERT_TRUE(WritePlayerPackage(CKvxPlayerProject(), module.c_str(), script.c_str(),
+                                   (folder.Path() + "/skins").c_str(), false, &log));
+    EXPECT_TRUE(HasDefaultSkin(DataFolder(module).c_str()));
+}
+
+#ifdef ORRIN_KVX_PACKER
+TEST(PackageWriter, ThePackerProgramPacksAProjectDocument)
+{
+    CScopedTempDirectory folder;
+    const std::string module = folder.WriteFile("X.so", "module");
+    const std::string script = folder.WriteFile("s.cxx", "script");
+    const std::string projectFile = folder.WriteFile(
+        "project.xml",
+        "<Root default_output_data_rate=\"25\">"
+        "<package manufacturer=\"M\" name=\"P\" component_name=\"C\"/>"
+        "<plugin name=\"N\" short_name=\"\" manufacturer=\"M\" version=\"1\" copyright=\"\" description=\"\""
+        " category=\"Generator\"/>"
+        "<identifiers identifier=\"Abcd\" guid=\"000102030405060708090A0B0C0D0E0F\" manufacturer_appleID=\"Mmmm\""
+        " manufacturer_avidID=\"Mmmm\" manufacturer_reverse_id=\"com.m\"/></Root>");
+    const std::string command = std::string(ORRIN_KVX_PACKER) + " --module '" + module + "' --script '" + script +
+                                "' --project '" + projectFile + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    CKvxPlayerProject project;
+    ASSERT_TRUE(LoadPlayerPackage(project, module.c_str()));
+    EXPECT_EQ(project.metadata.productInfo.GetKind(), Orrin::Audio::DSP::kGeneratorCategory);
+    EXPECT_EQ(project.config.defaultOutputDataRate, 25.0);
+}
+#endif
+
+} // namespace
+} // namespace PluginsFilters
