@@ -110,7 +110,7 @@ void CThreadInvokerSerializer::SetRefreshTime(unsigned milliseconds)
     if (milliseconds == m_refreshTime)
         return;
     const bool hadTimer = UsesTimer();
-    m_refreshTime = milliseconds;
+    m_refreshTime.store(milliseconds);
     {
         CScopedLock run(m_runLock);
         if (!m_running)
