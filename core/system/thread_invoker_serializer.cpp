@@ -90,7 +90,7 @@ void CThreadInvokerSerializer::Start()
         m_running = true;
     }
     if (UsesTimer())
-        m_provider->AddTimer(static_cast<int>(m_refreshTime), this);
+        m_provider->AddTimer(SaturatedTimerPeriod(m_refreshTime), this);
     else if (!IsQueueEmpty())
         PostToTarget();
 }
@@ -124,7 +124,7 @@ void CThreadInvokerSerializer::SetRefreshTime(unsigned milliseconds)
         m_running = true;
     }
     if (UsesTimer())
-        m_provider->AddTimer(static_cast<int>(m_refreshTime), this);
+        m_provider->AddTimer(SaturatedTimerPeriod(m_refreshTime), this);
     else if (!IsQueueEmpty())
         PostToTarget();
 }

@@ -1,6 +1,7 @@
 #include "core/system/thread_invoker_serializer.h"
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -160,6 +161,19 @@ TEST(ThreadInvokerSerializerTest, FlushDropsWithoutRunningAndInvokeBypassesTheQu
     bool orphanDestroyed = false;
     EXPECT_FALSE(orphan.Invoke(new CFunctionCommand(nullptr, &orphanDestroyed), true));
     EXPECT_TRUE(orphanDestroyed);
+}
+
+TEST(ThreadInvokerSerializerTest, RefreshTimesBeyondTheIntRangeSaturate)
+{
+    CRecordingInvoker target;
+    CRecordingTimerProvider provider;
+    CThreadInvokerSerializer serializer(&target, &provider, 0x80000000u);
+    serializer.Start();
+    EXPECT_TRUE(provider.IsRegistered(&serializer, INT_MAX));
+    serializer.SetRefreshTime(0xFFFFFFFFu);
+    EXPECT_TRUE(provider.IsRegistered(&serializer, INT_MAX));
+    EXPECT_EQ(serializer.GetRefreshTime(), 0xFFFFFFFFu);
+    serializer.Stop();
 }
 
 // Commands fed and run on another thread while the owner changes the refresh
