@@ -204,6 +204,30 @@ TEST(TimerWithThreadSynchronization, AQueuedHandOverRunsNothingOnceItsCommandOrT
     }
 }
 
+TEST(TimerWithThreadSynchronization, AHandOverLeftFromARemovedRegistrationNeverReachesTheNextOne)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    CTimerWithThreadSynchronization timer(&source, &target);
+    timer.AddTimer(10, &command);
+    TickAll(source);
+    ASSERT_EQ(target.GetQueuedCount(), 1u);
+
+    // Removed and registered again at the same address (as a new command
+    // allocated where a deleted one was) before the hand-over arrives.
+    timer.RemoveTimer(&command, false);
+    timer.AddTimer(10, &command);
+    EXPECT_EQ(target.RunAll(), 1);
+    EXPECT_EQ(runs, 0);
+
+    // The new registration's own ticks run it.
+    TickAll(source);
+    EXPECT_EQ(target.RunAll(), 1);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(TimerWithThreadSynchronization, RegisteringACommandAgainChangesItsPeriodOnly)
 {
     CManualSource source;
@@ -267,8 +291,7 @@ bool Settle(CThreadedTimer& timer, CQueueInvoker& target, size_t kept)
         });
     }
     timer.RemoveTimer(&sync, false);
-    // Hand-overs it made meanwhile run nothing now; left queued, they would
-    // count for a later registration of a command at the same address.
+    // Its hand-overs still queued find it removed and run nothing.
     target.RunAll(kept);
     return settled;
 }
