@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/files/file_path.h"
 #include "core/text/string_functions.h"
@@ -23,8 +25,8 @@ namespace Orrin::System {
 
 namespace {
 
-// Directories already entered, by device and inode: a symbolic link back up the
-// tree reaches one of them again and is not followed a second time.
+// Directories already entered by a search, by device and inode: a symbolic
+// link back up the tree reaches one of them again and is not searched twice.
 using CVisited = std::set<std::pair<dev_t, ino_t>>;
 
 bool Visit(CVisited& visited, const char* directory)
@@ -80,16 +82,32 @@ bool IsInside(const std::string& path, const std::string& root)
     return path.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool CopyTree(const char* source, const char* destination, CVisited& visited)
+using CDirectoryId = std::pair<dev_t, ino_t>;
+
+bool GetDirectoryId(const char* directory, CDirectoryId& id)
+{
+    struct stat info {};
+    if (::stat(directory, &info) != 0)
+        return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// `ancestors` holds the source folders on the path from the top of the copy
+// down to `source`: a link leading to one of them is a loop and is skipped,
+// while a folder reached a second time through another link is copied again.
+// `destinations` holds every folder the copy has made, so a link in the
+// source that leads into the copy is never copied into itself.
+bool CopyTree(const char* source, const char* destination, std::vector<CDirectoryId>& ancestors,
+              std::set<CDirectoryId>& destinations)
 {
     if (!IsDirectory(source))
         return false;
     ::mkdir(destination, 0700);
-    if (!IsDirectory(destination))
+    CDirectoryId made;
+    if (!IsDirectory(destination) || !GetDirectoryId(destination, made))
         return false;
-    // The destination counts as visited, so a link in the source that leads
-    // into it is never copied into itself.
-    Visit(visited, destination);
+    destinations.insert(made);
 
     bool copied = true;
     CDirectoryWalker walker(source);
@@ -104,9 +122,17 @@ bool CopyTree(const char* source, const char* destination, CVisited& visited)
         to.AppendComponent(name);
         if (IsDirectory(from))
         {
-            if (!Visit(visited, from))
+            CDirectoryId id;
+            if (!GetDirectoryId(from, id))
+            {
+                copied = false;
                 continue;
-            copied = CopyTree(from, to, visited) && copied;
+            }
+            if (destinations.count(id) != 0 || std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end())
+                continue;
+            ancestors.push_back(id);
+            copied = CopyTree(from, to, ancestors, destinations) && copied;
+            ancestors.pop_back();
         }
         else
             copied = CopyFile(from, to) && copied;
@@ -243,9 +269,11 @@ bool CopyDirectory(const char* source, const char* destination)
         return false;
     if (IsInside(ResolvePath(destination), ResolvePath(source)))
         return false;
-    CVisited visited;
-    Visit(visited, source);
-    return CopyTree(source, destination, visited);
+    std::vector<CDirectoryId> ancestors(1);
+    if (!GetDirectoryId(source, ancestors[0]))
+        return false;
+    std::set<CDirectoryId> destinations;
+    return CopyTree(source, destination, ancestors, destinations);
 }
 
 bool DeleteFile(const char* path)

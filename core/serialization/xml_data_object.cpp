@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/text/base64.h"
+#include "core/text/xml_text.h"
 #include "core/serialization/value_text.h"
 
 namespace Orrin::Serialization {
@@ -154,7 +155,10 @@ bool CXmlBaseDataObject::ReadObject(const char* name, IDeSerialize& object) cons
 
 bool CXmlBaseDataObject::CanWrite(const char* name) const
 {
-    return m_element && m_element->GetDocument() && name;
+    // Modes 0 and 1 make the name an attribute or element name: a name the
+    // markup cannot hold would save a document that no longer loads. Mode 2
+    // keeps it in an attribute value, where any text goes.
+    return m_element && m_element->GetDocument() && name && (m_mode == kTypedElements || Core::IsXMLName(name));
 }
 
 XMLElement* CXmlBaseDataObject::AppendValueElement(const char* name, const char* typeElement)

@@ -13,6 +13,8 @@
 // bool "1"/"0", decimal integers, floats with 11 and doubles with 20
 // significant digits ("%g" form), binary data as padded standard Base64.
 // A value that exists but does not parse reads with success as 0.
+// In modes 0 and 1 a write under a name that is not an XML name ("a b", "",
+// "1x") is refused: it returns false and changes nothing.
 #pragma once
 
 #include <tinyxml2.h>
@@ -78,6 +80,7 @@ protected:
     // The value's text: the attribute in mode 0, the child's text otherwise.
     // Null when there is none.
     const char* GetValueText(const char* name) const;
+    // An element to write to and a name the mode can hold.
     bool CanWrite(const char* name) const;
     bool WriteScalar(const char* name, const char* typeElement, const char* text);
     // Appends the element of a value: typed (mode 2) or named after the value.

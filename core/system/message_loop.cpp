@@ -14,6 +14,7 @@ namespace {
 thread_local const CMessageLoop* t_currentLoop = nullptr;
 
 constexpr uint64_t kLongestPeriod = static_cast<uint64_t>(INT64_MAX);
+constexpr int kShortestPeriodMilliseconds = 1;
 
 void* DeleteLoop(void* loop)
 {
@@ -102,7 +103,10 @@ int CMessageLoop::GetPendingCount() const
 
 void CMessageLoop::AddTimer(int periodMilliseconds, Core::ICommand* command)
 {
-    AddPreciseTimer(command, static_cast<double>(periodMilliseconds));
+    // A timer without a period (skin timers may have none) would be due at
+    // every pass of the loop and keep a core busy; it runs at the shortest
+    // whole period instead.
+    AddPreciseTimer(command, static_cast<double>(std::max(periodMilliseconds, kShortestPeriodMilliseconds)));
 }
 
 void CMessageLoop::RemoveTimer(Core::ICommand* command, bool deleteIt)

@@ -60,12 +60,14 @@ public:
     bool InvokeAsync(Core::ICommand* command, bool deleteIt) override;
     bool IsInvokerThread() const override;
 
+    // A period below 1 ms runs at 1 ms.
     void AddTimer(int periodMilliseconds, Core::ICommand* command) override;
     // Removes from both timer contracts alike.
     void RemoveTimer(Core::ICommand* command, bool deleteIt) override;
     void AddTimer(Core::ICommand* command, double periodMilliseconds) override;
 
-    // A null command is ignored. A negative or NaN period counts as 0.
+    // A null command is ignored. A negative or NaN period counts as 0: such a
+    // timer is due at every pass of the loop.
     void AddPreciseTimer(Core::ICommand* command, double periodMilliseconds);
     // Deletes the command when flagged, registered or not.
     void RemovePreciseTimer(Core::ICommand* command, bool deleteIt);

@@ -1,6 +1,8 @@
 #include "core/system/osx_thread_invoker.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "core/system/objc_classes.h"
 #include "platform/cocoa/ns_thread.h"
@@ -15,16 +17,26 @@ SEL OnCallbackSelector()
     return selector;
 }
 
-// The OnCallback method of the callback class: hands the delivery to the
-// owning invoker (unless it was cancelled meanwhile), then drops the
-// reference the callback object was created with.
+// Guards every callback object's holder reference and the invokers' counts
+// of deliveries in flight. A delivery reads its holder on the target thread
+// while another thread may cancel and delete it: the read and the count that
+// keeps the invoker alive happen together under this lock. Taken last, after
+// an invoker's own locks.
+std::mutex& HolderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& DeliveriesFinished()
+{
+    static std::condition_variable condition;
+    return condition;
+}
+
 void CallbackObjectOnCallback(id self, SEL)
 {
-    void* data = nullptr;
-    object_getInstanceVariable(self, COSXThreadInvoker::kCallbackDataIvar, &data);
-    if (auto* holder = static_cast<COSXThreadInvoker::CPendingCommand*>(data))
-        holder->m_invoker->OnCallback(holder);
-    objc_release(self);
+    COSXThreadInvoker::DeliverCallback(self);
 }
 
 Class MakeCallbackClass()
@@ -71,6 +83,10 @@ COSXThreadInvoker::COSXThreadInvoker(id thread) : m_thread(thread)
 COSXThreadInvoker::~COSXThreadInvoker()
 {
     CancelPending();
+    // No delivery can find a holder of this invoker any more; wait for those
+    // that found one before, they still take this invoker's locks.
+    std::unique_lock<std::mutex> lock(HolderLock());
+    DeliveriesFinished().wait(lock, [this] { return m_deliveriesInFlight == 0; });
 }
 
 Class COSXThreadInvoker::GetCallbackClass()
@@ -84,8 +100,42 @@ Class COSXThreadInvoker::GetCallbackClass()
 void COSXThreadInvoker::Dispose(CPendingCommand* holder)
 {
     if (holder->m_callbackObject)
+    {
+        std::lock_guard<std::mutex> lock(HolderLock());
         object_setInstanceVariable(holder->m_callbackObject, kCallbackDataIvar, nullptr);
+    }
     delete holder;
+}
+
+COSXThreadInvoker::CPendingCommand* COSXThreadInvoker::ReadHolder(id callbackObject)
+{
+    void* data = nullptr;
+    object_getInstanceVariable(callbackObject, kCallbackDataIvar, &data);
+    return static_cast<CPendingCommand*>(data);
+}
+
+void COSXThreadInvoker::DeliverCallback(id callbackObject)
+{
+    CPendingCommand* holder = nullptr;
+    COSXThreadInvoker* invoker = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(HolderLock());
+        holder = ReadHolder(callbackObject);
+        if (holder)
+        {
+            invoker = holder->m_invoker;
+            ++invoker->m_deliveriesInFlight;
+        }
+    }
+    if (invoker)
+    {
+        invoker->OnCallback(holder, callbackObject);
+        std::lock_guard<std::mutex> lock(HolderLock());
+        if (--invoker->m_deliveriesInFlight == 0)
+            DeliveriesFinished().notify_all();
+    }
+    // The reference the callback object was created with.
+    objc_release(callbackObject);
 }
 
 bool COSXThreadInvoker::Invoke(Core::ICommand* command, bool deleteIt)
@@ -117,7 +167,10 @@ bool COSXThreadInvoker::HandOver(Core::ICommand* command, bool deleteIt, bool wa
     }
     auto* holder = new CPendingCommand(command, deleteIt, this);
     holder->m_callbackObject = callback;
-    object_setInstanceVariable(callback, kCallbackDataIvar, holder);
+    {
+        std::lock_guard<std::mutex> lock(HolderLock());
+        object_setInstanceVariable(callback, kCallbackDataIvar, holder);
+    }
     {
         System::CScopedLock lock(m_setLock);
         m_pending.insert(holder);
@@ -153,13 +206,17 @@ void COSXThreadInvoker::SetThread(id thread)
     m_thread.store(thread);
 }
 
-void COSXThreadInvoker::OnCallback(CPendingCommand* holder)
+void COSXThreadInvoker::OnCallback(CPendingCommand* holder, id callbackObject)
 {
     System::CScopedLock delivery(m_deliveryLock);
     {
         System::CScopedLock lock(m_setLock);
-        if (m_pending.erase(holder) == 0)
-            return; // cancelled or detached meanwhile
+        // Cancelled or detached meanwhile: the holder is gone, and a new one
+        // may have been made at its address, carried by another object.
+        auto found = m_pending.find(holder);
+        if (found == m_pending.end() || holder->m_callbackObject != callbackObject)
+            return;
+        m_pending.erase(found);
     }
     if (Core::ICommand* command = holder->Get())
         command->Execute();

@@ -12,6 +12,11 @@
 // any other thread commands run in the common modes. A synchronous Invoke
 // from another thread blocks until the target's run loop has run it: never
 // Invoke the main thread from a thread the main thread waits for.
+//
+// CancelPending, Detach and the destructor may run on any thread while a
+// delivery is under way on the target: the destructor waits until deliveries
+// that already found their hand-over have finished. A command delivered by an
+// invoker must therefore not destroy that invoker.
 #pragma once
 
 #include <atomic>
@@ -66,8 +71,12 @@ public:
     // Clears the target, then runs every pending command once on the calling
     // thread and drops them.
     void Detach();
-    // The delivery of a hand-over, on the target thread.
-    void OnCallback(CPendingCommand* holder);
+    // The delivery of a hand-over carried by `callbackObject`, on the target
+    // thread; a hand-over cancelled or flushed meanwhile runs nothing.
+    void OnCallback(CPendingCommand* holder, id callbackObject);
+    // The OnCallback method of the callback class: finds the hand-over the
+    // object carries and has its invoker deliver it.
+    static void DeliverCallback(id callbackObject);
 
     // Made and registered on first use, once per loaded module.
     static Class GetCallbackClass();
@@ -77,6 +86,8 @@ private:
     // Clears the callback object's reference to the holder and deletes it
     // (with its command when flagged). Called under both locks.
     static void Dispose(CPendingCommand* holder);
+    // The holder a callback object carries, or null once it is gone.
+    static CPendingCommand* ReadHolder(id callbackObject);
 
     std::set<CPendingCommand*> m_pending;
     System::CCriticalSection m_setLock;
@@ -85,6 +96,9 @@ private:
     // before the set lock, everywhere.
     System::CCriticalSection m_deliveryLock;
     std::atomic<id> m_thread;
+    // Deliveries that have read their holder and not yet finished; guarded by
+    // the process-wide lock over the callback objects' holder references.
+    int m_deliveriesInFlight = 0;
 };
 
 class CMainThreadInvoker : public COSXThreadInvoker

@@ -90,7 +90,7 @@ void CThreadInvokerSerializer::Start()
         m_running = true;
     }
     if (UsesTimer())
-        m_provider->AddTimer(static_cast<int>(m_refreshTime), this);
+        m_provider->AddTimer(SaturatedTimerPeriod(m_refreshTime), this);
     else if (!IsQueueEmpty())
         PostToTarget();
 }
@@ -110,7 +110,7 @@ void CThreadInvokerSerializer::SetRefreshTime(unsigned milliseconds)
     if (milliseconds == m_refreshTime)
         return;
     const bool hadTimer = UsesTimer();
-    m_refreshTime = milliseconds;
+    m_refreshTime.store(milliseconds);
     {
         CScopedLock run(m_runLock);
         if (!m_running)
@@ -124,7 +124,7 @@ void CThreadInvokerSerializer::SetRefreshTime(unsigned milliseconds)
         m_running = true;
     }
     if (UsesTimer())
-        m_provider->AddTimer(static_cast<int>(m_refreshTime), this);
+        m_provider->AddTimer(SaturatedTimerPeriod(m_refreshTime), this);
     else if (!IsQueueEmpty())
         PostToTarget();
 }

@@ -10,6 +10,7 @@
 // unregister from the provider.
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -64,7 +65,9 @@ private:
     IThreadInvoker* m_target;
     CCriticalSection m_queueLock;
     CCriticalSection m_runLock;
-    unsigned m_refreshTime;
+    // Read by feeders on any thread (a command that finds the queue empty
+    // chooses between posting and the timer) while the owner changes it.
+    std::atomic<unsigned> m_refreshTime;
     bool m_running = false;
     bool m_accepting = true;
 };

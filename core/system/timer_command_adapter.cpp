@@ -7,7 +7,7 @@ CTimerCommandAdapter::CTimerCommandAdapter(ITimerProvider* provider, Core::IComm
       m_timerCommand(new CTimerCommand(&CTimerCommandAdapter::OnTimer, this))
 {
     if (m_provider)
-        m_provider->AddTimer(static_cast<int>(m_period), m_timerCommand);
+        m_provider->AddTimer(SaturatedTimerPeriod(m_period), m_timerCommand);
 }
 
 CTimerCommandAdapter::~CTimerCommandAdapter()
@@ -41,7 +41,7 @@ void CTimerCommandAdapter::SetRefreshTime(unsigned milliseconds)
         delete m_timerCommand;
     m_timerCommand = new CTimerCommand(&CTimerCommandAdapter::OnTimer, this);
     if (m_provider)
-        m_provider->AddTimer(static_cast<int>(milliseconds), m_timerCommand);
+        m_provider->AddTimer(SaturatedTimerPeriod(milliseconds), m_timerCommand);
     m_period = milliseconds;
 }
 

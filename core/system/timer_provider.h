@@ -8,6 +8,8 @@
 // own commands.
 #pragma once
 
+#include <climits>
+
 #include "core/command.h"
 
 namespace Orrin::System {
@@ -19,6 +21,14 @@ public:
     virtual void RemoveTimer(Core::ICommand* command, bool deleteIt) = 0;
     virtual ~ITimerProvider() = default;
 };
+
+// The period of the int contract for a refresh time kept as unsigned:
+// saturated, since a cast would turn 2^31 ms and more into a negative period,
+// which a loop runs as 0 ms.
+inline int SaturatedTimerPeriod(unsigned milliseconds)
+{
+    return milliseconds > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
+}
 
 class IPreciseTimerProvider
 {

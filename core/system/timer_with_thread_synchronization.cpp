@@ -8,23 +8,27 @@ namespace Orrin::System {
 class CTimerWithThreadSynchronization::CHandOver : public Core::ICommand
 {
 public:
-    CHandOver(std::shared_ptr<SLife> life, Core::ICommand* command) : m_life(std::move(life)), m_command(command) {}
+    CHandOver(std::shared_ptr<SLife> life, Core::ICommand* command, uint64_t registration)
+        : m_life(std::move(life)), m_command(command), m_registration(registration)
+    {
+    }
 
     void Execute() override
     {
         CScopedLock lock(m_life->lock);
         if (m_life->owner)
-            m_life->owner->OnTargetTick(m_command);
+            m_life->owner->OnTargetTick(m_command, m_registration);
     }
 
 private:
     std::shared_ptr<SLife> m_life;
     Core::ICommand* m_command;
+    uint64_t m_registration;
 };
 
 CTimerWithThreadSynchronization::CThreadSyncCommandAdapter::CThreadSyncCommandAdapter(
-    Core::ICommand* command, CTimerWithThreadSynchronization* owner)
-    : m_command(command), m_owner(owner)
+    Core::ICommand* command, CTimerWithThreadSynchronization* owner, uint64_t registration)
+    : m_command(command), m_owner(owner), m_registration(registration)
 {
 }
 
@@ -40,7 +44,7 @@ void CTimerWithThreadSynchronization::CThreadSyncCommandAdapter::Execute()
         m_delivered = false;
     }
     m_skipCount = 0;
-    m_owner->HandOver(m_command);
+    m_owner->HandOver(m_command, m_registration);
 }
 
 void CTimerWithThreadSynchronization::CThreadSyncCommandAdapter::SetDelivered()
@@ -70,12 +74,12 @@ CTimerWithThreadSynchronization::~CTimerWithThreadSynchronization()
     m_life->owner = nullptr;
 }
 
-void CTimerWithThreadSynchronization::HandOver(Core::ICommand* command)
+void CTimerWithThreadSynchronization::HandOver(Core::ICommand* command, uint64_t registration)
 {
     // The target deletes the hand-over after running it, or when it cannot;
     // the adapter then stays undelivered and retries at the 17th tick.
     if (m_target)
-        m_target->InvokeAsync(new CHandOver(m_life, command), true);
+        m_target->InvokeAsync(new CHandOver(m_life, command, registration), true);
 }
 
 void CTimerWithThreadSynchronization::AddTimer(int periodMilliseconds, Core::ICommand* command)
@@ -90,7 +94,7 @@ void CTimerWithThreadSynchronization::AddTimer(int periodMilliseconds, Core::ICo
             m_source->AddTimer(periodMilliseconds, found->second);
         return;
     }
-    auto* adapter = new CThreadSyncCommandAdapter(command, this);
+    auto* adapter = new CThreadSyncCommandAdapter(command, this, ++m_lastRegistration);
     if (!m_adapters.emplace(command, adapter).second)
     {
         delete adapter;
@@ -117,13 +121,15 @@ void CTimerWithThreadSynchronization::RemoveTimer(Core::ICommand* command, bool 
         delete command;
 }
 
-void CTimerWithThreadSynchronization::OnTargetTick(Core::ICommand* command)
+void CTimerWithThreadSynchronization::OnTargetTick(Core::ICommand* command, uint64_t registration)
 {
     if (!command || m_adapters.empty())
         return;
+    // Removed after the hand-over was queued, and perhaps registered anew
+    // since (the same command again, or another at its address).
     auto found = m_adapters.find(command);
-    if (found == m_adapters.end())
-        return; // removed after the hand-over was queued
+    if (found == m_adapters.end() || found->second->GetRegistration() != registration)
+        return;
     // Delivered before the command runs: the next tick may hand over again
     // meanwhile, and that hand-over queues behind this one.
     found->second->SetDelivered();

@@ -9,9 +9,13 @@
 //
 // AddTimer, RemoveTimer and the deliveries touch the adapter table without a
 // lock: use the provider on the target thread only. A hand-over that arrives
-// after its command was removed, or after the provider is gone, runs nothing.
+// after its command was removed, or after the provider is gone, runs nothing;
+// hand-overs carry their registration's number, so one left over from a
+// removed registration never reaches a later registration of a command at
+// the same address.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <boost/unordered/unordered_map.hpp>
@@ -31,15 +35,18 @@ public:
     class CThreadSyncCommandAdapter : public Core::ICommand
     {
     public:
-        CThreadSyncCommandAdapter(Core::ICommand* command, CTimerWithThreadSynchronization* owner);
+        CThreadSyncCommandAdapter(Core::ICommand* command, CTimerWithThreadSynchronization* owner,
+                                  uint64_t registration);
 
         void Execute() override;
         // The last hand-over has been taken up on the target thread.
         void SetDelivered();
+        uint64_t GetRegistration() const { return m_registration; }
 
     private:
         Core::ICommand* m_command;
         CTimerWithThreadSynchronization* m_owner;
+        const uint64_t m_registration;
         CCriticalSection m_lock;
         bool m_delivered = true;
         // Touched only on the source's thread.
@@ -58,8 +65,8 @@ public:
     void AddTimer(int periodMilliseconds, Core::ICommand* command) override;
     void RemoveTimer(Core::ICommand* command, bool deleteIt) override;
 
-    // A hand-over taken up on the target thread.
-    void OnTargetTick(Core::ICommand* command);
+    // A hand-over of the given registration, taken up on the target thread.
+    void OnTargetTick(Core::ICommand* command, uint64_t registration);
 
 private:
     // Shared with the queued hand-overs, which may outlive the provider.
@@ -70,12 +77,14 @@ private:
     };
     class CHandOver;
 
-    void HandOver(Core::ICommand* command);
+    void HandOver(Core::ICommand* command, uint64_t registration);
 
     ITimerProvider* m_source;
     IThreadInvoker* m_target;
     boost::unordered_map<Core::ICommand*, CThreadSyncCommandAdapter*> m_adapters;
     std::shared_ptr<SLife> m_life;
+    // Numbers the adapters; touched on the target thread only.
+    uint64_t m_lastRegistration = 0;
 };
 
 } // namespace Orrin::System

@@ -342,22 +342,34 @@ void CCharString::Format(const char* format, ...)
     va_start(args, format);
     va_list retry;
     va_copy(retry, args);
-    const int written = std::vsnprintf(m_items, static_cast<size_t>(m_capacity), format, args);
+    // An argument may point into this string's own text, so the text is never
+    // written while printf may still read it: a short result goes through the
+    // stack and is then copied into the reserved buffer (no allocation); a
+    // longer one is formatted into a new buffer that replaces the old one only
+    // afterwards.
+    char local[512];
+    const int written = std::vsnprintf(local, sizeof local, format, args);
     va_end(args);
-    if (written >= m_capacity)
-    {
-        // Not enough room reserved: grow rather than cut the result or write
-        // past the buffer.
-        const int capacity = m_growth.NewCapacity(written + 1, m_capacity, false);
-        Reallocate(capacity, 0, false);
-        std::vsnprintf(m_items, static_cast<size_t>(m_capacity), format, retry);
-    }
-    va_end(retry);
     if (written < 0)
     {
+        va_end(retry);
         Clear(false);
         return;
     }
+    const int capacity = m_growth.NewCapacity(written + 1, m_capacity, false);
+    if (written < static_cast<int>(sizeof local))
+    {
+        if (capacity != m_capacity)
+            AdoptItems(new char[static_cast<size_t>(capacity)], 0, capacity);
+        std::memcpy(m_items, local, static_cast<size_t>(written) + 1);
+    }
+    else
+    {
+        char* result = new char[static_cast<size_t>(capacity)];
+        std::vsnprintf(result, static_cast<size_t>(capacity), format, retry);
+        AdoptItems(result, 0, capacity);
+    }
+    va_end(retry);
     m_count = static_cast<int>(std::strlen(m_items)) + 1;
 }
 

@@ -71,9 +71,9 @@ public:
     void Truncate(int length, bool shrink = false);
     // Replaces every non-overlapping occurrence; returns how many. Allocates once.
     int Replace(const char* pattern, const char* replacement);
-    // printf into the existing buffer. Reserve room first to stay allocation-free;
-    // a longer result grows the buffer rather than being cut. Arguments must not
-    // point into this string.
+    // printf into the existing buffer. Reserve room first to stay allocation-free
+    // (results under 512 characters); a longer result grows the buffer rather
+    // than being cut. Arguments may point into this string's own text.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void MakeLower();
 

@@ -1,12 +1,30 @@
 #include "core/text/xml_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <utf8.h>
+
 namespace Orrin::Core {
 
 namespace {
+
+bool IsNameStartChar(uint32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c)
+{
+    return IsNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
 
 bool IsHexDigit(char c)
 {
@@ -149,6 +167,20 @@ char* UnescapeXMLText(const char* text)
     if (out.empty())
         return nullptr;
     return Detach(out);
+}
+
+bool IsXMLName(const char* text)
+{
+    if (!text || !*text)
+        return false;
+    const char* end = text + std::strlen(text);
+    if (!utf8::is_valid(text, end))
+        return false;
+    bool first = true;
+    for (const char* p = text; p != end; first = false)
+        if (!(first ? IsNameStartChar : IsNameChar)(utf8::unchecked::next(p)))
+            return false;
+    return true;
 }
 
 } // namespace Orrin::Core

@@ -20,4 +20,10 @@ char* EscapeXMLText(const char* text);
 // empty text, or a malformed reference at the very start).
 char* UnescapeXMLText(const char* text);
 
+// Whether the text can stand as an element or attribute name: valid UTF-8, a
+// name-start character (a letter, "_", ":" or one of the Unicode ranges XML
+// allows) followed by name characters (those, digits, "-", "." and the
+// combining ranges). False for null and empty texts.
+bool IsXMLName(const char* text);
+
 } // namespace Orrin::Core

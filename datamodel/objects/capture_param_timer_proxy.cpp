@@ -44,7 +44,7 @@ void CConstCaptureParamTimerProxy::RegisterTimer(unsigned milliseconds)
     // A period of 0 would tick as fast as the provider can loop.
     const unsigned period = milliseconds > 0 ? milliseconds : 1;
     if (m_timerProvider)
-        m_timerProvider->AddTimer(static_cast<int>(period), m_timerCommand);
+        m_timerProvider->AddTimer(System::SaturatedTimerPeriod(period), m_timerCommand);
     m_refreshTime = period;
 }
 

@@ -107,6 +107,31 @@ TEST(FileFunctionsTest, CopyDirectoryCopiesTheTreeOnce)
     EXPECT_FALSE(CopyDirectory((folder / "src/top.txt").c_str(), (folder / "dst3").c_str()));
 }
 
+TEST(FileFunctionsTest, CopyDirectoryCopiesAFolderReachedTwiceThroughLinks)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeDirectory("src/a/inner");
+    folder.MakeDirectory("src/x");
+    folder.MakeDirectory("src/y");
+    folder.WriteFile("src/a/inner/f", "f");
+    ASSERT_EQ(::symlink((folder / "src/a").c_str(), (folder / "src/b").c_str()), 0);
+    // Two folders linking to each other: each is copied once below the other,
+    // and the link back to the folder being copied ends the descent.
+    folder.WriteFile("src/x/x.txt", "x");
+    folder.WriteFile("src/y/y.txt", "y");
+    ASSERT_EQ(::symlink((folder / "src/y").c_str(), (folder / "src/x/toy").c_str()), 0);
+    ASSERT_EQ(::symlink((folder / "src/x").c_str(), (folder / "src/y/tox").c_str()), 0);
+
+    EXPECT_TRUE(CopyDirectory((folder / "src").c_str(), (folder / "dst").c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/a/inner/f"), "f");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/b/inner/f"), "f");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/x/toy/y.txt"), "y");
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/y/tox/x.txt"), "x");
+    EXPECT_FALSE(FileExists((folder / "dst/x/toy/tox").c_str()));
+    EXPECT_FALSE(FileExists((folder / "dst/y/tox/toy").c_str()));
+}
+
 TEST(FileFunctionsTest, CopyDirectoryRefusesADestinationInsideTheSource)
 {
     CScopedTempDirectory folder;

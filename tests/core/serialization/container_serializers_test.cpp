@@ -127,24 +127,32 @@ TEST(ContainerSerializersTest, StoredFormIsCountThenNumberedElements)
     struct Case
     {
         const char* prefix;
+        int mode;
         CInts values;
         const char* stored;
     };
     const Case cases[] = {
-        {"id", {}, "<Root idCount=\"0\"/>"},
-        {"item", {7, -3}, "<Root itemCount=\"2\" item0=\"7\" item1=\"-3\"/>"},
-        {"", {4}, "<Root Count=\"1\" 0=\"4\"/>"},
+        {"id", 0, {}, "<Root idCount=\"0\"/>"},
+        {"item", 0, {7, -3}, "<Root itemCount=\"2\" item0=\"7\" item1=\"-3\"/>"},
+        {"", 2, {4}, "<Root><INTEGER name=\"Count\">1</INTEGER><INTEGER name=\"0\">4</INTEGER></Root>"},
     };
     for (const Case& c : cases)
     {
-        CXmlDataObject document("Root", 0);
+        CXmlDataObject document("Root", c.mode);
         EXPECT_TRUE(TStdContainerSerializer<CInts>(c.values, c.prefix).Serialize(document));
         EXPECT_EQ(Saved(document), c.stored) << "prefix " << c.prefix;
 
-        CXmlDataObject vectorDocument("Root", 0);
+        CXmlDataObject vectorDocument("Root", c.mode);
         EXPECT_TRUE(TVectorSerializer<CInts>(c.values, c.prefix).Serialize(vectorDocument));
         EXPECT_EQ(Saved(vectorDocument), c.stored) << "prefix " << c.prefix;
     }
+
+    // With the empty prefix the element names are bare numbers, which XML
+    // attribute names cannot be: the elements are refused, not saved into a
+    // document that no longer loads.
+    CXmlDataObject attributes("Root", 0);
+    EXPECT_FALSE(TVectorSerializer<CInts>(CInts{4}, "").Serialize(attributes));
+    EXPECT_EQ(Saved(attributes), "<Root Count=\"1\"/>");
 }
 
 TEST(ContainerSerializersTest, EveryElementKindRoundTrips)

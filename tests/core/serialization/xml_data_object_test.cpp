@@ -300,6 +300,45 @@ TEST(XmlDataObjectTest, AWriteReplacesWhateverTheNameHeld)
     EXPECT_EQ(Saved(object), std::string(kDeclaration) + "<Preset/>");
 }
 
+TEST(XmlDataObjectTest, NamesTheMarkupCannotHoldAreRefused)
+{
+    CLambdaObject nested;
+    const double half = 0.5;
+    const std::function<bool(CXmlBaseDataObject&, const char*)> writes[] = {
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteBool(n, true); },
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteInt32(n, 1); },
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteInt64(n, 1); },
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteFloat(n, 1.0f); },
+        [&](CXmlBaseDataObject& o, const char* n) { return o.WriteDouble(n, half); },
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteString(n, "t"); },
+        [](CXmlBaseDataObject& o, const char* n) { return o.WriteData(n, "d", 1); },
+        [&](CXmlBaseDataObject& o, const char* n) { return o.WriteObject(n, nested); },
+    };
+    const char* badNames[] = {"a b", "", "1x", "x\"y", "<t>"};
+    for (int mode : {0, 1})
+    {
+        CXmlDataObject object("Root", mode);
+        object.WriteInt32("kept", 7);
+        const std::string before = Saved(object);
+        for (const char* name : badNames)
+            for (const auto& write : writes)
+                EXPECT_FALSE(write(object, name)) << "mode " << mode << " name " << name;
+        EXPECT_EQ(Saved(object), before) << "mode " << mode;
+        EXPECT_TRUE(object.WriteInt32("\xC3\xA9t\xC3\xA9", 2)) << "mode " << mode;
+        CXmlDataObject reloaded("Root", mode);
+        EXPECT_TRUE(reloaded.LoadFromString(Saved(object).c_str())) << "mode " << mode;
+    }
+
+    // Mode 2 keeps names in an attribute value, where any text can stand.
+    CXmlDataObject typed("Root", 2);
+    for (const char* name : badNames)
+        EXPECT_TRUE(typed.WriteString(name, name)) << name;
+    CXmlDataObject reloaded("Root", 2);
+    ASSERT_TRUE(reloaded.LoadFromString(Saved(typed).c_str()));
+    for (const char* name : badNames)
+        EXPECT_EQ(ReadText(reloaded, name), name);
+}
+
 TEST(XmlDataObjectTest, LayoutModesUseTheirElementNames)
 {
     struct Case

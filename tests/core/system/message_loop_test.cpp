@@ -423,6 +423,32 @@ TEST(MessageLoopTimers, ReRegisteringDropsADueTick)
     loop.RemovePreciseTimer(&b, false);
 }
 
+TEST(MessageLoopTimers, ATimerWithoutAPeriodTicksEveryMillisecondNotEveryPass)
+{
+    for (int period : {0, -5})
+    {
+        SCOPED_TRACE(period);
+        CManualClock clock;
+        CMessageLoopThread loop;
+        std::atomic<int> ticks{0};
+        CLambdaCommand timer([&] { ++ticks; });
+        loop.AddTimer(period, &timer);
+        // The loop passes over its timers again and again while the clock
+        // stands still: nothing is due.
+        Settle(loop);
+        Settle(loop);
+        EXPECT_EQ(ticks, 0);
+        for (int elapsed = 1; elapsed <= 3; ++elapsed)
+        {
+            Elapse(loop, 1);
+            Settle(loop);
+            Settle(loop);
+            EXPECT_EQ(ticks, elapsed);
+        }
+        loop.RemoveTimer(&timer, false);
+    }
+}
+
 TEST(MessageLoopTimers, RemovingATimerWaitsForItsRunningTickThenDeletesTheCommand)
 {
     CMessageLoopThread loop;

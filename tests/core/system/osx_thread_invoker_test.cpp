@@ -1,5 +1,6 @@
 #include "core/system/osx_thread_invoker.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -191,6 +192,70 @@ TEST(OSXThreadInvokerTest, WorkerThreadTargetRunsCommandsThereInOrder)
     for (std::thread::id thread : threads)
         EXPECT_EQ(thread, worker.GetId());
     EXPECT_TRUE(onInvokerThread);
+}
+
+// Deliveries on a worker's run loop race with cancellation, detachment and
+// destruction on this thread, each starting while a delivered command runs.
+TEST(OSXThreadInvokerTest, CancelDetachAndDestroyFromAnotherThreadWhileDeliveriesRun)
+{
+    class CCountedCommand : public Core::ICommand
+    {
+    public:
+        CCountedCommand(std::atomic<int>& deleted, Testing::CFlag* running, Testing::CFlag* cancelling)
+            : m_deleted(deleted), m_running(running), m_cancelling(cancelling)
+        {
+        }
+        ~CCountedCommand() override { ++m_deleted; }
+        void Execute() override
+        {
+            if (m_running)
+            {
+                m_running->Set();
+                m_cancelling->Wait();
+            }
+        }
+
+    private:
+        std::atomic<int>& m_deleted;
+        Testing::CFlag* m_running;
+        Testing::CFlag* m_cancelling;
+    };
+
+    Testing::CRunLoopThread worker;
+    const long before = LiveCallbackObjects();
+    std::atomic<int> deleted{0};
+    int created = 0;
+    constexpr int kRounds = 300;
+    constexpr int kCommands = 8;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        auto invoker = std::make_unique<COSXThreadInvoker>(worker.GetNSThread());
+        Testing::CFlag running;
+        Testing::CFlag cancelling;
+        for (int i = 0; i < kCommands; ++i)
+        {
+            ASSERT_TRUE(invoker->InvokeAsync(
+                new CCountedCommand(deleted, i == 0 ? &running : nullptr, i == 0 ? &cancelling : nullptr), true));
+            ++created;
+        }
+        // The first command runs on the worker until this thread is about to
+        // take the rest away; the worker then reaches for the next ones.
+        ASSERT_TRUE(running.Wait());
+        cancelling.Set();
+        if (round % 3 == 0)
+            invoker->CancelPending();
+        else if (round % 3 == 1)
+            invoker->Detach();
+        invoker.reset();
+        // Every command was run and deleted, or cancelled and deleted, before
+        // the invoker was gone.
+        ASSERT_EQ(deleted.load(), created) << "round " << round;
+    }
+    // The deliveries still queued on the worker find nothing and go away.
+    COSXThreadInvoker last(worker.GetNSThread());
+    CFunctionCommand drain(nullptr);
+    EXPECT_TRUE(last.Invoke(&drain, false));
+    EXPECT_EQ(LiveCallbackObjects(), before);
 }
 
 TEST(OSXThreadInvokerTest, CallbackClassHasTheRunTimeShapeGiven)

@@ -1,6 +1,9 @@
 #include "core/system/thread_invoker_serializer.h"
 
+#include <atomic>
+#include <climits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,75 @@ TEST(ThreadInvokerSerializerTest, FlushDropsWithoutRunningAndInvokeBypassesTheQu
     bool orphanDestroyed = false;
     EXPECT_FALSE(orphan.Invoke(new CFunctionCommand(nullptr, &orphanDestroyed), true));
     EXPECT_TRUE(orphanDestroyed);
+}
+
+TEST(ThreadInvokerSerializerTest, RefreshTimesBeyondTheIntRangeSaturate)
+{
+    CRecordingInvoker target;
+    CRecordingTimerProvider provider;
+    CThreadInvokerSerializer serializer(&target, &provider, 0x80000000u);
+    serializer.Start();
+    EXPECT_TRUE(provider.IsRegistered(&serializer, INT_MAX));
+    serializer.SetRefreshTime(0xFFFFFFFFu);
+    EXPECT_TRUE(provider.IsRegistered(&serializer, INT_MAX));
+    EXPECT_EQ(serializer.GetRefreshTime(), 0xFFFFFFFFu);
+    serializer.Stop();
+}
+
+// Commands fed and run on another thread while the owner changes the refresh
+// time: a command that finds the queue empty reads the time to choose between
+// posting and waiting for the timer.
+TEST(ThreadInvokerSerializerTest, RefreshTimeChangesWhileAnotherThreadFeedsIt)
+{
+    class CCountingInvoker : public IThreadInvoker
+    {
+    public:
+        bool Invoke(Core::ICommand* command, bool) override
+        {
+            command->Execute();
+            return true;
+        }
+        bool InvokeAsync(Core::ICommand*, bool) override
+        {
+            ++posts;
+            return true;
+        }
+        bool IsInvokerThread() const override { return false; }
+
+        std::atomic<int> posts{0};
+    };
+
+    CCountingInvoker target;
+    CRecordingTimerProvider provider;
+    CThreadInvokerSerializer serializer(&target, &provider, 0);
+    serializer.Start();
+    std::atomic<int> fed{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ran{0};
+    CFunctionCommand command([&] { ++ran; });
+    std::thread feeder([&] {
+        while (!stop.load())
+        {
+            EXPECT_TRUE(serializer.InvokeAsync(&command, false));
+            ++fed;
+            // Run as the target would, so the next command finds the queue
+            // empty and must choose.
+            serializer.Execute();
+        }
+    });
+    // Both sides overlap: the changes start once feeding has begun and
+    // feeding ends only after the last change.
+    while (fed.load() == 0)
+        std::this_thread::yield();
+    for (unsigned i = 0; i < 200; ++i)
+        serializer.SetRefreshTime(i % 2 ? 50 : 0);
+    stop.store(true);
+    feeder.join();
+    EXPECT_EQ(serializer.GetRefreshTime(), 50u);
+    EXPECT_TRUE(provider.IsRegistered(&serializer, 50));
+    serializer.Execute();
+    EXPECT_EQ(ran.load(), fed.load());
+    serializer.Stop();
 }
 
 } // namespace

@@ -204,6 +204,30 @@ TEST(TimerWithThreadSynchronization, AQueuedHandOverRunsNothingOnceItsCommandOrT
     }
 }
 
+TEST(TimerWithThreadSynchronization, AHandOverLeftFromARemovedRegistrationNeverReachesTheNextOne)
+{
+    CManualSource source;
+    CQueueInvoker target;
+    int runs = 0;
+    CLambdaCommand command([&] { ++runs; });
+    CTimerWithThreadSynchronization timer(&source, &target);
+    timer.AddTimer(10, &command);
+    TickAll(source);
+    ASSERT_EQ(target.GetQueuedCount(), 1u);
+
+    // Removed and registered again at the same address (as a new command
+    // allocated where a deleted one was) before the hand-over arrives.
+    timer.RemoveTimer(&command, false);
+    timer.AddTimer(10, &command);
+    EXPECT_EQ(target.RunAll(), 1);
+    EXPECT_EQ(runs, 0);
+
+    // The new registration's own ticks run it.
+    TickAll(source);
+    EXPECT_EQ(target.RunAll(), 1);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(TimerWithThreadSynchronization, RegisteringACommandAgainChangesItsPeriodOnly)
 {
     CManualSource source;
@@ -247,21 +271,27 @@ public:
 
 // On the manual clock: returns once every tick due at the clock's present
 // reading has run and handed over, serving every hand-over but the first
-// `kept`. A timer of period 0 is due at every look the loop takes at its
-// timers, and the loop looks again only after running all it found due: a
-// hand-over of that timer from a second look comes after theirs.
+// `kept`. A probe timer of 1 ms registered now ticks once per millisecond the
+// clock is moved; the loop looks at its timers again only after running all
+// it found due, so the probe's second tick, a millisecond later, is handed
+// over after every tick that was due when it was registered. The clock ends
+// 2 ms further on: tests move it by whole periods, longer than that.
 bool Settle(CThreadedTimer& timer, CQueueInvoker& target, size_t kept)
 {
     int looks = 0;
     CLambdaCommand sync([&] { ++looks; });
-    timer.AddTimer(0, &sync);
-    const bool settled = WaitUntil([&] {
-        target.RunAll(kept);
-        return looks >= 2;
-    });
+    timer.AddTimer(1, &sync);
+    bool settled = true;
+    for (int look = 1; look <= 2 && settled; ++look)
+    {
+        CManualClock::Advance(1);
+        settled = WaitUntil([&] {
+            target.RunAll(kept);
+            return looks >= look;
+        });
+    }
     timer.RemoveTimer(&sync, false);
-    // Hand-overs it made meanwhile run nothing now; left queued, they would
-    // count for a later registration of a command at the same address.
+    // Its hand-overs still queued find it removed and run nothing.
     target.RunAll(kept);
     return settled;
 }

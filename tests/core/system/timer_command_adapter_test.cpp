@@ -1,5 +1,7 @@
 #include "core/system/timer_command_adapter.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "tests/core/system/system_test_support.h"
@@ -35,6 +37,19 @@ TEST(TimerCommandAdapterTest, ManyRequestsWithinAPeriodRunTheTargetOnce)
     EXPECT_EQ(runs, 1);
     Registered(provider)->Execute();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(TimerCommandAdapterTest, PeriodsBeyondTheIntRangeSaturate)
+{
+    CRecordingTimerProvider provider;
+    CTimerCommandAdapter adapter(&provider, new CFunctionCommand(nullptr), true);
+    for (unsigned milliseconds : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+    {
+        adapter.SetRefreshTime(milliseconds);
+        ASSERT_NE(Registered(provider), nullptr);
+        EXPECT_EQ(provider.registered.begin()->second, INT_MAX) << milliseconds;
+        EXPECT_EQ(adapter.GetRefreshTime(), milliseconds);
+    }
 }
 
 TEST(TimerCommandAdapterTest, NewRefreshTimeReplacesTheTimerCommand)

@@ -368,6 +368,24 @@ TEST(CharStringTest, FormatWritesInPlaceAndGrowsWhenTheRoomIsShort)
     EXPECT_EQ(emptied.GetCount(), 1);
 }
 
+TEST(CharStringTest, FormatReadsArgumentsThatPointIntoItsOwnText)
+{
+    // Growing: the old text is still read after the result outgrew it.
+    const std::string longText(600, 'q');
+    CCharString grown("head");
+    grown.Format("%s%s", grown.GetString(), longText.c_str());
+    EXPECT_EQ(std::string(grown.GetString()), "head" + longText);
+
+    // In place: the result shifts the text it reads from.
+    CCharString shifted;
+    shifted.Reserve(50);
+    shifted.Format("abc");
+    const char* buffer = shifted.GetBuffer();
+    shifted.Format("x%s-%s", shifted.GetString(), shifted.GetString() + 1);
+    EXPECT_STREQ(shifted.GetString(), "xabc-bc");
+    EXPECT_EQ(shifted.GetBuffer(), buffer);
+}
+
 TEST(CharStringTest, BuffersMoveInAndOutWithoutCopies)
 {
     char* owned = new char[4];

@@ -117,3 +117,13 @@ TEST(XmlTextTest, EscapeThenUnescapeGivesBackTextsWithoutReferences)
     }
     EXPECT_GT(checked, 1000);
 }
+
+TEST(XmlTextTest, NamesFollowTheXmlNameRules)
+{
+    for (const char* name : {"a", "Preset", "_x", ":ns", "a1", "a-b.c", "x:y", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5"})
+        EXPECT_TRUE(IsXMLName(name)) << name;
+    for (const char* name : {"", "a b", "1x", "-a", ".a", "x\"y", "<t>", "a&b", "a=b", "a\tb", "\xC3", "\xC3\x28",
+                             "\xC3\x97x"})
+        EXPECT_FALSE(IsXMLName(name)) << name;
+    EXPECT_FALSE(IsXMLName(nullptr));
+}

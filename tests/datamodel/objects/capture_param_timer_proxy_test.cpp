@@ -1,6 +1,7 @@
 #include "datamodel/objects/capture_param_timer_proxy.h"
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -203,6 +204,13 @@ TEST_F(CTimerProxyTest, TheRefreshTimeReplacesTheTimer)
     proxy->SetRefreshTime(0);
     EXPECT_EQ(timer.GetPeriod(), 1);
     EXPECT_EQ(proxy->GetRefreshTime(), 1u);
+
+    // Beyond the int range the period saturates rather than turn negative.
+    for (unsigned milliseconds : {0x80000000u, 0xFFFFFFFFu})
+    {
+        proxy->SetRefreshTime(milliseconds);
+        EXPECT_EQ(timer.GetPeriod(), INT_MAX) << milliseconds;
+    }
 
     source.SetValue(3);
     EXPECT_EQ(Tick(), "V");
