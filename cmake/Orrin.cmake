@@ -26,7 +26,12 @@ function(orrin_library name)
   endif()
 endfunction()
 
-# One GoogleTest binary per subsystem, registered with CTest as a single test.
+# One GoogleTest binary per subsystem, registered with CTest as a single test;
+# a binary named in ORRIN_TEST_PER_PROCESS as one CTest test per GoogleTest
+# test instead, named <binary>.<suite>.<test>. A process per test keeps what a
+# sanitizer remembers of one test (the lock order of a mutex whose address the
+# next test reuses) away from the next.
+include(GoogleTest)
 function(orrin_test_binary name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(sources)
@@ -53,9 +58,15 @@ function(orrin_test_binary name)
         "SHELL:-Wl,--whole-archive $<TARGET_FILE:${dep}> -Wl,--no-whole-archive")
     endif()
   endforeach()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORRIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(environment "ORRIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(name IN_LIST ORRIN_TEST_PER_PROCESS)
+    # Listed when CTest runs, so that building never runs a test binary.
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # Each folder under platform/ is a stand-in library platform_<name>; the

@@ -1,27 +1,50 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine and runs every test: the data
-# model's thread-safe values and proxies and the audio tests (the MIDI sort's
-# stack probe runs on a thread of its own) under ThreadSanitizer, then
-# everything under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian 12 machine and runs every test: the
+# tests that run threads under ThreadSanitizer, then everything under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
-# ThreadSanitizer cannot share a build with AddressSanitizer: only the test
-# binaries that run threads are built here, one name per line.
-tsan_tests=(
+# ThreadSanitizer cannot share a build with AddressSanitizer, so it has a build
+# of its own with the binaries that hold threaded tests. Deadlock detection
+# stays on, and the first report stops the run.
+#
+# Binaries run whole, one name per line: the data model's thread-safe values
+# and proxies, the Audio Unit stand-ins, the audio tests (the MIDI sort's stack
+# probe runs on a thread of its own).
+tsan_whole=(
   datamodel_tests
   audiounit_tests
   audio_tests
 )
+# Binaries whose threaded tests run one test per process: the sanitizer
+# remembers the lock order of a mutex after it is gone, and a later test's
+# mutex at the same address would inherit it. Of the foundation, the suites of
+# threads, locks, events, invokers, message loops, timers, the worker pool,
+# cross-thread events, shared reference counts and dynamic objects (a new suite
+# that starts threads is added here); of the formulas, the builds that run in
+# parallel or on a small stack.
+tsan_per_test=(core_tests math_tests)
+core_suites="ThreadTest|CriticalSectionTest|LockedListTest|EventTest|WaitableEventTest"
+core_suites+="|MutexThreadInvokerTest|MainThreadInvokerTest|OSXThreadInvokerTest|ThreadInvokerSerializerTest"
+core_suites+="|MessageLoop|MessageLoopTimers|SharedMessageLoop"
+core_suites+="|OSXTimerProviderTest|ThreadedTimer|TimerWithThreadSynchronization|TimerCommandAdapterTest|TimerSerializerTest"
+core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|EventProviderMTProxyTest|MTEventProviderTest|RefCounts"
+core_suites+="|CDynamicObject"
+math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
+threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$)"
+
 tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
 cmake -S "$root" -B "$tsan" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" --target "${tsan_tests[@]}" --parallel "$jobs"
-(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$")
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  -DORRIN_TEST_PER_PROCESS="$(IFS=';'; echo "${tsan_per_test[*]}")" >/dev/null
+cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parallel "$jobs"
+(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" \
+  ctest --output-on-failure --stop-on-failure --parallel "$jobs" -R "$threaded")
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \

@@ -1,5 +1,6 @@
 #include "core/runtime/dynamic_object.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Orrin::Runtime {
@@ -23,6 +24,46 @@ CDynamicObject::CDynamicObject() : CDynamicObject(0) {}
 CDynamicObject::CDynamicObject(int expectedMembers) : m_members(InitialBuckets(expectedMembers))
 {
     m_members.max_load_factor(1.0f);
+    ResetRecent();
+}
+
+void CDynamicObject::ResetRecent()
+{
+    m_recentCount = static_cast<int>(std::min<std::size_t>(m_members.bucket_count(), kMaxRecent));
+    m_recent = std::make_unique<SRecent[]>(static_cast<std::size_t>(m_recentCount));
+}
+
+const CDynamicObject::CEntry* CDynamicObject::Find(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    int slot = -1;
+    for (int i = 0; i < m_recentCount; ++i)
+    {
+        if (m_recent[i].name.load(std::memory_order_relaxed) != name)
+            continue;
+        // Names are unique, so an entry whose name has the same text is the one.
+        const CEntry* entry = m_recent[i].entry.load(std::memory_order_relaxed);
+        if (entry && std::strcmp(entry->first, name) == 0)
+            return entry;
+        slot = i;
+        break;
+    }
+    const auto found = m_members.find(name);
+    if (found == m_members.end())
+        return nullptr;
+    const CEntry* entry = &*found;
+    if (slot < 0)
+    {
+        // Round robin; two threads that pick the same slot at once only cost
+        // each other a later hash.
+        const unsigned next = m_recentNext.load(std::memory_order_relaxed);
+        m_recentNext.store(next + 1, std::memory_order_relaxed);
+        slot = static_cast<int>(next % static_cast<unsigned>(m_recentCount));
+    }
+    m_recent[slot].entry.store(entry, std::memory_order_relaxed);
+    m_recent[slot].name.store(name, std::memory_order_relaxed);
+    return entry;
 }
 
 CDynamicObject::~CDynamicObject()
@@ -44,27 +85,26 @@ bool CDynamicObject::AddMember(Core::IVoid* holder, const char* name)
     const std::size_t length = std::strlen(name) + 1;
     char* copy = new char[length];
     std::memcpy(copy, name, length);
+    const std::size_t buckets = m_members.bucket_count();
     m_members.emplace(copy, holder);
+    if (m_members.bucket_count() != buckets)
+        ResetRecent();
     return true;
 }
 
 const void* CDynamicObject::GetConstMember(const char* name) const
 {
-    if (!name)
+    const CEntry* entry = Find(name);
+    if (!entry)
         return nullptr;
-    const auto found = m_members.find(name);
-    if (found == m_members.end())
-        return nullptr;
-    const Core::IVoid* holder = found->second;
+    const Core::IVoid* holder = entry->second;
     return holder->GetVoid();
 }
 
 void* CDynamicObject::GetMember(const char* name)
 {
-    if (!name)
-        return nullptr;
-    const auto found = m_members.find(name);
-    return found == m_members.end() ? nullptr : found->second->GetVoid();
+    const CEntry* entry = Find(name);
+    return entry ? entry->second->GetVoid() : nullptr;
 }
 
 } // namespace Orrin::Runtime

@@ -4,7 +4,9 @@
 // and the caller converts the untyped pointer to that interface.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 
 #include <boost/unordered_map.hpp>
 
@@ -51,7 +53,34 @@ public:
     std::size_t GetBucketCount() const { return m_members.bucket_count(); }
 
 private:
+    using CEntry = CMemberTable::value_type;
+
+    // An entry found for a name buffer: its address and the entry.
+    struct SRecent
+    {
+        std::atomic<const char*> name{nullptr};
+        std::atomic<const CEntry*> entry{nullptr};
+    };
+
+    // The entry of a name, or null.
+    const CEntry* Find(const char* name) const;
+    // Empties the recent entries and sizes them to the bucket count.
+    void ResetRecent();
+
     CMemberTable m_members; // keys are new[] copies owned here
+    // Callers ask with the same name constants over and over, and hashing a
+    // GUID text costs several times what comparing it does. So the object
+    // remembers, for the last name buffers it was asked with (as many as it
+    // has buckets, at most kMaxRecent), the entry each one found; a lookup
+    // with one of those buffers compares its text with the entry's name and
+    // hashes only when that differs (the buffer now holds another name). A
+    // slot's two halves may be written by two threads at once: the text
+    // comparison throws out any mismatch, so lookups from several threads
+    // stay safe. Entries never move (the table's nodes survive rehashing).
+    static constexpr int kMaxRecent = 16;
+    std::unique_ptr<SRecent[]> m_recent;
+    int m_recentCount = 0;
+    mutable std::atomic<unsigned> m_recentNext{0};
 };
 
 } // namespace Orrin::Runtime

@@ -46,6 +46,28 @@ bool ReadScalar(const char* text, T& value)
     return text && *text && ParseValueText(text, value);
 }
 
+// The INI line format trims blanks around a value; leading and trailing ones
+// are written as character references so that they come back. Reading needs no
+// change: unescaping turns the references into blanks, and files without them
+// read as before.
+std::string KeepEdgeBlanks(const char* escaped)
+{
+    const size_t length = std::strlen(escaped);
+    size_t begin = 0;
+    while (begin < length && escaped[begin] == ' ')
+        ++begin;
+    size_t end = length;
+    while (end > begin && escaped[end - 1] == ' ')
+        --end;
+    std::string kept;
+    for (size_t i = 0; i < begin; ++i)
+        kept += "&#x20;";
+    kept.append(escaped + begin, end - begin);
+    for (size_t i = end; i < length; ++i)
+        kept += "&#x20;";
+    return kept;
+}
+
 } // namespace
 
 CIniBaseDataObject::CIniBaseDataObject(CIniDocument* document, const char* parentSection, const char* name)
@@ -219,7 +241,7 @@ bool CIniBaseDataObject::WriteDouble(const char* name, const double& value)
 bool CIniBaseDataObject::WriteString(const char* name, const char* text)
 {
     const std::unique_ptr<char[]> escaped(Core::EscapeXMLText(text));
-    return SetKeyText(name, escaped ? escaped.get() : "");
+    return SetKeyText(name, KeepEdgeBlanks(escaped ? escaped.get() : "").c_str());
 }
 
 bool CIniBaseDataObject::WriteData(const char* name, const void* data, size_t size)

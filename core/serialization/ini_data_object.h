@@ -6,7 +6,9 @@
 // Section and key names compare without regard to ASCII case; a key holds one
 // value. Scalars are stored as in the XML data object (value_text.h); texts
 // are stored with the XML entities and control characters escaped, so line
-// breaks and "&" survive the line format; binary data as standard Base64.
+// breaks and "&" survive the line format, and with leading and trailing blanks
+// as character references, since the format trims them; binary data as
+// standard Base64.
 // INI data objects carry no context and are never partial.
 //
 // The document is SimpleIni's; it is kept out of this header.

@@ -241,9 +241,20 @@ bool CCharString::operator<(const CCharString& other) const
 
 void CCharString::Append(const char* text, bool shrink)
 {
-    if (IsEmptyString(text))
+    if (!text || !*text)
         return;
-    AppendChars(text, static_cast<int>(std::strlen(text)), shrink);
+    const size_t n = std::strlen(text);
+    const int length = GetLength();
+    // Appends that fit are the common case (a string built up piece by piece)
+    // and take the short way: nothing moves, the terminator comes along, and
+    // a source inside this string may overlap the free part.
+    if (!shrink && n < static_cast<size_t>(m_capacity - length))
+    {
+        std::memmove(m_items + length, text, n + 1);
+        m_count = length + static_cast<int>(n) + 1;
+        return;
+    }
+    AppendChars(text, static_cast<int>(n), shrink);
 }
 
 void CCharString::Append(const CCharString& other, bool shrink)
@@ -257,14 +268,29 @@ void CCharString::AppendChars(const char* bytes, int n, bool shrink)
     if (n < 0 || (!bytes && n > 0))
         return;
     const int length = GetLength();
-    const bool inside = bytes && IsInBuffer(bytes);
-    const std::ptrdiff_t offset = inside ? bytes - m_items : 0;
-    Resize(length + n + 1, shrink, m_count);
-    if (inside)
-        bytes = m_items + offset;
+    const int count = length + n + 1;
+    if (shrink || n >= m_capacity - length)
+    {
+        const int capacity = m_growth.NewCapacity(count, m_capacity, shrink);
+        if (capacity != m_capacity)
+        {
+            // The old buffer is freed only once the new text is complete, so
+            // bytes inside this string are still there to be copied.
+            char* items = new char[static_cast<size_t>(capacity)];
+            if (length > 0)
+                std::memcpy(items, m_items, static_cast<size_t>(length));
+            if (n > 0)
+                std::memcpy(items + length, bytes, static_cast<size_t>(n));
+            items[length + n] = 0;
+            AdoptItems(items, count, capacity);
+            return;
+        }
+    }
+    // Room enough: nothing moves, and the source may overlap the free part.
     if (n > 0)
         std::memmove(m_items + length, bytes, static_cast<size_t>(n));
     m_items[length + n] = 0;
+    m_count = count;
 }
 
 void CCharString::Insert(const char* text, int position)

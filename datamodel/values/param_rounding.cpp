@@ -36,7 +36,10 @@ double RoundToSignificantDigits(int digits, double value)
     const double scaled = value * scale;
     if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(scaled))
         return value;
-    return std::floor(scaled + 0.5) / scale;
+    // Rounding up near the top of the range (DBL_MAX to two digits is 1.8e308)
+    // would leave it.
+    const double rounded = std::floor(scaled + 0.5) / scale;
+    return std::isfinite(rounded) ? rounded : value;
 }
 
 } // namespace Orrin::DataModel::Objects

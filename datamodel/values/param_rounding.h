@@ -25,7 +25,8 @@ double RoundValueForType(unsigned type, double value, double min, double max);
 // whole number, halves away from zero. The decimal exponent is truncated toward
 // zero, so values below 1 keep one digit fewer than asked (0.0123 to two digits
 // gives 0.01). Zero, NaN and infinities come back unchanged, and so does any
-// value whose scaling for the digit count would leave the finite range.
+// value whose scaling for the digit count, or whose rounded result, would leave
+// the finite range.
 double RoundToSignificantDigits(int digits, double value);
 
 } // namespace Orrin::DataModel::Objects

@@ -239,21 +239,27 @@ char* CParamValueToText::ValueToText(char*& text, double value) const
 
 bool CParamValueToText::TextToValue(const char* text, double& value) const
 {
-    if (!TextToParamValue(text, value, kParamTypeContinuous))
+    double read = 0.0;
+    if (!TextToParamValue(text, read, kParamTypeContinuous))
         return false;
-    if (!m_useSIPrefixes)
-        return true;
-    switch (text[std::strspn(text, "0123456789.,+- ")])
+    if (m_useSIPrefixes)
     {
-    case 'T': value *= 1e12; break;
-    case 'G': value *= 1e9; break;
-    case 'M': value *= 1e6; break;
-    case 'k': value *= 1e3; break;
-    case 'm': value *= 1e-3; break;
-    case 'u': value *= 1e-6; break;
-    case 'n': value *= 1e-9; break;
-    default: break;
+        switch (text[std::strspn(text, "0123456789.,+- ")])
+        {
+        case 'T': read *= 1e12; break;
+        case 'G': read *= 1e9; break;
+        case 'M': read *= 1e6; break;
+        case 'k': read *= 1e3; break;
+        case 'm': read *= 1e-3; break;
+        case 'u': read *= 1e-6; break;
+        case 'n': read *= 1e-9; break;
+        default: break;
+        }
+        // A number near the top of the range with a large prefix overflows.
+        if (!std::isfinite(read))
+            return false;
     }
+    value = read;
     return true;
 }
 

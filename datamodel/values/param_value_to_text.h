@@ -54,7 +54,8 @@ public:
     // brace; other tokens and an unclosed brace are copied as written.
     char* ValueToText(char*& text, double value) const override;
     // Reads a decimal number; with SI prefixes on, a prefix letter after it
-    // ("2 M", "-3m") scales it.
+    // ("2 M", "-3m") scales it. False, with `value` untouched, when the scaled
+    // number leaves the double range.
     bool TextToValue(const char* text, double& value) const override;
     IParamValueToText* Clone() const override;
 

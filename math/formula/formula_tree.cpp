@@ -102,7 +102,7 @@ bool CFormulaTree::TokensNestWithinBound() const
         if (!token || token->getChannel(token) != ANTLR3_TOKEN_DEFAULT_CHANNEL)
             continue;
         const ANTLR3_UINT32 type = token->getType(token);
-        if (type == T__31 && ++depth > kMaxDepth)
+        if (type == T__31 && ++depth > kMaxNesting)
             return false;
         if (type == T__32 && depth > 0)
             --depth;

@@ -1,12 +1,14 @@
 // The parse of one formula text: the recognizers generated from Formula.g run
 // over the text and leave a tree of tokens that the formula builders walk.
 //
-// The tree nests expressions by recursion in the parser, and the builders and
-// the function objects they make recurse once per level. So that no text can
-// exhaust the stack, a parse refuses texts whose parentheses nest deeper than
-// kMaxDepth (checked on the tokens, before the parser runs) and trees deeper
-// than kMaxDepth levels (a long chain of one operator builds a deep tree
-// without any parenthesis). Formulas written by hand stay far below it.
+// The parser recurses through every precedence level for each pair of
+// parentheses, and the builders and the function objects they make recurse
+// once per tree level. Formulas are parsed on skin-loading and script threads
+// as well as the main thread, so no text may take more than kStackBudget of
+// stack: a parse refuses texts whose parentheses nest deeper than kMaxNesting
+// (checked on the tokens, before the parser runs) and trees deeper than
+// kMaxDepth levels (a long chain of one operator builds a deep tree without
+// any parenthesis). Formulas written by hand stay far below both.
 //
 // Syntax errors are reported by the runtime on the standard error stream;
 // lexical errors only drop characters and never fail a parse by themselves.
@@ -84,7 +86,15 @@ private:
 class CFormulaTree
 {
 public:
-    static constexpr int kMaxDepth = 256;
+    // The stack a parse and a build may take, and what one level costs at
+    // most in any of our builds, with a margin over what was measured: a call
+    // or a parenthesis about 3.2 KB in the sanitizer build (1.6 KB optimised),
+    // a tree level below 1 KB.
+    static constexpr int kStackBudget = 256 * 1024;
+    static constexpr int kStackPerNesting = 4 * 1024;
+    static constexpr int kStackPerTreeLevel = 1024;
+    static constexpr int kMaxNesting = kStackBudget / kStackPerNesting;
+    static constexpr int kMaxDepth = kStackBudget / kStackPerTreeLevel;
 
     CFormulaTree() = default;
     CFormulaTree(const CFormulaTree&) = delete;
@@ -93,7 +103,7 @@ public:
 
     // Parses the NUL-terminated text, read as 8-bit characters in place: the
     // text must outlive the parse. True when the parser counted no syntax
-    // error and the text nests within kMaxDepth; the root is then the tree of
+    // error and the text nests within the bounds; the root is then the tree of
     // the whole expression. A null text is refused.
     bool Parse(const char* text);
 

@@ -10,12 +10,13 @@
 #include "core/events/mt_event_provider.h"
 #include "core/system/mutex_thread_invoker.h"
 #include "core/system/osx_thread_invoker.h"
+#include "tests/core/system/loop_test_support.h"
 #include "tests/core/system/system_test_support.h"
+#include "tests/core/system/thread_state.h"
 
 namespace Orrin {
 namespace {
 
-using Testing::CFlag;
 using Testing::PumpUntil;
 
 // Counts its calls and the threads they came on; runs an optional action.
@@ -89,7 +90,9 @@ TEST(MTEventProviderTest, AnotherThreadWaitsForThePassAndItsListenerIsNotCalledI
     CListener late;
     CListener first;
     bool lockHeldDuringPass = false;
-    CFlag addStarted;
+    std::atomic<pid_t> adderId{0};
+    std::atomic<bool> added{false};
+    bool addedDuringPass = true;
     std::thread adder;
     first.action = [&] {
         std::thread([&] {
@@ -98,15 +101,21 @@ TEST(MTEventProviderTest, AnotherThreadWaitsForThePassAndItsListenerIsNotCalledI
                 provider.GetLock().Unlock();
         }).join();
         adder = std::thread([&] {
-            addStarted.Set();
+            adderId = System::Testing::CurrentThreadId();
             provider.AddListener(&late);
+            added = true;
         });
-        addStarted.Wait();
+        // The adder either finishes its add inside the pass (wrong) or falls
+        // asleep on the provider's lock until the pass is over.
+        EXPECT_TRUE(System::Testing::WaitUntil(
+            [&] { return added || (adderId != 0 && System::Testing::IsThreadAsleep(adderId)); }));
+        addedDuringPass = added;
     };
     provider.AddListener(&first);
     provider.Notify();
     adder.join();
     EXPECT_TRUE(lockHeldDuringPass);
+    EXPECT_FALSE(addedDuringPass);
     EXPECT_EQ(late.calls, 0);
     EXPECT_EQ(provider.GetListenerCount(), 2);
 

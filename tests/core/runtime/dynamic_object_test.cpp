@@ -1,7 +1,10 @@
 #include "core/runtime/dynamic_object.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -142,6 +145,70 @@ TEST(CDynamicObject, FindsEveryMemberAsTheTableGrows)
         EXPECT_EQ(object.GetMember("{40047891-EDD1-426A-877A-100000000300}"), nullptr);
     }
     EXPECT_EQ(deletions, 300);
+}
+
+// The object remembers which member a name buffer found; a buffer that now
+// holds another text must find that text's member, or nothing.
+TEST(CDynamicObject, ABufferAskedAgainWithAnotherTextFindsWhatThatTextNames)
+{
+    int deletions = 0;
+    CTracked value(&deletions), info(&deletions);
+    CDynamicObject object;
+    ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&value, false), kValueName));
+    ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(&info, false), kInfoName));
+
+    char name[64];
+    const struct
+    {
+        const char* text;
+        CTracked* member;
+    } asked[] = {{kValueName, &value}, {kValueName, &value}, {kInfoName, &info},
+                 {"{40047891-EDD1-426A-877A-93CEEF991587}", nullptr}, {kValueName, &value}, {"", nullptr}};
+    for (const auto& a : asked)
+    {
+        std::strcpy(name, a.text);
+        EXPECT_EQ(object.GetMember(name), a.member) << a.text;
+        EXPECT_EQ(static_cast<const IDynamicObject&>(object).GetConstMember(name), a.member) << a.text;
+    }
+}
+
+// More name buffers than the object remembers, asked in turn from several
+// threads at once while the remembered ones change hands: every answer is
+// still the member of the text asked.
+TEST(CDynamicObject, ManyBuffersFromSeveralThreadsAlwaysFindTheirOwnMember)
+{
+    constexpr int kMembers = 40;
+    constexpr int kThreads = 4;
+    int deletions = 0;
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<CTracked>> members;
+    CDynamicObject object(kMembers);
+    for (int i = 0; i < kMembers; ++i)
+    {
+        names.push_back("{40047891-EDD1-426A-877A-" + std::to_string(100000000000 + i) + "}");
+        members.push_back(std::make_unique<CTracked>(&deletions));
+        ASSERT_TRUE(object.AddMember(new TOwnership<CTracked>(members.back().get(), false), names.back().c_str()));
+    }
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread's own buffers, one name each, rewritten now and then
+            // with the text of another name.
+            std::vector<std::string> buffers(names.begin(), names.end());
+            for (int round = 0; round < 200; ++round)
+                for (int i = 0; i < kMembers; ++i)
+                {
+                    const int asked = (i + t + (round % 3 == 2 ? round : 0)) % kMembers;
+                    buffers[i].assign(names[asked]);
+                    if (object.GetMember(buffers[i].c_str()) != members[asked].get())
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

@@ -146,8 +146,13 @@ namespace {
 
 TEST(ObjectsFactoryEntryPoints, RegisterOnceAndCreateThroughTheProcessRegistry)
 {
-    EXPECT_FALSE(IsObjectRegistered(CProbe::kClassGUID, GetInterfaceGUID<IProbe>()));
-    EXPECT_TRUE((RegisterObjectCreator<CProbe, IProbe>()));
+    // The process registry never forgets a creator, so the first registration
+    // is made once per process, not once per round of a repeated run.
+    static const bool unknownThenRegistered = [] {
+        return !IsObjectRegistered(CProbe::kClassGUID, GetInterfaceGUID<IProbe>()) &&
+               RegisterObjectCreator<CProbe, IProbe>();
+    }();
+    EXPECT_TRUE(unknownThenRegistered);
     EXPECT_FALSE((RegisterObjectCreator<CProbe, IProbe>()));
     EXPECT_TRUE(IsObjectRegistered(CProbe::kClassGUID, GetInterfaceGUID<IProbe>()));
     EXPECT_TRUE(GetObjectsFactory().IsRegistered(CProbe::kClassGUID, GetInterfaceGUID<IProbe>()));

@@ -131,6 +131,26 @@ TEST(IniDataObjectTest, TextsAreStoredEscapedAndReadBackWhole)
     EXPECT_EQ(ReadText(reloaded, "t"), "line one\nline <two> & \"three\"");
 }
 
+TEST(IniDataObjectTest, LeadingAndTrailingBlanksOfTextsSurviveASaveAndALoad)
+{
+    CIniDataObject ini("");
+    for (const char* text : {"  lead", "trail  ", " both ", " ", "in  between", "\t tab"})
+    {
+        ASSERT_TRUE(ini.WriteString("t", text)) << text;
+        CIniDataObject reloaded("");
+        ASSERT_TRUE(Load(reloaded, Saved(ini)));
+        EXPECT_EQ(ReadText(reloaded, "t"), text) << Saved(ini);
+    }
+    ini.WriteString("t", "  a b ");
+    EXPECT_EQ(Saved(ini), "t = &#x20;&#x20;a b&#x20;\n");
+
+    // Files written before blanks were kept read as they always did.
+    CIniDataObject older("");
+    ASSERT_TRUE(Load(older, "t = a b &amp; c\nu = &#x09;tab\n"));
+    EXPECT_EQ(ReadText(older, "t"), "a b & c");
+    EXPECT_EQ(ReadText(older, "u"), "\ttab");
+}
+
 TEST(IniDataObjectTest, BinaryDataRoundTripsAsBase64)
 {
     const unsigned char bytes[] = {0, 0xff, 0x10, 0x20};

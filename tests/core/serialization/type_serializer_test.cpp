@@ -82,11 +82,8 @@ namespace {
 const bool s_circleRegistered = Orrin::Runtime::RegisterObjectCreator<CCircle, IShape>();
 const bool s_squareRegistered = Orrin::Runtime::RegisterObjectCreator<CSquare, IShape>();
 
-std::string ContentName(const char* guid)
-{
-    std::unique_ptr<char[]> name(CreateTypeContentName(guid));
-    return name.get();
-}
+// "content" followed by the circle's class GUID, in standard Base64.
+constexpr const char* kCircleContentName = "Y29udGVudHs2QTFGM0MyRS0xRDRCLTRDOEEtOUUyMS0wQjdGNUQzQTlDMTF9";
 
 // A document holding `shape` stored under "shape".
 std::unique_ptr<CXmlDataObject> Stored(const IShape* shape)
@@ -121,16 +118,14 @@ TEST_F(TypeSerializerTestFixture, StoredFormCarriesIsNullTypeAndEncodedContent)
     CCircle circle;
     circle.size = 3;
     const auto document = Stored(&circle);
-    const std::string name = ContentName(CCircle::kClassGUID);
-    EXPECT_EQ(name.size(), 60u);
-    EXPECT_EQ(name.substr(0, 4), "Y29u");
 
     char* text = nullptr;
     ASSERT_TRUE(document->SaveToString(text));
     const std::unique_ptr<char[]> saved(text);
     EXPECT_EQ(std::string(saved.get()),
-              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><shape isNull=\"0\" type=\"") +
-                  CCircle::kClassGUID + "\"><" + name + " size=\"3\"/></shape></Root>");
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><shape isNull=\"0\" "
+              "type=\"{6A1F3C2E-1D4B-4C8A-9E21-0B7F5D3A9C11}\">"
+              "<Y29udGVudHs2QTFGM0MyRS0xRDRCLTRDOEEtOUUyMS0wQjdGNUQzQTlDMTF9 size=\"3\"/></shape></Root>");
 
     const auto nullDocument = Stored(nullptr);
     ASSERT_TRUE(nullDocument->SaveToString(text));
@@ -256,7 +251,7 @@ TEST_F(TypeSerializerTestFixture, PartialStreamsUpdateTheCurrentObject)
 {
     CXmlDataObject document("Root", 0);
     ASSERT_TRUE(document.LoadFromString(
-        (std::string("<Root><shape><") + ContentName(CCircle::kClassGUID) + " size=\"5\"/></shape></Root>").c_str()));
+        (std::string("<Root><shape><") + kCircleContentName + " size=\"5\"/></shape></Root>").c_str()));
     const CXmlBaseDataObject partial(document.GetElement(), 0, nullptr, true);
 
     CCircle circle;
@@ -275,7 +270,7 @@ TEST_F(TypeSerializerTestFixture, OwningHolderNeverModifiesASharedObject)
 {
     CXmlDataObject document("Root", 0);
     ASSERT_TRUE(document.LoadFromString(
-        (std::string("<Root><shape><") + ContentName(CCircle::kClassGUID) + " size=\"5\"/></shape></Root>").c_str()));
+        (std::string("<Root><shape><") + kCircleContentName + " size=\"5\"/></shape></Root>").c_str()));
     const CXmlBaseDataObject partial(document.GetElement(), 0, nullptr, true);
 
     CCircle shared;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "core/system/waitable_event.h"
+#include "tests/core/system/loop_test_support.h"
 #include "tests/core/system/system_test_support.h"
+#include "tests/core/system/thread_state.h"
 
 namespace Orrin::System {
 namespace {
@@ -35,16 +37,28 @@ TEST(EventTest, SetReleasesEveryWaiter)
 {
     CEvent event(false);
     std::atomic<int> released{0};
+    constexpr int kWaiters = 3;
+    std::atomic<pid_t> ids[kWaiters] = {};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kWaiters; ++i)
         waiters.emplace_back([&, i] {
+            ids[i] = Testing::CurrentThreadId();
+            // One waits without limit, the others with a time-out.
             if (event.Wait(i == 0 ? -1 : 60000))
                 ++released;
         });
+    // Every waiter waits before Set: one that came later would find the event
+    // signalled, whether or not Set woke the others.
+    for (std::atomic<pid_t>& id : ids)
+        EXPECT_TRUE(Testing::WaitUntil([&] { return id != 0 && Testing::IsThreadAsleep(id); }));
     EXPECT_TRUE(event.Set());
+    EXPECT_TRUE(Testing::WaitUntil([&] { return released == kWaiters; }));
+    // Should Set have woken only some, the rest get further wake-ups here
+    // rather than hang the test.
+    while (released < kWaiters)
+        event.Set();
     for (std::thread& waiter : waiters)
         waiter.join();
-    EXPECT_EQ(released, 3);
 }
 
 TEST(WaitableEventTest, TwoSignalsBeforeAWaitReleaseOneWait)
@@ -88,7 +102,7 @@ TEST(WaitableEventTest, OneSignalReleasesOneOfTwoWaiters)
 {
     CWaitableEvent event(false);
     std::atomic<int> released{0};
-    Testing::CFlag firstReleased;
+    Orrin::Testing::CFlag firstReleased;
     auto wait = [&] {
         if (event.Wait(-1) && ++released == 1)
             firstReleased.Set();

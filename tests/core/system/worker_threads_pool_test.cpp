@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/mach/stand_in.h"
@@ -120,9 +121,16 @@ TEST(WorkerThreadsPool, TheCallerAndTheWorkersTogetherRunEachTriggerExactlyOnce)
     constexpr int kRounds = 200;
     CWorkerThreadsPool pool(3, kDefaultPriority);
     std::vector<std::atomic<int>> runs(kTasks);
+    std::atomic<int> runsOnCaller{0};
+    const std::thread::id caller = std::this_thread::get_id();
     std::vector<std::unique_ptr<IWaitablePoolWorkerTask>> tasks;
     for (int i = 0; i < kTasks; ++i)
-        tasks.emplace_back(pool.AddWaitableTask(Counting(runs[i]), true));
+        tasks.emplace_back(pool.AddWaitableTask(new CLambdaCommand([&, i] {
+                                                    ++runs[i];
+                                                    if (std::this_thread::get_id() == caller)
+                                                        ++runsOnCaller;
+                                                }),
+                                                true));
 
     int ranByCaller = 0;
     for (int round = 1; round <= kRounds; ++round)
@@ -139,7 +147,8 @@ TEST(WorkerThreadsPool, TheCallerAndTheWorkersTogetherRunEachTriggerExactlyOnce)
     tasks.clear();
     for (int i = 0; i < kTasks; ++i)
         EXPECT_EQ(runs[i], kRounds);
-    EXPECT_LE(ranByCaller, kTasks * kRounds);
+    // RunIfPending said true exactly for the runs it made itself.
+    EXPECT_EQ(ranByCaller, runsOnCaller);
 }
 
 TEST(WorkerThreadsPool, WorkersLeaveTheOldWorkgroupAndJoinTheNewOneAtTheirNextWakeUp)

@@ -317,6 +317,18 @@ TEST(CharStringTest, OperationsOnTheStringsOwnText)
     const Case cases[] = {
         {"append itself", "abcd", [](CCharString& s) { s.Append(s); }, "abcdabcd"},
         {"append own tail, growing", "abcdef", [](CCharString& s) { s.Append(s.GetString() + 2); }, "abcdefcdef"},
+        {"append own tail, in place", "abcdef",
+         [](CCharString& s) {
+             s.Reserve(16);
+             s.Append(s.GetString() + 2);
+         },
+         "abcdefcdef"},
+        {"append own head, in place", "abcdef",
+         [](CCharString& s) {
+             s.Reserve(16);
+             s.AppendChars(s.GetString(), 3);
+         },
+         "abcdefabc"},
         {"set own tail", "abcdef", [](CCharString& s) { s.Set(s.GetString() + 2, true); }, "cdef"},
         {"insert own tail", "abcdef", [](CCharString& s) { s.Insert(s.GetString() + 4, 1); }, "aefbcdef"},
         {"substring of itself", "abcdef", [](CCharString& s) { s.AssignSubString(s, 2, 4, true); }, "cde"},

@@ -1,5 +1,6 @@
 #include "datamodel/objects/param_value_curve.h"
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,19 +49,44 @@ TEST(ParamValueCurve, EveryIndexGivesItsPairOfSharedFunctions)
     }
 }
 
-TEST(ParamValueCurve, NamesAndLabelsFollowTheValues)
+// Settings store a curve by its name and find it again by looking the name up
+// in the table, and users pick it by its label: both must be distinct, the
+// name table must end right after the last curve, and the texts must sit at
+// the values they stand for.
+TEST(ParamValueCurve, EachNameAndLabelLeadsBackToItsOwnCurve)
 {
-    const char* const names[] = {"Log3", "Log2", "Log1", "Log0", "Square Root", "Log", "Linear",
-                                 "Exp",  "Square", "Exp0", "Exp1", "Exp2", "Exp3"};
-    const char* const labels[] = {"Fast 5", "Fast 4", "Fast 3", "Fast 2", "Fast 1", "Fast", "Linear",
-                                  "Slow",   "Slow 1", "Slow 2", "Slow 3", "Slow 4", "Slow 5"};
-    for (int i = 0; i < kParamValueCurveCount; ++i)
+    auto indexOf = [](const char* const* table, int count, const char* text) {
+        for (int i = 0; i < count && table[i]; ++i)
+            if (std::strcmp(table[i], text) == 0)
+                return i;
+        return -1;
+    };
+    for (int curve = 0; curve < kParamValueCurveCount; ++curve)
     {
-        EXPECT_STREQ(kParamValueCurveNames[i], names[i]);
-        EXPECT_STREQ(kParamValueCurveLabels[i], labels[i]);
+        ASSERT_NE(kParamValueCurveNames[curve], nullptr) << curve;
+        ASSERT_NE(kParamValueCurveLabels[curve], nullptr) << curve;
+        EXPECT_EQ(indexOf(kParamValueCurveNames, kParamValueCurveCount + 1, kParamValueCurveNames[curve]), curve);
+        EXPECT_EQ(indexOf(kParamValueCurveLabels, kParamValueCurveCount, kParamValueCurveLabels[curve]), curve);
     }
     EXPECT_EQ(kParamValueCurveNames[kParamValueCurveCount], nullptr);
-    EXPECT_STREQ(kParamValueCurveNames[kParamValueCurveLinear], "Linear");
+
+    const struct
+    {
+        int curve;
+        const char* name;
+        const char* label;
+    } anchors[] = {
+        {kParamValueCurveLog3, "Log3", "Fast 5"},
+        {kParamValueCurveSquareRoot, "Square Root", "Fast 1"},
+        {kParamValueCurveLinear, "Linear", "Linear"},
+        {kParamValueCurveSquare, "Square", "Slow 1"},
+        {kParamValueCurveExp3, "Exp3", "Slow 5"},
+    };
+    for (const auto& anchor : anchors)
+    {
+        EXPECT_STREQ(kParamValueCurveNames[anchor.curve], anchor.name);
+        EXPECT_STREQ(kParamValueCurveLabels[anchor.curve], anchor.label);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "datamodel/values/param_rounding.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -52,6 +53,9 @@ TEST(RoundToSignificantDigits, ValuesItCannotScaleComeBackUnchanged)
     EXPECT_EQ(RoundToSignificantDigits(INT_MAX, -1.5), -1.5);
     // The scale is finite but the scaled value is not.
     EXPECT_EQ(RoundToSignificantDigits(600, 1e300), 1e300);
+    // Scale and scaled value are finite, but rounding up leaves the range.
+    EXPECT_EQ(RoundToSignificantDigits(2, DBL_MAX), DBL_MAX);
+    EXPECT_EQ(RoundToSignificantDigits(2, -DBL_MAX), -DBL_MAX);
     EXPECT_TRUE(std::signbit(RoundToSignificantDigits(3, -0.0)));
 }
 

@@ -153,7 +153,9 @@ TEST(ParamValueToText, TextToValueReadsNumbersWithPrefixes)
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
     }
 
-    for (const char* refused : {"k", "M", "", "nan", "inf", "-infinity", "1e999", "abc"})
+    // 1e300 is a double, but not once the prefix scales it by 1e12.
+    const std::string hugeWithPrefix = "1" + std::string(300, '0') + " T";
+    for (const char* refused : {"k", "M", "", "nan", "inf", "-infinity", "1e999", "abc", hugeWithPrefix.c_str()})
     {
         double value = 42.0;
         EXPECT_FALSE(withPrefixes.TextToValue(refused, value)) << refused;

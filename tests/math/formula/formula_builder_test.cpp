@@ -1,9 +1,11 @@
 #include "math/formula/formula_builder.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -299,8 +301,8 @@ TEST(FormulaBuilderTest, AParametrizedExpressionIsStoredAndReadLikeAnyOther)
 }
 
 // No text can exhaust the stack: beyond the nesting bound every build gives
-// null, and at the bound the result is built, evaluated, cloned and deleted.
-TEST(FormulaBuilderTest, DeepTextsGiveNullAndTextsAtTheBoundGiveWorkingObjects)
+// null.
+TEST(FormulaBuilderTest, DeepTextsGiveNull)
 {
     const int tooDeep = 100000;
     const std::string nested = std::string(tooDeep, '(') + "1" + std::string(tooDeep, ')');
@@ -308,30 +310,74 @@ TEST(FormulaBuilderTest, DeepTextsGiveNullAndTextsAtTheBoundGiveWorkingObjects)
     EXPECT_EQ(BuildConstantFromFormula(nested.c_str()), nullptr);
     EXPECT_EQ(BuildParametrizedBinaryFunctionFromFormula(nested.c_str(), "x", "y"), nullptr);
     EXPECT_EQ(BuildParametrizedFunctionFromFormula(chain.c_str(), "x"), nullptr);
+}
 
-    // A bare variable is two levels deep (PARAM and its identifier); each
-    // negation adds one.
-    const int bound = CFormulaTree::kMaxDepth;
-    const int negations = bound - 2;
-    std::string deepest = "x";
-    for (int i = 0; i < negations; ++i)
-        deepest = "-(" + deepest + ")";
-    const double expected = negations % 2 == 0 ? 2.0 : -2.0;
-    std::unique_ptr<IFunction> curve(BuildFunctionFromFormula(deepest.c_str(), "x"));
-    ASSERT_TRUE(curve);
-    EXPECT_EQ(curve->GetValue(2.0), expected);
-    std::unique_ptr<IFunction> clone(curve->Clone());
-    curve.reset();
-    EXPECT_EQ(clone->GetValue(2.0), expected);
-    EXPECT_EQ(BuildFunctionFromFormula(("-(" + deepest + ")").c_str(), "x"), nullptr);
+// Runs `body` on a thread whose stack is `size` bytes.
+void RunOnStackOf(size_t size, const std::function<void()>& body)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
 
-    const std::string longest = Chain(bound - 1);
-    std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> surface(
-        BuildParametrizedBinaryFunctionFromFormula(longest.c_str(), "x", "y"));
-    ASSERT_TRUE(surface);
-    EXPECT_EQ(surface->GetExpression()->GetValue(0.0, 0.0), bound);
-    std::unique_ptr<IBinaryFunction> surfaceClone(surface->GetExpression()->Clone());
-    EXPECT_EQ(surfaceClone->GetValue(0.0, 0.0), bound);
+// Skins and scripts build formulas on threads of their own: the deepest texts
+// the bounds accept are built, evaluated, cloned and deleted on a 512 KB
+// stack, with the sanitizers' larger frames as well.
+TEST(FormulaBuilderTest, TheDeepestAcceptedTextsBuildOnA512KBStack)
+{
+    const int nesting = CFormulaTree::kMaxNesting;
+    const int depth = CFormulaTree::kMaxDepth;
+    RunOnStackOf(512 * 1024, [&] {
+        // Calls nested to the bound around a chain that makes the tree as deep
+        // as allowed: a variable is two levels (PARAM and its identifier), each
+        // addition and each call adds one.
+        auto calls = [](int count, int additions) {
+            std::string text = "x";
+            for (int i = 0; i < additions; ++i)
+                text += "+x";
+            for (int i = 0; i < count; ++i)
+                text = "max(1, " + text + ")";
+            return text;
+        };
+        const int additions = depth - nesting - 2;
+        std::unique_ptr<IFunction> curve(BuildFunctionFromFormula(calls(nesting, additions).c_str(), "x"));
+        ASSERT_TRUE(curve);
+        EXPECT_EQ(curve->GetValue(2.0), 2.0 * (additions + 1));
+        std::unique_ptr<IFunction> clone(curve->Clone());
+        curve.reset();
+        EXPECT_EQ(clone->GetValue(2.0), 2.0 * (additions + 1));
+        EXPECT_EQ(BuildFunctionFromFormula(calls(nesting + 1, additions - 1).c_str(), "x"), nullptr);
+        EXPECT_EQ(BuildFunctionFromFormula(calls(nesting, additions + 1).c_str(), "x"), nullptr);
+
+        auto negations = [](int count) {
+            std::string text = "x";
+            for (int i = 0; i < count; ++i)
+                text = "-(" + text + ")";
+            return text;
+        };
+        const double expected = nesting % 2 == 0 ? 2.0 : -2.0;
+        std::unique_ptr<IFunction> negated(BuildFunctionFromFormula(negations(nesting).c_str(), "x"));
+        ASSERT_TRUE(negated);
+        EXPECT_EQ(negated->GetValue(2.0), expected);
+        EXPECT_EQ(BuildFunctionFromFormula(negations(nesting + 1).c_str(), "x"), nullptr);
+
+        const std::string longest = Chain(depth - 1);
+        std::unique_ptr<TIParametrizedFunction<IBinaryFunction>> surface(
+            BuildParametrizedBinaryFunctionFromFormula(longest.c_str(), "x", "y"));
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(surface->GetExpression()->GetValue(0.0, 0.0), depth);
+        std::unique_ptr<IBinaryFunction> surfaceClone(surface->GetExpression()->Clone());
+        EXPECT_EQ(surfaceClone->GetValue(0.0, 0.0), depth);
+    });
 }
 
 // A built-in call whose argument fails is not retried as a parameter: with

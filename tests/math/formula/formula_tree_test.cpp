@@ -203,14 +203,20 @@ TEST(FormulaTreeTest, ASyntaxErrorIsCountedAndATextNestedBeyondTheBoundIsRefused
 
 TEST(FormulaTreeTest, NestingAndChainsAreAcceptedUpToTheBoundOnly)
 {
+    const int nesting = CFormulaTree::kMaxNesting;
     const int bound = CFormulaTree::kMaxDepth;
     CFormulaTree tree;
 
     // The text is read in place, so it must outlive the tree.
-    const std::string nested = std::string(bound, '(') + "1" + std::string(bound, ')');
+    const std::string nested = std::string(nesting, '(') + "1" + std::string(nesting, ')');
     ASSERT_TRUE(tree.Parse(nested.c_str()));
     EXPECT_STREQ(tree.GetRoot().GetText(), "1");
-    EXPECT_FALSE(tree.Parse((std::string(bound + 1, '(') + "1" + std::string(bound + 1, ')')).c_str()));
+    EXPECT_FALSE(tree.Parse((std::string(nesting + 1, '(') + "1" + std::string(nesting + 1, ')')).c_str()));
+    // A call's argument list nests as a parenthesis does.
+    const std::string calls = std::string(nesting - 1, '(') + "f(1)" + std::string(nesting - 1, ')');
+    EXPECT_TRUE(tree.Parse(calls.c_str()));
+    const std::string deeperCalls = std::string(nesting, '(') + "f(1)" + std::string(nesting, ')');
+    EXPECT_FALSE(tree.Parse(deeperCalls.c_str()));
 
     // A chain of n additions is a left tree n + 1 levels deep, without any
     // parenthesis.
