@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 jobs=$(nproc)
+# Compiler-cache hits across clones and work trees: paths are hashed relative
+# to the tree, not where it lies.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 # ThreadSanitizer cannot share a build with AddressSanitizer, so it has a build
 # of its own with the binaries that hold threaded tests. Deadlock detection
