@@ -1,15 +1,28 @@
-// Actions of the model: something that can be executed, with an enabled state,
-// a running state and an info.
+// Actions of the model: commands that skins, menus, buttons and scripts find
+// by identifier and run. An action has an enabled state, which its runners
+// check before they execute it (Execute itself does not), a running state
+// raised when a run starts and when the outermost run ends, and an info
+// (name, description, icon).
 #pragma once
 
+#include "core/command.h"
+#include "core/events/notify.h"
 #include "core/runtime/type_info.h"
+#include "datamodel/objects/action_info.h"
 
 namespace Orrin::DataModel::Objects {
 
-class IConstAction
+class IConstAction : public virtual Core::IConstEnable, public virtual Core::ICommand
 {
 public:
-    virtual ~IConstAction() = default;
+    virtual bool IsRunning() const = 0;
+    // Fires when the action starts running and when it stops.
+    virtual Core::IEventProvider& GetRunningChangedEvent() const = 0;
+    virtual const IConstActionInfo& GetInfo() const = 0;
+};
+
+class IAction : public virtual IConstAction, public virtual Core::IEnable
+{
 };
 
 } // namespace Orrin::DataModel::Objects

@@ -5,6 +5,7 @@
 // switched on again.
 #pragma once
 
+#include "core/refresh_time.h"
 #include "core/runtime/type_info.h"
 #include "datamodel/objects/capture_object.h"
 
@@ -28,6 +29,19 @@ class TIConstCaptureObjectProxy : public virtual IConst, public virtual IProxyVa
 // value kind.
 template <typename IConst, typename IWritable>
 class TICaptureObjectProxy : public virtual TIConstCaptureObjectProxy<IConst>, public virtual IWritable
+{
+};
+
+// Proxies refreshed by a periodic timer.
+template <typename IConst>
+class TIConstCaptureObjectTimerProxy : public virtual TIConstCaptureObjectProxy<IConst>,
+                                       public virtual Core::IRefreshTime
+{
+};
+
+template <typename IConst, typename IWritable>
+class TICaptureObjectTimerProxy : public virtual TIConstCaptureObjectTimerProxy<IConst>,
+                                  public virtual TICaptureObjectProxy<IConst, IWritable>
 {
 };
 

@@ -29,27 +29,10 @@
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
-#include "core/refresh_time.h"
 #include "core/system/critical_section.h"
 #include "core/system/timer_provider.h"
 #include "datamodel/objects/capture_object_proxy.h"
 #include "datamodel/values/param_info.h"
-
-namespace Orrin::DataModel {
-
-template <typename IConst>
-class TIConstCaptureObjectTimerProxy : public virtual TIConstCaptureObjectProxy<IConst>,
-                                       public virtual Core::IRefreshTime
-{
-};
-
-template <typename IConst, typename IWritable>
-class TICaptureObjectTimerProxy : public virtual TIConstCaptureObjectTimerProxy<IConst>,
-                                  public virtual TICaptureObjectProxy<IConst, IWritable>
-{
-};
-
-} // namespace Orrin::DataModel
 
 namespace Orrin::DataModel::Objects {
 

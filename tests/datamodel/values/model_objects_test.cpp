@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/serialization/value_serializable.h"
+#include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_curve.h"
 #include "datamodel/objects/capture_custom_property.h"
 #include "datamodel/objects/capture_param.h"
@@ -36,6 +37,17 @@ class CTestCollection : public ICollection
 
 class CTestAction : public Objects::IConstAction
 {
+public:
+    bool IsEnabled() const override { return true; }
+    Core::IEventProvider& GetEnabledChangedEvent() const override { return m_event; }
+    bool IsRunning() const override { return false; }
+    Core::IEventProvider& GetRunningChangedEvent() const override { return m_event; }
+    const Objects::IConstActionInfo& GetInfo() const override { return m_info; }
+    void Execute() override {}
+
+private:
+    mutable Core::CEventProvider m_event;
+    Objects::CActionInfo m_info;
 };
 
 struct SBuilderRow

@@ -1,7 +1,10 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,6 +173,94 @@ TEST(TCaptureValueWrapper, AStringWrapperHandsOutTheTargetsTextAndCopiesItsText)
     EXPECT_STREQ(empty.GetValue(), "") << "the info's default";
     empty.GetWritableInfo().SetDefaultValue("fallback");
     EXPECT_STREQ(empty.GetValue(), "fallback");
+}
+
+// The kind of engine object the processing-side model publishes: flags,
+// counts, a 64-bit position and a tempo, without change events of its own.
+class CTransport
+{
+public:
+    bool IsPlaying() const { return playing; }
+    void SetPlaying(bool value) { playing = value; }
+    int GetNumerator() const { return numerator; }
+    void SetNumerator(int value) { numerator = value; }
+    long long GetPosition() const { return position; }
+    void SetPosition(long long value) { position = value; }
+    double GetTempo() const { return tempo; }
+    void SetTempo(double value) { tempo = value; }
+
+    bool playing = false;
+    int numerator = 4;
+    long long position = 0;
+    double tempo = 120;
+};
+
+template <typename P>
+using TTransportWrapper =
+    TCaptureValueWrapper<CTransport, IConstParamInfo, CParamInfo, P, P, DefaultGetValueConverter<P, double, P>>;
+
+// Each write stores the expected property value on the target and reads back
+// as that value widened to double. A wrapper without a target answers its
+// info's default and only notifies; one given the target's event never fires
+// it.
+template <typename P>
+void ExpectTransportProperty(typename TTransportWrapper<P>::Getter getter, typename TTransportWrapper<P>::Setter setter,
+                             P CTransport::*field, const std::vector<std::pair<double, P>>& writes)
+{
+    CTransport transport;
+    TTransportWrapper<P> wrapper(&transport, getter, setter);
+    CChangeCounter changes(wrapper.GetValueChangedEvent());
+    for (const auto& [written, stored] : writes)
+    {
+        SCOPED_TRACE(testing::Message() << "written " << written);
+        wrapper.SetValue(written);
+        EXPECT_EQ(transport.*field, stored);
+        EXPECT_EQ(wrapper.GetValue(), static_cast<double>(stored));
+    }
+    EXPECT_EQ(changes.count, static_cast<int>(writes.size()));
+
+    TTransportWrapper<P> orphan(nullptr, getter, setter);
+    orphan.GetWritableInfo().SetMax(1000.0);
+    orphan.GetWritableInfo().SetDefault(7.0);
+    CChangeCounter orphanChanges(orphan.GetValueChangedEvent());
+    EXPECT_EQ(orphan.GetValue(), 7.0);
+    orphan.SetValue(3.0);
+    EXPECT_EQ(orphan.GetValue(), 7.0);
+    EXPECT_EQ(orphanChanges.count, 1);
+
+    Core::CEventProvider targetEvent;
+    CChangeCounter targetChanges(targetEvent);
+    TTransportWrapper<P> given(&transport, getter, setter, &targetEvent);
+    given.SetValue(writes.front().first);
+    given.SetValue(writes.front().first);
+    EXPECT_EQ(transport.*field, writes.front().second);
+    EXPECT_EQ(targetChanges.count, 0);
+}
+
+TEST(TCaptureValueWrapper, EngineObjectPropertiesConvertAsTheirTypesSay)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    {
+        SCOPED_TRACE("bool");
+        ExpectTransportProperty<bool>(&CTransport::IsPlaying, &CTransport::SetPlaying, &CTransport::playing,
+                                      {{0.5, true}, {0.0, false}, {-1.0, true}, {nan, false}, {1.0, true}});
+    }
+    {
+        SCOPED_TRACE("int");
+        ExpectTransportProperty<int>(&CTransport::GetNumerator, &CTransport::SetNumerator, &CTransport::numerator,
+                                     {{2.9, 2}, {-2.9, -2}, {7.0, 7}});
+    }
+    {
+        SCOPED_TRACE("long long");
+        const double beyondInt = std::ldexp(1.0, 40) + 0.5;
+        ExpectTransportProperty<long long>(&CTransport::GetPosition, &CTransport::SetPosition, &CTransport::position,
+                                           {{2.9, 2}, {-2.9, -2}, {beyondInt, 1LL << 40}});
+    }
+    {
+        SCOPED_TRACE("double");
+        ExpectTransportProperty<double>(&CTransport::GetTempo, &CTransport::SetTempo, &CTransport::tempo,
+                                        {{2.9, 2.9}, {-96.5, -96.5}});
+    }
 }
 
 TEST(TCaptureValueSubStructWrapper, AWidthWriteKeepsTheHeightTheTargetLastReturned)
