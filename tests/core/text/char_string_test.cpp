@@ -393,7 +393,7 @@ TEST(CharStringTest, FormatReadsArgumentsThatPointIntoItsOwnText)
     shifted.Reserve(50);
     shifted.Format("abc");
     const char* buffer = shifted.GetBuffer();
-    shifted.Format("x%s-%s", shifted.GetString(), shifted.GetString() + 1);
+    shifted.Format("x%s-%s", buffer, buffer + 1);
     EXPECT_STREQ(shifted.GetString(), "xabc-bc");
     EXPECT_EQ(shifted.GetBuffer(), buffer);
 }
