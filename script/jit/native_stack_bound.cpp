@@ -35,7 +35,10 @@ uintptr_t ComputeLimit()
         size = UnknownStackSize;
         low = FrameAddress() - size;
     }
-    const size_t reserve = std::min(std::clamp(size / 4, MinimumReserve, MaximumReserve), size / 2);
+    // Some runtimes (sanitizers) report more stack than the thread can use
+    // from where it runs: no more than half of what is left below here.
+    const size_t left = FrameAddress() > low ? FrameAddress() - low : 0;
+    const size_t reserve = std::min({std::clamp(size / 4, MinimumReserve, MaximumReserve), size / 2, left / 2});
     return low + reserve;
 }
 

@@ -9,8 +9,9 @@ namespace jit {
 
 // True while the calling thread's stack has more than its reserve free below
 // the caller. The reserve (a quarter of the stack, at least 64 KiB, at most
-// 1 MiB, never more than half) is left for what the deepest compiled level
-// still calls: the engine, system functions, the VM itself.
+// 1 MiB, never more than half of the stack or of what was left at the
+// thread's first call) is kept for what the deepest compiled level still
+// calls: the engine, system functions, the VM itself.
 bool NativeStackHasRoom();
 
 } // namespace jit

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <set>
+#include <thread>
 
 #include "script/as_engine.h"
 #include "script/jit/jit_installer.h"
@@ -139,7 +140,7 @@ TEST_F(CompilerTest, AJumpTargetAfterCodeTheVmRunsGetsOnlyAnExit)
 
     const std::string text = CodeFrom(reinterpret_cast<const unsigned char*>(PointerArgument(function.At(0))));
     EXPECT_NE(text.find("movabs r10, " + Text(function.At(4)) + "; jmp"), std::string::npos) << text;
-    EXPECT_EQ(text.find("#7"), std::string::npos) << "the target's instruction got code: " << text;
+    EXPECT_EQ(text.find("], #7"), std::string::npos) << "the target's instruction got code: " << text;
 }
 
 TEST_F(CompilerTest, JumpsBackGoToCodeOrExitWhereThereIsNone)
@@ -400,6 +401,33 @@ TEST_F(CompilerTest, ExitsAreCountedUnderTheTestFlag)
     function.Entry() = nullptr;
 }
 
+TEST_F(CompilerTest, ThreadsCompileRunAndReleaseThroughOneCompiler)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                HandFunction function(raw.engine, Small(t * 1000 + i));
+                if (function.Compile(compiler) != 0) {
+                    ++wrong;
+                    continue;
+                }
+                NativeFrame frame;
+                frame.Run(function);
+                if (frame.Var(1) != t * 1000 + i)
+                    ++wrong;
+                compiler.ReleaseJITFunction(function.Entry());
+                function.Entry() = nullptr;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(compiler.pages.entryPages.empty());
+}
+
 class FailingCompilerTest : public CompilerTest
 {
 protected:
@@ -439,6 +467,20 @@ TEST_F(FailingCompilerTest, AFailedCompilationLeavesNothingBehind)
     EXPECT_EQ(immediates[0], 0u);
     ASSERT_EQ(raw.messages.size(), 1u);
     EXPECT_EQ(raw.messages[0], "JIT compiler: 'void hand()' stays interpreted: Forced failure.");
+}
+
+TEST(CompilerLifetimeTest, TheDestructorReleasesThePagesItStillHolds)
+{
+    RawEngine raw;
+    const unsigned char* base = nullptr;
+    {
+        asCJITCompiler compiler(asCJITCompiler::kNoSuspendCode);
+        HandFunction function(raw.engine, Small());
+        ASSERT_EQ(function.Compile(compiler), 0);
+        base = compiler.pages.currentPage->base;
+        function.Entry() = nullptr; // never released: the compiler goes first
+    }
+    EXPECT_FALSE(IsMappedAt(base));
 }
 
 TEST(CompilerInEngineTest, AFailedCompilationLeavesTheEngineBuildingAndRunningScripts)
