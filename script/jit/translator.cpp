@@ -169,6 +169,8 @@ void Translator::TranslateNext()
     }
 
     EnsureSpace(InstructionSpace);
+    if (switchTable.filled < switchTable.count)
+        switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     ResolveForwardJumps(index);
     if (InstructionLength(opcode) == 0) {

@@ -155,6 +155,15 @@ public:
     unsigned char* firstJitEntry = nullptr;
     std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
     std::vector<std::unique_ptr<uint64_t[]>> blocks;
+    // A switch table being filled: each instruction that gets code from here
+    // on stores its code's address in the next entry, until all are filled.
+    struct SwitchTable
+    {
+        uint64_t* entries = nullptr;
+        size_t count = 0;
+        size_t filled = 0;
+    };
+    SwitchTable switchTable;
     // Options of the system-call emitter taken from the flags: flag 4 -> 1,
     // flag 1 -> 4, flag 2 -> 8.
     int systemCallOptions;
