@@ -1,0 +1,348 @@
+#include "script/jit/translator.h"
+
+#include <as_scriptfunction.h>
+
+#include "script/jit/engine_layout.h"
+#include "script/jit/executable_page.h"
+#include "script/jit/jit_compiler.h"
+
+using namespace AngelScript;
+using assembler::JumpType;
+using assembler::MemRef;
+using assembler::Reg;
+
+namespace jit {
+
+Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, asDWORD* byteCode, asUINT length,
+                       unsigned char* entry)
+    : compiler(compiler),
+      function(function),
+      engine(function->engine),
+      flags(compiler.flags),
+      emitter(compiler.pages.currentPage, 32),
+      entry(entry),
+      codeStart(emitter.codeStart),
+      codeSpace{&compiler.pages, &emitter, &codeStart, &this->entry},
+      byteCode(byteCode),
+      start(byteCode),
+      end(byteCode + length),
+      pOp(byteCode),
+      instructionTable(length, 0),
+      epilogue{&emitter},
+      systemCallOptions(((flags & asCJITCompiler::kSystemCallNoBookkeeping) != 0 ? 1 : 0) |
+                        ((flags & asCJITCompiler::kNoSuspendCode) != 0 ? 4 : 0) |
+                        ((flags & asCJITCompiler::kSystemCallNoFpuReset) != 0 ? 8 : 0))
+{
+}
+
+void Translator::Translate()
+{
+    MarkJumpTargets();
+    WritePrologue();
+    WriteExitSequence();
+    while (pOp < end)
+        TranslateNext();
+    FinishFunction();
+    if ((flags & asCJITCompiler::kFailForTest) != 0)
+        throw "Forced failure.";
+}
+
+void Translator::ForgetJitEntries()
+{
+    for (asDWORD* instruction : jitEntries)
+        SetPointerArgument(instruction, 0);
+    jitEntries.clear();
+}
+
+bool Translator::IsJumpTarget(const asDWORD* instruction) const
+{
+    return instruction >= start && instruction < end && instructionTable[IndexOf(instruction)] != 0;
+}
+
+const asDWORD* Translator::PatternFollower(const asDWORD* instruction) const
+{
+    const asDWORD* next = Following(instruction);
+    return next < end && !IsJumpTarget(next) ? next : nullptr;
+}
+
+MemRef Translator::At(uint8_t base, int32_t displacement, int width)
+{
+    MemRef memory(emitter, base, width);
+    memory.displacement = displacement;
+    return memory;
+}
+
+MemRef Translator::Variable(int n, int width)
+{
+    return At(R12, -4 * n, width);
+}
+
+MemRef Translator::Stack(int offset, int width)
+{
+    return At(R13, offset, width);
+}
+
+MemRef Translator::Absolute(const void* address, int width)
+{
+    MemRef memory = MemRef::Absolute(emitter, reinterpret_cast<uintptr_t>(address));
+    memory.width = width;
+    return memory;
+}
+
+void Translator::EnsureSpace(uint32_t bytes)
+{
+    assembler::EnsureCodeSpace(codeSpace, bytes);
+}
+
+void Translator::MarkJumpTargets()
+{
+    for (const asDWORD* p = start; p < end; p = Following(p)) {
+        if (InstructionLength(Opcode(p)) == 0)
+            break;
+        if (!IsJump(Opcode(p)))
+            continue;
+        const asDWORD* target = JumpTarget(p);
+        if (target >= start && target < end)
+            instructionTable[IndexOf(target)] = 1;
+    }
+}
+
+void Translator::WritePrologue()
+{
+    emitter.Push(Register(R13));
+    emitter.Push(Register(R12));
+    emitter.Push(Register(Rbx));
+    emitter.Push(Register(Rbp));
+    Register(Rsp).SubImm(FrameScratch);
+    Register(Rbp).MovFrom(Register(Rdi));
+    Register(Rax).MovFrom(Register(Rsi));
+    Register(R12).Load(At(Rbp, layout::RegistersStackFramePointer, 64));
+    Register(R13).Load(At(Rbp, layout::RegistersStackPointer, 64));
+    Register(Rbx).Load(At(Rbp, layout::RegistersValue, 64));
+    // To the code of the JitEntry the VM passed (jmp takes 64 bits anyway).
+    emitter.JumpReg(Register(Rax, 32));
+    emitter.stackDepth = FrameDepth;
+}
+
+void Translator::WriteExitSequence()
+{
+    exitSequence = emitter.writePosition;
+    if ((flags & asCJITCompiler::kCountExits) != 0) {
+        // lock inc qword [r11], with r11 loaded here rather than by the
+        // operand, so that the lock prefix lands on the increment.
+        Register(R11).SetImm(reinterpret_cast<uintptr_t>(&asCJITCompiler::exitsToVm));
+        emitter.Byte(0xF0);
+        At(R11, 0, 64).Increment();
+    }
+    At(Rbp, layout::RegistersProgramPointer, 64).StoreReg(Register(R10));
+    At(Rbp, layout::RegistersStackFramePointer, 64).StoreReg(Register(R12));
+    At(Rbp, layout::RegistersStackPointer, 64).StoreReg(Register(R13));
+    At(Rbp, layout::RegistersValue, 64).StoreReg(Register(Rbx));
+    Register(Rsp).AddImm(FrameScratch);
+    emitter.Pop(Register(Rbp));
+    emitter.Pop(Register(Rbx));
+    emitter.Pop(Register(R12));
+    emitter.Pop(Register(R13));
+    emitter.Return();
+}
+
+void Translator::TranslateNext()
+{
+    const assembler::ExecutablePage* page = compiler.pages.currentPage;
+    if (emitter.writePosition > page->base + page->size)
+        throw "Page exceeded...";
+
+    const asBYTE opcode = Opcode(pOp);
+    const size_t index = IndexOf(pOp);
+    const bool target = instructionTable[index] != 0;
+
+    if (target && opcode != asBC_JitEntry && unreachable) {
+        // Only jumps reach this instruction, and the code before it was left
+        // to the VM: jumps here hand the instruction to the VM as well.
+        EnsureSpace(ExitSpace);
+        instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
+        ResolveForwardJumps(index);
+        ExitToVm(JumpType::Jump);
+        raxContents = 0;
+        pOp = Following(pOp);
+        return;
+    }
+
+    EnsureSpace(InstructionSpace);
+    if (switchTable.filled < switchTable.count)
+        switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
+    instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
+    ResolveForwardJumps(index);
+    if (InstructionLength(opcode) == 0) {
+        // Markers the engine's compiler leaves out of finished byte code take
+        // no words; where one stands, nothing after it can be located.
+        HandBack();
+        pOp = end;
+        return;
+    }
+    // Jumps here need not leave rax as the code before does.
+    raxBefore = target ? 0 : raxContents;
+    raxContents = 0;
+
+    if (const asDWORD* next = PatternFollower(pOp)) {
+        if (TryPatterns(PatternFollower(next) != nullptr))
+            return;
+    }
+    TranslateInstruction(opcode);
+    pOp += InstructionLength(opcode);
+}
+
+bool Translator::TryPatterns(bool allowThree)
+{
+    return TryDataMovementPatterns(allowThree);
+}
+
+void Translator::TranslateInstruction(asBYTE opcode)
+{
+    if (opcode == asBC_JitEntry) {
+        TranslateJitEntry();
+        return;
+    }
+    if (TranslateDataMovement(opcode))
+        return;
+    // STR, the placeholder opcodes 201 to 249 and the compiler's markers
+    // (TryBlock, VarDecl, Block, ObjInfo, LINE, LABEL) always end here, as
+    // do the opcodes of groups not translated yet.
+    HandBack();
+}
+
+void Translator::TranslateJitEntry()
+{
+    asDWORD* instruction = byteCode + IndexOf(pOp);
+    SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
+    jitEntries.push_back(instruction);
+    if (firstJitEntry == nullptr)
+        firstJitEntry = emitter.writePosition;
+    unreachable = false;
+}
+
+void Translator::ResolveForwardJumps(size_t index)
+{
+    const auto waiting = forwardJumps.find(index);
+    if (waiting == forwardJumps.end())
+        return;
+    for (unsigned char* slot : waiting->second)
+        emitter.ResolveLong(slot);
+    forwardJumps.erase(waiting);
+}
+
+void Translator::FinishFunction()
+{
+    if (!unreachable) {
+        EnsureSpace(ExitSpace);
+        ExitToVmAt(JumpType::Jump, end);
+        unreachable = true;
+    }
+    // Jumps to a place where no instruction got code (none in well-formed
+    // byte code) hand that place to the VM rather than stay open.
+    for (auto& [index, slots] : forwardJumps) {
+        EnsureSpace(ExitSpace);
+        for (unsigned char* slot : slots)
+            emitter.ResolveLong(slot);
+        ExitToVmAt(JumpType::Jump, start + index);
+    }
+    forwardJumps.clear();
+}
+
+void Translator::ExitToVm(JumpType condition, bool skipCurrent)
+{
+    ExitToVmAt(condition, skipCurrent ? Following(pOp) : pOp);
+}
+
+void Translator::ExitToVmAt(JumpType condition, const asDWORD* target)
+{
+    Reg r10 = Register(R10);
+    if (condition == JumpType::Zero) {
+        unsigned char* slot = emitter.JumpShortForward(JumpType::NotZero);
+        r10.SetImm(reinterpret_cast<uintptr_t>(target));
+        emitter.JumpTo(JumpType::Jump, exitSequence);
+        emitter.ResolveShort(slot);
+        return;
+    }
+    r10.SetImm(reinterpret_cast<uintptr_t>(target));
+    emitter.JumpTo(condition, exitSequence);
+}
+
+void Translator::HandBack()
+{
+    ExitToVm(JumpType::Jump);
+    unreachable = true;
+}
+
+void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
+{
+    if (target > pOp && target < end) {
+        unsigned char* slot = emitter.JumpLongForward(condition);
+        forwardJumps[IndexOf(target)].push_back(slot);
+        return;
+    }
+    const uint64_t word = target >= start && target < end ? instructionTable[IndexOf(target)] : 0;
+    if (word >= 2)
+        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
+    else
+        ExitToVmAt(condition, target);
+}
+
+MemRef Translator::PushSlot(const asDWORD* push, int size)
+{
+    if (pendingStackBytes == 0) {
+        int run = 0;
+        for (const asDWORD* p = push; p < end; p = Following(p)) {
+            if ((p != push && IsJumpTarget(p)) || !IsPush(Opcode(p)))
+                break;
+            run += PushSize(Opcode(p));
+        }
+        pendingStackBytes = run;
+        Register(R13).SubImm(run);
+    }
+    pendingStackBytes -= size;
+    return Stack(pendingStackBytes, size * 8);
+}
+
+bool Translator::IsPush(asBYTE opcode)
+{
+    return PushSize(opcode) != 0;
+}
+
+int Translator::PushSize(asBYTE opcode)
+{
+    switch (opcode) {
+    case asBC_PshGPtr:
+    case asBC_PSF:
+    case asBC_PshC8:
+    case asBC_PshVPtr:
+    case asBC_PshRPtr:
+    case asBC_PshNull:
+    case asBC_OBJTYPE:
+    case asBC_PGA:
+    case asBC_VAR:
+    case asBC_FuncPtr:
+    case asBC_PshV8:
+        return 8;
+    case asBC_PshC4:
+    case asBC_PshV4:
+    case asBC_PshG4:
+    case asBC_TYPEID:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+uint64_t* Translator::AllocateBlock(size_t entries)
+{
+    blocks.push_back(std::make_unique<uint64_t[]>(entries));
+    return blocks.back().get();
+}
+
+ScriptCallState Translator::CallState()
+{
+    return ScriptCallState{&emitter, &compiler, entry, &pOp, &epilogue};
+}
+
+} // namespace jit

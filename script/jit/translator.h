@@ -1,0 +1,190 @@
+// Translator: the compile state of one function while asCJITCompiler
+// translates it, and the frame every group of byte codes is translated in.
+//
+// The machine code of a compiled function: a prologue (saves r13, r12, rbx,
+// rbp, 40 bytes of scratch; rbp := the VM register record, r12 := frame
+// pointer, r13 := stack pointer, rbx := value register; jumps to the address
+// the VM passed, the code of one JitEntry), then the exit sequence (stores
+// r10 as the program pointer, r12, r13 and rbx into the record, undoes the
+// prologue, returns to the VM), then the code of each instruction in order.
+// Variable N lives at [r12 - 4*N]; the VM stack grows downward from r13.
+//
+// Each instruction group translates its byte codes in a file of its own
+// (translator_<group>.cpp) through the services below: variable and stack
+// operands, push runs, the rax cache, exits to the VM and jumps to other
+// instructions. An opcode no group translates is handed back to the VM.
+#pragma once
+
+#include <angelscript.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "script/jit/byte_code.h"
+#include "script/jit/code_pages.h"
+#include "script/jit/emitter.h"
+#include "script/jit/script_calls.h"
+
+class asCJITCompiler;
+
+namespace AngelScript {
+class asCScriptEngine;
+class asCScriptFunction;
+} // namespace AngelScript
+
+namespace jit {
+
+class Translator
+{
+public:
+    static constexpr uint8_t Rax = 0, Rcx = 1, Rdx = 2, Rbx = 3, Rsp = 4, Rbp = 5, Rsi = 6, Rdi = 7;
+    static constexpr uint8_t R8 = 8, R9 = 9, R10 = 10, R11 = 11, R12 = 12, R13 = 13;
+    // Bytes of scratch in the native frame: [rsp], [rsp+8], [rsp+16] hold
+    // values across calls.
+    static constexpr int FrameScratch = 40;
+    // The emitter's stack depth after the prologue: return address, four
+    // saved registers and the scratch, so calls need no further alignment.
+    static constexpr int FrameDepth = 8 + 4 * 8 + FrameScratch;
+    // Space reserved before an instruction, and before an exit at a jump
+    // target that follows code the VM runs.
+    static constexpr uint32_t InstructionSpace = 64;
+    static constexpr uint32_t ExitSpace = 48;
+
+    // The function's code starts at `entry`, the first free byte of the
+    // compiler's current page.
+    Translator(asCJITCompiler& compiler, AngelScript::asCScriptFunction* function, AngelScript::asDWORD* byteCode,
+               AngelScript::asUINT length, unsigned char* entry);
+    Translator(const Translator&) = delete;
+    Translator& operator=(const Translator&) = delete;
+
+    // Prologue, exit sequence, every instruction, end of function. Throws the
+    // assembler's errors.
+    void Translate();
+
+    // After Translate: what the compiler keeps.
+    std::vector<std::unique_ptr<uint64_t[]>> TakeBlocks() { return std::move(blocks); }
+    // Undoes the JitEntry arguments written into the byte code.
+    void ForgetJitEntries();
+
+    // --- Services for the instruction groups ---
+
+    // The instruction after `instruction`.
+    static const AngelScript::asDWORD* Following(const AngelScript::asDWORD* instruction)
+    {
+        return instruction + InstructionLength(Opcode(instruction));
+    }
+    // A jump (or the first pass's scan of jumps) leads to the instruction.
+    bool IsJumpTarget(const AngelScript::asDWORD* instruction) const;
+    // The instruction after `instruction` when it exists and no jump leads
+    // there, so that a pattern may take it; else null.
+    const AngelScript::asDWORD* PatternFollower(const AngelScript::asDWORD* instruction) const;
+    // Variables named by two instructions' arguments are the same.
+    static bool SameVariable(int16_t a, int16_t b) { return a == b; }
+
+    assembler::Reg Register(uint8_t number, int width = 64) { return assembler::Reg(emitter, number, width); }
+    // v(n): variable n of the frame.
+    assembler::MemRef Variable(int n, int width);
+    // [r13 + offset].
+    assembler::MemRef Stack(int offset, int width);
+    // [base + displacement].
+    assembler::MemRef At(uint8_t base, int32_t displacement, int width);
+    assembler::MemRef Absolute(const void* address, int width);
+
+    // Moves to a new page when fewer than `bytes` are left.
+    void EnsureSpace(uint32_t bytes);
+
+    // Hands control to the VM at the current instruction (or the next one)
+    // when `condition` holds; JumpType::Jump always.
+    void ExitToVm(assembler::JumpType condition, bool skipCurrent = false);
+    void ExitToVmAt(assembler::JumpType condition, const AngelScript::asDWORD* target);
+    // Unconditional exit at the current instruction; what follows is
+    // unreachable until a JitEntry.
+    void HandBack();
+    // A jump inside the function: forward jumps wait for their target's code,
+    // backward ones go to it, or exit to the VM when it got none.
+    void JumpToInstruction(assembler::JumpType condition, const AngelScript::asDWORD* target);
+
+    // The slot a push of `size` bytes at `push` writes to. The first push of a
+    // run lowers r13 once for the whole run (the consecutive pushes up to the
+    // next jump target or other instruction); each push then writes below the
+    // previous one, the first at the highest address, as the VM would.
+    assembler::MemRef PushSlot(const AngelScript::asDWORD* push, int size);
+    static bool IsPush(AngelScript::asBYTE opcode);
+    static int PushSize(AngelScript::asBYTE opcode);
+    // The rax cache: what rax held when the instruction began (0: nothing
+    // known, never at a jump target), and what the instruction leaves.
+    static constexpr int32_t RaxStackTop = 1;
+    static constexpr int32_t RaxVariable(int n) { return 4 * n + 2; }
+    bool RaxHolds(int32_t contents) const { return contents != 0 && raxBefore == contents; }
+
+    // A zeroed array of `entries` words that the function's code reads,
+    // freed with the function.
+    uint64_t* AllocateBlock(size_t entries);
+
+    // Script calls from this function.
+    ScriptCallState CallState();
+
+    asCJITCompiler& compiler;
+    AngelScript::asCScriptFunction* function;
+    AngelScript::asCScriptEngine* engine;
+    int flags;
+    assembler::Emitter emitter;
+    unsigned char* entry;
+    unsigned char* codeStart; // where the code starts in the current page
+    assembler::CodeSpaceState codeSpace;
+
+    AngelScript::asDWORD* byteCode; // JitEntry arguments are written here
+    const AngelScript::asDWORD* start;
+    const AngelScript::asDWORD* end;
+    const AngelScript::asDWORD* pOp;
+    // Per byte-code word: 0 (no jump leads there), 1 (a jump target not yet
+    // translated), else the address of the instruction's code.
+    std::vector<uint64_t> instructionTable;
+    // Open near jumps by target word.
+    std::unordered_map<size_t, std::vector<unsigned char*>> forwardJumps;
+
+    bool unreachable = true;
+    int pendingStackBytes = 0;
+    int32_t raxBefore = 0;
+    int32_t raxContents = 0;
+
+    unsigned char* exitSequence = nullptr;
+    EpilogueState epilogue;
+    unsigned char* firstJitEntry = nullptr;
+    std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
+    std::vector<std::unique_ptr<uint64_t[]>> blocks;
+    // A switch table being filled: each instruction that gets code from here
+    // on stores its code's address in the next entry, until all are filled.
+    struct SwitchTable
+    {
+        uint64_t* entries = nullptr;
+        size_t count = 0;
+        size_t filled = 0;
+    };
+    SwitchTable switchTable;
+    // Options of the system-call emitter taken from the flags: flag 4 -> 1,
+    // flag 1 -> 4, flag 2 -> 8.
+    int systemCallOptions;
+
+private:
+    void MarkJumpTargets();
+    void WritePrologue();
+    void WriteExitSequence();
+    void TranslateNext();
+    void TranslateInstruction(AngelScript::asBYTE opcode);
+    bool TryPatterns(bool allowThree);
+    void ResolveForwardJumps(size_t index);
+    void FinishFunction();
+    size_t IndexOf(const AngelScript::asDWORD* instruction) const { return static_cast<size_t>(instruction - start); }
+
+    // JitEntry: the VM enters here, through the instruction's argument.
+    void TranslateJitEntry();
+
+    // Data movement, push runs (translator_data_movement.cpp).
+    bool TranslateDataMovement(AngelScript::asBYTE opcode);
+    bool TryDataMovementPatterns(bool allowThree);
+};
+
+} // namespace jit

@@ -1,0 +1,236 @@
+// Scripts run interpreted and compiled agree in everything they show.
+#include "tests/script/jit/script_differential.h"
+
+namespace jit::test {
+namespace {
+
+struct Script
+{
+    const char* name;
+    const char* entry;
+    const char* text;
+};
+
+const Script Scripts[] = {
+    {"integer loops", "int main()", R"(
+        int calls = 0;
+        int step(int x) { ++calls; return x % 3 == 0 ? x / 3 : x * 2 + 1; }
+        int main() {
+            int total = 0;
+            for (int i = 0; i < 200; ++i) {
+                int x = i;
+                while (x > 1 && x < 100000) x = step(x);
+                total += x - i;
+                if (total > 50000) total -= 50000;
+            }
+            return total;
+        })"},
+    {"recursion", "int main()", R"(
+        int fib(int n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }
+        int depth(int n) { return n == 0 ? 0 : 1 + depth(n - 1); }
+        int main() { return fib(18) + depth(5000); })"},
+    {"floating point", "double main()", R"(
+        float f = 0;
+        double d = 0;
+        double main() {
+            for (int i = 1; i <= 100; ++i) {
+                f += 1.0f / float(i);
+                d += sqrt(double(i)) * sin(i * 0.1) / (1.0 + d * d);
+            }
+            float g = f * 3.5f - 2.25f;
+            d += g;
+            return d / 3.0 + fraction(-2.75) + floor(d) + pow(1.0001, 10000.0);
+        })"},
+    {"64-bit and unsigned", "int64 main()", R"(
+        uint64 u = 1;
+        int64 s = -1;
+        uint32 small = 0;
+        int8 i8 = 0;
+        uint16 u16 = 0;
+        int64 main() {
+            for (int i = 0; i < 70; ++i) { u = u * 3 + uint64(i); s = s * 7 - i; }
+            small = uint32(u >> 17) ^ 0xDEADBEEF;
+            i8 = int8(small);
+            u16 = uint16(s);
+            uint x = 4000000000;
+            x += 500000000;
+            return s / 3 + int64(u % 1000) + int64(x) + (s >> 5) + int64(u >>> 3);
+        })"},
+    {"strings", "string main()", R"(
+        string built;
+        string main() {
+            string s = "start";
+            for (int i = 0; i < 20; ++i) {
+                s += "" + (i * i);
+                if (s.length() > 40) s = s.substr(s.length() - 20);
+            }
+            built = s + "|" + (s.findFirst("1") >= 0 ? "has one" : "no one") + "|" + s;
+            string a = "abc", b = "abd";
+            return built + (a < b ? "<" : ">=") + 3.25;
+        })"},
+    {"arrays", "int main()", R"(
+        array<int> numbers;
+        array<string> words = {"pear", "apple", "fig"};
+        array<array<double>> grid;
+        int main() {
+            for (int i = 0; i < 30; ++i) numbers.insertLast((i * 37) % 11);
+            numbers.sortAsc();
+            words.sortDesc();
+            grid.resize(3);
+            for (uint r = 0; r < grid.length(); ++r)
+                for (int c = 0; c < 4; ++c) grid[r].insertLast(r * 1.5 + c);
+            numbers.removeAt(2);
+            int sum = 0;
+            for (uint i = 0; i < numbers.length(); ++i) sum += numbers[i] * int(i);
+            return sum + numbers.find(7);
+        })"},
+    {"classes, interfaces and handles", "int main()", R"(
+        interface Shape { double area(); }
+        class Rect : Shape {
+            double w, h;
+            Rect(double w, double h) { this.w = w; this.h = h; }
+            double area() { return w * h; }
+        }
+        class Square : Rect {
+            Square(double s) { super(s, s); }
+            double area() override { return Rect::area() + 0.5; }
+        }
+        class Node { int value; Node@ next; }
+        Shape@ last;
+        Node@ list;
+        int main() {
+            array<Shape@> shapes = {Rect(2, 3), Square(4), null};
+            double total = 0;
+            for (uint i = 0; i < shapes.length(); ++i) {
+                if (shapes[i] is null) continue;
+                total += shapes[i].area();
+                @last = shapes[i];
+            }
+            for (int i = 0; i < 5; ++i) { Node n; n.value = i; @n.next = list; @list = n; }
+            Rect@ r = cast<Rect>(last);
+            Square@ s = cast<Square>(shapes[0]);
+            return int(total * 10) + (r is null ? 0 : 1) + (s is null ? 100 : 0) + list.next.value;
+        })"},
+    {"switch and logic", "int main()", R"(
+        bool flag = false;
+        int main() {
+            int r = 0;
+            for (int i = -2; i < 12; ++i) {
+                switch (i) {
+                case 0: r += 1; break;
+                case 1: case 2: r += 10;
+                case 3: r += 100; break;
+                case 7: r -= 3; break;
+                case 10: r *= 2; break;
+                default: r += i;
+                }
+                bool a = i % 2 == 0, b = i > 4;
+                if ((a && !b) || (b ^^ flag)) flag = !flag;
+                r += a != b ? 1 : 0;
+            }
+            return r + (flag ? 1000 : 0);
+        })"},
+    {"function handles", "int main()", R"(
+        funcdef int Op(int, int);
+        int add(int a, int b) { return a + b; }
+        int mul(int a, int b) { return a * b; }
+        class Acc { int base = 7; int plus(int a, int b) { return base + a + b; } }
+        int apply(Op@ op, int a, int b) { return op(a, b); }
+        int main() {
+            Acc acc;
+            array<Op@> ops = {add, mul, Op(acc.plus)};
+            int r = 1;
+            for (uint i = 0; i < ops.length(); ++i) r = apply(ops[i], r, int(i) + 2);
+            return r;
+        })"},
+    {"many arguments", "double main()", R"(
+        double mix(int a, double b, int8 c, float d, int64 e, uint f, bool g, double h, int i, float j, string k) {
+            return a + b + c + d + e + f + (g ? 1 : 0) + h + i + j + k.length();
+        }
+        double main() { return mix(1, 2.5, -3, 4.25f, 5000000000, 6, true, 7.125, -8, 9.5f, "ten"); })"},
+    {"dictionary and any", "int main()", R"(
+        dictionary d;
+        int main() {
+            d["one"] = 1;
+            d["pi"] = 3.14;
+            d["name"] = "orrin";
+            any a;
+            a.store(42);
+            int v = 0;
+            a.retrieve(v);
+            int one = int(d["one"]);
+            return v + one + (d.exists("pi") ? 10 : 0) + int(d.getKeys().length());
+        })"},
+    {"division by zero", "int main()", R"(
+        int g = 5;
+        int divide(int a, int b) {
+            g = a;
+            return a / b;
+        }
+        int main() { int x = divide(7, 2); return divide(x, x - 3); })"},
+    {"null handle", "int main()", R"(
+        class C { int v; }
+        C@ c;
+        int touched = 0;
+        int main() {
+            touched = 1;
+            return c.v;
+        })"},
+    {"index out of range", "int main()", R"(
+        array<int> a = {1, 2, 3};
+        int main() {
+            int s = 0;
+            for (int i = 0; i < 5; ++i)
+                s += a[i];
+            return s;
+        })"},
+    {"thrown and caught", "string main()", R"(
+        string trace;
+        void fail(int n) { if (n > 2) throw("too deep " + n); fail(n + 1); }
+        string main() {
+            try { fail(0); } catch { trace = getExceptionInfo(); }
+            try { int z = 0; trace += " " + (10 / z); } catch { trace += "|" + getExceptionInfo(); }
+            fail(1);
+            return trace;
+        })"},
+    {"enums and constants", "int main()", R"(
+        enum Colour { Red = 1, Green = 4, Blue = 16 }
+        const int limit = 12;
+        Colour last = Red;
+        int main() {
+            int mask = 0;
+            for (int i = 0; i < limit; ++i) {
+                Colour c = i % 3 == 0 ? Red : (i % 3 == 1 ? Green : Blue);
+                mask |= c;
+                last = c;
+            }
+            return mask;
+        })"},
+};
+
+TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)
+{
+    for (const Script& script : Scripts) {
+        SCOPED_TRACE(script.name);
+        ScriptRunner::ExpectSame(script.text, script.entry);
+    }
+}
+
+TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
+{
+    // The same script twice would agree; two different ones must not.
+    const ScriptOutcome a = ScriptRunner::Run("int g = 1; int main() { return g; }", "int main()", true);
+    const ScriptOutcome b = ScriptRunner::Run("int g = 2; int main() { return 3 / (g - 2); }", "int main()", true);
+    EXPECT_TRUE(a.compiled);
+    EXPECT_EQ(a.returned, "1");
+    EXPECT_EQ(a.globals, std::vector<std::string>{"g = 1"});
+    EXPECT_EQ(b.state, AngelScript::asEXECUTION_EXCEPTION);
+    EXPECT_EQ(b.exception, "Divide by zero");
+    EXPECT_EQ(b.exceptionFunction, "int main()");
+    EXPECT_EQ(b.exceptionLine, 1);
+    // Byte codes still handed back to the VM leave through the counted exit.
+    EXPECT_GT(a.exitsToVm, 0u);
+}
+
+} // namespace
+} // namespace jit::test
