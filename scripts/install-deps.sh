@@ -15,6 +15,7 @@ packages=(
   libcapstone-dev
   libssl-dev
   dpkg-dev
+  libsndfile1-dev libsamplerate0-dev
 )
 
 sudo_cmd=()

@@ -252,8 +252,13 @@ bool AreAudioStreamsEqual(const IAudioStream& a, const IAudioStream& b, int n)
     return true;
 }
 
-bool CrossfadeAudioStreams(const IConstAudioStreams& from, const IConstAudioStreams& to, IAudioStreams& outputs,
-                           int n, float& gain, int maximum, float step)
+namespace {
+
+// The crossfade loop shared by the linear and the squared fade; `mix` makes an
+// output value from a (from), b (to) and the gain.
+template <typename Mix>
+bool Crossfade(const IConstAudioStreams& from, const IConstAudioStreams& to, IAudioStreams& outputs, int n,
+               float& gain, int maximum, float step, Mix mix)
 {
     static constexpr float kZero = 0.0f;
     int count = outputs.GetCount();
@@ -292,8 +297,7 @@ bool CrossfadeAudioStreams(const IConstAudioStreams& from, const IConstAudioStre
         float g = gain;
         for (int frame = 0; frame < n; ++frame)
         {
-            const float x = a[At(frame, strideA)];
-            float value = x + (b[At(frame, strideB)] - x) * g;
+            float value = mix(a[At(frame, strideA)], b[At(frame, strideB)], g);
             if (IsDenormalOrZero(value))
                 value = 0.0f;
             if (target)
@@ -304,6 +308,22 @@ bool CrossfadeAudioStreams(const IConstAudioStreams& from, const IConstAudioStre
     }
     gain = reached;
     return reached > 0.0f && reached < 1.0f;
+}
+
+} // namespace
+
+bool CrossfadeAudioStreams(const IConstAudioStreams& from, const IConstAudioStreams& to, IAudioStreams& outputs,
+                           int n, float& gain, int maximum, float step)
+{
+    return Crossfade(from, to, outputs, n, gain, maximum, step,
+                     [](float a, float b, float g) { return a + (b - a) * g; });
+}
+
+bool CrossfadeAudioStreamsSquared(const IConstAudioStreams& from, const IConstAudioStreams& to,
+                                  IAudioStreams& outputs, int n, float& gain, float step)
+{
+    return Crossfade(from, to, outputs, n, gain, -1, step,
+                     [](float a, float b, float g) { return a * (1.0f - g * g) + b * g; });
 }
 
 } // namespace Orrin::Audio::DSP

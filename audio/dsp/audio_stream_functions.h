@@ -49,5 +49,10 @@ bool AreAudioStreamsEqual(const IAudioStream& a, const IAudioStream& b, int n = 
 // reached; the result is whether the fade is still under way (0 < g < 1).
 bool CrossfadeAudioStreams(const IConstAudioStreams& from, const IConstAudioStreams& to, IAudioStreams& outputs,
                            int n, float& gain, int maximum, float step);
+// The same over every output with from * (1 - g^2) + to * g: the bypass fade
+// from the dry signal into the filter's, which holds the level up better than
+// a linear fade where the two are uncorrelated.
+bool CrossfadeAudioStreamsSquared(const IConstAudioStreams& from, const IConstAudioStreams& to,
+                                  IAudioStreams& outputs, int n, float& gain, float step);
 
 } // namespace Orrin::Audio::DSP
