@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace Orrin::Core {
 
@@ -146,15 +147,21 @@ private:
             std::destroy_at(m_items + i);
     }
 
-    // Slots that are live objects are assigned, the others constructed.
+    // Slots that are live objects are assigned (rebuilt for items that cannot
+    // be assigned, such as stream views), the others constructed.
     void Fill(int from, int to, const T& fill)
     {
         for (int i = from; i < to; ++i)
         {
             if (m_onlyUsedConstructed)
                 ::new (static_cast<void*>(m_items + i)) T(fill);
-            else
+            else if constexpr (std::is_copy_assignable_v<T>)
                 m_items[i] = fill;
+            else if (m_items + i != &fill)
+            {
+                std::destroy_at(m_items + i);
+                ::new (static_cast<void*>(m_items + i)) T(fill);
+            }
         }
     }
 
