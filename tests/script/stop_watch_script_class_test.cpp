@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "platform/mach/stand_in.h"
 #include "tests/script/script_test_support.h"
 
 namespace Orrin::System {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+// The watch reads Mach time: a manual clock makes every reading exact,
+// however loaded the machine is.
 void SpinFor(double milliseconds)
 {
-    const auto start = Clock::now();
-    while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < milliseconds)
-    {
-    }
+    StandIn::Mach::AdvanceClock(static_cast<uint64_t>(milliseconds * 1e6));
 }
 
 // The engine wrapper registers the class while it sets an engine up.
@@ -26,9 +22,16 @@ protected:
     void SetUp() override
     {
         ScriptEngineTest::SetUp();
+        StandIn::Mach::UseManualClock();
         ASSERT_TRUE(engine.RegisterGlobalProperty("double elapsed", &elapsed, nullptr));
         ASSERT_TRUE(engine.AddScriptSection("main", "StopWatch@ watch = StopWatch();", nullptr, 0));
         ASSERT_TRUE(engine.BuildModule(nullptr));
+    }
+
+    void TearDown() override
+    {
+        StandIn::Mach::UseSystemClock();
+        ScriptEngineTest::TearDown();
     }
 
     double Read()
@@ -51,9 +54,9 @@ TEST_P(StopWatchScriptClass, MeasuresFromStartToStop)
     EXPECT_TRUE(engine.ExecuteScript("watch.Start();", nullptr));
     SpinFor(2.0);
     const double running = Read();
-    EXPECT_GE(running, 2.0);
+    EXPECT_DOUBLE_EQ(running, 2.0);
     SpinFor(1.0);
-    EXPECT_GT(Read(), running);
+    EXPECT_DOUBLE_EQ(Read(), 3.0);
 
     EXPECT_TRUE(engine.ExecuteScript("watch.Stop();", nullptr));
     const double stopped = Read();
@@ -61,8 +64,11 @@ TEST_P(StopWatchScriptClass, MeasuresFromStartToStop)
     EXPECT_EQ(Read(), stopped);
 
     // Start while running restarts from now.
+    SpinFor(1.0);
     EXPECT_TRUE(engine.ExecuteScript("watch.Start(); watch.Start();", nullptr));
-    EXPECT_LT(Read(), stopped);
+    EXPECT_EQ(Read(), 0.0);
+    SpinFor(0.5);
+    EXPECT_DOUBLE_EQ(Read(), 0.5);
 }
 
 TEST_P(StopWatchScriptClass, ScriptsShareAndReleaseWatches)
@@ -71,7 +77,7 @@ TEST_P(StopWatchScriptClass, ScriptsShareAndReleaseWatches)
                                      "StopWatch local; local.Start(); local.Stop();",
                                      nullptr));
     SpinFor(1.0);
-    EXPECT_GE(Read(), 1.0);
+    EXPECT_DOUBLE_EQ(Read(), 1.0);
     EXPECT_TRUE(log.lines.empty());
 }
 
