@@ -9,7 +9,9 @@
 // synchronously through the source invoker, so a plain single-thread source
 // needs no lock. Destroy a proxy on the target thread once the commands its
 // target invoker still holds have run or been discarded: a queued
-// re-notification refers to the proxy.
+// re-notification refers to the proxy. An owner that cannot wait for that
+// gives the proxy a CRelayedThreadInvoker over the target and detaches it
+// before the proxy goes.
 #pragma once
 
 #include "core/command.h"

@@ -25,4 +25,32 @@ public:
     virtual ~IThreadInvoker() = default;
 };
 
+// Runs the command (not owned) on the invoker's thread and waits; when the
+// invoker cannot run it (its thread is gone), runs it on the calling thread
+// instead. For steps that must happen either way, such as removing a
+// listener from a source before its listener goes.
+inline void InvokeOrRunHere(IThreadInvoker& invoker, Core::ICommand& command)
+{
+    // Handed over owned: an invoker deletes a command it cannot run, which
+    // tells this call so.
+    class CGuardedCall : public Core::ICommand
+    {
+    public:
+        CGuardedCall(Core::ICommand& command, bool& ran) : m_command(command), m_ran(ran) {}
+        void Execute() override
+        {
+            m_ran = true;
+            m_command.Execute();
+        }
+
+    private:
+        Core::ICommand& m_command;
+        bool& m_ran;
+    };
+    bool ran = false;
+    invoker.Invoke(new CGuardedCall(command, ran), true);
+    if (!ran)
+        command.Execute();
+}
+
 } // namespace Orrin::System

@@ -9,6 +9,7 @@
 #include "core/events/notify.h"
 #include "core/runtime/type_info.h"
 #include "datamodel/objects/action_info.h"
+#include "datamodel/objects/capture_object_proxy.h"
 
 namespace Orrin::DataModel::Objects {
 
@@ -22,6 +23,12 @@ public:
 };
 
 class IAction : public virtual IConstAction, public virtual Core::IEnable
+{
+};
+
+// An action that stands for another one and hands the other's changes over
+// to its own listeners when told to (UpdateValue, EnableUpdate).
+class IConstActionProxy : public virtual IConstAction, public virtual IProxyValueUpdate
 {
 };
 

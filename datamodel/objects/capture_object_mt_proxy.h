@@ -35,6 +35,7 @@
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
 #include "core/system/critical_section.h"
+#include "core/system/posted_relay.h"
 #include "core/system/thread_invoker.h"
 #include "core/events/value.h"
 #include "datamodel/objects/capture_object.h"
@@ -44,45 +45,12 @@ namespace Orrin::DataModel {
 
 namespace CaptureProxyDetail {
 
-// Stands between a proxy and the commands it posts to its reader invoker.
-// Each post is a small command owned by the invoker that shares the relay, so
-// a command that outlives the proxy finds the relay detached and does nothing.
-// At most one post of each kind is outstanding: a post is skipped while an
-// earlier one has not started running, which merges a burst of source changes
-// into one hand-over without losing a change that arrives during a delivery.
-class CPostedRelay
+// The merged posts of a proxy to its reader invoker (the relay's indices):
+// a burst of source changes becomes one hand-over of each kind.
+enum EPostKind
 {
-public:
-    enum EKind
-    {
-        kUpdate = 0,
-        kCapture = 1,
-    };
-
-    // The commands run on the reader thread; not owned, they belong to the
-    // proxy.
-    CPostedRelay(Core::ICommand& update, Core::ICommand& capture);
-    CPostedRelay(const CPostedRelay&) = delete;
-    CPostedRelay& operator=(const CPostedRelay&) = delete;
-
-    // Runs on the thread that noticed the change; allocates one command
-    // unless a post of that kind is still outstanding.
-    static void Post(const std::shared_ptr<CPostedRelay>& relay, System::IThreadInvoker& invoker, EKind kind);
-
-    // After this, queued posts do nothing; waits for a delivery in progress.
-    void Detach();
-
-private:
-    class CPostedCommand;
-
-    void Run(EKind kind);
-    void Unpost(EKind kind) { m_posted[kind].store(false); }
-
-    // Held while a delivery runs and while detaching.
-    System::CCriticalSection m_lock;
-    Core::ICommand* m_commands[2];
-    bool m_attached = true;
-    std::atomic<bool> m_posted[2];
+    kUpdate = 0,
+    kCapture = 1,
 };
 
 } // namespace CaptureProxyDetail
@@ -153,7 +121,7 @@ protected:
     void OnSourceEndCapture();
     void OnSourceValueChanged();
     void OnSourceInfoChanged();
-    void Post(CaptureProxyDetail::CPostedRelay::EKind kind);
+    void Post(CaptureProxyDetail::EPostKind kind);
 
     Core::CEventProvider* GetInfoEvent();
 
@@ -191,7 +159,7 @@ protected:
     // Guarded by m_lock.
     bool m_updateEnabled = true;
     System::CCriticalSection m_lock;
-    std::shared_ptr<CaptureProxyDetail::CPostedRelay> m_relay;
+    std::shared_ptr<System::CPostedRelay> m_relay;
 
 private:
     // Runs a member of this proxy on the owner thread through a command the
@@ -264,7 +232,8 @@ TConstCaptureObjectMTProxy<IConst, CInfo>::TConstCaptureObjectMTProxy(const ICon
       m_updateCommand(&Self::DeliverUpdate, this), m_captureCommand(&Self::DeliverCaptureChange, this),
       m_refreshValueCommand(&Self::RefreshValue, this), m_refreshTextCommand(&Self::RefreshText, this),
       m_refreshInfoCommand(&Self::RefreshInfo, this),
-      m_relay(std::make_shared<CaptureProxyDetail::CPostedRelay>(m_updateCommand, m_captureCommand))
+      m_relay(std::make_shared<System::CPostedRelay>(
+          std::initializer_list<Core::ICommand*>{&m_updateCommand, &m_captureCommand}))
 {
     RunOnOwnerThread(&Self::Connect);
 }
@@ -281,25 +250,10 @@ TConstCaptureObjectMTProxy<IConst, CInfo>::~TConstCaptureObjectMTProxy()
 template <typename IConst, typename CInfo>
 void TConstCaptureObjectMTProxy<IConst, CInfo>::RunOnOwnerThread(void (Self::*member)())
 {
-    // The invoker deletes a command it cannot run; the listeners must still
-    // be attached to or removed from the source, whose owner is then gone.
-    bool ran = false;
-    struct CGuardedCall : CaptureProxyDetail::TMemberCall<Self>
-    {
-        CGuardedCall(Self* object, void (Self::*member)(), bool& ran)
-            : CaptureProxyDetail::TMemberCall<Self>(object, member), m_ran(ran)
-        {
-        }
-        void Execute() override
-        {
-            m_ran = true;
-            CaptureProxyDetail::TMemberCall<Self>::Execute();
-        }
-        bool& m_ran;
-    };
-    m_ownerInvoker->Invoke(new CGuardedCall(this, member, ran), true);
-    if (!ran)
-        (this->*member)();
+    // The listeners must be attached to or removed from the source even when
+    // its owner thread is gone.
+    Core::TCommand<Self> command(member, this);
+    System::InvokeOrRunHere(*m_ownerInvoker, command);
 }
 
 template <typename IConst, typename CInfo>
@@ -475,7 +429,7 @@ void TConstCaptureObjectMTProxy<IConst, CInfo>::OnSourceBeginCapture()
     m_sourceCapturing.store(true);
     // A gesture the proxy began itself is already delivered.
     if (!m_capturing.load())
-        Post(CaptureProxyDetail::CPostedRelay::kCapture);
+        Post(CaptureProxyDetail::kCapture);
 }
 
 template <typename IConst, typename CInfo>
@@ -483,7 +437,7 @@ void TConstCaptureObjectMTProxy<IConst, CInfo>::OnSourceEndCapture()
 {
     m_sourceCapturing.store(false);
     if (m_capturing.load())
-        Post(CaptureProxyDetail::CPostedRelay::kCapture);
+        Post(CaptureProxyDetail::kCapture);
 }
 
 template <typename IConst, typename CInfo>
@@ -492,7 +446,7 @@ void TConstCaptureObjectMTProxy<IConst, CInfo>::OnSourceValueChanged()
     m_textStale.store(true);
     m_valueStale.store(true);
     m_valueChangePending.store(true);
-    Post(CaptureProxyDetail::CPostedRelay::kUpdate);
+    Post(CaptureProxyDetail::kUpdate);
 }
 
 template <typename IConst, typename CInfo>
@@ -500,14 +454,14 @@ void TConstCaptureObjectMTProxy<IConst, CInfo>::OnSourceInfoChanged()
 {
     m_infoStale.store(true);
     m_infoChangePending.store(true);
-    Post(CaptureProxyDetail::CPostedRelay::kUpdate);
+    Post(CaptureProxyDetail::kUpdate);
 }
 
 template <typename IConst, typename CInfo>
-void TConstCaptureObjectMTProxy<IConst, CInfo>::Post(CaptureProxyDetail::CPostedRelay::EKind kind)
+void TConstCaptureObjectMTProxy<IConst, CInfo>::Post(CaptureProxyDetail::EPostKind kind)
 {
     if (m_readerInvoker && !m_postingSuspended.load())
-        CaptureProxyDetail::CPostedRelay::Post(m_relay, *m_readerInvoker, kind);
+        System::CPostedRelay::PostMerged(m_relay, *m_readerInvoker, kind);
 }
 
 template <typename IConst, typename CInfo>
