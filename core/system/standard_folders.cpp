@@ -9,10 +9,11 @@ namespace Orrin::System {
 namespace {
 
 // The first folder the platform finds, with `component` appended when given.
-void SearchFolder(NSSearchPathDirectory directory, const char* component, char** path)
+void SearchFolder(NSSearchPathDirectory directory, NSSearchPathDomainMask domain, const char* component,
+                  char** path)
 {
     *path = nullptr;
-    CFArrayRef found = NSSearchPathForDirectoriesInDomains(directory, NSUserDomainMask, YES);
+    CFArrayRef found = NSSearchPathForDirectoriesInDomains(directory, domain, YES);
     if (!found)
         return;
     CFilePath folder;
@@ -30,17 +31,32 @@ void SearchFolder(NSSearchPathDirectory directory, const char* component, char**
 
 void GetUserDocumentsDirectory(char** path)
 {
-    SearchFolder(NSDocumentDirectory, nullptr, path);
+    SearchFolder(NSDocumentDirectory, NSUserDomainMask, nullptr, path);
 }
 
 void GetUserPreferencesDirectory(char** path)
 {
-    SearchFolder(NSLibraryDirectory, "Preferences", path);
+    SearchFolder(NSLibraryDirectory, NSUserDomainMask, "Preferences", path);
 }
 
 void GetUserLibraryDirectory(char** path)
 {
-    SearchFolder(NSLibraryDirectory, nullptr, path);
+    SearchFolder(NSLibraryDirectory, NSUserDomainMask, nullptr, path);
+}
+
+void GetProgramFilesDirectory(char** path)
+{
+    SearchFolder(NSApplicationDirectory, NSLocalDomainMask, nullptr, path);
+}
+
+void GetProgramFilesX86Directory(char** path)
+{
+    GetProgramFilesDirectory(path);
+}
+
+void GetProgramFilesX64Directory(char** path)
+{
+    GetProgramFilesDirectory(path);
 }
 
 } // namespace Orrin::System

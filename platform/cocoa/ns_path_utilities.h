@@ -1,8 +1,11 @@
 // Stand-in for the Foundation search for standard directories,
 // NSSearchPathForDirectoriesInDomains: the user domain's library and
-// documents folders are $HOME/Library and $HOME/Documents. Any other
-// directory or domain, and a HOME that is unset or empty, find nothing (an
-// empty array). Nothing is created or tested for existence.
+// documents folders are $HOME/Library and $HOME/Documents (none when HOME is
+// unset or empty); the local domain's applications folder is /opt, the one
+// folder of this system where applications are installed for every user. Any
+// other directory or domain finds nothing. With both domains in the mask the
+// user's folder comes first, as on the platform. Nothing is created or tested
+// for existence.
 //
 // The stand-in has no autorelease pool: the array (of CFStrings, as the
 // platform's NSArray of NSString is toll-free bridged) follows the create
@@ -13,6 +16,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/corefoundation/cf_array.h"
 #include "platform/corefoundation/cf_string.h"
@@ -32,20 +36,27 @@ inline constexpr NSSearchPathDomainMask NSLocalDomainMask = 2;
 inline CFArrayRef NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
                                                       NSSearchPathDomainMask domainMask, BOOL expandTilde)
 {
+    std::vector<std::string> paths;
     const char* leaf = directory == NSLibraryDirectory ? "Library"
                        : directory == NSDocumentDirectory ? "Documents"
                                                           : nullptr;
     const char* home = std::getenv("HOME");
-    if (!leaf || !(domainMask & NSUserDomainMask) || !home || !*home)
-        return CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
+    if (leaf && (domainMask & NSUserDomainMask) && home && *home)
+    {
+        std::string path = expandTilde ? std::string(home) : std::string("~");
+        if (path.back() != '/')
+            path += '/';
+        paths.push_back(path + leaf);
+    }
+    if (directory == NSApplicationDirectory && (domainMask & NSLocalDomainMask))
+        paths.emplace_back("/opt");
 
-    std::string path = expandTilde ? std::string(home) : std::string("~");
-    if (path.back() != '/')
-        path += '/';
-    path += leaf;
-    CFStringRef string = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-    const void* values[] = {string};
-    CFArrayRef array = CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks);
-    CFRelease(string);
+    std::vector<CFStringRef> strings;
+    for (const std::string& path : paths)
+        strings.push_back(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
+    CFArrayRef array = CFArrayCreate(nullptr, reinterpret_cast<const void**>(strings.data()),
+                                     static_cast<CFIndex>(strings.size()), &kCFTypeArrayCallBacks);
+    for (CFStringRef string : strings)
+        CFRelease(string);
     return array;
 }

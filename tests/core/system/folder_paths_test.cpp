@@ -106,6 +106,17 @@ TEST(FolderPathsTest, UserFoldersComeFromHomeAndAreMissingWithoutIt)
     }
 }
 
+TEST(FolderPathsTest, TheThreeProgramFilesFoldersAreTheOneApplicationsFolderWhateverHomeSays)
+{
+    for (const char* home : {"/home/someone", static_cast<const char*>(nullptr)})
+    {
+        CScopedEnvironmentVariable variable("HOME", home);
+        EXPECT_EQ(Take([](char*& out) { GetProgramFilesDirectory(&out); }), "/opt");
+        EXPECT_EQ(Take([](char*& out) { GetProgramFilesX86Directory(&out); }), "/opt");
+        EXPECT_EQ(Take([](char*& out) { GetProgramFilesX64Directory(&out); }), "/opt");
+    }
+}
+
 TEST(ModuleInfoTest, NamesTheFileOfTheModuleHoldingAnAddress)
 {
     char executable[4096] = {};

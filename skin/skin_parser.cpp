@@ -1,0 +1,387 @@
+#include "skin/skin_parser.h"
+
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/containers/named_attribute_functions.h"
+#include "core/containers/xml_named_attributes.h"
+#include "core/text/string_functions.h"
+#include "core/text/xml_transcode.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+using CBeginCommand = Core::TArgReturnCommand<CSkinParser, const Containers::IConstNamedAttributes&, bool>;
+using CEndCommand = Core::TReturnCommand<CSkinParser, bool>;
+
+} // namespace
+
+template <typename C>
+CSkinParser::TCommandMap<C>::TCommandMap() : m_map(16)
+{
+    m_map.max_load_factor(1.0f);
+}
+
+template <typename C>
+void CSkinParser::TCommandMap<C>::Set(const char* name, C* command)
+{
+    Remove(name);
+    m_map.emplace(Core::DuplicateString(name), command);
+}
+
+template <typename C>
+void CSkinParser::TCommandMap<C>::Remove(const char* name)
+{
+    const auto found = m_map.find(name);
+    if (found == m_map.end())
+        return;
+    const char* key = found->first;
+    C* command = found->second;
+    m_map.erase(found);
+    delete command;
+    delete[] key;
+}
+
+template <typename C>
+C* CSkinParser::TCommandMap<C>::Find(const char* name) const
+{
+    const auto found = m_map.find(name);
+    return found == m_map.end() ? nullptr : found->second;
+}
+
+template <typename C>
+void CSkinParser::TCommandMap<C>::Clear()
+{
+    for (auto& [name, command] : m_map)
+    {
+        delete command;
+        delete[] name;
+    }
+    m_map.clear();
+}
+
+CSkinParser::CSkinParser(Core::IMessageLog* log) : m_context(log), m_log(log)
+{
+    InitializeXMLPlatform();
+    RegisterReservedElements();
+}
+
+CSkinParser::~CSkinParser()
+{
+    m_beginHandlers.Clear();
+    m_endHandlers.Clear();
+    m_scriptEngine.Release();
+}
+
+void CSkinParser::Log(int type, const char* text) const
+{
+    if (m_log)
+        m_log->LogMessage(type, text, 0);
+}
+
+bool CSkinParser::RegisterElementHandler(const char* name, CElementHandler* command)
+{
+    if (!name)
+    {
+        delete command;
+        return false;
+    }
+    m_beginHandlers.Set(name, command);
+    return true;
+}
+
+bool CSkinParser::RegisterElementEndHandler(const char* name, CElementEndHandler* command)
+{
+    if (!name)
+    {
+        delete command;
+        return false;
+    }
+    m_endHandlers.Set(name, command);
+    return true;
+}
+
+void CSkinParser::Reset()
+{
+    m_beginHandlers.Clear();
+    m_endHandlers.Clear();
+    RegisterReservedElements();
+}
+
+void CSkinParser::RegisterReservedElements()
+{
+    RegisterElementHandler("INCLUDE", new CBeginCommand(&CSkinParser::StartInclude, this));
+    RegisterElementEndHandler("INCLUDE", new CEndCommand(&CSkinParser::EndSimpleElement, this));
+    RegisterElementHandler("INCLUDE_ONCE", new CBeginCommand(&CSkinParser::StartIncludeOnce, this));
+    RegisterElementEndHandler("INCLUDE_ONCE", new CEndCommand(&CSkinParser::EndSimpleElement, this));
+    RegisterElementHandler("DEFINE", new CBeginCommand(&CSkinParser::StartDefine, this));
+    RegisterElementEndHandler("DEFINE", new CEndCommand(&CSkinParser::EndDefine, this));
+    RegisterElementHandler("UNDEFINE", new CBeginCommand(&CSkinParser::StartUndefine, this));
+    RegisterElementEndHandler("UNDEFINE", new CEndCommand(&CSkinParser::EndUndefine, this));
+    RegisterElementHandler("TEMPLATE", new CBeginCommand(&CSkinParser::StartTemplate, this));
+    RegisterElementEndHandler("TEMPLATE", new CEndCommand(&CSkinParser::EndTemplate, this));
+    RegisterElementHandler("TEMPLATE_UNLOAD", new CBeginCommand(&CSkinParser::StartTemplateUnload, this));
+    RegisterElementHandler("VARIABLE", new CBeginCommand(&CSkinParser::StartVariable, this));
+    RegisterElementEndHandler("VARIABLE", new CEndCommand(&CSkinParser::EndSimpleElement, this));
+    RegisterElementHandler("LOCAL_VARIABLE", new CBeginCommand(&CSkinParser::StartLocalVariable, this));
+    RegisterElementEndHandler("LOCAL_VARIABLE", new CEndCommand(&CSkinParser::EndSimpleElement, this));
+    RegisterElementHandler("REPEAT", new CBeginCommand(&CSkinParser::StartRepeat, this));
+    RegisterElementEndHandler("REPEAT", new CEndCommand(&CSkinParser::EndRepeat, this));
+}
+
+int CSkinParser::GetCurrentLine() const
+{
+    return m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0;
+}
+
+// Reader events.
+
+void CSkinParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName,
+                               const xercesc::Attributes& attributes)
+{
+    m_currentElementName.Adopt(TranscodeXMLString(qualifiedName));
+    CXMLNamedAttributes set;
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+        set.SetValue(attributes.getQName(i), attributes.getValue(i));
+    // A copy: a handler that reads another document changes the current name.
+    const Core::CCharString name(m_currentElementName);
+    StartElement(name, set);
+}
+
+void CSkinParser::endElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName)
+{
+    m_currentElementName.Adopt(TranscodeXMLString(qualifiedName));
+    const Core::CCharString name(m_currentElementName);
+    EndElement(name);
+}
+
+void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
+{
+    m_locator = locator;
+}
+
+// Dispatch.
+
+bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
+{
+    bool refused = false;
+    const bool result = DispatchStart(name, attributes, refused);
+    // Pushed after the dispatch: the element's children come later, and a
+    // document read by its handler has closed all its own elements by now.
+    m_refusedElements.push_back(refused);
+    m_success = m_success && result;
+    return result;
+}
+
+bool CSkinParser::EndElement(const char* name)
+{
+    // An element refused at its opening tag was never dispatched: its closing
+    // tag must not reach an end handler or the depth either.
+    bool refused = false;
+    if (!m_refusedElements.empty())
+    {
+        refused = m_refusedElements.back();
+        m_refusedElements.pop_back();
+    }
+    if (refused)
+        return true;
+    const bool result = DispatchEnd(name);
+    m_success = m_success && result;
+    return result;
+}
+
+bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, bool& refused)
+{
+    if (m_defineMode)
+    {
+        ++m_depth;
+        if (m_beginHandlers.Find(name))
+        {
+            Log(Core::IMessageLog::kError,
+                (std::string(name) +
+                 ": you cannot redefine reserved elements. Please choose another name for your definition")
+                    .c_str());
+            return false;
+        }
+        Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
+        m_context.defines.Define(name, attributes);
+        return true;
+    }
+    if (m_undefineMode)
+    {
+        ++m_depth;
+        m_context.defines.Undefine(name);
+        return true;
+    }
+    if (!CheckRootElement(name, attributes))
+    {
+        refused = true;
+        return false;
+    }
+    if (m_context.defines.GetBaseType(name))
+    {
+        if (!IsDefinitionChainValid(name))
+        {
+            Log(Core::IMessageLog::kError,
+                (std::string(name) + ": the chain of base_type definitions loops or is longer than " +
+                 std::to_string(kMaxDefinitionChain))
+                    .c_str());
+            refused = true;
+            return false;
+        }
+        // A copy: the definition may change while the element is handled.
+        const Core::CCharString baseType(m_context.defines.Expand(name, attributes));
+        return DispatchStart(baseType, attributes, refused);
+    }
+    Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
+    ++m_depth;
+    bool handled = false;
+    return CallElementHandler(name, attributes, handled);
+}
+
+bool CSkinParser::DispatchEnd(const char* name)
+{
+    if (!m_defineMode && !m_undefineMode)
+    {
+        if (const char* baseType = m_context.defines.GetBaseType(name))
+        {
+            // Definitions may have changed since the opening tag.
+            if (!IsDefinitionChainValid(name))
+                return false;
+            return DispatchEnd(Core::CCharString(baseType));
+        }
+    }
+    bool result = true;
+    if ((!m_defineMode || std::strcmp(name, "DEFINE") == 0) && (!m_undefineMode || std::strcmp(name, "UNDEFINE") == 0))
+    {
+        bool handled = false;
+        result = CallElementEndHandler(name, handled);
+    }
+    --m_depth;
+    DropLocalVariables();
+    return result;
+}
+
+bool CSkinParser::CallElementHandler(const char* name, Containers::INamedAttributes& attributes, bool& handled)
+{
+    if (CElementHandler* handler = m_beginHandlers.Find(name))
+    {
+        handled = true;
+        return handler->Execute(attributes);
+    }
+    handled = false;
+    if (m_reportUnknownElements)
+        Log(Core::IMessageLog::kInfo, (std::string("Skipping '") + name + "': unknown tag").c_str());
+    return true;
+}
+
+bool CSkinParser::CallElementEndHandler(const char* name, bool& handled)
+{
+    if (CElementEndHandler* handler = m_endHandlers.Find(name))
+    {
+        handled = true;
+        return handler->Execute();
+    }
+    handled = false;
+    return true;
+}
+
+bool CSkinParser::CheckRootElement(const char* name, const Containers::IConstNamedAttributes& attributes)
+{
+    if (m_rootElementName.IsEmpty())
+        return true;
+    if (!m_rootSeen)
+    {
+        m_rootSeen = true;
+        if (m_rootElementName != name)
+        {
+            Log(Core::IMessageLog::kError,
+                (std::string("Invalid file: root element must be '") + m_rootElementName.GetString() + "'").c_str());
+            return false;
+        }
+        LoadBuildTimeScript(attributes);
+        return true;
+    }
+    if (m_rootElementName == name)
+    {
+        Log(Core::IMessageLog::kError,
+            (std::string("Invalid file: '") + m_rootElementName.GetString() + "' is reserved for root element")
+                .c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CSkinParser::IsDefinitionChainValid(const char* name) const
+{
+    std::vector<const char*> chain{name};
+    for (const char* baseType = m_context.defines.GetBaseType(name); baseType;
+         baseType = m_context.defines.GetBaseType(baseType))
+    {
+        if (static_cast<int>(chain.size()) > kMaxDefinitionChain)
+            return false;
+        for (const char* seen : chain)
+            if (std::strcmp(seen, baseType) == 0)
+                return false;
+        chain.push_back(baseType);
+    }
+    return true;
+}
+
+// Reserved elements of later work: registered so that their names stay
+// reserved, refused until they are supported.
+
+bool CSkinParser::NotSupportedYet(const char* element)
+{
+    Log(Core::IMessageLog::kError, (std::string(element) + ": not supported yet").c_str());
+    return false;
+}
+
+bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes&)
+{
+    return NotSupportedYet("INCLUDE");
+}
+
+bool CSkinParser::StartIncludeOnce(const Containers::IConstNamedAttributes&)
+{
+    return NotSupportedYet("INCLUDE_ONCE");
+}
+
+bool CSkinParser::StartTemplate(const Containers::IConstNamedAttributes&)
+{
+    return NotSupportedYet("TEMPLATE");
+}
+
+bool CSkinParser::EndTemplate()
+{
+    return true;
+}
+
+bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes&)
+{
+    return NotSupportedYet("TEMPLATE_UNLOAD");
+}
+
+bool CSkinParser::StartRepeat(const Containers::IConstNamedAttributes&)
+{
+    return NotSupportedYet("REPEAT");
+}
+
+bool CSkinParser::EndRepeat()
+{
+    return true;
+}
+
+bool CSkinParser::EndSimpleElement()
+{
+    return true;
+}
+
+} // namespace Orrin::AppEngine

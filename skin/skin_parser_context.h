@@ -1,0 +1,30 @@
+// CSkinParserContext: the part of a skin parser's state that belongs to the
+// markup being read rather than to the parser: the element types made by
+// DEFINE, the variables, the directory that relative file attributes are
+// resolved against and the file being read.
+#pragma once
+
+#include "core/containers/named_attributes.h"
+#include "core/files/message_log.h"
+#include "core/text/char_string.h"
+#include "skin/define_parser.h"
+
+namespace Orrin::AppEngine {
+
+class CSkinParserContext
+{
+public:
+    // The definitions log their messages to `log` (may be null).
+    explicit CSkinParserContext(Core::IMessageLog* log) : defines(log) {}
+    CSkinParserContext(const CSkinParserContext&) = delete;
+    CSkinParserContext& operator=(const CSkinParserContext&) = delete;
+
+    CDefineParser defines;
+    // Variable name to value text; a name stored without value counts as unknown.
+    Containers::CNamedAttributes variables;
+    Core::CCharString baseDirectory;
+    // Normalised path of the file being read; empty outside a file.
+    Core::CCharString currentFile;
+};
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,124 @@
+// Test support for the skin parser: a parser with a memory log, handlers that
+// record what reaches them, and readers of the log.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/mem_message_log.h"
+#include "skin/skin_parser.h"
+
+namespace Orrin::Testing {
+
+using Attributes = std::map<std::string, std::string>;
+
+// Every pair of a set; a null value reads as "<null>".
+inline Attributes ToMap(const Containers::IConstNamedAttributes& attributes)
+{
+    Attributes map;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(attributes.CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(attributes.CreateValuesIterator());
+    for (names->First(), values->First(); !names->IsEnd(); names->Next(), values->Next())
+        map[names->GetValue()] = values->GetValue() ? values->GetValue() : "<null>";
+    return map;
+}
+
+// A begin or end handler that runs a function.
+class CBeginHandler : public AppEngine::CSkinParser::CElementHandler
+{
+public:
+    explicit CBeginHandler(std::function<bool(const Containers::IConstNamedAttributes&)> function)
+        : m_function(std::move(function))
+    {
+    }
+    bool Execute(const Containers::IConstNamedAttributes& attributes) override { return m_function(attributes); }
+
+private:
+    std::function<bool(const Containers::IConstNamedAttributes&)> m_function;
+};
+
+class CEndHandler : public AppEngine::CSkinParser::CElementEndHandler
+{
+public:
+    explicit CEndHandler(std::function<bool()> function) : m_function(std::move(function)) {}
+    bool Execute() override { return m_function(); }
+
+private:
+    std::function<bool()> m_function;
+};
+
+// A parser over a memory log, with recording handlers on request.
+class CParserFixture
+{
+public:
+    struct CCall
+    {
+        std::string event; // "<NAME" for an opening tag, ">NAME" for a closing one
+        Attributes attributes;
+        int line = 0;
+    };
+
+    CParserFixture() : parser(&log) {}
+
+    // Records the opening and closing tags of the element; the begin handler
+    // gives `result`.
+    void Record(const char* name, bool result = true)
+    {
+        const std::string element = name;
+        parser.RegisterElementHandler(name, new CBeginHandler([this, element, result](const auto& attributes) {
+            calls.push_back({"<" + element, ToMap(attributes), parser.GetCurrentLine()});
+            return result;
+        }));
+        parser.RegisterElementEndHandler(name, new CEndHandler([this, element] {
+            calls.push_back({">" + element, {}, parser.GetCurrentLine()});
+            return true;
+        }));
+    }
+
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> events;
+        for (const CCall& call : calls)
+            events.push_back(call.event);
+        return events;
+    }
+
+    // The attributes of the n-th opening tag of the element.
+    Attributes AttributesOf(const std::string& name, size_t n = 0) const
+    {
+        for (const CCall& call : calls)
+            if (call.event == "<" + name && n-- == 0)
+                return call.attributes;
+        return {{"<missing>", name}};
+    }
+
+    std::vector<std::pair<int, std::string>> Messages() const
+    {
+        std::vector<std::pair<int, std::string>> messages;
+        for (uint32_t i = 0; i < log.GetCount(); ++i)
+        {
+            const auto& message = log.GetMessage(static_cast<int>(i));
+            messages.emplace_back(message.type, message.text.GetString());
+        }
+        return messages;
+    }
+
+    std::vector<std::string> MessagesOfType(int type) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& [messageType, text] : Messages())
+            if (messageType == type)
+                texts.push_back(text);
+        return texts;
+    }
+
+    CoreUtilities::CMemMessageLog log;
+    AppEngine::CSkinParser parser;
+    std::vector<CCall> calls;
+};
+
+} // namespace Orrin::Testing
