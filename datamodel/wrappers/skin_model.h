@@ -3,13 +3,20 @@
 // the skin library, so that lookups can name its interface.
 #pragma once
 
+#include "core/runtime/dynamic_objects_dictionary.h"
 #include "core/runtime/type_info.h"
+#include "core/system/thread_invoker.h"
 
 namespace Orrin::AppEngine {
 
 class ISkinModel
 {
 public:
+    // The invoker given to the model's constructor: it runs commands on the
+    // model's own thread.
+    virtual System::IThreadInvoker* GetThreadInvoker() = 0;
+    // Every object of the model by name, exposed or not.
+    virtual Runtime::IDynamicObjectsDictionary& GetAllObjects() = 0;
     virtual ~ISkinModel() = default;
 };
 

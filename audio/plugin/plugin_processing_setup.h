@@ -1,0 +1,19 @@
+// The processing context handed to every new custom property value: the
+// sample rate, then five counts taken from the processing-side model.
+#pragma once
+
+#include <cstdint>
+
+namespace Orrin::Audio::Plugin {
+
+struct PluginProcessingSetup
+{
+    double sampleRate = 0.0;
+    int32_t maxBlockSize = 0;
+    int32_t connectedInputs = 0;
+    int32_t connectedOutputs = 0;
+    int32_t inputBusses = 0;
+    int32_t outputBusses = 0;
+};
+
+} // namespace Orrin::Audio::Plugin
