@@ -1,8 +1,9 @@
-# One static library per subsystem folder. Sources are found by glob so that a
-# new file pair needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
-# EXCLUDE names subfolders that form libraries of their own.
+# One static library per subsystem folder (SHARED for the platform stand-ins).
+# Sources are found by glob so that a new file pair needs no edit here;
+# CONFIGURE_DEPENDS re-globs on every build. EXCLUDE names subfolders that
+# form libraries of their own.
 function(orrin_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -15,7 +16,11 @@ function(orrin_library name)
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
-    add_library(${name} STATIC ${sources})
+    if(ARG_SHARED)
+      add_library(${name} SHARED ${sources})
+    else()
+      add_library(${name} STATIC ${sources})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -69,18 +74,24 @@ function(orrin_test_binary name)
   endif()
 endfunction()
 
-# Each folder under platform/ is a stand-in library platform_<name>; the
-# interface target orrin_platform gathers those that have sources. The Audio
-# Unit stand-ins are not among them: platform/audiounit makes its own targets
-# (a shared toolbox, the SDK classes for plug-in modules, the host harness).
+# Each folder under platform/ is a stand-in library platform_<name>, shared,
+# as the platform's frameworks are one copy per process: every module of a
+# process (a host and the plug-in modules it loads, two loaded copies of one
+# module) shares one run time, one set of run loops, one workgroup recorder.
+# A stand-in links the ones it sits on (ORRIN_PLATFORM_DEPS_<name>, set before
+# the call). The interface target orrin_platform gathers those that have
+# sources. The Audio Unit stand-ins are not among them: platform/audiounit
+# makes its own targets (a shared toolbox, the SDK classes for plug-in
+# modules, the host harness).
 function(orrin_platform_libraries)
   add_library(orrin_platform INTERFACE)
-  foreach(name IN ITEMS mach workgroup corefoundation objc cocoa coregraphics)
+  foreach(name IN ITEMS mach workgroup objc corefoundation coreservices cocoa coregraphics)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/platform/${name}/*.cpp ${PROJECT_SOURCE_DIR}/platform/${name}/*.h)
     list(FILTER found INCLUDE REGEX "\\.cpp$")
     if(found)
-      orrin_library(platform_${name} DIRS platform/${name} DEPS Threads::Threads ${CMAKE_DL_LIBS})
+      orrin_library(platform_${name} SHARED DIRS platform/${name}
+        DEPS ${ORRIN_PLATFORM_DEPS_${name}} Threads::Threads ${CMAKE_DL_LIBS})
       target_link_libraries(orrin_platform INTERFACE platform_${name})
     endif()
   endforeach()

@@ -16,6 +16,7 @@ packages=(
   libssl-dev
   dpkg-dev
   libsndfile1-dev libsamplerate0-dev
+  libutf8proc-dev
 )
 
 sudo_cmd=()

@@ -3,6 +3,7 @@
 #include "core/files/file_path.h"
 #include "core/system/cf_string_conversion.h"
 #include "platform/cocoa/ns_path_utilities.h"
+#include "platform/objc/autorelease_pool.h"
 
 namespace Orrin::System {
 
@@ -13,9 +14,8 @@ void SearchFolder(NSSearchPathDirectory directory, NSSearchPathDomainMask domain
                   char** path)
 {
     *path = nullptr;
+    void* pool = objc_autoreleasePoolPush();
     CFArrayRef found = NSSearchPathForDirectoriesInDomains(directory, domain, YES);
-    if (!found)
-        return;
     CFilePath folder;
     if (CFArrayGetCount(found) > 0 &&
         CFStringToCharString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(found, 0)), folder))
@@ -24,7 +24,7 @@ void SearchFolder(NSSearchPathDirectory directory, NSSearchPathDomainMask domain
             folder.AppendComponent(component);
         *path = folder.Duplicate();
     }
-    CFRelease(found);
+    objc_autoreleasePoolPop(pool);
 }
 
 } // namespace

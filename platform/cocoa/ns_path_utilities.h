@@ -7,22 +7,13 @@
 // user's folder comes first, as on the platform. Nothing is created or tested
 // for existence.
 //
-// The stand-in has no autorelease pool: the array (of CFStrings, as the
-// platform's NSArray of NSString is toll-free bridged) follows the create
-// rule, and the caller releases it.
-//
-// Header-only, like the thread stand-in beside it.
+// The array (an NSArray of NSStrings, toll-free bridged to CFArray and
+// CFString) is autoreleased, as on the platform: call it inside a pool.
 #pragma once
-
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "platform/corefoundation/cf_array.h"
 #include "platform/corefoundation/cf_string.h"
 #include "platform/objc/runtime.h"
-
-typedef unsigned long NSUInteger;
 
 typedef NSUInteger NSSearchPathDirectory;
 inline constexpr NSSearchPathDirectory NSApplicationDirectory = 1;
@@ -33,30 +24,5 @@ typedef NSUInteger NSSearchPathDomainMask;
 inline constexpr NSSearchPathDomainMask NSUserDomainMask = 1;
 inline constexpr NSSearchPathDomainMask NSLocalDomainMask = 2;
 
-inline CFArrayRef NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
-                                                      NSSearchPathDomainMask domainMask, BOOL expandTilde)
-{
-    std::vector<std::string> paths;
-    const char* leaf = directory == NSLibraryDirectory ? "Library"
-                       : directory == NSDocumentDirectory ? "Documents"
-                                                          : nullptr;
-    const char* home = std::getenv("HOME");
-    if (leaf && (domainMask & NSUserDomainMask) && home && *home)
-    {
-        std::string path = expandTilde ? std::string(home) : std::string("~");
-        if (path.back() != '/')
-            path += '/';
-        paths.push_back(path + leaf);
-    }
-    if (directory == NSApplicationDirectory && (domainMask & NSLocalDomainMask))
-        paths.emplace_back("/opt");
-
-    std::vector<CFStringRef> strings;
-    for (const std::string& path : paths)
-        strings.push_back(CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8));
-    CFArrayRef array = CFArrayCreate(nullptr, reinterpret_cast<const void**>(strings.data()),
-                                     static_cast<CFIndex>(strings.size()), &kCFTypeArrayCallBacks);
-    for (CFStringRef string : strings)
-        CFRelease(string);
-    return array;
-}
+CFArrayRef NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask,
+                                               BOOL expandTilde);

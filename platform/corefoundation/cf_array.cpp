@@ -14,6 +14,18 @@ void ReleaseValue(CFAllocatorRef, const void* value)
     CFRelease(value);
 }
 
+CFArrayState* State(CFArrayRef array)
+{
+    return CFStateOf<CFArrayState>(array);
+}
+
+CFMutableArrayRef Wrap(CFArrayState* state, bool isMutable)
+{
+    using namespace StandIn::CoreFoundation;
+    return reinterpret_cast<CFMutableArrayRef>(
+        CFRuntimeObject::Make(isMutable ? NSMutableArrayClass() : NSArrayClass(), state));
+}
+
 } // namespace
 
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0, RetainValue, ReleaseValue, nullptr, CFEqual};
@@ -22,7 +34,7 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count, con
 {
     if (count < 0 || (count > 0 && !values))
         return nullptr;
-    auto* array = new OpaqueCFArray;
+    auto* array = new CFArrayState;
     array->values.reserve(static_cast<size_t>(count));
     for (CFIndex i = 0; i < count; ++i)
     {
@@ -32,12 +44,12 @@ CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex count, con
         array->values.push_back(value);
     }
     array->release = callBacks ? callBacks->release : nullptr;
-    return array;
+    return Wrap(array, false);
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex capacity, const CFArrayCallBacks* callBacks)
 {
-    auto* array = new OpaqueCFArray;
+    auto* array = new CFArrayState;
     if (capacity > 0)
         array->values.reserve(static_cast<size_t>(capacity));
     if (callBacks)
@@ -45,26 +57,35 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex capacity, const C
         array->retain = callBacks->retain;
         array->release = callBacks->release;
     }
-    return array;
+    return Wrap(array, true);
 }
 
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value)
 {
-    if (!array)
+    CFArrayState* state = State(array);
+    if (!state)
         return;
-    array->values.push_back(array->retain ? array->retain(kCFAllocatorDefault, value) : value);
+    state->values.push_back(state->retain ? state->retain(kCFAllocatorDefault, value) : value);
+}
+
+void CFArrayRemoveAllValues(CFMutableArrayRef array)
+{
+    if (CFArrayState* state = State(array))
+        state->Clear();
 }
 
 CFIndex CFArrayGetCount(CFArrayRef array)
 {
-    return array ? static_cast<CFIndex>(array->values.size()) : 0;
+    const CFArrayState* state = State(array);
+    return state ? static_cast<CFIndex>(state->values.size()) : 0;
 }
 
 const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index)
 {
-    if (!array || index < 0 || index >= static_cast<CFIndex>(array->values.size()))
+    const CFArrayState* state = State(array);
+    if (!state || index < 0 || index >= static_cast<CFIndex>(state->values.size()))
         return nullptr;
-    return array->values[static_cast<size_t>(index)];
+    return state->values[static_cast<size_t>(index)];
 }
 
 CFTypeID CFArrayGetTypeID()

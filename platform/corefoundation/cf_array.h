@@ -1,4 +1,5 @@
-// Stand-in for CFArray and CFMutableArray: arrays of values. Only the CF-type
+// Stand-in for CFArray and CFMutableArray (bridged to NSArray and
+// NSMutableArray): arrays of values. Only the CF-type
 // callbacks (retain on insert, release on destruction) or none (the array
 // holds plain pointers it never touches) are supported.
 #pragma once
@@ -24,6 +25,8 @@ CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void** values, CFIndex 
 // `capacity` is a hint only; the array grows as values are appended.
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacity, const CFArrayCallBacks* callBacks);
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value);
+// Releases the values (with the CF-type callbacks) and empties the array.
+void CFArrayRemoveAllValues(CFMutableArrayRef array);
 
 CFIndex CFArrayGetCount(CFArrayRef array);
 // Null for an index out of range.

@@ -1,6 +1,7 @@
 // Stand-in for the base types and reference counting of CoreFoundation: the
-// scalar types, CFTypeRef, CFRetain/CFRelease and CFEqual. Every CF object of
-// the stand-ins derives from CFRuntimeObject (cf_runtime.h).
+// scalar types, CFTypeRef, CFRetain/CFRelease and CFEqual. Every CF object is
+// an object of the Objective-C run time (cf_runtime.h), so these work on any
+// object, and an object of a bridged type is also its Foundation object.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
 CFIndex CFGetRetainCount(CFTypeRef object);
 // Same type and equal contents (strings by their characters); two nulls are
-// equal, a null and an object are not.
+// equal, a null and an object are not. Objects that are not CF objects answer
+// through "isEqual:".
 Boolean CFEqual(CFTypeRef a, CFTypeRef b);
 CFHashCode CFHash(CFTypeRef object);
 CFTypeID CFGetTypeID(CFTypeRef object);

@@ -3,17 +3,17 @@
 #include "platform/corefoundation/cf_runtime.h"
 
 namespace {
-constexpr CFTypeID kBooleanTypeID = 21;
-}
 
-struct OpaqueCFBoolean final : CFRuntimeObject
+class CFBooleanState final : public CFRuntimeObject
 {
 public:
-    explicit OpaqueCFBoolean(bool value) : m_value(value) {}
-    CFTypeID GetTypeID() const override { return kBooleanTypeID; }
+    static constexpr CFTypeID kTypeID = kBooleanTypeID;
+
+    explicit CFBooleanState(bool value) : m_value(value) {}
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        return m_value == static_cast<const OpaqueCFBoolean&>(other).m_value;
+        return m_value == static_cast<const CFBooleanState&>(other).m_value;
     }
     CFHashCode Hash() const override { return m_value ? 1 : 0; }
     bool GetValue() const { return m_value; }
@@ -22,13 +22,12 @@ private:
     bool m_value;
 };
 
-namespace {
-
 // Made once and never deleted: the reference held here keeps the count above 0
 // for every balanced retain and release.
 CFBooleanRef Make(bool value)
 {
-    return new OpaqueCFBoolean(value);
+    return reinterpret_cast<CFBooleanRef>(
+        CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), new CFBooleanState(value)));
 }
 
 } // namespace
@@ -47,12 +46,11 @@ CFBooleanRef CFBooleanFalseObject()
 
 Boolean CFBooleanGetValue(CFBooleanRef boolean)
 {
-    if (!boolean || CFGetTypeID(boolean) != kBooleanTypeID)
-        return false;
-    return boolean->GetValue();
+    const CFBooleanState* state = CFStateOf<CFBooleanState>(boolean);
+    return state && state->GetValue();
 }
 
 CFTypeID CFBooleanGetTypeID()
 {
-    return kBooleanTypeID;
+    return CFRuntimeObject::kBooleanTypeID;
 }

@@ -15,12 +15,8 @@
 #include "platform/corefoundation/cf_runtime.h"
 
 namespace {
-constexpr CFTypeID kBundleTypeID = 31;
-}
 
-struct OpaqueCFBundle;
-
-namespace {
+class CFBundleState;
 
 
 // Live bundles by directory, so one directory has one bundle.
@@ -30,9 +26,9 @@ std::mutex& TableLock()
     return lock;
 }
 
-std::map<std::string, OpaqueCFBundle*>& Table()
+std::map<std::string, CFBundleState*>& Table()
 {
-    static auto* table = new std::map<std::string, OpaqueCFBundle*>();
+    static auto* table = new std::map<std::string, CFBundleState*>();
     return *table;
 }
 
@@ -75,12 +71,12 @@ std::string StemOf(const std::string& directory)
     return name;
 }
 
-} // namespace
-
-struct OpaqueCFBundle final : CFRuntimeObject
+class CFBundleState final : public CFRuntimeObject
 {
 public:
-    OpaqueCFBundle(std::string key, std::string directory) : m_key(std::move(key)), m_directory(std::move(directory))
+    static constexpr CFTypeID kTypeID = kBundleTypeID;
+
+    CFBundleState(std::string key, std::string directory) : m_key(std::move(key)), m_directory(std::move(directory))
     {
         if (m_directory.back() != '/')
             m_directory += '/';
@@ -90,7 +86,7 @@ public:
         m_executable = m_directory + "Contents/MacOS/" + name;
     }
 
-    ~OpaqueCFBundle() override
+    ~CFBundleState() override
     {
         Unload();
         const std::lock_guard<std::mutex> guard(TableLock());
@@ -99,7 +95,7 @@ public:
             Table().erase(it);
     }
 
-    CFTypeID GetTypeID() const override { return kBundleTypeID; }
+    CFTypeID GetTypeID() const override { return kTypeID; }
 
     const std::string& GetDirectory() const { return m_directory; }
     bool HasExecutable() const
@@ -124,6 +120,8 @@ public:
     }
     void* Symbol(const char* name) { return Load() ? ::dlsym(m_handle, name) : nullptr; }
 
+    CFBundleRef object = nullptr;
+
 private:
     std::string m_key;
     std::string m_directory;
@@ -131,18 +129,9 @@ private:
     void* m_handle = nullptr;
 };
 
-namespace {
-
-OpaqueCFBundle* AsBundle(CFBundleRef bundle)
+CFBundleState* AsBundle(CFBundleRef bundle)
 {
-    if (!bundle || CFGetTypeID(bundle) != kBundleTypeID)
-        return nullptr;
-    return bundle;
-}
-
-CFBundleRef ToRef(OpaqueCFBundle* object)
-{
-    return object;
+    return CFStateOf<CFBundleState>(bundle);
 }
 
 CFURLRef MakeURL(const std::string& path, bool isDirectory)
@@ -169,23 +158,24 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
     auto& table = Table();
     if (auto it = table.find(resolved); it != table.end())
     {
-        CFRetain(ToRef(it->second));
-        return ToRef(it->second);
+        CFRetain(it->second->object);
+        return it->second->object;
     }
-    auto* object = new OpaqueCFBundle(resolved, path);
-    table.emplace(resolved, object);
-    return ToRef(object);
+    auto* state = new CFBundleState(resolved, path);
+    state->object = reinterpret_cast<CFBundleRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), state));
+    table.emplace(resolved, state);
+    return state->object;
 }
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle)
 {
-    const OpaqueCFBundle* object = AsBundle(bundle);
+    const CFBundleState* object = AsBundle(bundle);
     return object ? MakeURL(object->GetDirectory(), true) : nullptr;
 }
 
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle)
 {
-    const OpaqueCFBundle* object = AsBundle(bundle);
+    const CFBundleState* object = AsBundle(bundle);
     if (!object || !object->HasExecutable())
         return nullptr;
     return MakeURL(object->GetExecutable(), false);
@@ -193,25 +183,25 @@ CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle)
 
 Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle)
 {
-    const OpaqueCFBundle* object = AsBundle(bundle);
+    const CFBundleState* object = AsBundle(bundle);
     return object && object->IsLoaded();
 }
 
 Boolean CFBundleLoadExecutable(CFBundleRef bundle)
 {
-    OpaqueCFBundle* object = AsBundle(bundle);
+    CFBundleState* object = AsBundle(bundle);
     return object && object->Load();
 }
 
 void CFBundleUnloadExecutable(CFBundleRef bundle)
 {
-    if (OpaqueCFBundle* object = AsBundle(bundle))
+    if (CFBundleState* object = AsBundle(bundle))
         object->Unload();
 }
 
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName)
 {
-    OpaqueCFBundle* object = AsBundle(bundle);
+    CFBundleState* object = AsBundle(bundle);
     if (!object || !functionName)
         return nullptr;
     if (const char* direct = CFStringGetCStringPtr(functionName, kCFStringEncodingUTF8))
@@ -228,5 +218,5 @@ void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef function
 
 CFTypeID CFBundleGetTypeID()
 {
-    return kBundleTypeID;
+    return CFRuntimeObject::kBundleTypeID;
 }

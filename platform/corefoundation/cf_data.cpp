@@ -5,22 +5,24 @@
 
 #include "platform/corefoundation/cf_runtime.h"
 
-struct OpaqueCFData final : CFRuntimeObject
+namespace {
+
+struct CFDataState final : CFRuntimeObject
 {
-    CFTypeID GetTypeID() const override { return kDataTypeID; }
+    static constexpr CFTypeID kTypeID = kDataTypeID;
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        return bytes == static_cast<const OpaqueCFData&>(other).bytes;
+        return bytes == static_cast<const CFDataState&>(other).bytes;
     }
 
     std::vector<UInt8> bytes;
 };
 
-namespace {
-
-const OpaqueCFData* AsData(CFDataRef data)
+const CFDataState* AsData(CFDataRef data)
 {
-    return data && CFGetTypeID(data) == CFRuntimeObject::kDataTypeID ? data : nullptr;
+    return CFStateOf<CFDataState>(data);
 }
 
 } // namespace
@@ -29,20 +31,20 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length)
 {
     if (length < 0 || (length > 0 && !bytes))
         return nullptr;
-    auto* data = new OpaqueCFData;
+    auto* data = new CFDataState;
     data->bytes.assign(bytes, bytes + length);
-    return data;
+    return reinterpret_cast<CFDataRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::NSDataClass(), data));
 }
 
 CFIndex CFDataGetLength(CFDataRef data)
 {
-    const OpaqueCFData* object = AsData(data);
+    const CFDataState* object = AsData(data);
     return object ? static_cast<CFIndex>(object->bytes.size()) : 0;
 }
 
 const UInt8* CFDataGetBytePtr(CFDataRef data)
 {
-    const OpaqueCFData* object = AsData(data);
+    const CFDataState* object = AsData(data);
     return object && !object->bytes.empty() ? object->bytes.data() : nullptr;
 }
 

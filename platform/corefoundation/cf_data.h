@@ -1,4 +1,4 @@
-// Stand-in for CFData: an immutable run of bytes.
+// Stand-in for CFData (the same objects as NSData): an immutable run of bytes.
 #pragma once
 
 #include "platform/corefoundation/cf_base.h"

@@ -5,15 +5,22 @@
 
 #include "platform/corefoundation/cf_runtime.h"
 
-struct OpaqueCFDictionary final : CFRuntimeObject
+namespace {
+
+struct CFDictionaryState final : CFRuntimeObject
 {
-    ~OpaqueCFDictionary() override
+    static constexpr CFTypeID kTypeID = kDictionaryTypeID;
+
+    ~CFDictionaryState() override
     {
-        for (const auto& [key, value] : pairs)
+        // Emptied before the releases, which may run arbitrary code.
+        std::vector<std::pair<const void*, const void*>> old;
+        old.swap(pairs);
+        for (const auto& [key, value] : old)
             Release(key, value);
     }
 
-    CFTypeID GetTypeID() const override { return kDictionaryTypeID; }
+    CFTypeID GetTypeID() const override { return kTypeID; }
 
     size_t Find(const void* key) const
     {
@@ -36,8 +43,6 @@ struct OpaqueCFDictionary final : CFRuntimeObject
     CFDictionaryValueCallBacks values{};
 };
 
-namespace {
-
 const void* RetainValue(CFAllocatorRef, const void* value)
 {
     return CFRetain(value);
@@ -48,9 +53,9 @@ void ReleaseValue(CFAllocatorRef, const void* value)
     CFRelease(value);
 }
 
-const OpaqueCFDictionary* AsDictionary(CFDictionaryRef dictionary)
+CFDictionaryState* AsDictionary(CFDictionaryRef dictionary)
 {
-    return dictionary && CFGetTypeID(dictionary) == CFRuntimeObject::kDictionaryTypeID ? dictionary : nullptr;
+    return CFStateOf<CFDictionaryState>(dictionary);
 }
 
 } // namespace
@@ -63,19 +68,21 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacit
                                                  const CFDictionaryKeyCallBacks* keyCallBacks,
                                                  const CFDictionaryValueCallBacks* valueCallBacks)
 {
-    auto* dictionary = new OpaqueCFDictionary;
+    auto* dictionary = new CFDictionaryState;
     if (capacity > 0)
         dictionary->pairs.reserve(static_cast<size_t>(capacity));
     if (keyCallBacks)
         dictionary->keys = *keyCallBacks;
     if (valueCallBacks)
         dictionary->values = *valueCallBacks;
-    return dictionary;
+    return reinterpret_cast<CFMutableDictionaryRef>(
+        CFRuntimeObject::Make(StandIn::CoreFoundation::NSMutableDictionaryClass(), dictionary));
 }
 
-void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, const void* value)
+void CFDictionarySetValue(CFMutableDictionaryRef dictionaryRef, const void* key, const void* value)
 {
-    if (!AsDictionary(dictionary))
+    CFDictionaryState* dictionary = AsDictionary(dictionaryRef);
+    if (!dictionary)
         return;
     // Retain the new value before releasing the old one: they may be the same.
     if (dictionary->values.retain)
@@ -93,9 +100,10 @@ void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, co
     dictionary->pairs.emplace_back(key, value);
 }
 
-void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key)
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionaryRef, const void* key)
 {
-    if (!AsDictionary(dictionary))
+    CFDictionaryState* dictionary = AsDictionary(dictionaryRef);
+    if (!dictionary)
         return;
     const size_t index = dictionary->Find(key);
     if (index == dictionary->pairs.size())
@@ -107,7 +115,7 @@ void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key)
 
 const void* CFDictionaryGetValue(CFDictionaryRef dictionary, const void* key)
 {
-    const OpaqueCFDictionary* object = AsDictionary(dictionary);
+    const CFDictionaryState* object = AsDictionary(dictionary);
     if (!object)
         return nullptr;
     const size_t index = object->Find(key);
@@ -116,7 +124,7 @@ const void* CFDictionaryGetValue(CFDictionaryRef dictionary, const void* key)
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dictionary)
 {
-    const OpaqueCFDictionary* object = AsDictionary(dictionary);
+    const CFDictionaryState* object = AsDictionary(dictionary);
     return object ? static_cast<CFIndex>(object->pairs.size()) : 0;
 }
 

@@ -1,4 +1,5 @@
-// Stand-in for CFDictionary and CFMutableDictionary: maps from keys to values.
+// Stand-in for CFDictionary and CFMutableDictionary (the same objects as
+// NSDictionary and NSMutableDictionary): maps from keys to values.
 // Only the CF-type callbacks (retain on insert, release on removal, keys
 // compared with CFEqual) or none (plain pointers compared by address, never
 // retained) are supported. Lookups are linear: dictionaries here are small.

@@ -39,25 +39,32 @@ std::string EnvironmentLocale()
     return id;
 }
 
+CFLocaleRef Wrap(std::string identifier)
+{
+    return reinterpret_cast<CFLocaleRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(),
+                                                          new CFLocaleState(std::move(identifier))));
+}
+
 } // namespace
 
 CFLocaleRef CFLocaleCopyCurrent()
 {
     std::lock_guard<std::mutex> lock(LocaleMutex());
     const std::optional<std::string>& overridden = OverriddenLocale();
-    return new OpaqueCFLocale(overridden ? *overridden : EnvironmentLocale());
+    return Wrap(overridden ? *overridden : EnvironmentLocale());
 }
 
 CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef identifier)
 {
-    return identifier ? new OpaqueCFLocale(OpaqueCFString::Text(identifier)) : nullptr;
+    return identifier ? Wrap(CFStringState::Text(identifier)) : nullptr;
 }
 
 CFStringRef CFLocaleGetIdentifier(CFLocaleRef locale)
 {
     // The platform hands out a string owned by the locale; interning gives the
     // same lifetime guarantee without a field per locale.
-    return locale ? CFStringMakeConstantString(locale->identifier.c_str()) : nullptr;
+    const CFLocaleState* state = CFStateOf<CFLocaleState>(locale);
+    return state ? CFStringMakeConstantString(state->identifier.c_str()) : nullptr;
 }
 
 namespace StandIn::CoreFoundation {

@@ -4,15 +4,20 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "platform/corefoundation/cf_runtime.h"
 
-struct OpaqueCFNumber final : CFRuntimeObject
+namespace {
+
+struct CFNumberState final : CFRuntimeObject
 {
-    CFTypeID GetTypeID() const override { return kNumberTypeID; }
+    static constexpr CFTypeID kTypeID = kNumberTypeID;
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        const auto& number = static_cast<const OpaqueCFNumber&>(other);
+        const auto& number = static_cast<const CFNumberState&>(other);
         if (!isFloat && !number.isFloat)
             return integer == number.integer;
         return AsDouble() == number.AsDouble();
@@ -26,16 +31,14 @@ struct OpaqueCFNumber final : CFRuntimeObject
     double real = 0;
 };
 
-namespace {
-
-const OpaqueCFNumber* AsNumber(CFNumberRef number)
+const CFNumberState* AsNumber(CFNumberRef number)
 {
-    return number && CFGetTypeID(number) == CFRuntimeObject::kNumberTypeID ? number : nullptr;
+    return CFStateOf<CFNumberState>(number);
 }
 
 // The integer nearest to the number within [low, high]; `exact` tells whether
 // it equals the number.
-SInt64 ToInteger(const OpaqueCFNumber& number, SInt64 low, SInt64 high, bool& exact)
+SInt64 ToInteger(const CFNumberState& number, SInt64 low, SInt64 high, bool& exact)
 {
     if (!number.isFloat)
     {
@@ -71,7 +74,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valueP
 {
     if (!valuePtr)
         return nullptr;
-    auto* number = new OpaqueCFNumber;
+    auto number = std::make_unique<CFNumberState>();
     switch (type)
     {
     case kCFNumberSInt32Type:
@@ -97,15 +100,15 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* valueP
         std::memcpy(&number->real, valuePtr, sizeof(double));
         break;
     default:
-        delete number;
         return nullptr;
     }
-    return number;
+    return reinterpret_cast<CFNumberRef>(
+        CFRuntimeObject::Make(StandIn::CoreFoundation::NSNumberClass(), number.release()));
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr)
 {
-    const OpaqueCFNumber* object = AsNumber(number);
+    const CFNumberState* object = AsNumber(number);
     if (!object || !valuePtr)
         return false;
     bool exact = true;
@@ -145,7 +148,7 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr)
 
 Boolean CFNumberIsFloatType(CFNumberRef number)
 {
-    const OpaqueCFNumber* object = AsNumber(number);
+    const CFNumberState* object = AsNumber(number);
     return object && object->isFloat;
 }
 

@@ -1,5 +1,5 @@
-// Stand-in for CFNumber: an immutable integer or floating-point number. Only
-// the fixed-size number types are supported.
+// Stand-in for CFNumber (the same objects as NSNumber): an immutable integer
+// or floating-point number. Only the fixed-size number types are supported.
 #pragma once
 
 #include "platform/corefoundation/cf_base.h"

@@ -1,4 +1,4 @@
-// Internal to the CoreFoundation stand-in: the objects behind the string,
+// Internal to the CoreFoundation stand-in: the states behind the string,
 // locale and array references. Strings keep valid UTF-8.
 #pragma once
 
@@ -10,49 +10,61 @@
 #include "platform/corefoundation/cf_runtime.h"
 #include "platform/corefoundation/cf_string.h"
 
-struct OpaqueCFString final : CFRuntimeObject
+struct CFStringState final : CFRuntimeObject
 {
-    explicit OpaqueCFString(std::string text) : utf8(std::move(text)) {}
+    static constexpr CFTypeID kTypeID = kStringTypeID;
 
-    CFTypeID GetTypeID() const override { return kStringTypeID; }
+    explicit CFStringState(std::string text) : utf8(std::move(text)) {}
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        return utf8 == static_cast<const OpaqueCFString&>(other).utf8;
+        return utf8 == static_cast<const CFStringState&>(other).utf8;
     }
     CFHashCode Hash() const override { return std::hash<std::string>()(utf8); }
 
     static const std::string& Text(CFStringRef string)
     {
         static const std::string empty;
-        return string ? string->utf8 : empty;
+        const CFStringState* state = CFStateOf<CFStringState>(string);
+        return state ? state->utf8 : empty;
     }
 
     std::string utf8;
 };
 
-struct OpaqueCFLocale final : CFRuntimeObject
+struct CFLocaleState final : CFRuntimeObject
 {
-    explicit OpaqueCFLocale(std::string name) : identifier(std::move(name)) {}
+    static constexpr CFTypeID kTypeID = kLocaleTypeID;
 
-    CFTypeID GetTypeID() const override { return kLocaleTypeID; }
+    explicit CFLocaleState(std::string name) : identifier(std::move(name)) {}
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        return identifier == static_cast<const OpaqueCFLocale&>(other).identifier;
+        return identifier == static_cast<const CFLocaleState&>(other).identifier;
     }
 
     std::string identifier;
 };
 
-struct OpaqueCFArray final : CFRuntimeObject
+struct CFArrayState final : CFRuntimeObject
 {
-    ~OpaqueCFArray() override
+    static constexpr CFTypeID kTypeID = kArrayTypeID;
+
+    ~CFArrayState() override { Clear(); }
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
+
+    void Clear()
     {
+        // Emptied before the releases, which may run arbitrary code.
+        std::vector<const void*> old;
+        old.swap(values);
         if (release)
-            for (const void* value : values)
+            for (const void* value : old)
                 release(kCFAllocatorDefault, value);
     }
-
-    CFTypeID GetTypeID() const override { return kArrayTypeID; }
 
     std::vector<const void*> values;
     const void* (*retain)(CFAllocatorRef, const void*) = nullptr;

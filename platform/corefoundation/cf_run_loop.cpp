@@ -66,30 +66,35 @@ bool IsInitialThread()
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
-} // namespace
+struct CFRunLoopState;
 
-struct OpaqueCFRunLoopTimer final : CFRuntimeObject
+struct CFRunLoopTimerState final : CFRuntimeObject
 {
-    ~OpaqueCFRunLoopTimer() override
+    static constexpr CFTypeID kTypeID = kRunLoopTimerTypeID;
+
+    ~CFRunLoopTimerState() override
     {
         if (context.release && context.info)
             context.release(context.info);
     }
-    CFTypeID GetTypeID() const override { return kRunLoopTimerTypeID; }
+    CFTypeID GetTypeID() const override { return kTypeID; }
 
+    CFRunLoopTimerRef ref = nullptr; // the object that owns this state
     CFAbsoluteTime fireDate = 0;
     CFTimeInterval interval = 0;
     CFRunLoopTimerCallBack callout = nullptr;
     CFRunLoopTimerContext context{};
     bool valid = true;
     unsigned fireDateVersion = 0; // tells a callout's own rescheduling apart
-    OpaqueCFRunLoop* runLoop = nullptr;
+    CFRunLoopState* runLoop = nullptr;
     std::set<std::string> modes;
 };
 
-struct OpaqueCFRunLoop final : CFRuntimeObject
+struct CFRunLoopState final : CFRuntimeObject
 {
-    CFTypeID GetTypeID() const override { return kRunLoopTypeID; }
+    static constexpr CFTypeID kTypeID = kRunLoopTypeID;
+
+    CFTypeID GetTypeID() const override { return kTypeID; }
 
     struct Block
     {
@@ -101,7 +106,7 @@ struct OpaqueCFRunLoop final : CFRuntimeObject
     {
         if (itemMode == runningMode)
             return true;
-        return itemMode == OpaqueCFString::Text(kCFRunLoopCommonModes) && commonModes.count(runningMode) > 0;
+        return itemMode == CFStringState::Text(kCFRunLoopCommonModes) && commonModes.count(runningMode) > 0;
     }
 
     void SignalLocked()
@@ -110,62 +115,72 @@ struct OpaqueCFRunLoop final : CFRuntimeObject
         wake.notify_all();
     }
 
+    CFRunLoopRef ref = nullptr; // the object that owns this state
     std::condition_variable wake;
     bool signalled = false;
     bool alive = true; // false once its thread has ended
     std::deque<Block> blocks;
-    std::vector<OpaqueCFRunLoopTimer*> timers; // each holds one reference
+    std::vector<CFRunLoopTimerState*> timers; // each holds one reference
     std::set<std::string> commonModes;
     std::vector<std::string> runningModes; // innermost last
     unsigned stopRequests = 0;             // for the run at this depth
     size_t stopDepth = 0;
 };
 
-namespace {
-
-std::vector<OpaqueCFRunLoop*>& LiveRunLoops()
+CFRunLoopState* AsLoop(CFRunLoopRef runLoop)
 {
-    static auto* loops = new std::vector<OpaqueCFRunLoop*>;
+    return CFStateOf<CFRunLoopState>(runLoop);
+}
+
+CFRunLoopTimerState* AsTimer(CFRunLoopTimerRef timer)
+{
+    return CFStateOf<CFRunLoopTimerState>(timer);
+}
+
+std::vector<CFRunLoopState*>& LiveRunLoops()
+{
+    static auto* loops = new std::vector<CFRunLoopState*>;
     return *loops;
 }
 
-OpaqueCFRunLoop* NewRunLoopLocked()
+CFRunLoopState* NewRunLoopLocked()
 {
-    auto* loop = new OpaqueCFRunLoop;
+    auto* loop = new CFRunLoopState;
+    loop->ref = reinterpret_cast<CFRunLoopRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), loop));
     for (CFStringRef mode : {kCFRunLoopDefaultMode, NSModalPanelRunLoopMode, NSEventTrackingRunLoopMode})
-        loop->commonModes.insert(OpaqueCFString::Text(mode));
+        loop->commonModes.insert(CFStringState::Text(mode));
     LiveRunLoops().push_back(loop);
     return loop;
 }
 
 // The main run loop is made by whichever thread asks first and never freed.
-OpaqueCFRunLoop*& MainRunLoopLocked()
+CFRunLoopState*& MainRunLoopLocked()
 {
-    static OpaqueCFRunLoop* loop = nullptr;
+    static CFRunLoopState* loop = nullptr;
     if (!loop)
         loop = NewRunLoopLocked();
     return loop;
 }
 
-void RemoveTimerFromLoopLocked(OpaqueCFRunLoopTimer* timer, std::vector<CFTypeRef>& toRelease)
+void RemoveTimerFromLoopLocked(CFRunLoopTimerState* timer, std::vector<CFTypeRef>& toRelease)
 {
-    OpaqueCFRunLoop* loop = timer->runLoop;
+    CFRunLoopState* loop = timer->runLoop;
     if (!loop)
         return;
     auto& timers = loop->timers;
     timers.erase(std::remove(timers.begin(), timers.end(), timer), timers.end());
     timer->runLoop = nullptr;
     timer->modes.clear();
-    toRelease.push_back(timer);
+    toRelease.push_back(timer->ref);
     loop->SignalLocked();
 }
 
 // Ends the loop of a thread that has finished: queued work is destroyed unrun
 // and timers are dropped. Destroying work may run arbitrary code, so it
 // happens outside the lock.
-void EndRunLoop(OpaqueCFRunLoop* loop)
+void EndRunLoop(CFRunLoopState* loop)
 {
-    std::deque<OpaqueCFRunLoop::Block> blocks;
+    std::deque<CFRunLoopState::Block> blocks;
     std::vector<CFTypeRef> toRelease;
     {
         Guard lock(Lock());
@@ -183,7 +198,7 @@ void EndRunLoop(OpaqueCFRunLoop* loop)
 
 struct ThreadRunLoop
 {
-    OpaqueCFRunLoop* loop = nullptr;
+    CFRunLoopState* loop = nullptr;
     bool isMain = false;
 
     ~ThreadRunLoop()
@@ -192,7 +207,7 @@ struct ThreadRunLoop
             return;
         EndRunLoop(loop);
         if (!isMain)
-            CFRelease(loop);
+            CFRelease(loop->ref);
     }
 };
 
@@ -208,18 +223,18 @@ std::vector<std::string> ModesOf(CFTypeRef mode)
         {
             CFTypeRef item = CFArrayGetValueAtIndex(array, i);
             if (item && CFGetTypeID(item) == CFRuntimeObject::kStringTypeID)
-                modes.push_back(OpaqueCFString::Text(static_cast<CFStringRef>(item)));
+                modes.push_back(CFStringState::Text(static_cast<CFStringRef>(item)));
         }
     }
     else if (CFGetTypeID(mode) == CFRuntimeObject::kStringTypeID)
-        modes.push_back(OpaqueCFString::Text(static_cast<CFStringRef>(mode)));
+        modes.push_back(CFStringState::Text(static_cast<CFStringRef>(mode)));
     return modes;
 }
 
 // Runs the blocks eligible in `mode` that were queued before the pass began.
-bool RunBlocks(OpaqueCFRunLoop* loop, const std::string& mode)
+bool RunBlocks(CFRunLoopState* loop, const std::string& mode)
 {
-    std::vector<OpaqueCFRunLoop::Block> eligible;
+    std::vector<CFRunLoopState::Block> eligible;
     {
         Guard lock(Lock());
         for (auto it = loop->blocks.begin(); it != loop->blocks.end();)
@@ -245,26 +260,26 @@ bool RunBlocks(OpaqueCFRunLoop* loop, const std::string& mode)
     return !eligible.empty();
 }
 
-void FireDueTimers(OpaqueCFRunLoop* loop, const std::string& mode)
+void FireDueTimers(CFRunLoopState* loop, const std::string& mode)
 {
-    std::vector<OpaqueCFRunLoopTimer*> due;
+    std::vector<CFRunLoopTimerState*> due;
     {
         Guard lock(Lock());
         const CFAbsoluteTime now = NowLocked();
-        for (OpaqueCFRunLoopTimer* timer : loop->timers)
+        for (CFRunLoopTimerState* timer : loop->timers)
         {
             const bool inMode = std::any_of(timer->modes.begin(), timer->modes.end(),
                                             [&](const std::string& m) { return loop->MatchesLocked(m, mode); });
             if (timer->valid && inMode && timer->fireDate <= now)
             {
-                timer->Retain();
+                CFRetain(timer->ref);
                 due.push_back(timer);
             }
         }
         std::stable_sort(due.begin(), due.end(),
                          [](auto* a, auto* b) { return a->fireDate < b->fireDate; });
     }
-    for (OpaqueCFRunLoopTimer* timer : due)
+    for (CFRunLoopTimerState* timer : due)
     {
         bool fire = false;
         unsigned version = 0;
@@ -275,8 +290,8 @@ void FireDueTimers(OpaqueCFRunLoop* loop, const std::string& mode)
             version = timer->fireDateVersion;
         }
         if (fire && timer->callout)
-            timer->callout(timer, timer->context.info);
-        std::vector<CFTypeRef> toRelease{timer};
+            timer->callout(timer->ref, timer->context.info);
+        std::vector<CFTypeRef> toRelease{timer->ref};
         {
             Guard lock(Lock());
             if (fire && timer->valid && timer->fireDateVersion == version)
@@ -301,13 +316,13 @@ void FireDueTimers(OpaqueCFRunLoop* loop, const std::string& mode)
 
 // How long the loop may sleep before a timer in `mode` falls due; negative
 // when no timer bounds it (manual clock, or none in the mode).
-double SecondsToNextTimerLocked(OpaqueCFRunLoop* loop, const std::string& mode)
+double SecondsToNextTimerLocked(CFRunLoopState* loop, const std::string& mode)
 {
     if (Clock().manual)
         return -1;
     double next = -1;
     const CFAbsoluteTime now = NowLocked();
-    for (OpaqueCFRunLoopTimer* timer : loop->timers)
+    for (CFRunLoopTimerState* timer : loop->timers)
     {
         const bool inMode = std::any_of(timer->modes.begin(), timer->modes.end(),
                                         [&](const std::string& m) { return loop->MatchesLocked(m, mode); });
@@ -337,20 +352,20 @@ CFRunLoopRef CFRunLoopGetCurrent()
         current.isMain = IsInitialThread();
         current.loop = current.isMain ? MainRunLoopLocked() : NewRunLoopLocked();
     }
-    return current.loop;
+    return current.loop->ref;
 }
 
 CFRunLoopRef CFRunLoopGetMain()
 {
     Guard lock(Lock());
-    return MainRunLoopLocked();
+    return MainRunLoopLocked()->ref;
 }
 
 SInt32 CFRunLoopRunInMode(CFRunLoopMode modeRef, CFTimeInterval seconds, Boolean returnAfterSourceHandled)
 {
     using SteadyClock = std::chrono::steady_clock;
-    OpaqueCFRunLoop* loop = CFRunLoopGetCurrent();
-    const std::string mode = OpaqueCFString::Text(modeRef);
+    CFRunLoopState* loop = AsLoop(CFRunLoopGetCurrent());
+    const std::string mode = CFStringState::Text(modeRef);
     // Bounded so the deadline arithmetic cannot overflow.
     const double limit = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, 1e9);
     const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
@@ -401,8 +416,9 @@ SInt32 CFRunLoopRunInMode(CFRunLoopMode modeRef, CFTimeInterval seconds, Boolean
     return result;
 }
 
-void CFRunLoopStop(CFRunLoopRef runLoop)
+void CFRunLoopStop(CFRunLoopRef runLoopRef)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
     if (!runLoop)
         return;
     Guard lock(Lock());
@@ -413,16 +429,18 @@ void CFRunLoopStop(CFRunLoopRef runLoop)
     runLoop->SignalLocked();
 }
 
-void CFRunLoopWakeUp(CFRunLoopRef runLoop)
+void CFRunLoopWakeUp(CFRunLoopRef runLoopRef)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
     if (!runLoop)
         return;
     Guard lock(Lock());
     runLoop->SignalLocked();
 }
 
-CFRunLoopMode CFRunLoopCopyCurrentMode(CFRunLoopRef runLoop)
+CFRunLoopMode CFRunLoopCopyCurrentMode(CFRunLoopRef runLoopRef)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
     std::string mode;
     {
         Guard lock(Lock());
@@ -433,24 +451,26 @@ CFRunLoopMode CFRunLoopCopyCurrentMode(CFRunLoopRef runLoop)
     return CFStringCreateWithCString(kCFAllocatorDefault, mode.c_str(), kCFStringEncodingUTF8);
 }
 
-void CFRunLoopAddCommonMode(CFRunLoopRef runLoop, CFRunLoopMode mode)
+void CFRunLoopAddCommonMode(CFRunLoopRef runLoopRef, CFRunLoopMode mode)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
     if (!runLoop || !mode)
         return;
     Guard lock(Lock());
-    runLoop->commonModes.insert(OpaqueCFString::Text(mode));
+    runLoop->commonModes.insert(CFStringState::Text(mode));
     runLoop->SignalLocked();
 }
 
-void CFRunLoopPerformBlock(CFRunLoopRef runLoop, CFTypeRef mode, std::function<void()> block)
+void CFRunLoopPerformBlock(CFRunLoopRef runLoopRef, CFTypeRef mode, std::function<void()> block)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
     if (!runLoop)
         return;
     {
         Guard lock(Lock());
         if (runLoop->alive)
         {
-            runLoop->blocks.push_back(OpaqueCFRunLoop::Block{ModesOf(mode), std::move(block)});
+            runLoop->blocks.push_back(CFRunLoopState::Block{ModesOf(mode), std::move(block)});
             runLoop->SignalLocked();
             return;
         }
@@ -463,7 +483,9 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, 
                                        CFOptionFlags, CFIndex, CFRunLoopTimerCallBack callout,
                                        CFRunLoopTimerContext* context)
 {
-    auto* timer = new OpaqueCFRunLoopTimer;
+    auto* timer = new CFRunLoopTimerState;
+    timer->ref =
+        reinterpret_cast<CFRunLoopTimerRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), timer));
     timer->fireDate = fireDate;
     timer->interval = interval > 0 ? interval : 0;
     timer->callout = callout;
@@ -473,11 +495,13 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, 
         if (context->retain && context->info)
             context->retain(context->info);
     }
-    return timer;
+    return timer->ref;
 }
 
-void CFRunLoopAddTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+void CFRunLoopAddTimer(CFRunLoopRef runLoopRef, CFRunLoopTimerRef timerRef, CFRunLoopMode mode)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!runLoop || !timer || !mode)
         return;
     Guard lock(Lock());
@@ -487,16 +511,18 @@ void CFRunLoopAddTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLoopM
         return; // a timer belongs to one run loop
     if (!timer->runLoop)
     {
-        timer->Retain();
+        CFRetain(timer->ref);
         timer->runLoop = runLoop;
         runLoop->timers.push_back(timer);
     }
-    timer->modes.insert(OpaqueCFString::Text(mode));
+    timer->modes.insert(CFStringState::Text(mode));
     runLoop->SignalLocked();
 }
 
-void CFRunLoopRemoveTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+void CFRunLoopRemoveTimer(CFRunLoopRef runLoopRef, CFRunLoopTimerRef timerRef, CFRunLoopMode mode)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!runLoop || !timer || !mode)
         return;
     std::vector<CFTypeRef> toRelease;
@@ -504,7 +530,7 @@ void CFRunLoopRemoveTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLo
         Guard lock(Lock());
         if (timer->runLoop != runLoop)
             return;
-        timer->modes.erase(OpaqueCFString::Text(mode));
+        timer->modes.erase(CFStringState::Text(mode));
         if (timer->modes.empty())
             RemoveTimerFromLoopLocked(timer, toRelease);
     }
@@ -512,16 +538,19 @@ void CFRunLoopRemoveTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLo
         CFRelease(object);
 }
 
-Boolean CFRunLoopContainsTimer(CFRunLoopRef runLoop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+Boolean CFRunLoopContainsTimer(CFRunLoopRef runLoopRef, CFRunLoopTimerRef timerRef, CFRunLoopMode mode)
 {
+    CFRunLoopState* runLoop = AsLoop(runLoopRef);
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!runLoop || !timer || !mode)
         return false;
     Guard lock(Lock());
-    return timer->runLoop == runLoop && timer->modes.count(OpaqueCFString::Text(mode)) > 0;
+    return timer->runLoop == runLoop && timer->modes.count(CFStringState::Text(mode)) > 0;
 }
 
-void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
+void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timerRef)
 {
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!timer)
         return;
     std::vector<CFTypeRef> toRelease;
@@ -534,24 +563,27 @@ void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
         CFRelease(object);
 }
 
-Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
+Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timerRef)
 {
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!timer)
         return false;
     Guard lock(Lock());
     return timer->valid;
 }
 
-CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer)
+CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timerRef)
 {
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!timer)
         return 0;
     Guard lock(Lock());
     return timer->fireDate;
 }
 
-void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireDate)
+void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timerRef, CFAbsoluteTime fireDate)
 {
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!timer)
         return;
     Guard lock(Lock());
@@ -561,8 +593,9 @@ void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireD
         timer->runLoop->SignalLocked();
 }
 
-CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer)
+CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timerRef)
 {
+    CFRunLoopTimerState* timer = AsTimer(timerRef);
     if (!timer)
         return 0;
     Guard lock(Lock());
@@ -575,11 +608,30 @@ namespace {
 
 void WakeAllLocked()
 {
-    for (OpaqueCFRunLoop* loop : LiveRunLoops())
+    for (CFRunLoopState* loop : LiveRunLoops())
         loop->SignalLocked();
 }
 
 } // namespace
+
+bool HasPendingWork(CFRunLoopRef runLoopRef, CFRunLoopMode modeRef)
+{
+    CFRunLoopState* loop = AsLoop(runLoopRef);
+    if (!loop || !modeRef)
+        return false;
+    const std::string mode = CFStringState::Text(modeRef);
+    auto inMode = [&](const auto& modes) {
+        return std::any_of(modes.begin(), modes.end(),
+                           [&](const std::string& m) { return loop->MatchesLocked(m, mode); });
+    };
+    Guard lock(Lock());
+    if (std::any_of(loop->blocks.begin(), loop->blocks.end(), [&](const auto& block) { return inMode(block.modes); }))
+        return true;
+    const CFAbsoluteTime now = NowLocked();
+    return std::any_of(loop->timers.begin(), loop->timers.end(), [&](const CFRunLoopTimerState* timer) {
+        return timer->valid && timer->fireDate <= now && inMode(timer->modes);
+    });
+}
 
 void UseManualClock(CFAbsoluteTime now)
 {

@@ -16,6 +16,18 @@
 
 namespace {
 
+CFStringRef Wrap(std::string utf8, bool isMutable = false)
+{
+    using namespace StandIn::CoreFoundation;
+    return reinterpret_cast<CFStringRef>(CFRuntimeObject::Make(isMutable ? NSMutableStringClass() : NSStringClass(),
+                                                               new CFStringState(std::move(utf8))));
+}
+
+CFStringState* State(CFStringRef string)
+{
+    return CFStateOf<CFStringState>(string);
+}
+
 // Decodes bytes in the encoding to UTF-8; false when they are not valid.
 bool ToUTF8(const char* bytes, size_t length, CFStringEncoding encoding, std::string& out)
 {
@@ -83,7 +95,10 @@ bool IsTurkic(CFLocaleRef locale)
 {
     if (!locale)
         return false;
-    const std::string& id = locale->identifier;
+    const CFLocaleState* state = CFStateOf<CFLocaleState>(locale);
+    if (!state)
+        return false;
+    const std::string& id = state->identifier;
     const std::string language = id.substr(0, id.find_first_of("_-@."));
     return language == "tr" || language == "az";
 }
@@ -147,7 +162,7 @@ CFStringRef CFStringMakeConstantString(const char* text)
 {
     // Interned and never freed: constant strings outlive every user.
     static std::mutex* mutex = new std::mutex;
-    static auto* table = new std::unordered_map<std::string, OpaqueCFString*>;
+    static auto* table = new std::unordered_map<std::string, CFStringRef>;
     if (!text)
         return nullptr;
     std::lock_guard<std::mutex> lock(*mutex);
@@ -157,7 +172,7 @@ CFStringRef CFStringMakeConstantString(const char* text)
     std::string utf8;
     if (!ToUTF8(text, std::strlen(text), kCFStringEncodingUTF8, utf8))
         return nullptr;
-    auto* string = new OpaqueCFString(utf8);
+    CFStringRef string = Wrap(utf8);
     table->emplace(text, string);
     return string;
 }
@@ -169,7 +184,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFString
     std::string utf8;
     if (!ToUTF8(text, std::strlen(text), encoding, utf8))
         return nullptr;
-    return new OpaqueCFString(std::move(utf8));
+    return Wrap(std::move(utf8));
 }
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length, CFStringEncoding encoding,
@@ -180,41 +195,41 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex 
     std::string utf8;
     if (!ToUTF8(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length), encoding, utf8))
         return nullptr;
-    return new OpaqueCFString(std::move(utf8));
+    return Wrap(std::move(utf8));
 }
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef string)
 {
-    return string ? new OpaqueCFString(string->utf8) : nullptr;
+    return State(string) ? Wrap(State(string)->utf8) : nullptr;
 }
 
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex)
 {
-    return new OpaqueCFString(std::string());
+    return const_cast<CFMutableStringRef>(Wrap(std::string(), true));
 }
 
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef string)
 {
-    return new OpaqueCFString(OpaqueCFString::Text(string));
+    return const_cast<CFMutableStringRef>(Wrap(CFStringState::Text(string), true));
 }
 
 void CFStringAppendCString(CFMutableStringRef string, const char* text, CFStringEncoding encoding)
 {
     std::string utf8;
-    if (string && text && ToUTF8(text, std::strlen(text), encoding, utf8))
-        string->utf8 += utf8;
+    if (State(string) && text && ToUTF8(text, std::strlen(text), encoding, utf8))
+        State(string)->utf8 += utf8;
 }
 
 void CFStringAppend(CFMutableStringRef string, CFStringRef appended)
 {
-    if (string && appended)
-        string->utf8 += appended->utf8;
+    if (State(string) && State(appended))
+        State(string)->utf8 += State(appended)->utf8;
 }
 
 CFIndex CFStringGetLength(CFStringRef string)
 {
     CFIndex units = 0;
-    for (char32_t c : Decode(OpaqueCFString::Text(string)))
+    for (char32_t c : Decode(CFStringState::Text(string)))
         units += c > 0xFFFF ? 2 : 1;
     return units;
 }
@@ -233,9 +248,9 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encod
 
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding)
 {
-    if (!string || !buffer || bufferSize <= 0)
+    if (!State(string) || !buffer || bufferSize <= 0)
         return false;
-    const std::string& text = string->utf8;
+    const std::string& text = State(string)->utf8;
     if (encoding == kCFStringEncodingASCII)
     {
         for (unsigned char c : text)
@@ -252,21 +267,21 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
 
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding)
 {
-    if (!string || encoding != kCFStringEncodingUTF8)
+    if (!State(string) || encoding != kCFStringEncodingUTF8)
         return nullptr;
-    return string->utf8.c_str();
+    return State(string)->utf8.c_str();
 }
 
 void CFStringLowercase(CFMutableStringRef string, CFLocaleRef locale)
 {
-    if (string)
-        string->utf8 = Encode(Lower(Decode(string->utf8), IsTurkic(locale)));
+    if (CFStringState* state = State(string))
+        state->utf8 = Encode(Lower(Decode(state->utf8), IsTurkic(locale)));
 }
 
 void CFStringUppercase(CFMutableStringRef string, CFLocaleRef locale)
 {
-    if (string)
-        string->utf8 = Encode(Upper(Decode(string->utf8), IsTurkic(locale)));
+    if (CFStringState* state = State(string))
+        state->utf8 = Encode(Upper(Decode(state->utf8), IsTurkic(locale)));
 }
 
 CFTypeID CFStringGetTypeID()

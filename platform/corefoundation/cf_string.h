@@ -1,4 +1,5 @@
-// Stand-in for CFString and CFMutableString: immutable and mutable Unicode
+// Stand-in for CFString and CFMutableString (the same objects as NSString and
+// NSMutableString, platform/cocoa/ns_string.h): immutable and mutable Unicode
 // texts created from and read back as UTF-8 or ASCII, with locale-aware case
 // mapping. Lengths count UTF-16 units, as on the platform.
 #pragma once

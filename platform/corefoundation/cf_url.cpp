@@ -9,17 +9,17 @@
 #include "platform/corefoundation/cf_runtime.h"
 
 namespace {
-constexpr CFTypeID kURLTypeID = 29;
-}
 
-struct OpaqueCFURL final : CFRuntimeObject
+class CFURLState final : public CFRuntimeObject
 {
 public:
-    OpaqueCFURL(std::string path, bool isDirectory) : m_path(std::move(path)), m_isDirectory(isDirectory) {}
-    CFTypeID GetTypeID() const override { return kURLTypeID; }
+    static constexpr CFTypeID kTypeID = kURLTypeID;
+
+    CFURLState(std::string path, bool isDirectory) : m_path(std::move(path)), m_isDirectory(isDirectory) {}
+    CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
-        const auto& url = static_cast<const OpaqueCFURL&>(other);
+        const auto& url = static_cast<const CFURLState&>(other);
         return m_path == url.m_path && m_isDirectory == url.m_isDirectory;
     }
     CFHashCode Hash() const override { return std::hash<std::string>{}(m_path); }
@@ -32,13 +32,9 @@ private:
     bool m_isDirectory;
 };
 
-namespace {
-
-const OpaqueCFURL* AsURL(CFURLRef url)
+const CFURLState* AsURL(CFURLRef url)
 {
-    if (!url || CFGetTypeID(url) != kURLTypeID)
-        return nullptr;
-    return url;
+    return CFStateOf<CFURLState>(url);
 }
 
 CFURLRef Make(std::string path, bool isDirectory)
@@ -48,7 +44,8 @@ CFURLRef Make(std::string path, bool isDirectory)
     // A directory URL ends with "/", as on the platform.
     if (isDirectory && path.back() != '/')
         path += '/';
-    return new OpaqueCFURL(std::move(path), isDirectory);
+    return reinterpret_cast<CFURLRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::NSURLClass(),
+                                                       new CFURLState(std::move(path), isDirectory)));
 }
 
 std::string ToUTF8(CFStringRef string)
@@ -104,7 +101,7 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* bu
 
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle)
 {
-    const OpaqueCFURL* object = AsURL(url);
+    const CFURLState* object = AsURL(url);
     if (!object || pathStyle != kCFURLPOSIXPathStyle)
         return nullptr;
     std::string path = object->GetPath();
@@ -116,7 +113,7 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle)
 
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, CFIndex maxLength)
 {
-    const OpaqueCFURL* object = AsURL(url);
+    const CFURLState* object = AsURL(url);
     if (!object || !buffer || maxLength <= 0)
         return false;
     const std::string& path = object->GetPath();
@@ -128,7 +125,7 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, C
 
 Boolean CFURLHasDirectoryPath(CFURLRef url)
 {
-    const OpaqueCFURL* object = AsURL(url);
+    const CFURLState* object = AsURL(url);
     return object && object->IsDirectory();
 }
 
@@ -137,7 +134,7 @@ Boolean CFURLCopyResourcePropertyForKey(CFURLRef url, CFStringRef key, void* pro
 {
     if (error)
         *error = nullptr;
-    const OpaqueCFURL* object = AsURL(url);
+    const CFURLState* object = AsURL(url);
     if (!object || !key || !propertyValueTypeRefPtr)
         return false;
     struct stat info {};
@@ -156,14 +153,14 @@ Boolean CFURLCopyResourcePropertyForKey(CFURLRef url, CFStringRef key, void* pro
 
 CFTypeID CFURLGetTypeID()
 {
-    return kURLTypeID;
+    return CFRuntimeObject::kURLTypeID;
 }
 
 namespace StandIn::CoreFoundation {
 
 const char* GetURLPath(CFURLRef url)
 {
-    const OpaqueCFURL* object = AsURL(url);
+    const CFURLState* object = AsURL(url);
     return object ? object->GetPath().c_str() : "";
 }
 

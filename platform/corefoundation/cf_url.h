@@ -1,4 +1,5 @@
-// Stand-in for file CFURLs: a URL is a file-system path with a directory flag.
+// Stand-in for file CFURLs (the same objects as NSURL): a URL is a file-system
+// path with a directory flag.
 // Resource properties are read from the file system when asked; a package is
 // a directory that is a bundle (it holds Contents/Info.plist).
 #pragma once

@@ -1,8 +1,11 @@
-// Controls of the CoreFoundation stand-in for tests: the user's locale and
-// the clock behind CFAbsoluteTimeGetCurrent and the run-loop timers.
+// Controls of the CoreFoundation stand-in for tests: the user's locale, the
+// clock behind CFAbsoluteTimeGetCurrent and the run-loop timers, and what a
+// run loop has left to do. The Cocoa stand-in moves this clock and the Mach
+// one together (platform/cocoa/stand_in.h).
 #pragma once
 
 #include "platform/corefoundation/cf_base.h"
+#include "platform/corefoundation/cf_run_loop.h"
 
 namespace StandIn::CoreFoundation {
 
@@ -19,5 +22,9 @@ void UseManualClock(CFAbsoluteTime now);
 void AdvanceClock(CFTimeInterval seconds);
 // Back to the system's wall clock.
 void UseSystemClock();
+
+// Whether a run of the loop in `mode` would find work now: blocks queued for
+// the mode, or timers in it that are due. Tests pump until it answers false.
+bool HasPendingWork(CFRunLoopRef runLoop, CFRunLoopMode mode);
 
 } // namespace StandIn::CoreFoundation

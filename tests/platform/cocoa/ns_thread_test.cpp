@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/objc/stand_in.h"
+#include "tests/platform/cocoa/foundation_test_support.h"
 
 namespace {
 
@@ -104,6 +105,41 @@ TEST(NSThreadTest, WaitingPerformFromAnotherThreadBlocksUntilTheTargetRunsIt)
     EXPECT_TRUE(PumpMainUntil([&] { return returned.load(); }));
     sender.join();
     EXPECT_EQ(g_pokedOn, std::this_thread::get_id());
+    objc_release(object);
+}
+
+TEST(NSThreadTest, TheClassAndNSObjectAnswerTheThreadMessages)
+{
+    id threadClass = reinterpret_cast<id>(objc_getClass("NSThread"));
+    id main = objc_msgSend<id>(threadClass, sel_registerName("mainThread"));
+    EXPECT_EQ(main, NSThread_mainThread());
+    EXPECT_EQ(objc_msgSend<id>(threadClass, sel_registerName("currentThread")), main);
+    EXPECT_TRUE(objc_msgSend<BOOL>(threadClass, sel_registerName("isMainThread")));
+    EXPECT_TRUE(objc_msgSend<BOOL>(main, sel_registerName("isMainThread")));
+    bool workerIsMain = true;
+    std::thread([&] {
+        id current = objc_msgSend<id>(threadClass, sel_registerName("currentThread"));
+        workerIsMain = objc_msgSend<BOOL>(current, sel_registerName("isMainThread")) ||
+                       objc_msgSend<BOOL>(threadClass, sel_registerName("isMainThread"));
+    }).join();
+    EXPECT_FALSE(workerIsMain);
+
+    g_pokes = 0;
+    id object = class_createInstance(PokeClass(), 0);
+    const void* names[] = {NSModalPanelRunLoopMode};
+    CFArrayRef modes = CFArrayCreate(kCFAllocatorDefault, names, 1, &kCFTypeArrayCallBacks);
+    objc_msgSend<void, SEL, id, BOOL, id>(
+        object, sel_registerName("performSelectorOnMainThread:withObject:waitUntilDone:modes:"),
+        sel_registerName("poke"), nil, NO, StandIn::Cocoa::Testing::AsObject(modes));
+    CFRelease(modes);
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    EXPECT_EQ(g_pokes, 0);
+    CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, false);
+    EXPECT_EQ(g_pokes, 1);
+    objc_msgSend<void, SEL, id, id, BOOL>(object,
+                                          sel_registerName("performSelector:onThread:withObject:waitUntilDone:"),
+                                          sel_registerName("poke"), main, nil, YES);
+    EXPECT_EQ(g_pokes, 2); // waiting on the current thread sends at once
     objc_release(object);
 }
 

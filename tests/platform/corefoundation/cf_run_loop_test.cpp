@@ -45,6 +45,7 @@ TEST(CFRunLoopTest, BlocksRunOnlyInTheirModes)
         SCOPED_TRACE(CFStringGetCStringPtr(c.runIn, kCFStringEncodingUTF8));
         int runs = 0;
         CFRunLoopPerformBlock(CFRunLoopGetCurrent(), c.queuedFor, [&] { ++runs; });
+        EXPECT_EQ(StandIn::CoreFoundation::HasPendingWork(CFRunLoopGetCurrent(), c.runIn), c.runs);
         EXPECT_EQ(CFRunLoopRunInMode(c.runIn, 0, true),
                   c.runs ? kCFRunLoopRunHandledSource : kCFRunLoopRunTimedOut);
         EXPECT_EQ(runs, c.runs ? 1 : 0);

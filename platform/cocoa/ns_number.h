@@ -1,0 +1,8 @@
+// Stand-in for NSNumber: the class of CFNumber objects (toll-free bridged,
+// platform/corefoundation/cf_number.h). Installed when the library loads:
+//   +numberWithInt:         an autoreleased 32-bit integer number
+//   -isEqual:, -hash (by value), -copyWithZone: (itself)
+#pragma once
+
+#include "platform/corefoundation/cf_number.h"
+#include "platform/objc/runtime.h"
