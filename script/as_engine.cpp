@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "script/as_script_thread.h"
 #include "script/calling_convention.h"
 #include "script/stop_watch_script_class.h"
 #include "script/thread_script_api.h"
@@ -102,6 +103,10 @@ void CASEngine::Release()
 
 void CASEngine::TearDown()
 {
+    // Script threads run with the engine's functions and pooled contexts:
+    // they end before any of it goes.
+    if (m_engine)
+        CASScriptThread::StopAll(m_engine);
     if (m_context)
     {
         m_context->Release();
@@ -431,6 +436,8 @@ void CASEngine::Print(const std::string& text)
 
 double CASEngine::Rand(double min, double max)
 {
+    // Script threads draw from the same generator as the wrapper's thread.
+    std::lock_guard lock(m_randomLock);
     return m_random.Uniform(min, max);
 }
 

@@ -9,13 +9,17 @@
 // module (they see the module's globals) and runs them in its single context;
 // scripts get the same through "exec", "compile", "eval" and "compileEval".
 //
-// A wrapper belongs to one thread and takes no locks. Every operation with a
-// listener argument makes a non-null listener the current one for that call
-// only; SetMessageListener changes it for good.
+// A wrapper belongs to one thread; its script threads share only "print" and
+// "rand". Every operation with a listener argument makes a non-null listener
+// the current one for that call only; SetMessageListener changes it for good.
+//
+// Tearing an engine down (Release, CreateEngine, the destructor) first stops
+// and joins its script threads.
 #pragma once
 
 #include <angelscript.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/files/message_log.h"
@@ -140,7 +144,10 @@ private:
     int RegisterScriptFunctions();
     int RegisterScriptFunctionsGeneric();
 
-    // Script functions.
+    // Script functions. Those that compile or run text use the wrapper's one
+    // context, which belongs to the wrapper's thread: script threads are
+    // refused with a script exception.
+    static bool RefusedOnScriptThread(const char* function);
     void Print(const std::string& text);
     double Rand(double min, double max);
     int System(const std::string& command);
@@ -164,6 +171,7 @@ private:
     int m_anyTypeId = 0;
     int m_stringTypeId = 0;
     CRandomGenerator m_random;
+    std::mutex m_randomLock;
 };
 
 // A local function of a wrapper, kept compiled.

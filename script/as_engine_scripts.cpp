@@ -6,6 +6,9 @@
 #include <angelscript/scriptany.h>
 
 #include <cstring>
+#include <string>
+
+#include "script/as_script_thread.h"
 
 using namespace AngelScript;
 
@@ -201,26 +204,41 @@ bool CASEngine::EvaluateString(const char* text, char** result, Core::IMessageLo
     return true;
 }
 
+bool CASEngine::RefusedOnScriptThread(const char* function)
+{
+    asIScriptContext* context = asGetActiveContext();
+    if (!CASScriptThread::FromContext(context))
+        return false;
+    context->SetException((std::string("Cannot call ") + function + " in a script thread").c_str());
+    return true;
+}
+
 bool CASEngine::Exec(const std::string& text)
 {
-    if (!EnsureModule())
+    if (RefusedOnScriptThread("exec") || !EnsureModule())
         return false;
     return ExecuteLocalFunction(m_engine, text.c_str(), nullptr, 0, m_module, m_context) == 0;
 }
 
 bool CASEngine::ExecByteCode(const IByteCode& item)
 {
+    if (RefusedOnScriptThread("exec"))
+        return false;
     return item.GetValue().Execute(nullptr);
 }
 
 IByteCode* CASEngine::Compile(const std::string& text)
 {
+    if (RefusedOnScriptThread("compile"))
+        return nullptr;
     IASScript* script = CreateScript(text.c_str(), nullptr, nullptr, 0);
     return script ? new CByteCode(script) : nullptr;
 }
 
 CScriptAny* CASEngine::Eval(const std::string& text)
 {
+    if (RefusedOnScriptThread("eval"))
+        return nullptr;
     const std::string body = EvaluationText(text);
     if (!EnsureModule())
         return nullptr;
@@ -232,6 +250,8 @@ CScriptAny* CASEngine::Eval(const std::string& text)
 
 CScriptAny* CASEngine::EvalByteCode(const IByteCode& item)
 {
+    if (RefusedOnScriptThread("eval"))
+        return nullptr;
     CScriptAny* any = nullptr;
     if (!item.GetValue().Evaluate(&any, m_anyTypeId, nullptr))
         return nullptr;
@@ -240,6 +260,8 @@ CScriptAny* CASEngine::EvalByteCode(const IByteCode& item)
 
 IByteCode* CASEngine::CompileEval(const std::string& text)
 {
+    if (RefusedOnScriptThread("compileEval"))
+        return nullptr;
     IASScript* script = CreateScriptWithResult(EvaluationText(text).c_str(), m_anyTypeId, nullptr);
     return script ? new CByteCode(script) : nullptr;
 }

@@ -18,13 +18,15 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # and proxies, the Audio Unit stand-ins, the audio tests (the MIDI sort's stack
 # probe runs on a thread of its own), the script JIT (compilation and release
 # from several threads, the native stack bound on a small thread), the
-# platform stand-ins (run loops, threads, pools).
+# platform stand-ins (run loops, threads, pools), the script threads and their
+# messages.
 tsan_whole=(
   datamodel_tests
   audiounit_tests
   audio_tests
   jit_tests
   platform_tests
+  script_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's

@@ -47,6 +47,17 @@ public:
     std::vector<Line> lines;
 };
 
+// The string a script text returns, or "<failed>".
+inline std::string EvaluateText(CASEngine& engine, const std::string& script)
+{
+    char* result = nullptr;
+    if (!engine.EvaluateString(script.c_str(), &result, nullptr))
+        return "<failed>";
+    std::string text = result;
+    delete[] result;
+    return text;
+}
+
 inline std::string PrintCallingConvention(const ::testing::TestParamInfo<bool>& info)
 {
     return info.param ? "Generic" : "Native";
