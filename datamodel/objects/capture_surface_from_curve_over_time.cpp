@@ -62,7 +62,8 @@ void CCaptureSurfaceFromCurveOverTime::FollowCurveInfo()
 void CCaptureSurfaceFromCurveOverTime::SetRefreshTime(unsigned milliseconds)
 {
     m_refreshPeriod = milliseconds >= 1 ? milliseconds : 1;
-    m_timerProvider->RemoveTimer(m_timerCommand, true);
+    if (m_timerCommand)
+        m_timerProvider->RemoveTimer(m_timerCommand, true);
     m_timerCommand =
         new Core::TCommand<CCaptureSurfaceFromCurveOverTime>(&CCaptureSurfaceFromCurveOverTime::Sample, this);
     // A 0 ms timer would busy-loop.

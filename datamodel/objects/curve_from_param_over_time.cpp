@@ -63,7 +63,8 @@ void CCurveFromParamOverTime::Disconnect()
 void CCurveFromParamOverTime::SetRefreshTime(unsigned milliseconds)
 {
     m_refreshPeriod = milliseconds >= 1 ? milliseconds : 1;
-    m_timerProvider->RemoveTimer(m_timerCommand, true);
+    if (m_timerCommand)
+        m_timerProvider->RemoveTimer(m_timerCommand, true);
     m_timerCommand = new Core::TCommand<CCurveFromParamOverTime>(&CCurveFromParamOverTime::Sample, this);
     // A 0 ms timer would busy-loop.
     m_timerProvider->AddTimer(System::SaturatedTimerPeriod(static_cast<unsigned>(m_refreshPeriod)), m_timerCommand);
