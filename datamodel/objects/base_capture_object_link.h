@@ -189,6 +189,8 @@ protected:
     }
 
     bool IsCaptureOpen() const { return m_captureOpen; }
+    // For links that hold a source's end of gesture back (time links).
+    void SetCaptureOpen(bool open) { m_captureOpen = open; }
 
 private:
     void RunEnablingSteps()

@@ -349,6 +349,12 @@ protected:
     const CHolder& GetValueHolder() const { return m_value; }
     // Raised at the end of every SetValue, changed or not.
     TEventProvider& GetValueSetEvent() const { return m_valueSetEvent; }
+    // For values computed from other objects (formula objects): announce a
+    // change or a gesture of what they follow without touching the stored
+    // value or the capturing flag.
+    void NotifyValueChanged() { m_value.NotifyValueChanged(); }
+    void NotifyBeginCapture() { m_beginCaptureEvent.Notify(); }
+    void NotifyEndCapture() { m_endCaptureEvent.Notify(); }
     Core::ILock* GetLock() const { return m_lock; }
 
 private:

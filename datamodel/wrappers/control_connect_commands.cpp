@@ -8,5 +8,7 @@ template class TConnectByRefCommand<DataModel::Controls::CParamTextViewer, DataM
 template class TConnectByRefCommand<DataModel::Controls::CParamControl, DataModel::ICaptureParam>;
 template class TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
 template class TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+template class TConnectByRefCommand<DataModel::Controls::CCurveViewer, DataModel::IConstCaptureCurve>;
+template class TConnectByRefCommand<DataModel::Controls::CSurfaceViewer, DataModel::IConstCaptureSurface>;
 
 } // namespace Orrin::AppEngine

@@ -1,14 +1,16 @@
 // The connect commands that bind controls and viewers to the model objects
-// their skin elements name ("param_id", "string_id"): each hands the object
-// found to the control's Connect.
+// their skin elements name ("param_id", "string_id", "curve_id",
+// "surface_id"): each hands the object found to the control's Connect.
 #pragma once
 
+#include "datamodel/objects/curve_viewer.h"
 #include "datamodel/values/param_control.h"
 #include "datamodel/values/param_text_control.h"
 #include "datamodel/values/param_text_viewer.h"
 #include "datamodel/values/param_viewer.h"
 #include "datamodel/values/string_control.h"
 #include "datamodel/values/string_viewer.h"
+#include "datamodel/values/surface_viewer.h"
 #include "datamodel/wrappers/connect_command.h"
 
 namespace Orrin::AppEngine {
@@ -21,6 +23,9 @@ using CParamControlConnectCommand = TConnectByRefCommand<DataModel::Controls::CP
 using CParamViewerConnectCommand = TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
 using CParamTextControlConnectCommand =
     TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+using CCurveViewerConnectCommand = TConnectByRefCommand<DataModel::Controls::CCurveViewer, DataModel::IConstCaptureCurve>;
+using CSurfaceViewerConnectCommand =
+    TConnectByRefCommand<DataModel::Controls::CSurfaceViewer, DataModel::IConstCaptureSurface>;
 
 // A new command that connects the control to the object of the identifier
 // through the control's own Connect for that interface.
@@ -37,5 +42,7 @@ extern template class TConnectByRefCommand<DataModel::Controls::CParamTextViewer
 extern template class TConnectByRefCommand<DataModel::Controls::CParamControl, DataModel::ICaptureParam>;
 extern template class TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel::IConstCaptureParam>;
 extern template class TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Controls::CCurveViewer, DataModel::IConstCaptureCurve>;
+extern template class TConnectByRefCommand<DataModel::Controls::CSurfaceViewer, DataModel::IConstCaptureSurface>;
 
 } // namespace Orrin::AppEngine
