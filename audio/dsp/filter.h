@@ -13,6 +13,7 @@
 #include "audio/dsp/audio_stream.h"
 #include "audio/dsp/filter_product_info.h"
 #include "audio/dsp/process_info.h"
+#include "audio/dsp/transport_info.h"
 #include "audio/midi/midi_target.h"
 #include "core/events/notify.h"
 #include "core/serialization/data_stream.h"
@@ -27,8 +28,6 @@ namespace Orrin::Audio::DSP {
 
 class IConstFilterProperties;
 class IConstFilterPropertiesVariations;
-// The host's tempo and position for a block; declared with the host shells.
-class ITransportInfo;
 
 // One block.
 struct FilterProcessData
