@@ -17,6 +17,7 @@ packages=(
   dpkg-dev
   libsndfile1-dev libsamplerate0-dev
   libutf8proc-dev
+  libosmesa6-dev
 )
 
 sudo_cmd=()
