@@ -12,10 +12,10 @@ namespace {
 void RegisterTypeAliases(AngelScript::asIScriptEngine* engine)
 {
     static const char* const aliases[][2] = {
-        {"GLenum", "uint"},    {"GLboolean", "uint8"}, {"GLbitfield", "uint"}, {"GLbyte", "int8"},
-        {"GLshort", "int16"},  {"GLint", "int"},       {"GLsizei", "int"},     {"GLubyte", "uint8"},
-        {"GLushort", "uint16"}, {"GLuint", "uint"},    {"GLfloat", "float"},   {"GLclampf", "float"},
-        {"GLdouble", "double"}, {"GLclampd", "double"},
+        {"GLenum", "uint"},      {"GLboolean", "uint8"}, {"GLbitfield", "uint"}, {"GLbyte", "int8"},
+        {"GLshort", "int16"},    {"GLint", "int"},       {"GLsizei", "int"},     {"GLubyte", "uint8"},
+        {"GLushort", "uint16"},  {"GLuint", "uint"},     {"GLfloat", "float"},   {"GLclampf", "float"},
+        {"GLdouble", "double"},  {"GLclampd", "double"},
     };
     for (const auto& alias : aliases)
         engine->RegisterTypedef(alias[0], alias[1]);

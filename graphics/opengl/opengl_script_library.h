@@ -1,8 +1,9 @@
 // The script library "OpenGL": the OpenGL 1.1 type aliases, constants and
 // functions that skin scripts draw their 3D objects with. Everything goes into
 // the engine's default namespace and lives in the engine; the library keeps no
-// state. Linking this library installs it as the "OpenGL" module of
-// CASEngine::RegisterModule, which registers it at most once per engine.
+// state. Linking this library installs it, from a static initializer, as the
+// "OpenGL" module of CASEngine::RegisterModule, which registers it at most once
+// per engine; a binary that never names the library links it whole.
 #pragma once
 
 #include <angelscript.h>

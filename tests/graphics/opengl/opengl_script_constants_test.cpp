@@ -621,8 +621,8 @@ TEST(OpenGLScriptConstants, MatchTheSystemHeadersInOrderWithTheirDeclaredTypes)
         const std::string name = kHeaderTokens[i].name;
         const bool bitfield = kBitfieldNames.count(name) != 0;
         bitfields += bitfield;
-        EXPECT_EQ(std::string(constants[i].declaration), std::string(bitfield ? "const GLbitfield " : "const GLenum ") + name)
-            << i;
+        const std::string type = bitfield ? "const GLbitfield " : "const GLenum ";
+        EXPECT_EQ(constants[i].declaration, type + name) << i;
         // Mesa's header gives all 32 bits; the library keeps the twenty
         // server attribute bits.
         const std::uint64_t expected = name == "GL_ALL_ATTRIB_BITS" ? 0xFFFFFu : kHeaderTokens[i].value;

@@ -53,7 +53,10 @@ public:
     int messages = 0;
 
 private:
-    static void OnMessage(const AngelScript::asSMessageInfo*, void* self) { ++static_cast<BareEngine*>(self)->messages; }
+    static void OnMessage(const AngelScript::asSMessageInfo*, void* self)
+    {
+        ++static_cast<BareEngine*>(self)->messages;
+    }
 };
 
 TEST(OpenGLScriptLibrary, RegistersAliasesConstantsAndFunctionsInOrderOnANativeEngine)
