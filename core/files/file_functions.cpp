@@ -1,5 +1,6 @@
 #include "core/files/file_functions.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +172,31 @@ bool Search(const char* directory, const char* name, char** found, bool searchPa
     return false;
 }
 
+// Copies everything from `in` to `out` and closes both.
+bool CopyStream(std::FILE* in, std::FILE* out)
+{
+    bool copied = true;
+    char buffer[65536];
+    for (;;)
+    {
+        const size_t read = std::fread(buffer, 1, sizeof buffer, in);
+        if (read > 0 && std::fwrite(buffer, 1, read, out) != read)
+        {
+            copied = false;
+            break;
+        }
+        if (read < sizeof buffer)
+        {
+            copied = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        copied = false;
+    return copied;
+}
+
 } // namespace
 
 bool FileExists(const char* path)
@@ -241,26 +267,32 @@ bool CopyFile(const char* source, const char* destination)
         std::fclose(in);
         return false;
     }
-    bool copied = true;
-    char buffer[65536];
-    for (;;)
+    return CopyStream(in, out);
+}
+
+bool CopyFileIntoExisting(const char* source, const char* destination)
+{
+    if (!source || !destination)
+        return false;
+    std::FILE* in = std::fopen(source, "rb");
+    if (!in)
+        return false;
+    // No O_CREAT, and O_NOFOLLOW for a link in the last component; a FIFO
+    // would block an open for writing, hence O_NONBLOCK until the type is known.
+    const int file = ::open(destination, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    std::FILE* out = nullptr;
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK) == 0 && ::ftruncate(file, 0) == 0)
+        out = ::fdopen(file, "wb");
+    if (!out)
     {
-        const size_t read = std::fread(buffer, 1, sizeof buffer, in);
-        if (read > 0 && std::fwrite(buffer, 1, read, out) != read)
-        {
-            copied = false;
-            break;
-        }
-        if (read < sizeof buffer)
-        {
-            copied = !std::ferror(in);
-            break;
-        }
+        if (file >= 0)
+            ::close(file);
+        std::fclose(in);
+        return false;
     }
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        copied = false;
-    return copied;
+    return CopyStream(in, out);
 }
 
 bool CopyDirectory(const char* source, const char* destination)

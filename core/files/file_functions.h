@@ -22,6 +22,11 @@ bool CreateDirectory(const char* path);
 bool CreateDirectoryRecursive(const char* path);
 // Copies the whole content, truncating the destination; an empty source counts.
 bool CopyFile(const char* source, const char* destination);
+// Copies the whole content into `destination`, an existing regular file,
+// which is truncated first. The destination is never created and a link
+// there is never followed (both fail), so a file that its owner created
+// exclusively is the one that receives the copy.
+bool CopyFileIntoExisting(const char* source, const char* destination);
 // Copies a tree; true only when every entry was copied. Linked folders are
 // followed, but a folder reached twice (a link back up the tree) is copied
 // once, and a destination inside the source is refused.

@@ -33,3 +33,13 @@ CFArrayRef NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, 
         CFRelease(string);
     return reinterpret_cast<CFArrayRef>(StandIn::Cocoa::Detail::Autoreleased(array));
 }
+
+CFStringRef NSTemporaryDirectory()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder && *folder ? folder : "/tmp/";
+    if (path.back() != '/')
+        path += '/';
+    CFStringRef string = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+    return reinterpret_cast<CFStringRef>(StandIn::Cocoa::Detail::Autoreleased(string));
+}

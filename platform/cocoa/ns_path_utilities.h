@@ -1,7 +1,8 @@
-// Stand-in for the Foundation search for standard directories,
-// NSSearchPathForDirectoriesInDomains: the user domain's library and
-// documents folders are $HOME/Library and $HOME/Documents (none when HOME is
-// unset or empty); the local domain's applications folder is /opt, the one
+// Stand-in for the Foundation path utilities.
+//
+// NSSearchPathForDirectoriesInDomains, the search for standard directories:
+// the user domain's library and documents folders are $HOME/Library and
+// $HOME/Documents (none when HOME is unset or empty); the local domain's applications folder is /opt, the one
 // folder of this system where applications are installed for every user. Any
 // other directory or domain finds nothing. With both domains in the mask the
 // user's folder comes first, as on the platform. Nothing is created or tested
@@ -9,6 +10,10 @@
 //
 // The array (an NSArray of NSStrings, toll-free bridged to CFArray and
 // CFString) is autoreleased, as on the platform: call it inside a pool.
+//
+// NSTemporaryDirectory, the temporary folder: TMPDIR when it is set and not
+// empty, else "/tmp/"; always ending with "/", as on the platform. The
+// string is autoreleased too. Read at each call, so tests can move it.
 #pragma once
 
 #include "platform/corefoundation/cf_array.h"
@@ -26,3 +31,5 @@ inline constexpr NSSearchPathDomainMask NSLocalDomainMask = 2;
 
 CFArrayRef NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask,
                                                BOOL expandTilde);
+
+CFStringRef NSTemporaryDirectory();

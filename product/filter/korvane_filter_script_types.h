@@ -16,6 +16,7 @@ public:
     class TransportCache;
     class IDSPScriptImpl;
     class CASImpl;
+    class CNativeImpl;
 };
 
 } // namespace PluginsFilters

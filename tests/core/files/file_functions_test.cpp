@@ -84,6 +84,45 @@ TEST(FileFunctionsTest, CopyFileCopiesBytesAndTruncates)
     EXPECT_FALSE(CopyFile(source.c_str(), (folder / "no-dir/out").c_str()));
 }
 
+TEST(FileFunctionsTest, CopyFileIntoExistingWritesOnlyIntoARegularFileItFindsThere)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string content(100000, 'm');
+    const std::string source = folder.WriteFile("module.bin", content);
+
+    const std::string existing = folder.WriteFile("existing", std::string(200000, 'z'));
+    ::chmod(existing.c_str(), 0600);
+    EXPECT_TRUE(CopyFileIntoExisting(source.c_str(), existing.c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(existing), content);
+    struct stat info {};
+    ASSERT_EQ(::stat(existing.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Never created.
+    EXPECT_FALSE(CopyFileIntoExisting(source.c_str(), (folder / "missing").c_str()));
+    EXPECT_FALSE(FileExists((folder / "missing").c_str()));
+
+    // A link put where the file was expected is not followed: neither its
+    // target nor a file it names but that does not exist is written.
+    const std::string target = folder.WriteFile("target", "theirs");
+    ASSERT_EQ(::symlink(target.c_str(), (folder / "link").c_str()), 0);
+    EXPECT_FALSE(CopyFileIntoExisting(source.c_str(), (folder / "link").c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(target), "theirs");
+    ASSERT_EQ(::symlink((folder / "dangling").c_str(), (folder / "dangling-link").c_str()), 0);
+    EXPECT_FALSE(CopyFileIntoExisting(source.c_str(), (folder / "dangling-link").c_str()));
+    EXPECT_FALSE(FileExists((folder / "dangling").c_str()));
+
+    // No folder, and no FIFO (opening one for writing would wait for a reader).
+    EXPECT_FALSE(CopyFileIntoExisting(source.c_str(), folder.MakeDirectory("sub").c_str()));
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(CopyFileIntoExisting(source.c_str(), (folder / "fifo").c_str()));
+
+    // A missing source leaves the destination as it was.
+    EXPECT_FALSE(CopyFileIntoExisting((folder / "no-source").c_str(), existing.c_str()));
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(existing), content);
+}
+
 TEST(FileFunctionsTest, CopyDirectoryCopiesTheTreeOnce)
 {
     CScopedTempDirectory folder;
