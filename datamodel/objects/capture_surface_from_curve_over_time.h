@@ -44,6 +44,8 @@ public:
 
     // Records `curve` from now on (null disconnects).
     void SetCurve(IConstCaptureCurve* curve);
+    // The form the skin's deferred connection calls.
+    void SetCurve(IConstCaptureCurve& curve) { SetCurve(&curve); }
     // Stops recording; the fallback becomes flat 0 and value-changed is
     // raised.
     void Disconnect() override;

@@ -60,6 +60,8 @@ public:
     // Records `param` from now on (null disconnects). The info's y axis is a
     // copy of the parameter's info and follows it.
     void SetParam(IConstCaptureParam* param);
+    // The form the skin's deferred connection calls.
+    void SetParam(IConstCaptureParam& param) { SetParam(&param); }
     // Stops recording; the fallback becomes 0. Raises no event.
     void Disconnect() override;
 

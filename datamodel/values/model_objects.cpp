@@ -97,6 +97,16 @@ CDynamicObject* MakeTyped(TICaptureObject<const TValue&, IInfo>& value, bool own
     return object;
 }
 
+void AddConstGroupMembers(CDynamicObject& object, IConstObjectsGroup& group, bool owned,
+                          const IDataModelPersistencyPolicy* policy)
+{
+    AddMember<IConstObjectsGroup>(object, &group, owned);
+    AddMember<Core::IValueChangedEventProvider>(object, &group, false);
+    AddMember<Core::IConstCapture>(object, &group, false);
+    AddMember<IConstObjectInfo>(object, &group.GetObjectInfo(), false);
+    AddMember<IValueSerialize>(object, new CObjectsGroupContentValueSerializer(group, policy), true);
+}
+
 Objects::ICustomPropertyInit* CreateValueHook(const CModelObjectContext& context)
 {
     Objects::ICustomPropertyInitFactory* factory = context.GetValueHookFactory();
@@ -264,6 +274,37 @@ Runtime::IDynamicObject* MakeCollectionObject(const CModelObjectContext& context
                                               int extraMembers)
 {
     return object ? MakeCollectionObject(context, *object, owned, extraMembers) : nullptr;
+}
+
+CDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& context, IConstObjectsGroup& object,
+                                            bool owned, int extraMembers)
+{
+    auto* dynamicObject = new CDynamicObject(kConstMembers + extraMembers);
+    AddConstGroupMembers(*dynamicObject, object, owned, context.GetPersistencyPolicy());
+    return dynamicObject;
+}
+
+Runtime::IDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& context, IConstObjectsGroup* object,
+                                                     bool owned, int extraMembers)
+{
+    return object ? MakeConstObjectsGroupObject(context, *object, owned, extraMembers) : nullptr;
+}
+
+CDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& context, IObjectsGroup& object, bool owned,
+                                       int extraMembers)
+{
+    auto* dynamicObject = new CDynamicObject(kWritableMembers + extraMembers);
+    AddConstGroupMembers(*dynamicObject, object, owned, context.GetPersistencyPolicy());
+    AddMember<IObjectsGroup>(*dynamicObject, &object, false);
+    AddMember<Core::ICapture>(*dynamicObject, &object, false);
+    AddReader(*dynamicObject, new CObjectsGroupContentValueDeSerializer(object, context.GetPersistencyPolicy()));
+    return dynamicObject;
+}
+
+Runtime::IDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& context, IObjectsGroup* object, bool owned,
+                                                int extraMembers)
+{
+    return object ? MakeObjectsGroupObject(context, *object, owned, extraMembers) : nullptr;
 }
 
 CDynamicObject* MakeActionObject(const CModelObjectContext&, Objects::IConstAction& object, bool owned,

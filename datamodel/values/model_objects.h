@@ -17,7 +17,10 @@
 // IConstCapture, IConstObjectInfo, IValueSerialize; the writable form adds
 // "ICaptureParam", ICapture, IValueSerializable, IValueDeSerialize. A read-only
 // custom property adds an IFileSaver; a writable one has no saver but adds an
-// IFileLoader before its reader.
+// IFileLoader before its reader. An objects group has the same five members
+// and four writable ones with its own kinds ("IConstObjectsGroup",
+// "IObjectsGroup"); its writer and reader save and load its members with the
+// context's persistency policy.
 //
 // Each builder makes room for `extraMembers` more, which the caller adds.
 // The reference forms always build; the pointer forms give null for a null
@@ -27,6 +30,7 @@
 #include "core/runtime/dynamic_object.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_object.h"
+#include "datamodel/objects/objects_group.h"
 #include "datamodel/values/collection.h"
 #include "datamodel/values/model_object_context.h"
 
@@ -90,6 +94,15 @@ Runtime::CDynamicObject* MakeCollectionObject(const CModelObjectContext& context
                                               int extraMembers = 0);
 Runtime::IDynamicObject* MakeCollectionObject(const CModelObjectContext& context, ICollection* object, bool owned,
                                               int extraMembers = 0);
+
+Runtime::CDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& context, IConstObjectsGroup& object,
+                                                     bool owned, int extraMembers = 0);
+Runtime::IDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& context, IConstObjectsGroup* object,
+                                                     bool owned, int extraMembers = 0);
+Runtime::CDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& context, IObjectsGroup& object, bool owned,
+                                                int extraMembers = 0);
+Runtime::IDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& context, IObjectsGroup* object, bool owned,
+                                                int extraMembers = 0);
 
 Runtime::CDynamicObject* MakeActionObject(const CModelObjectContext& context, Objects::IConstAction& object,
                                           bool owned, int extraMembers = 0);

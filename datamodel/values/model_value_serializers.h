@@ -6,6 +6,7 @@
 // - Curves, surfaces and custom properties are written as typed objects
 //   ("isNull", "type", content), so a stored value is recreated as an object
 //   of its stored class.
+// - Objects groups are written as a nested object holding their members.
 //
 // Readers follow the missing-data rule: a value missing from complete data is
 // reset to the info's default and reported as false; missing from partial
@@ -18,6 +19,7 @@
 #include "datamodel/objects/custom_property_delay_load_handler.h"
 #include "datamodel/objects/custom_property_info.h"
 #include "datamodel/objects/custom_property_init.h"
+#include "datamodel/objects/objects_group_content_serializer.h"
 #include "datamodel/values/object_metadata.h"
 
 namespace Orrin::DataModel {
@@ -212,6 +214,45 @@ protected:
 private:
     Objects::ICustomPropertyInit* m_valueHook; // owned
     Objects::CCustomPropertyDelayLoadHandler<ICaptureCustomProperty> m_handler;
+};
+
+// Writer of an objects group: its members in a nested object under the
+// holder's name, as the persistency policy (may be null) allows.
+class CObjectsGroupContentValueSerializer : public Serialization::IValueSerialize
+{
+public:
+    CObjectsGroupContentValueSerializer(const IConstObjectsGroup& group, const IDataModelPersistencyPolicy* policy)
+        : m_group(&group), m_policy(policy)
+    {
+    }
+
+    bool Serialize(Serialization::IWriteDataHolder& holder) const override;
+
+private:
+    const IConstObjectsGroup* m_group;
+    const IDataModelPersistencyPolicy* m_policy;
+};
+
+// Writer and reader of a writable objects group. When the group's nested
+// object is absent, every member is read from an empty data object with the
+// holder's partial flag: from complete data each member returns to its
+// default, from partial data nothing changes. The result is whether the
+// nested object was there and read.
+class CObjectsGroupContentValueDeSerializer : public Serialization::IValueSerializable
+{
+public:
+    CObjectsGroupContentValueDeSerializer(IObjectsGroup& group, const IDataModelPersistencyPolicy* policy)
+        : m_group(&group), m_constGroup(&group), m_policy(policy)
+    {
+    }
+
+    bool Serialize(Serialization::IWriteDataHolder& holder) const override;
+    bool DeSerialize(const Serialization::IReadDataHolder& holder) override;
+
+private:
+    IObjectsGroup* m_group;
+    const IConstObjectsGroup* m_constGroup;
+    const IDataModelPersistencyPolicy* m_policy;
 };
 
 } // namespace Orrin::DataModel

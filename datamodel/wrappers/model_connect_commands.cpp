@@ -3,6 +3,9 @@
 namespace Orrin::AppEngine {
 
 template class TConnectByRefCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>;
+template class TConnectByRefCommand<DataModel::Objects::CCurveFromParamOverTime, DataModel::IConstCaptureParam>;
+template class TConnectByRefCommand<DataModel::Objects::CCaptureSurfaceFromCurveOverTime,
+                                    DataModel::IConstCaptureCurve>;
 
 #define ORRIN_FORMULA_CONNECT_COMMANDS(Object)                                                                        \
     template class TConnectByRefWithIdCommand<Object, DataModel::IConstCaptureParam>;                                 \

@@ -1,5 +1,7 @@
 // The deferred connections of model objects that follow other model values:
-// a parameter animation finds its target parameter, and a formula object finds
+// a parameter animation finds its target parameter, a curve swept over time
+// the parameter it records ("param_id"), a surface swept over time the curve
+// it records ("curve_id"), and a formula object finds
 // one input per open name of its formula, the name being at the same time the
 // identifier of the value that feeds it (a plain name a parameter, a name
 // called with one argument a curve, with two a surface).
@@ -7,6 +9,8 @@
 
 #include "core/containers/vector_views.h"
 #include "datamodel/objects/capture_param_animation.h"
+#include "datamodel/objects/capture_surface_from_curve_over_time.h"
+#include "datamodel/objects/curve_from_param_over_time.h"
 #include "datamodel/values/parametrized_capture_object.h"
 #include "datamodel/wrappers/connect_command.h"
 
@@ -14,6 +18,10 @@ namespace Orrin::AppEngine {
 
 using CCaptureParamAnimationConnectCommand =
     TConnectByRefCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>;
+using CCurveFromParamOverTimeConnectCommand =
+    TConnectByRefCommand<DataModel::Objects::CCurveFromParamOverTime, DataModel::IConstCaptureParam>;
+using CCaptureSurfaceFromCurveOverTimeConnectCommand =
+    TConnectByRefCommand<DataModel::Objects::CCaptureSurfaceFromCurveOverTime, DataModel::IConstCaptureCurve>;
 
 // Connects the input found under the identifier to the formula object's name
 // of the same text (or to the command's own name when it has one).
@@ -51,6 +59,9 @@ void MakeFormulaConnectCommands(const IConstAppObjectsDictionary* objects, Objec
 }
 
 extern template class TConnectByRefCommand<DataModel::Objects::CCaptureParamAnimation, DataModel::ICaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Objects::CCurveFromParamOverTime, DataModel::IConstCaptureParam>;
+extern template class TConnectByRefCommand<DataModel::Objects::CCaptureSurfaceFromCurveOverTime,
+                                           DataModel::IConstCaptureCurve>;
 
 #define ORRIN_FORMULA_CONNECT_COMMANDS(Object)                                                                        \
     extern template class TConnectByRefWithIdCommand<Object, DataModel::IConstCaptureParam>;                          \

@@ -12,6 +12,7 @@
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/capture_string.h"
 #include "datamodel/objects/capture_surface.h"
+#include "datamodel/objects/objects_group.h"
 #include "datamodel/values/file_loader.h"
 #include "datamodel/values/file_saver.h"
 #include "datamodel/values/model_objects.h"
@@ -68,6 +69,7 @@ protected:
     Objects::CCaptureCustomProperty property;
     CTestCollection collection;
     CTestAction action;
+    CObjectsGroup group;
 };
 
 TEST_F(ModelObjectsTest, EachBuilderAddsItsMembersUnderTheirExactGUIDs)
@@ -128,6 +130,13 @@ TEST_F(ModelObjectsTest, EachBuilderAddsItsMembersUnderTheirExactGUIDs)
         {"MakeActionObject",
          [this](const CModelObjectContext& c) { return MakeActionObject(c, action, false); },
          {"{4C631B07-8FDD-4987-9124-736B79C0F3E0}"}},
+        {"MakeConstObjectsGroupObject",
+         [this](const CModelObjectContext& c) { return MakeConstObjectsGroupObject(c, group, false); },
+         {"{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}", kValueChanged, kConstCapture, kObjectInfo, kSerialize}},
+        {"MakeObjectsGroupObject",
+         [this](const CModelObjectContext& c) { return MakeObjectsGroupObject(c, group, false); },
+         {"{0779F8E6-34E0-4DA5-9307-ECC37BE0FA8A}", kValueChanged, kConstCapture, kObjectInfo, kSerialize,
+          "{12663D68-42B5-49C5-B0FD-980E2E9CC844}", kCapture, kSerializable, kDeSerialize}},
     };
 
     const CModelObjectContext context;

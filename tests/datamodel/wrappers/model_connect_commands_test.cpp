@@ -106,6 +106,32 @@ TEST_F(ModelConnectCommandsTest, AnAnimationFindsItsTargetParameter)
     EXPECT_EQ(animation.GetValue(), 2.0);
 }
 
+TEST_F(ModelConnectCommandsTest, SweptValuesFindWhatTheyRecord)
+{
+    Testing::CManualTimerProvider timers;
+    Objects::CCurveFromParamOverTime trace(nullptr, &timers);
+    Objects::CCaptureSurfaceFromCurveOverTime history(nullptr, &timers);
+    f.GetWritableInfo().SetYParamInfo(Objects::CParamInfo(2, "level"));
+
+    EXPECT_TRUE(CCurveFromParamOverTimeConnectCommand(&fixture.objects, &trace,
+                                                      &Objects::CCurveFromParamOverTime::SetParam, "a")
+                    .Execute());
+    EXPECT_EQ(trace.GetInfo().GetYParamInfo().GetMax(), 10.0);
+    EXPECT_TRUE(CCaptureSurfaceFromCurveOverTimeConnectCommand(&fixture.objects, &history,
+                                                               &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, "f")
+                    .Execute());
+    EXPECT_STREQ(history.GetInfo().GetZParamInfo().GetName(), "level");
+
+    EXPECT_FALSE(CCurveFromParamOverTimeConnectCommand(&fixture.objects, &trace,
+                                                       &Objects::CCurveFromParamOverTime::SetParam, "f")
+                     .Execute());
+    EXPECT_EQ(fixture.log.messages.back(), "f: Unknown read only parameter identifier (wrong object type).");
+    EXPECT_FALSE(CCaptureSurfaceFromCurveOverTimeConnectCommand(
+                     &fixture.objects, &history, &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, "a")
+                     .Execute());
+    EXPECT_EQ(fixture.log.messages.back(), "a: Unknown read only curve identifier (wrong object type).");
+}
+
 TEST_F(ModelConnectCommandsTest, CurveAndSurfaceViewersConnectByIdentifier)
 {
     Controls::CCurveViewer curveViewer;
