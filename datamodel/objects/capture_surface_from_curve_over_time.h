@@ -6,8 +6,7 @@
 // every refresh period (100 ms by default) into a swept-curves ring; before
 // the first sample the surface is flat at the curve's y-axis default.
 //
-// Pausing, the duration and the period behave as for the curve over time
-// (curve_from_param_over_time.h). Unlike the curve, the surface raises its
+// Pausing, the duration and the period behave as sweep_over_time.h says. Unlike the curve, the surface raises its
 // value-changed event when its duration changes and when its fallback curve
 // is replaced by connecting or disconnecting.
 //
@@ -19,10 +18,10 @@
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/refresh_time.h"
-#include "core/system/precise_cpu_watch.h"
 #include "core/system/timer_provider.h"
 #include "datamodel/objects/capture_object_wrapper.h"
 #include "datamodel/objects/curve_info.h"
+#include "datamodel/objects/sweep_over_time.h"
 #include "datamodel/values/surface_info.h"
 #include "math/swept_curves_function.h"
 
@@ -51,16 +50,16 @@ public:
     void Disconnect() override;
 
     // A period below 1 ms is kept and registered as 1 ms.
-    void SetRefreshTime(unsigned milliseconds) override;
-    unsigned GetRefreshTime() const override { return static_cast<unsigned>(m_refreshPeriod); }
+    void SetRefreshTime(unsigned milliseconds) override { m_sweep.SetRefreshTime(milliseconds); }
+    unsigned GetRefreshTime() const override { return m_sweep.GetRefreshTime(); }
 
     void SetDurationMs(int milliseconds);
-    void SetPaused(bool paused) { m_running = !paused; }
-    bool IsPaused() const { return !m_running; }
+    void SetPaused(bool paused) { m_sweep.SetPaused(paused); }
+    bool IsPaused() const { return m_sweep.IsPaused(); }
 
     const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
     const IConstSurfaceInfo& GetInfo() const override { return m_info; }
-    const Math::IBinaryFunction& GetValue() const override { return m_recording; }
+    const Math::IBinaryFunction& GetValue() const override { return m_sweep.GetRecording(); }
     char* GetValueAsText() const override;
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
     // Never raised: the recording is never in a gesture.
@@ -72,26 +71,22 @@ public:
     // (also when the recording refused the sample).
     void Sample();
 
-    const Math::CSweptCurvesFunction& GetRecording() const { return m_recording; }
+    const Math::CSweptCurvesFunction& GetRecording() const { return m_sweep.GetRecording(); }
 
 private:
     void DetachCurve();
     void FollowCurveInfo();
     void OnCurveInfoChanged() { FollowCurveInfo(); }
 
-    IConstCaptureCurve* m_curve = nullptr;   // not owned
-    System::ITimerProvider* m_timerProvider; // not owned
-    Core::ICommand* m_timerCommand = nullptr; // owned
+    IConstCaptureCurve* m_curve = nullptr; // not owned
     mutable Core::CEventProvider m_valueChangedEvent;
     mutable Core::CEventProvider m_beginCaptureEvent;
     mutable Core::CEventProvider m_endCaptureEvent;
-    Math::CSweptCurvesFunction m_recording;
     CSurfaceInfo m_info;
-    double m_refreshPeriod = kDefaultRefreshTime;
-    bool m_running = true;
-    System::CPreciseCPUWatch m_stopwatch;
     Core::TCommandListener<Core::TCommand<CCaptureSurfaceFromCurveOverTime>> m_curveInfoListener{
         &CCaptureSurfaceFromCurveOverTime::OnCurveInfoChanged, this};
+    // Last: its timer goes before the members that Sample uses.
+    TSweepOverTime<Math::CSweptCurvesFunction> m_sweep;
 };
 
 } // namespace Orrin::DataModel::Objects

@@ -5,14 +5,9 @@
 // sized for duration / period samples; before the first sample (or before the
 // oldest kept one) the curve is the parameter's default value.
 //
-// While paused nothing is sampled and no event is raised, but the stopwatch
-// keeps running: after a pause the trace joins the last sample before it and
-// the first after it with a straight line. Changing the duration or the
-// period empties the recording; disconnecting keeps it but stops adding.
-//
-// Sample times are single-precision seconds since construction: after about
-// six days two ticks can round to the same time, and the later sample is
-// dropped.
+// While paused nothing is sampled and no event is raised. Pausing, the
+// duration and the period behave as sweep_over_time.h says; disconnecting
+// keeps the recording but stops adding.
 //
 // No locks: Sample runs on the timer provider's thread and reads the
 // parameter there. The parameter and the timer provider must outlive the
@@ -22,25 +17,13 @@
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/refresh_time.h"
-#include "core/system/precise_cpu_watch.h"
 #include "core/system/timer_provider.h"
 #include "datamodel/objects/capture_object_wrapper.h"
 #include "datamodel/objects/curve_info.h"
+#include "datamodel/objects/sweep_over_time.h"
 #include "math/swept_values.h"
 
 namespace Orrin::DataModel::Objects {
-
-// The number of samples a swept recording keeps for a history of
-// `historyMilliseconds` at one sample every `periodMilliseconds`: computed in
-// double, truncated, and held to what a trace can use (a skin's duration is
-// unchecked input, and the int it once went through overflowed).
-int GetSweptPointsCount(double historyMilliseconds, double periodMilliseconds);
-// The duration a recording stores: the milliseconds scaled in single
-// precision, then widened.
-double GetSweptDurationSeconds(int milliseconds);
-// The x axis of a recording of `milliseconds`: continuous, "time" in "s",
-// from minus the duration to 0, default 0.
-CParamInfo MakeTimeAxisInfo(int milliseconds);
 
 class CCurveFromParamOverTime : public virtual TIConstCaptureObjectWrapper<const Math::IFunction&, IConstCurveInfo>,
                                 public virtual Core::IRefreshTime
@@ -48,8 +31,7 @@ class CCurveFromParamOverTime : public virtual TIConstCaptureObjectWrapper<const
 public:
     static constexpr unsigned kDefaultRefreshTime = 50;
     static constexpr int kDefaultDuration = 10000;
-    // Far beyond any trace a skin draws.
-    static constexpr int kMaxPointsCount = 1 << 20;
+    static constexpr int kMaxPointsCount = kMaxSweptPointsCount;
 
     // The parameter may be null; the timer provider must not be.
     CCurveFromParamOverTime(IConstCaptureParam* param, System::ITimerProvider* timerProvider);
@@ -66,18 +48,18 @@ public:
     void Disconnect() override;
 
     // A period below 1 ms is kept and registered as 1 ms.
-    void SetRefreshTime(unsigned milliseconds) override;
-    unsigned GetRefreshTime() const override { return static_cast<unsigned>(m_refreshPeriod); }
+    void SetRefreshTime(unsigned milliseconds) override { m_sweep.SetRefreshTime(milliseconds); }
+    unsigned GetRefreshTime() const override { return m_sweep.GetRefreshTime(); }
 
     // The history kept; the info's x axis becomes "time" in "s" from minus
     // the duration to 0.
     void SetDurationMs(int milliseconds);
-    void SetPaused(bool paused) { m_running = !paused; }
-    bool IsPaused() const { return !m_running; }
+    void SetPaused(bool paused) { m_sweep.SetPaused(paused); }
+    bool IsPaused() const { return m_sweep.IsPaused(); }
 
     const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
     const IConstCurveInfo& GetInfo() const override { return m_info; }
-    const Math::IFunction& GetValue() const override { return m_recording; }
+    const Math::IFunction& GetValue() const override { return m_sweep.GetRecording(); }
     char* GetValueAsText() const override;
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
     // Never raised: the recording is never in a gesture.
@@ -89,24 +71,20 @@ public:
     // (also when the recording refused the sample).
     void Sample();
 
-    const Math::CSweptValues& GetRecording() const { return m_recording; }
+    const Math::CSweptValues& GetRecording() const { return m_sweep.GetRecording(); }
 
 private:
     void OnParamInfoChanged();
 
     IConstCaptureParam* m_param = nullptr; // not owned
-    System::ITimerProvider* m_timerProvider; // not owned
-    Core::ICommand* m_timerCommand = nullptr; // owned
     mutable Core::CEventProvider m_valueChangedEvent;
     mutable Core::CEventProvider m_beginCaptureEvent;
     mutable Core::CEventProvider m_endCaptureEvent;
-    Math::CSweptValues m_recording;
     CCurveInfo m_info;
-    double m_refreshPeriod = kDefaultRefreshTime;
-    bool m_running = true;
-    System::CPreciseCPUWatch m_stopwatch;
     Core::TCommandListener<Core::TCommand<CCurveFromParamOverTime>> m_paramInfoListener{
         &CCurveFromParamOverTime::OnParamInfoChanged, this};
+    // Last: its timer goes before the members that Sample uses.
+    TSweepOverTime<Math::CSweptValues> m_sweep;
 };
 
 } // namespace Orrin::DataModel::Objects
