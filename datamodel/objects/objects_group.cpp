@@ -28,6 +28,35 @@ std::vector<std::pair<const IConstObjectsGroup*, CObjectsGroupWalk::EKind>>& Act
     return walks;
 }
 
+// Whether `object` is `group` or a group holding it, at any depth.
+bool HoldsGroup(const Runtime::IDynamicObject& object, const IConstObjectsGroup& group)
+{
+    // Depth first over the groups below `object`; each is looked into once, so
+    // groups that already hold each other end the search too.
+    std::vector<const IConstObjectsGroup*> pending;
+    std::vector<const IConstObjectsGroup*> seen;
+    if (const IConstObjectsGroup* start = GroupOf(object))
+        pending.push_back(start);
+    while (!pending.empty())
+    {
+        const IConstObjectsGroup* current = pending.back();
+        pending.pop_back();
+        if (current == &group)
+            return true;
+        if (std::find(seen.begin(), seen.end(), current) != seen.end())
+            continue;
+        seen.push_back(current);
+        const std::unique_ptr<Containers::IConstIterator<Runtime::IDynamicObject>> members(
+            current->GetConstMembers().NewConstIterator());
+        if (!members)
+            continue;
+        for (members->First(); !members->IsEnd(); members->Next())
+            if (const IConstObjectsGroup* inner = GroupOf(members->GetItem()))
+                pending.push_back(inner);
+    }
+    return false;
+}
+
 } // namespace
 
 CObjectsGroupWalk::CObjectsGroupWalk(const IConstObjectsGroup& group, EKind kind)
@@ -62,34 +91,6 @@ CObjectsGroup::~CObjectsGroup()
 void CObjectsGroup::Disconnect()
 {
     m_members.Clear();
-}
-
-bool CObjectsGroup::HoldsGroup(const Runtime::IDynamicObject& object, const IConstObjectsGroup& group)
-{
-    // Depth first over the groups below `object`; each is looked into once, so
-    // groups that already hold each other end the search too.
-    std::vector<const IConstObjectsGroup*> pending;
-    std::vector<const IConstObjectsGroup*> seen;
-    if (const IConstObjectsGroup* start = GroupOf(object))
-        pending.push_back(start);
-    while (!pending.empty())
-    {
-        const IConstObjectsGroup* current = pending.back();
-        pending.pop_back();
-        if (current == &group)
-            return true;
-        if (std::find(seen.begin(), seen.end(), current) != seen.end())
-            continue;
-        seen.push_back(current);
-        const std::unique_ptr<Containers::IConstIterator<Runtime::IDynamicObject>> members(
-            current->GetConstMembers().NewConstIterator());
-        if (!members)
-            continue;
-        for (members->First(); !members->IsEnd(); members->Next())
-            if (const IConstObjectsGroup* inner = GroupOf(members->GetItem()))
-                pending.push_back(inner);
-    }
-    return false;
 }
 
 bool CObjectsGroup::AddMember(const char* name, Runtime::IDynamicObject* object)

@@ -86,9 +86,6 @@ public:
     // The group's info, for the owner that names and describes it.
     CObjectInfo& GetWritableInfo() { return m_info; }
 
-    // Whether `object` is `group` or a group holding it, at any depth.
-    static bool HoldsGroup(const Runtime::IDynamicObject& object, const IConstObjectsGroup& group);
-
 private:
     using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
     using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CObjectsGroup, Entry&>, Entry&>;
