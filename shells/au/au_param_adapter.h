@@ -54,7 +54,7 @@ public:
     // normalized form of the stored value, the plain value it maps to is
     // stored and the value-changed event raised; the Audio Unit parameter is
     // not written back. A NaN is ignored and values outside 0-1 are taken
-    // at the nearer end. Real-time safe.
+    // at the nearer end.
     void SetValueFromHost(AudioUnitParameterValue value);
 
     void BeginCapture() override;

@@ -65,7 +65,7 @@ const CAUParamAdapter* FindParamAdapter(const CAUParamsAdapter& inputs, const CC
 
 // What the instance's SetParameter does once the SDK stored the host's value:
 // a global parameter reaches its adapter through SetValueFromHost; other
-// scopes and unknown ids stop there. Real-time safe.
+// scopes and unknown ids stop there.
 void PassHostValueToAdapter(CAUParamsAdapter& inputs, CConstAUParamsAdapter& outputs, AudioUnitScope scope,
                             AudioUnitParameterID id, AudioUnitParameterValue value);
 
