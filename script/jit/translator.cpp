@@ -203,6 +203,9 @@ void Translator::TranslateInstruction(asBYTE opcode)
         TranslateJitEntry();
         return;
     }
+    // Every loop has a suspend point; without suspension it is no code.
+    if (opcode == asBC_SUSPEND && (flags & asCJITCompiler::kNoSuspendCode) != 0)
+        return;
     if (TranslateDataMovement(opcode) || TranslateArithmetic(opcode) || TranslateComparison(opcode))
         return;
     // STR, the placeholder opcodes 201 to 249 and the compiler's markers

@@ -1,5 +1,8 @@
 // Scripts run interpreted and compiled agree in everything they show.
+#include <cstdlib>
+
 #include "tests/script/jit/script_differential.h"
+#include "tests/script/jit/script_generator.h"
 
 namespace jit::test {
 namespace {
@@ -214,6 +217,63 @@ TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)
         SCOPED_TRACE(script.name);
         ScriptRunner::ExpectSame(script.text, script.entry);
     }
+}
+
+// Generated modules: a few thousand calls per run; ORRIN_JIT_DIFFERENTIAL_ROUNDS
+// asks for more modules (other seeds) in a longer run.
+TEST(ScriptDifferentialTest, GeneratedFunctionsRunTheSameInterpretedAndCompiled)
+{
+    int rounds = 4;
+    if (const char* text = std::getenv("ORRIN_JIT_DIFFERENTIAL_ROUNDS"))
+        rounds = std::max(1, std::atoi(text));
+    for (int round = 0; round < rounds; ++round) {
+        const uint32_t seed = 20261213u + static_cast<uint32_t>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string script = ScriptGenerator(seed).Module(60, 12);
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()");
+        ASSERT_EQ(compiled.state, AngelScript::asEXECUTION_FINISHED);
+        if (::testing::Test::HasFailure()) {
+            std::printf("%s\n", script.c_str());
+            return;
+        }
+    }
+}
+
+TEST(ScriptDifferentialTest, LoopsOfArithmeticComparisonsAndSwitchesStayInCompiledCode)
+{
+    // The same loops run 10 and 1000 times leave the compiled code equally
+    // often: no iteration hands anything to the VM.
+    const char* const script = R"(
+        double acc = 0;
+        int64 wide = 1;
+        int main(int n) {
+            int r = 0;
+            float f = 0.5f;
+            for (int i = 0; i < n; ++i) {
+                switch (i % 6) {
+                case 0: r += i * 3; break;
+                case 1: r ^= i << 2; break;
+                case 3: r -= i / 3 + i % 5; break;
+                case 4: r = r >> 1; break;
+                default: r++;
+                }
+                uint u = uint(i) * 2654435761;
+                if (u > 2000000000 && r < 100000) r += int(u >> 28);
+                acc = acc * 0.5 + double(i) / 7.0 - double(f);
+                f = f * 1.25f - float(i & 3);
+                if (f > 100.0f || f < -100.0f) f = 0.5f;
+                wide = wide * 3 + int64(i);
+                if (wide > 1000000000000) wide = wide / 7 - wide % 11;
+                bool odd = (i & 1) == 1;
+                if (!odd && acc >= 0.0) r += 1;
+            }
+            return r;
+        }
+        int few() { return main(10); }
+        int many() { return main(1000); })";
+    const ScriptOutcome few = ScriptRunner::ExpectSame(script, "int few()");
+    const ScriptOutcome many = ScriptRunner::ExpectSame(script, "int many()");
+    EXPECT_EQ(few.exitsToVm, many.exitsToVm);
 }
 
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
