@@ -276,6 +276,34 @@ TEST(ScriptDifferentialTest, LoopsOfArithmeticComparisonsAndSwitchesStayInCompil
     EXPECT_EQ(few.exitsToVm, many.exitsToVm);
 }
 
+TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsExceptions)
+{
+    const struct
+    {
+        const char* body;
+        const char* exception;
+    } cases[] = {
+        {"int a = 7, b = 0; g = a; int c = a / b;", "Divide by zero"},
+        {"uint64 a = 7, b = 0; g = 1; uint64 c = a % b;", "Divide by zero"},
+        {"double a = 7, b = -0.0; g = 1; double c = a / b;", "Divide by zero"},
+        {"float a = 7, b = 0; g = 1; float c = a % b;", "Divide by zero"},
+        {"int a = -2147483647 - 1, b = -1; g = a; int c = a / b;", "Overflow in integer division"},
+        {"int a = -2147483647 - 1, b = -1; g = 2; int c = a % b;", "Overflow in integer division"},
+        {"int64 a = -9223372036854775807 - 1, b = -1; g = 3; int64 c = a / b;", "Overflow in integer division"},
+        {"int64 a = -9223372036854775807 - 1, b = -1; g = 4; int64 c = a % b;", "Overflow in integer division"},
+        {"int a = 10, b = 10; g = 5; int c = a ** b;", "Overflow in exponent operation"},
+        {"double a = 10, b = 400; g = 6; double c = a ** b;", "Overflow in exponent operation"},
+        {"uint64 a = 3, b = 41; g = 7; uint64 c = a ** b;", "Overflow in exponent operation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string script = std::string("int g = -1;\nvoid main() {\n") + c.body + "\n}";
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()");
+        EXPECT_EQ(compiled.exception, c.exception);
+        EXPECT_EQ(compiled.exceptionLine, 3);
+    }
+}
+
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
 {
     // The same script twice would agree; two different ones must not.
