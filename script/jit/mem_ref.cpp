@@ -176,4 +176,10 @@ void MemRef::AndImm(int32_t value)
     emitter->Dword(static_cast<uint32_t>(value));
 }
 
+void MemRef::XorImm(int32_t value)
+{
+    emitter->OpMem(0, width == 64, 0x81, -1, *this, 6);
+    emitter->Dword(static_cast<uint32_t>(value));
+}
+
 } // namespace assembler

@@ -37,6 +37,7 @@ struct MemRef
     void Negate();
     void Not();
     void AndImm(int32_t value);
+    void XorImm(int32_t value);
 
     Emitter* emitter;
     uint64_t absolute = 0;

@@ -274,19 +274,80 @@ void Reg::XorReg(Reg source)
     emitter->OpRegReg(0, Width() == 64, 0x31, -1, source.number, number);
 }
 
+void Reg::TestReg(Reg source)
+{
+    if (IsXmm() || source.IsXmm())
+        throw 0;
+    const int w = Width();
+    emitter->OpRegReg(w == 16 ? 0x66 : 0, w == 64, w == 8 ? 0x84 : 0x85, -1, source.number, number);
+}
+
 void Reg::MemForm(MemRef memory, uint8_t opcode)
 {
     emitter->OpMem(0, memory.width == 64, opcode, -1, memory, number);
 }
 
-void Reg::AddMem(MemRef memory) { MemForm(memory, 0x03); }
-void Reg::SubMem(MemRef memory) { MemForm(memory, 0x2B); }
+void Reg::ScalarForm(MemRef memory, uint8_t opcode)
+{
+    if (!IsXmm())
+        throw 0;
+    const int w = width != 0 ? width : memory.width;
+    if (w != 32 && w != 64)
+        throw "Unsupported bitmode for xmm register";
+    emitter->OpMem(w == 64 ? 0xF2 : 0xF3, false, 0x0F, opcode, memory, number);
+}
+
+void Reg::AddMem(MemRef memory)
+{
+    if (IsXmm())
+        ScalarForm(memory, 0x58);
+    else
+        MemForm(memory, 0x03);
+}
+
+void Reg::SubMem(MemRef memory)
+{
+    if (IsXmm())
+        ScalarForm(memory, 0x5C);
+    else
+        MemForm(memory, 0x2B);
+}
+
+void Reg::DivMem(MemRef memory)
+{
+    ScalarForm(memory, 0x5E);
+}
+
+void Reg::ConvertIntMem(MemRef memory)
+{
+    if (!IsXmm())
+        throw 0;
+    const int w = width != 0 ? width : emitter->defaultWidth;
+    if (w != 32 && w != 64)
+        throw "Unsupported bitmode for xmm register";
+    emitter->OpMem(w == 64 ? 0xF2 : 0xF3, memory.width == 64, 0x0F, 0x2A, memory, number);
+}
+
+void Reg::ConvertFloatingMem(MemRef memory)
+{
+    if (!IsXmm())
+        throw 0;
+    // The source has the other precision: a single into a double register.
+    const int w = width != 0 ? width : 64;
+    if (w != 32 && w != 64)
+        throw "Unsupported bitmode for xmm register";
+    emitter->OpMem(w == 64 ? 0xF3 : 0xF2, false, 0x0F, 0x5A, memory, number);
+}
 void Reg::AndMem(MemRef memory) { MemForm(memory, 0x23); }
 void Reg::OrMem(MemRef memory) { MemForm(memory, 0x0B); }
 void Reg::XorMem(MemRef memory) { MemForm(memory, 0x33); }
 
 void Reg::MulMem(MemRef memory)
 {
+    if (IsXmm()) {
+        ScalarForm(memory, 0x59);
+        return;
+    }
     emitter->OpMem(0, memory.width == 64, 0x0F, 0xAF, memory, number);
 }
 
@@ -319,6 +380,13 @@ void Reg::MulMemImm(MemRef memory, int32_t value)
 void Reg::CompareMem(MemRef memory)
 {
     Emitter& e = *emitter;
+    if (IsXmm()) {
+        const int w = width != 0 ? width : memory.width;
+        if (w != 32 && w != 64)
+            throw "Unsupported bitmode for xmm register";
+        e.OpMem(w == 64 ? 0x66 : 0, false, 0x0F, 0x2E, memory, number);
+        return;
+    }
     const bool w = memory.width == 64;
     switch (width != 0 ? width : memory.width) {
     case 8: e.OpMem(0, w, 0x3A, -1, memory, number); break;

@@ -48,6 +48,7 @@ struct Reg
     void CompareImm(int32_t value);
     void AndReg(Reg source);
     void XorReg(Reg source);
+    void TestReg(Reg source);
     void AddMem(MemRef memory);
     void SubMem(MemRef memory);
     void AndMem(MemRef memory);
@@ -56,6 +57,14 @@ struct Reg
     void MulMem(MemRef memory);
     void MulMemImm(MemRef memory, int32_t value);
     void CompareMem(MemRef memory);
+    // An xmm register takes the scalar forms of add, sub, mul and cmp above
+    // (addss/addsd, subss/subsd, mulss/mulsd, ucomiss/ucomisd: single at
+    // width 32, double at 64) and these, which have no integer form here:
+    // divss/divsd; cvtsi2ss/cvtsi2sd from a dword or qword integer; cvtss2sd
+    // into a double register, cvtsd2ss into a single one.
+    void DivMem(MemRef memory);
+    void ConvertIntMem(MemRef memory);
+    void ConvertFloatingMem(MemRef memory);
     void Negate();
     void DivideUnsigned();
     void DivideSigned();
@@ -72,6 +81,7 @@ struct Reg
 private:
     unsigned char* WriteImm(uint64_t value);
     void MemForm(MemRef memory, uint8_t opcode);
+    void ScalarForm(MemRef memory, uint8_t opcode);
 };
 
 } // namespace assembler

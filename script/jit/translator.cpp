@@ -194,7 +194,7 @@ void Translator::TranslateNext()
 
 bool Translator::TryPatterns(bool allowThree)
 {
-    return TryDataMovementPatterns(allowThree);
+    return TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
 }
 
 void Translator::TranslateInstruction(asBYTE opcode)
@@ -203,7 +203,10 @@ void Translator::TranslateInstruction(asBYTE opcode)
         TranslateJitEntry();
         return;
     }
-    if (TranslateDataMovement(opcode))
+    // Every loop has a suspend point; without suspension it is no code.
+    if (opcode == asBC_SUSPEND && (flags & asCJITCompiler::kNoSuspendCode) != 0)
+        return;
+    if (TranslateDataMovement(opcode) || TranslateArithmetic(opcode) || TranslateComparison(opcode))
         return;
     // STR, the placeholder opcodes 201 to 249 and the compiler's markers
     // (TryBlock, VarDecl, Block, ObjInfo, LINE, LABEL) always end here, as

@@ -185,6 +185,15 @@ private:
     // Data movement, push runs (translator_data_movement.cpp).
     bool TranslateDataMovement(AngelScript::asBYTE opcode);
     bool TryDataMovementPatterns(bool allowThree);
+
+    // Arithmetic, bit operations, conversions (translator_arithmetic.cpp).
+    bool TranslateArithmetic(AngelScript::asBYTE opcode);
+    bool TryArithmeticPatterns(bool allowThree);
+
+    // Comparisons, tests, jumps, switches (translator_comparisons.cpp).
+    bool TranslateComparison(AngelScript::asBYTE opcode);
+    bool TryComparisonPatterns();
+    void TranslateSwitch();
 };
 
 } // namespace jit

@@ -177,6 +177,47 @@ TEST_F(DisassemblyTest, XmmMemoryForms)
     }
 }
 
+TEST_F(DisassemblyTest, XmmScalarArithmeticForms)
+{
+    struct Form
+    {
+        const char* single;
+        const char* dbl;
+        void (*emit)(Reg, MemRef);
+    };
+    const Form forms[] = {
+        {"addss", "addsd", [](Reg r, MemRef m) { r.AddMem(m); }},
+        {"subss", "subsd", [](Reg r, MemRef m) { r.SubMem(m); }},
+        {"mulss", "mulsd", [](Reg r, MemRef m) { r.MulMem(m); }},
+        {"divss", "divsd", [](Reg r, MemRef m) { r.DivMem(m); }},
+        {"ucomiss", "ucomisd", [](Reg r, MemRef m) { r.CompareMem(m); }},
+    };
+    const std::vector<MemCase> cases = MemCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const MemCase& c = cases[i];
+        for (uint8_t n = static_cast<uint8_t>(16 + i % 4); n < 32; n += 4) {
+            for (const Form& form : forms) {
+                form.emit(R(n, 32), Build(c, 32));
+                ASSERT_EQ(TakeDecoded(), Pre(c) + form.single + " " + RegName(n, 32) + ", " + M(c, 32));
+                form.emit(R(n, 64), Build(c, 64));
+                ASSERT_EQ(TakeDecoded(), Pre(c) + form.dbl + " " + RegName(n, 64) + ", " + M(c, 64));
+            }
+            R(n, 32).ConvertIntMem(Build(c, 32));
+            ASSERT_EQ(TakeDecoded(), Pre(c) + "cvtsi2ss " + RegName(n, 32) + ", " + M(c, 32));
+            R(n, 64).ConvertIntMem(Build(c, 32));
+            ASSERT_EQ(TakeDecoded(), Pre(c) + "cvtsi2sd " + RegName(n, 64) + ", " + M(c, 32));
+            R(n, 64).ConvertIntMem(Build(c, 64));
+            ASSERT_EQ(TakeDecoded(), Pre(c) + "cvtsi2sd " + RegName(n, 64) + ", " + M(c, 64));
+            R(n, 64).ConvertFloatingMem(Build(c, 32));
+            ASSERT_EQ(TakeDecoded(), Pre(c) + "cvtss2sd " + RegName(n, 64) + ", " + M(c, 32));
+            R(n, 32).ConvertFloatingMem(Build(c, 64));
+            ASSERT_EQ(TakeDecoded(), Pre(c) + "cvtsd2ss " + RegName(n, 32) + ", " + M(c, 64));
+        }
+    }
+    EXPECT_ANY_THROW(R(16, 16).AddMem(Build(cases[0], 16)));
+    EXPECT_ANY_THROW(R(0, 32).DivMem(Build(cases[0], 32)));
+}
+
 TEST_F(DisassemblyTest, MemoryOnlyForms)
 {
     for (const MemCase& c : MemCases()) {
@@ -197,6 +238,8 @@ TEST_F(DisassemblyTest, MemoryOnlyForms)
         for (int width : {32, 64}) {
             Build(c, width).AndImm(0x1234);
             ASSERT_EQ(TakeDecoded(), pre + "and " + M(c, width) + ", #1234");
+            Build(c, width).XorImm(0x1234);
+            ASSERT_EQ(TakeDecoded(), pre + "xor " + M(c, width) + ", #1234");
         }
         e.Push(Build(c, 64));
         ASSERT_EQ(TakeDecoded(), pre + "push " + M(c, 64));
@@ -262,6 +305,8 @@ TEST_F(DisassemblyTest, RegisterForms)
             const uint8_t other = static_cast<uint8_t>((n + 3) % (width == 8 ? 4 : 16));
             R(n, width).AndReg(R(other, width));
             ASSERT_EQ(TakeDecoded(), "and " + reg + ", " + RegName(other, width));
+            R(n, width).TestReg(R(other, width));
+            ASSERT_EQ(TakeDecoded(), "test " + reg + ", " + RegName(other, width));
         }
         for (int width : {32, 64}) {
             const std::string reg = RegName(n, width);

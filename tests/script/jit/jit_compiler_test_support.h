@@ -34,6 +34,14 @@ public:
     ByteCode& Op(asEBCInstr op) { return Word(op); }
     ByteCode& W(asEBCInstr op, int16_t a0) { return Word(op | uint32_t{static_cast<uint16_t>(a0)} << 16); }
     ByteCode& WW(asEBCInstr op, int16_t a0, int16_t a1) { return W(op, a0).Word(static_cast<uint16_t>(a1)); }
+    ByteCode& WWW(asEBCInstr op, int16_t a0, int16_t a1, int16_t a2)
+    {
+        return W(op, a0).Word(static_cast<uint16_t>(a1) | uint32_t{static_cast<uint16_t>(a2)} << 16);
+    }
+    ByteCode& WWD(asEBCInstr op, int16_t a0, int16_t a1, int32_t d)
+    {
+        return WW(op, a0, a1).Word(static_cast<uint32_t>(d));
+    }
     ByteCode& D(asEBCInstr op, int32_t d) { return Op(op).Word(static_cast<uint32_t>(d)); }
     ByteCode& WD(asEBCInstr op, int16_t a0, int32_t d) { return W(op, a0).Word(static_cast<uint32_t>(d)); }
     ByteCode& Q(asEBCInstr op, uint64_t q) { return Op(op).Qword(q); }

@@ -57,7 +57,10 @@ public:
         Orrin::AngelScriptEngine::CASEngine wrapper;
         if (!wrapper.CreateEngine(&log, true, jit) || !wrapper.AddScriptSection("test", script.c_str(), &log, 0) ||
             !wrapper.BuildModule(&log)) {
-            ADD_FAILURE() << "the script does not build: " << (log.lines.empty() ? "" : log.lines.back().text);
+            std::string messages;
+            for (const auto& line : log.lines)
+                messages += "\n" + line.text;
+            ADD_FAILURE() << "the script does not build:" << messages;
             return outcome;
         }
         asIScriptEngine* engine = wrapper.GetScriptEngine();

@@ -1,5 +1,8 @@
 // Scripts run interpreted and compiled agree in everything they show.
+#include <cstdlib>
+
 #include "tests/script/jit/script_differential.h"
+#include "tests/script/jit/script_generator.h"
 
 namespace jit::test {
 namespace {
@@ -213,6 +216,91 @@ TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)
     for (const Script& script : Scripts) {
         SCOPED_TRACE(script.name);
         ScriptRunner::ExpectSame(script.text, script.entry);
+    }
+}
+
+// Generated modules: a few thousand calls per run; ORRIN_JIT_DIFFERENTIAL_ROUNDS
+// asks for more modules (other seeds) in a longer run.
+TEST(ScriptDifferentialTest, GeneratedFunctionsRunTheSameInterpretedAndCompiled)
+{
+    int rounds = 4;
+    if (const char* text = std::getenv("ORRIN_JIT_DIFFERENTIAL_ROUNDS"))
+        rounds = std::max(1, std::atoi(text));
+    for (int round = 0; round < rounds; ++round) {
+        const uint32_t seed = 20261213u + static_cast<uint32_t>(round);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string script = ScriptGenerator(seed).Module(60, 12);
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()");
+        ASSERT_EQ(compiled.state, AngelScript::asEXECUTION_FINISHED);
+        if (::testing::Test::HasFailure()) {
+            std::printf("%s\n", script.c_str());
+            return;
+        }
+    }
+}
+
+TEST(ScriptDifferentialTest, LoopsOfArithmeticComparisonsAndSwitchesStayInCompiledCode)
+{
+    // The same loops run 10 and 1000 times leave the compiled code equally
+    // often: no iteration hands anything to the VM.
+    const char* const script = R"(
+        double acc = 0;
+        int64 wide = 1;
+        int main(int n) {
+            int r = 0;
+            float f = 0.5f;
+            for (int i = 0; i < n; ++i) {
+                switch (i % 6) {
+                case 0: r += i * 3; break;
+                case 1: r ^= i << 2; break;
+                case 3: r -= i / 3 + i % 5; break;
+                case 4: r = r >> 1; break;
+                default: r++;
+                }
+                uint u = uint(i) * 2654435761;
+                if (u > 2000000000 && r < 100000) r += int(u >> 28);
+                acc = acc * 0.5 + double(i) / 7.0 - double(f);
+                f = f * 1.25f - float(i & 3);
+                if (f > 100.0f || f < -100.0f) f = 0.5f;
+                wide = wide * 3 + int64(i);
+                if (wide > 1000000000000) wide = wide / 7 - wide % 11;
+                bool odd = (i & 1) == 1;
+                if (!odd && acc >= 0.0) r += 1;
+            }
+            return r;
+        }
+        int few() { return main(10); }
+        int many() { return main(1000); })";
+    const ScriptOutcome few = ScriptRunner::ExpectSame(script, "int few()");
+    const ScriptOutcome many = ScriptRunner::ExpectSame(script, "int many()");
+    EXPECT_EQ(few.exitsToVm, many.exitsToVm);
+}
+
+TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsExceptions)
+{
+    const struct
+    {
+        const char* body;
+        const char* exception;
+    } cases[] = {
+        {"int a = 7, b = 0; g = a; int c = a / b;", "Divide by zero"},
+        {"uint64 a = 7, b = 0; g = 1; uint64 c = a % b;", "Divide by zero"},
+        {"double a = 7, b = -0.0; g = 1; double c = a / b;", "Divide by zero"},
+        {"float a = 7, b = 0; g = 1; float c = a % b;", "Divide by zero"},
+        {"int a = -2147483647 - 1, b = -1; g = a; int c = a / b;", "Overflow in integer division"},
+        {"int a = -2147483647 - 1, b = -1; g = 2; int c = a % b;", "Overflow in integer division"},
+        {"int64 a = -9223372036854775807 - 1, b = -1; g = 3; int64 c = a / b;", "Overflow in integer division"},
+        {"int64 a = -9223372036854775807 - 1, b = -1; g = 4; int64 c = a % b;", "Overflow in integer division"},
+        {"int a = 10, b = 10; g = 5; int c = a ** b;", "Overflow in exponent operation"},
+        {"double a = 10, b = 400; g = 6; double c = a ** b;", "Overflow in exponent operation"},
+        {"uint64 a = 3, b = 41; g = 7; uint64 c = a ** b;", "Overflow in exponent operation"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string script = std::string("int g = -1;\nvoid main() {\n") + c.body + "\n}";
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()");
+        EXPECT_EQ(compiled.exception, c.exception);
+        EXPECT_EQ(compiled.exceptionLine, 3);
     }
 }
 

@@ -85,14 +85,14 @@ TEST_F(DataMovementTest, RunsEndAtOtherInstructionsAndAtJumpTargets)
     code.Op(asBC_PopPtr);           // 5
     code.D(asBC_PshC4, 2);          // 6
     code.D(asBC_PshC4, 3);          // 8: a jump target starts a run of its own
-    code.Jump(asBC_JMP, 8);         // 10
+    code.Jump(asBC_JNZ, 8);         // 10: not taken, the value register is 0
     HandFunction function(raw.engine, code);
     const std::string text = Compile(function);
-    EXPECT_EQ(text.substr(0, text.find("; movabs r10")),
+    EXPECT_EQ(text.substr(0, text.find("; test bl, bl")),
               "sub r13, #4; mov m32[r13,*0,0], #1; add r13, #8; sub r13, #4; mov m32[r13,*0,0], #2; "
               "sub r13, #4; mov m32[r13,*0,0], #3");
     frame.Run(function);
-    EXPECT_EQ(frame.registers.programPointer, function.At(10));
+    EXPECT_EQ(frame.registers.programPointer, function.End());
     EXPECT_EQ(frame.Pushed(), 4);
     EXPECT_EQ(frame.StackWord(0), 3u);
     EXPECT_EQ(frame.StackWord(1), 2u);
@@ -147,7 +147,7 @@ TEST_F(DataMovementTest, TheRaxCacheIsNotTrustedAtAJumpTarget)
     code.Jump(asBC_JMP, 4);         // 5
     HandFunction function(raw.engine, code);
     const std::string text = Compile(function);
-    EXPECT_EQ(text.substr(0, text.find("; movabs r10")), "sub r13, #8; mov rax, m64[r12,*0,-8]; mov m64[r13,*0,0], rax; "
+    EXPECT_EQ(text.substr(0, text.find("; jmp")), "sub r13, #8; mov rax, m64[r12,*0,-8]; mov m64[r13,*0,0], rax; "
                                                          "mov rax, m64[r13,*0,0]; xchg m64[r13,*0,8], rax; "
                                                          "mov m64[r13,*0,0], rax");
 }
