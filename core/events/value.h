@@ -8,6 +8,8 @@
 // - const char*: an owned new[] copy of the text, or null;
 // - const I& for a clonable interface I (curves, surfaces, property values):
 //   an owned clone of the object in a TOwnershipWithClone.
+// Texts and objects may also be held without a copy (SetValueNotOwned), for
+// an owner that publishes its own value and keeps it alive meanwhile.
 //
 // Provider is CEventProvider or any provider derived from IEventProvider that
 // has Notify() (a locked one for values shared between threads); the value
@@ -116,7 +118,9 @@ class TValue<const char*, Provider, Equal> : public TValueBase<const char*, Prov
 public:
     TValue() = default;
     explicit TValue(const char* initial) { Store(initial); }
-    ~TValue() override { delete[] m_text; }
+    ~TValue() override { Free(); }
+    TValue(const TValue&) = delete;
+    TValue& operator=(const TValue&) = delete;
 
     // The held copy (null allowed), valid until the next change.
     const char* GetValue() const override { return m_text; }
@@ -133,7 +137,23 @@ public:
     // As SetValue, without notifying.
     virtual void SetValueSilently(const char* text) { Store(text); }
 
+    // Holds `text` itself, which its owner keeps alive while it is held; the
+    // copy held before is freed unless it is that very text. Notifies only
+    // when the content differs.
+    void SetValueNotOwned(const char* text)
+    {
+        const bool changed = !IsEqual(text);
+        if (text != m_text)
+            Free();
+        m_text = text;
+        m_owned = false;
+        m_hasValue = true;
+        if (changed)
+            this->NotifyChanged();
+    }
+
     bool HasValue() const { return m_hasValue; }
+    bool IsOwned() const { return m_owned; }
 
 protected:
     // Copies before freeing, so a text that is the held copy itself is safe.
@@ -147,13 +167,23 @@ protected:
             copy = new char[size];
             std::memcpy(copy, text, size);
         }
-        delete[] m_text;
+        Free();
         m_text = copy;
+        m_owned = true;
         m_hasValue = true;
         return true;
     }
 
-    char* m_text = nullptr;
+    void Free()
+    {
+        if (m_owned)
+            delete[] m_text;
+        m_text = nullptr;
+        m_owned = true;
+    }
+
+    const char* m_text = nullptr;
+    bool m_owned = true;
     bool m_hasValue = false;
 };
 
@@ -180,6 +210,19 @@ public:
     }
 
     virtual bool IsEqual(const I& value) const { return Equal{}(value, m_held.Get()); }
+
+    // Holds `value` itself, which its owner keeps alive while it is held; the
+    // clone held before is deleted unless it is that very object. Notifies
+    // only when the policy finds the two unequal.
+    void SetValueNotOwned(const I& value)
+    {
+        const bool changed = !IsEqual(value);
+        m_held.Set(&value, false);
+        if (changed)
+            this->NotifyChanged();
+    }
+
+    bool IsOwned() const { return m_held.IsOwned(); }
 
 protected:
     TOwnershipWithClone<I> m_held;

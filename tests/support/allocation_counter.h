@@ -1,5 +1,5 @@
-// Test support: counts the heap allocations a thread makes, through the
-// sanitizer runtime's allocator hooks. Only the sanitizer builds have them
+// Test support: counts the heap allocations and frees a thread makes, through
+// the sanitizer runtime's allocator hooks. Only the sanitizer builds have them
 // (scripts/test.sh runs those); elsewhere AllocationCountingAvailable is false
 // and tests skip.
 #pragma once
@@ -23,6 +23,7 @@ namespace AllocationCounterDetail {
 // Per thread, so that other threads' allocations never enter a count.
 inline thread_local bool t_counting = false;
 inline thread_local std::size_t t_allocations = 0;
+inline thread_local std::size_t t_frees = 0;
 
 inline void CountMalloc(const volatile void*, std::size_t)
 {
@@ -30,7 +31,11 @@ inline void CountMalloc(const volatile void*, std::size_t)
         ++t_allocations;
 }
 
-inline void IgnoreFree(const volatile void*) {}
+inline void CountFree(const volatile void*)
+{
+    if (t_counting)
+        ++t_frees;
+}
 
 } // namespace AllocationCounterDetail
 
@@ -39,32 +44,36 @@ inline bool AllocationCountingAvailable()
 {
 #if ORRIN_COUNTS_ALLOCATIONS
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(AllocationCounterDetail::CountMalloc,
-                                                                            AllocationCounterDetail::IgnoreFree) != 0;
+                                                                            AllocationCounterDetail::CountFree) != 0;
     return installed;
 #else
     return false;
 #endif
 }
 
-// Counts the calling thread's allocations from construction to Stop (or
-// destruction). Check AllocationCountingAvailable first.
+// Counts the calling thread's allocations and frees from construction to
+// Stop (or destruction). Check AllocationCountingAvailable first.
 class CAllocationCount
 {
 public:
     CAllocationCount()
     {
         AllocationCounterDetail::t_allocations = 0;
+        AllocationCounterDetail::t_frees = 0;
         AllocationCounterDetail::t_counting = true;
     }
     ~CAllocationCount() { AllocationCounterDetail::t_counting = false; }
     CAllocationCount(const CAllocationCount&) = delete;
     CAllocationCount& operator=(const CAllocationCount&) = delete;
 
+    // The allocations counted.
     std::size_t Stop()
     {
         AllocationCounterDetail::t_counting = false;
         return AllocationCounterDetail::t_allocations;
     }
+    // The frees counted so far (until Stop).
+    std::size_t GetFrees() const { return AllocationCounterDetail::t_frees; }
 };
 
 } // namespace Orrin::Testing

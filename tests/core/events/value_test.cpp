@@ -241,6 +241,50 @@ TEST(TValue, ClonableValueComparedByItsOwnRules)
     EXPECT_EQ(CShape::s_alive, 0);
 }
 
+TEST(TValue, ValuesHeldWithoutCopyStayTheOwnersAndAreNeverFreed)
+{
+    CShape published(2);
+    {
+        Observed<TValue<const IShape&, CEventProvider, MathFunctionEquals>> o;
+        o.value.SetValue(CShape(1));
+        EXPECT_EQ(CShape::s_alive, 2);
+
+        o.value.SetValueNotOwned(published);
+        EXPECT_EQ(o.value.Get(), &published);
+        EXPECT_FALSE(o.value.IsOwned());
+        EXPECT_EQ(CShape::s_alive, 1) << "the clone held before was deleted";
+        EXPECT_EQ(o.counter.calls, 2);
+
+        o.value.SetValueNotOwned(published);
+        EXPECT_EQ(o.counter.calls, 2) << "the same object again is no change";
+
+        o.value.SetValue(CShape(3));
+        EXPECT_TRUE(o.value.IsOwned());
+        EXPECT_EQ(CShape::s_alive, 2) << "the published object is left to its owner";
+        EXPECT_EQ(published.GetSize(), 2);
+
+        o.value.SetValueNotOwned(published);
+    }
+    EXPECT_EQ(CShape::s_alive, 1) << "destroying the value leaves a published object alone";
+
+    char publishedText[] = "abc";
+    {
+        Observed<TValue<const char*>> o;
+        o.value.SetValue("abc");
+        o.value.SetValueNotOwned(publishedText);
+        EXPECT_EQ(o.value.GetValue(), publishedText);
+        EXPECT_EQ(o.counter.calls, 1) << "an equal text is held but raises nothing";
+        o.value.SetValueNotOwned(nullptr);
+        EXPECT_EQ(o.counter.calls, 2);
+        o.value.SetValueNotOwned(publishedText);
+        o.value.SetValue("abd");
+        EXPECT_TRUE(o.value.IsOwned());
+        EXPECT_STREQ(publishedText, "abc");
+        o.value.SetValueNotOwned(publishedText);
+    }
+    EXPECT_STREQ(publishedText, "abc");
+}
+
 TEST(TValueFactory, CreateValueHandsOutCopiesTheCallerOwns)
 {
     Observed<TValueFactory<const char*>> text;
