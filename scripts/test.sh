@@ -19,12 +19,14 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # probe runs on a thread of its own), the script JIT (compilation and release
 # from several threads, the native stack bound on a small thread), the
 # platform stand-ins (run loops, threads, pools), the script threads and their
-# messages, the Audio Unit shell (transport asked from several threads).
+# messages, the Audio Unit shell (transport asked from several threads), the
+# plug-in core (values crossing between a writer and the audio thread).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
   au_shell_tests
   audio_tests
+  plugin_tests
   jit_tests
   platform_tests
   script_tests

@@ -226,6 +226,8 @@ TEST(TMTCaptureObjectFactoriesTest, PublishTheFiltersValuesThenTakeTheLock)
     EXPECT_STREQ(view.GetInfo().GetName(), "first");
     EXPECT_EQ(Owned(view.CreateValue()), "one");
     EXPECT_EQ(lock.locks, 1) << "a reader copies under the lock";
+    EXPECT_EQ(Owned(view.GetValueAsText()), "one");
+    EXPECT_EQ(lock.locks, 2) << "and so does the text form, since a publisher may replace the text";
     first[0] = 'O';
     EXPECT_EQ(Owned(view.CreateValue()), "One") << "the factory refers to the filter's own text";
     EXPECT_EQ(outputs.GetItem(1).CreateValue(), nullptr);
