@@ -18,6 +18,8 @@ packages=(
   libsndfile1-dev libsamplerate0-dev
   libutf8proc-dev
   libosmesa6-dev
+  libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 sudo_cmd=()

@@ -50,6 +50,13 @@ public:
         kLocaleTypeID = 42,
         kRunLoopTypeID = 43,
         kRunLoopTimerTypeID = 44,
+        kColorSpaceTypeID = 45,
+        kDataProviderTypeID = 46,
+        kImageTypeID = 47,
+        kContextTypeID = 48,
+        kGraphicsFontTypeID = 49,
+        kTextFontTypeID = 50,
+        kImageSourceTypeID = 51,
     };
 };
 
