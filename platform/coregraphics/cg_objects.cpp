@@ -41,6 +41,12 @@ namespace {
 
 uint32_t Expand(const uint8_t* pixel, PixelLayout layout)
 {
+    if (BytesPerPixel(layout) == 4)
+    {
+        uint32_t word;
+        std::memcpy(&word, pixel, 4);
+        return layout == PixelLayout::kBGRX32 ? word | 0xFF000000u : word;
+    }
     if (layout == PixelLayout::kGrey8)
     {
         const uint32_t v = pixel[0];
@@ -55,6 +61,11 @@ uint32_t Expand(const uint8_t* pixel, PixelLayout layout)
 
 void Narrow(uint32_t argb, uint8_t* pixel, PixelLayout layout)
 {
+    if (BytesPerPixel(layout) == 4)
+    {
+        std::memcpy(pixel, &argb, 4);
+        return;
+    }
     const uint32_t r = argb >> 16 & 0xFF, g = argb >> 8 & 0xFF, b = argb & 0xFF;
     if (layout == PixelLayout::kGrey8)
     {
@@ -71,7 +82,8 @@ PixelView::PixelView(const PixelBuffer& buffer, size_t x, size_t y, size_t width
     : m_buffer(buffer), m_x(x), m_y(y), m_width(width), m_height(height)
 {
     const size_t bytes = BytesPerPixel(buffer.layout);
-    if (bytes == 4)
+    // cairo takes rows at 4-byte boundaries only; other rows go through a copy.
+    if (bytes == 4 && buffer.bytesPerRow % 4 == 0)
     {
         const cairo_format_t format =
             buffer.layout == PixelLayout::kBGRX32 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;

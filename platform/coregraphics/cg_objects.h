@@ -38,8 +38,9 @@ bool LayoutFor(size_t bitsPerComponent, size_t bitsPerPixel, CGBitmapInfo info, 
 size_t BytesPerPixel(PixelLayout layout);
 
 // A cairo image surface in a 32-bit format showing a rectangle of a buffer
-// (x, y from the top-left pixel). 32-bit buffers are shown in place; the
-// others through a shadow copy in ARGB32, which WriteBack converts back:
+// (x, y from the top-left pixel). 32-bit buffers with rows at 4-byte
+// boundaries are shown in place; the others through a shadow copy in ARGB32,
+// which WriteBack converts back:
 // grey = (r + 2g + b) / 4, 5-5-5 by dropping the low three bits of each
 // channel. Only pixels whose shadow changed are written, so what the buffer
 // received meanwhile by other means is kept where the shadow was not painted.

@@ -170,6 +170,22 @@ TEST(CGBitmapContextTest, EightAndSixteenBitFillsConvertAndKeepUnpaintedPixels)
     CGContextRelease(rgb);
 }
 
+TEST(CGBitmapContextTest, ThirtyTwoBitRowsOffFourByteBoundariesStillDraw)
+{
+    Spaces spaces;
+    CGContextRef context = CGBitmapContextCreate(nullptr, 3, 2, 8, 13, spaces.rgb, kBGRA);
+    ASSERT_NE(context, nullptr);
+    CGContextSetRGBFillColor(context, 0, 1, 0, 1);
+    CGContextFillRect(context, CGRectMake(2, 0, 1, 1));
+    const auto* bytes = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
+    // Pixel 2 of the bottom row: blue, green, red, alpha from byte 13 + 8.
+    std::vector<uint8_t> expected(26, 0);
+    expected[13 + 8 + 1] = 0xFF;
+    expected[13 + 8 + 3] = 0xFF;
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 26), expected);
+    CGContextRelease(context);
+}
+
 int g_releases = 0;
 
 void CountRelease(void* info, const void*, size_t)

@@ -43,8 +43,8 @@ protected:
         CFRelease(url);
         if (!source)
             return nullptr;
-        CFMutableDictionaryRef options = CFDictionaryCreateMutable(kCFAllocatorDefault, 2, &kCFTypeDictionaryKeyCallBacks,
-                                                                   &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef options = CFDictionaryCreateMutable(
+            kCFAllocatorDefault, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(options, kCGImageSourceShouldCache, kCFBooleanTrue);
         CFDictionarySetValue(options, kCGImageSourceShouldPreferRGB32, kCFBooleanTrue);
         CGImageRef image = CGImageSourceCreateImageAtIndex(source, index, options);
