@@ -14,7 +14,8 @@ extern "C" {
 // ends). The context's transform must be upright and top-down (y growing
 // downwards, as every context the graphics layer draws into is set up); its
 // scale is not applied: the surface's units are device pixels. Any other
-// transform, or no context, gives a surface in error.
+// transform, or no context, gives a surface in error. The context's clip does
+// not reach what is drawn through the surface: callers clip with cairo.
 //
 // The surface retains the context, saves its graphics state when made and
 // restores it when the surface goes. 32-bit pixels are shared; 8- and 16-bit

@@ -6,7 +6,8 @@
 // Device space has its origin at the bottom-left pixel and y upwards, in
 // pixels, as on the platform; rows stay in memory top first. Any transform
 // draws; the clip follows the transform exactly for rectangles kept upright,
-// which is every transform the graphics layer makes.
+// which is every transform the graphics layer makes. Areas of more than
+// 32767 pixels a side are beyond cairo and are not drawn into.
 #pragma once
 
 #include <cstddef>
