@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace StandIn::CoreGraphics {
@@ -81,6 +82,15 @@ void Narrow(uint32_t argb, uint8_t* pixel, PixelLayout layout)
 PixelView::PixelView(const PixelBuffer& buffer, size_t x, size_t y, size_t width, size_t height)
     : m_buffer(buffer), m_x(x), m_y(y), m_width(width), m_height(height)
 {
+    // Beyond cairo's sides, and rows too long for its int strides, which it
+    // would take for rows running backwards.
+    constexpr size_t kCairoLargestSide = 32767;
+    if (width > kCairoLargestSide || height > kCairoLargestSide ||
+        buffer.bytesPerRow > static_cast<size_t>(std::numeric_limits<int>::max()))
+    {
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_INVALID, 0, 0);
+        return;
+    }
     const size_t bytes = BytesPerPixel(buffer.layout);
     // cairo takes rows at 4-byte boundaries only; other rows go through a copy.
     if (bytes == 4 && buffer.bytesPerRow % 4 == 0)

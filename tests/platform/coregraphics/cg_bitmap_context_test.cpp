@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -183,6 +184,18 @@ TEST(CGBitmapContextTest, ThirtyTwoBitRowsOffFourByteBoundariesStillDraw)
     expected[13 + 8 + 1] = 0xFF;
     expected[13 + 8 + 3] = 0xFF;
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 26), expected);
+    CGContextRelease(context);
+}
+
+TEST(CGBitmapContextTest, ContextsBeyondCairosSidesAreMadeButNotDrawnInto)
+{
+    Spaces spaces;
+    CGContextRef context = CGBitmapContextCreate(nullptr, 40000, 1, 8, 40000, spaces.grey, kGrey);
+    ASSERT_NE(context, nullptr);
+    CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, 40000, 1));
+    const auto* bytes = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
+    EXPECT_EQ(std::count(bytes, bytes + 40000, 0), 40000);
     CGContextRelease(context);
 }
 
