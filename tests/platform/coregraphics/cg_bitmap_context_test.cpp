@@ -286,6 +286,38 @@ TEST(CGBitmapContextTest, ImagesDrawWithTheirFirstRowAtTheTopOfTheRectangle)
     CGContextRelease(source);
 }
 
+TEST(CGBitmapContextTest, GreyAndFiveBitImagesDrawAsTheirColours)
+{
+    Spaces spaces;
+    uint8_t grey[4] = {100, 0, 0, 0};
+    const uint16_t fiveBit[2] = {static_cast<uint16_t>(31 << 10 | 16 << 5 | 1), 0};
+    const struct
+    {
+        const void* bytes;
+        size_t bitsPerComponent, bitsPerPixel, bytesPerRow;
+        CGColorSpaceRef space;
+        uint32_t info;
+        uint32_t drawn;
+    } cases[] = {
+        {grey, 8, 8, 4, spaces.grey, kGrey, 0xFF646464u},
+        {fiveBit, 5, 16, 4, spaces.rgb, kRGB555, 0xFFFF8408u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bitsPerPixel);
+        CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, c.bytes, 4, nullptr);
+        CGImageRef image = CGImageCreate(1, 1, c.bitsPerComponent, c.bitsPerPixel, c.bytesPerRow, c.space, c.info,
+                                         provider, nullptr, true, kCGRenderingIntentDefault);
+        CGDataProviderRelease(provider);
+        ASSERT_NE(image, nullptr);
+        CGContextRef target = MakeBGRA(1, 1);
+        CGContextDrawImage(target, CGRectMake(0, 0, 1, 1), image);
+        EXPECT_EQ(PixelAt(target, 0, 0), c.drawn);
+        CGContextRelease(target);
+        CGImageRelease(image);
+    }
+}
+
 TEST(CGBitmapContextTest, ClipsIntersectFollowTheTransformAndRestore)
 {
     CGContextRef context = MakeBGRA(10, 10);
