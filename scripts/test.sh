@@ -43,7 +43,7 @@ core_suites="ThreadTest|CriticalSectionTest|LockedListTest|EventTest|WaitableEve
 core_suites+="|MutexThreadInvokerTest|MainThreadInvokerTest|OSXThreadInvokerTest|ThreadInvokerSerializerTest"
 core_suites+="|MessageLoop|MessageLoopTimers|SharedMessageLoop"
 core_suites+="|OSXTimerProviderTest|ThreadedTimer|TimerWithThreadSynchronization|TimerCommandAdapterTest|TimerSerializerTest"
-core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|EventProviderMTProxyTest|MTEventProviderTest|RefCounts"
+core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|SingleThreadInvokerTest|EventProviderMTProxyTest|MTEventProviderTest|RefCounts"
 core_suites+="|CDynamicObject"
 math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$)"
