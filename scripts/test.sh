@@ -44,7 +44,7 @@ core_suites+="|MutexThreadInvokerTest|MainThreadInvokerTest|OSXThreadInvokerTest
 core_suites+="|MessageLoop|MessageLoopTimers|SharedMessageLoop"
 core_suites+="|OSXTimerProviderTest|ThreadedTimer|TimerWithThreadSynchronization|TimerCommandAdapterTest|TimerSerializerTest"
 core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|SingleThreadInvokerTest|EventProviderMTProxyTest|MTEventProviderTest|RefCounts"
-core_suites+="|CDynamicObject"
+core_suites+="|CDynamicObject|FileMessageLogThreadsTest"
 math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$)"
 

@@ -24,6 +24,7 @@ void CFileMessageLog::Close()
 
 void CFileMessageLog::LogMessage(int type, const char* text, unsigned)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     m_logged = true;
     m_lastMessage.Set(text);
     if (m_file)
@@ -37,6 +38,7 @@ void CFileMessageLog::LogMessage(int type, const char* text, unsigned)
 
 void CFileMessageLog::Open(const char* path)
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     Close();
     if (Core::IsEmptyString(path))
     {
@@ -55,6 +57,7 @@ void CFileMessageLog::Open(const char* path)
 
 void CFileMessageLog::Reset()
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     if (m_logged)
     {
         Close();
@@ -68,15 +71,36 @@ void CFileMessageLog::Reset()
         flag = false;
 }
 
+bool CFileMessageLog::IsUnflushed() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_unflushed;
+}
+
 void CFileMessageLog::Flush()
 {
-    if (m_unflushed && m_file)
-        std::fflush(m_file);
-    m_unflushed = false;
+    std::FILE* file = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_unflushed)
+            file = m_file;
+        m_unflushed = false;
+    }
+    // Outside the lock, so writers never wait on the disk. The stream has a
+    // lock of its own, and only the owning thread closes it.
+    if (file)
+        std::fflush(file);
+}
+
+void CFileMessageLog::CopyLastMessage(Core::CCharString& out) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    out.Set(m_lastMessage.GetString());
 }
 
 bool CFileMessageLog::HasMessageOfType(int type) const
 {
+    std::lock_guard<std::mutex> lock(m_lock);
     return type >= 0 && type < 3 && m_hasType[type];
 }
 

@@ -3,9 +3,15 @@
 // does not flush: the owner calls Flush when it chooses, so logging stays cheap
 // on the thread that produces the messages. A log whose file cannot be opened
 // still keeps the last message and the type flags.
+//
+// Several threads may log at once (a script printing from a thread of its own
+// while its host logs): each message, each reset and each copy of the last
+// message take a short lock. Flushing writes to disk outside it. Open, Reset,
+// Flush and destruction come from one owning thread.
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 
 #include "core/text/char_string.h"
 #include "core/files/message_log.h"
@@ -30,13 +36,18 @@ public:
     // After anything was logged: truncates the file and forgets the last
     // message. Always clears the type flags.
     void Reset();
-    bool IsUnflushed() const { return m_unflushed; }
+    bool IsUnflushed() const;
     void Flush();
+    // The last message's buffer: only while no other thread logs.
     const char* GetLastMessage() const { return m_lastMessage.GetString(); }
+    // A copy of the last message ("" when none), safe while others log.
+    void CopyLastMessage(Core::CCharString& out) const;
     bool HasMessageOfType(int type) const;
 
 private:
     void Close();
+
+    mutable std::mutex m_lock;
 
     Core::CCharString m_lastMessage;
     Core::CCharString m_path;

@@ -1,5 +1,7 @@
 #include "core/files/file_message_log.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/core/scoped_temp_directory.h"
@@ -97,4 +99,33 @@ TEST(FileMessageLogTest, OpenWithoutPathLeavesTheOldFileAloneOnReset)
         log.Flush();
         EXPECT_EQ(CScopedTempDirectory::ReadFile(path), "written before\n");
     }
+}
+
+TEST(FileMessageLogThreadsTest, TwoWritersAndAReaderOfTheLastMessageNeverSeeATornMessage)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.Path() + "/log.txt";
+    CFileMessageLog log(path.c_str());
+    constexpr int kMessages = 400;
+    const std::string longText(300, 'b'); // grows the last message's buffer
+    auto writer = [&log](const std::string& text) {
+        for (int i = 0; i < kMessages; ++i)
+            log.LogMessage(2, text.c_str(), 0);
+    };
+    std::thread first(writer, std::string("a"));
+    std::thread second(writer, longText);
+    Orrin::Core::CCharString copy;
+    for (int i = 0; i < kMessages; ++i)
+    {
+        log.CopyLastMessage(copy);
+        const std::string seen = copy.GetString();
+        EXPECT_TRUE(seen.empty() || seen == "a" || seen == longText) << seen.size();
+        log.Flush();
+    }
+    first.join();
+    second.join();
+    log.Flush();
+    const std::string written = CScopedTempDirectory::ReadFile(path);
+    EXPECT_EQ(written.size(), static_cast<size_t>(kMessages) * (2 + longText.size() + 1));
 }
