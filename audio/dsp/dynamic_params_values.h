@@ -46,6 +46,8 @@ public:
     void SetValue(int index, const char* value) override { m_values[index] = value; }
     // New texts are empty; the memory never shrinks.
     void SetCount(int count) override;
+    // The text itself, to reserve room in it ahead of the audio thread.
+    Core::CCharString& GetString(int index) { return m_values[index]; }
 
 private:
     Core::TDynamicVector<Core::CCharString, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier> m_values;

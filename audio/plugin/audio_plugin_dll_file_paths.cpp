@@ -16,16 +16,6 @@ namespace {
 
 using CText = std::unique_ptr<char[]>;
 
-// A package name fit to be one folder name; else null, so the fallback
-// applies ("..", "/" or "\" would lead out of the user's folders).
-const char* FolderName(const char* name)
-{
-    if (Core::IsEmptyString(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
-        std::strpbrk(name, "/\\"))
-        return nullptr;
-    return name;
-}
-
 System::CFilePath FilePath(const char* base, const char* folder, const char* file)
 {
     System::CFilePath path(base);
@@ -54,6 +44,14 @@ System::CFilePath CreatedFolder(const char* base, const char* folder)
 
 } // namespace
 
+const char* GetPackageFolderName(const char* name)
+{
+    if (Core::IsEmptyString(name) || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+        std::strpbrk(name, "/\\"))
+        return nullptr;
+    return name;
+}
+
 CAudioPluginDllFilePaths::CAudioPluginDllFilePaths(const IPackageInfo* packageInfo)
 {
     System::CModuleInfo module;
@@ -73,11 +71,11 @@ void CAudioPluginDllFilePaths::Compute(const IPackageInfo* packageInfo, const ch
     System::MakeModuleName(modulePath, text);
     CText moduleName(text);
 
-    const char* manufacturer = packageInfo ? FolderName(packageInfo->GetManufacturer()) : nullptr;
+    const char* manufacturer = packageInfo ? GetPackageFolderName(packageInfo->GetManufacturer()) : nullptr;
     if (!manufacturer)
         manufacturer = kDefaultManufacturer;
-    const char* packageName = packageInfo ? FolderName(packageInfo->GetName()) : nullptr;
-    const char* componentName = packageInfo ? FolderName(packageInfo->GetComponentName()) : nullptr;
+    const char* packageName = packageInfo ? GetPackageFolderName(packageInfo->GetName()) : nullptr;
+    const char* componentName = packageInfo ? GetPackageFolderName(packageInfo->GetComponentName()) : nullptr;
 
     m_modelFile = FilePath(m_dataFolder, "Model", "model.model");
     m_sharedModelFile = FilePath(m_dataFolder, "Model", "shared.model");

@@ -20,6 +20,11 @@
 
 namespace Orrin::Audio::Plugin {
 
+// `name` when it is fit to be one folder name below the user's folders; null
+// when it is null, empty, "." or "..", or holds "/" or "\" (such a name would
+// lead elsewhere), so that the caller's default applies.
+const char* GetPackageFolderName(const char* name);
+
 class CAudioPluginDllFilePaths : public CAudioPluginFilePathsBase
 {
 public:

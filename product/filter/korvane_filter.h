@@ -1,13 +1,260 @@
 // CKorvaneFilter: the DSP filter that runs one DSP script, through the
 // implementation interface and the host block it shares with it.
+//
+// Whatever script is loaded, the filter shows the plug-in core a fixed set of
+// slots sized once from the process-wide limits: the reserved parameters
+// ("Reload", "Enable Meters", five spare ones) and the script's input
+// parameters, the "Script File" string and the script's input strings, the
+// script's output parameters, the status outputs (status, counts, ranges,
+// levels) and the output strings (status text, script information, names,
+// the script's output strings). A loaded script maps its declarations onto
+// these slots. In custom-parameter mode the script itself lays the parameters
+// out: its default script is loaded by the constructor so its declarations
+// decide the infos.
+//
+// Threads. The filter owns one real-time script thread. Every load runs there
+// (the first one after construction or copy is waited for, later ones run
+// while blocks pass through), and a source script is only ever entered there,
+// one call at a time. The script log (see OpenScriptLog) keeps what happens
+// to the script; it lies in "<Documents>/<manufacturer>/<product>/Logs" and is
+// deleted with the filter.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "audio/dsp/base_core_dsp_filter.h"
+#include "audio/dsp/dynamic_params_values.h"
+#include "audio/dsp/filters/peak_meter.h"
+#include "core/command.h"
+#include "core/containers/dynamic_vector.h"
+#include "core/containers/vector_adapters.h"
+#include "core/events/enable.h"
+#include "core/files/file_message_log.h"
+#include "core/system/single_thread_invoker.h"
+#include "core/text/char_string.h"
+#include "datamodel/objects/capture_object.h"
+#include "product/filter/as_impl.h"
+#include "product/filter/dsp_script_impl.h"
 #include "product/filter/korvane_filter_script_types.h"
+#include "product/filter/script_host_data.h"
 
 namespace PluginsFilters {
 
-class CKorvaneFilter : public CKorvaneFilterScriptTypes
+class CKorvaneFilter : public CKorvaneFilterScriptTypes, public Orrin::Audio::DSP::CBaseCoreDSPFilter
 {
+public:
+    // The construction record; the player fills it from its project.
+    struct Settings
+    {
+        Settings();
+        Settings(const Settings& other);
+        Settings& operator=(const Settings& other);
+
+        // The factory scripts folder; empty for the package's scripts folder.
+        Orrin::Core::CCharString scriptsFolder;
+        // File name, inside the factory folder, of the script loaded first.
+        Orrin::Core::CCharString defaultScriptName;
+        // Names of the per-user folders; empty (or unfit as a folder name)
+        // for "Quenlo Audio" and "Quenlo's Korvane".
+        Orrin::Core::CCharString manufacturer;
+        Orrin::Core::CCharString productName;
+        // The script defines the filter's parameters and strings.
+        bool useCustomParameters = false;
+        // With useCustomParameters: no reserved parameters.
+        bool hideUnusedParameters = false;
+        // The level meters may be switched on.
+        bool enableMeters = true;
+        // The key of enciphered script sources; never shown.
+        char cipherKeyText[CASImpl::kKeyTextLength + 1];
+        // Not owned; null for the default configurations.
+        const Orrin::Audio::DSP::CProcessInfo* processInfo = nullptr;
+    };
+
+    // The reserved parameters ahead of the script's, unless hidden.
+    static constexpr int kReservedParametersCount = 7;
+    // Output strings ahead of the per-parameter ones (status, name,
+    // description, author, script, log, documentation and GUI files).
+    static constexpr int kInfoStringsCount = 8;
+    enum EInfoString
+    {
+        kStatusString = 0,
+        kNameString,
+        kDescriptionString,
+        kAuthorString,
+        kScriptFileString,
+        kLogFileString,
+        kDocumentationFileString,
+        kGUIFileString
+    };
+
+    // The level meters show `meteredInputChannels` and `meteredOutputChannels`.
+    CKorvaneFilter(const Settings& settings, int32_t meteredInputChannels, int32_t meteredOutputChannels);
+    // A filter with the other's configuration and without a script: its
+    // first ApplyProperties loads the script its properties name.
+    CKorvaneFilter(const CKorvaneFilter& other);
+    CKorvaneFilter& operator=(const CKorvaneFilter&) = delete;
+    // Deletes the script implementation on the script thread, then the log
+    // file.
+    ~CKorvaneFilter() override;
+
+    Orrin::Audio::DSP::IFilter* Clone() const override;
+    const Orrin::Audio::DSP::IConstFilterProductInfo& GetProductInfo() const override;
+    // Requests a load when the "Reload" button changed state or the script
+    // path changed (see DecideReload).
+    void ApplyProperties(const Orrin::Audio::DSP::IConstFilterProperties& properties) override;
+    const Orrin::Audio::DSP::IProcessInfo& GetProcessInfo() const override;
+    // While bypassed, MIDI input goes straight to the MIDI output.
+    bool ProcessesMIDI() const override { return true; }
+    const Orrin::Containers::IConstValueVector<double>& GetOutputParamsValues() const override
+    {
+        return m_outputParamsValues;
+    }
+    const Orrin::Containers::IConstValueVector<double>& GetMeterParamsValues() const override
+    {
+        return m_statusValues;
+    }
+    const Orrin::Containers::IConstValueVector<const char*>& GetOutputStringsValues() const override
+    {
+        return m_outputStringsValues;
+    }
+    Orrin::Audio::DSP::IDirtyVector& GetOutputStringsDirty() override { return m_outputStringsDirty; }
+
+    // The script path that the properties name: input string 0.
+    virtual const char* GetScriptPath(const Orrin::Audio::DSP::IConstFilterProperties& properties);
+    // Script thread: loads the script at the loaded script path.
+    virtual void LoadScriptFile();
+
+    // The sizes of the host block's description arrays.
+    int GetMaxInputParamsCount() const { return m_hostData.inputParameterInfos.GetCount(); }
+    int GetMaxOutputParamsCount() const { return m_hostData.outputParameterInfos.GetCount(); }
+    int GetMaxInputStringsCount() const { return m_hostData.inputStringNames.GetCount(); }
+    int GetMaxOutputStringsCount() const { return m_hostData.outputStringNames.GetCount(); }
+
+protected:
+    // A value object of a metadata property, with the factory that made it.
+    template <typename I>
+    struct SMetadataValue
+    {
+        I* value;
+        const Orrin::Runtime::IClonableNamedObjectsFactory* factory;
+    };
+    using SDisplayName = SMetadataValue<Orrin::DataModel::ICaptureString>;
+    using SPersistence = SMetadataValue<Orrin::DataModel::ICaptureParam>;
+
+    // Part of ApplyProperties, when a property is dirty: posts a load when
+    // the "Reload" button changed state (either way) or input string 0 names
+    // another script than the one last requested.
+    void DecideReload(const Orrin::Audio::DSP::IConstFilterProperties& properties);
+    // Posts a load of `path` to the script thread, after its previous work;
+    // with `wait`, returns when it is done.
+    void RequestLoad(const char* path, bool wait);
+    // Waits for work posted to the script thread. A derived filter calls it
+    // first in its destructor: a load may still run its LoadScriptFile.
+    void WaitForScriptThread() { m_scriptInvoker.WaitPending(); }
+    bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
+
+    // Steps of construction.
+    void BuildInfos(const Settings& settings);
+    void ApplyScriptDescriptions();
+    void CompleteConstruction();
+    void OpenScriptLog();
+    void InstallUserLibrary(const Settings& settings);
+    void TakeMetadataValues();
+    void ReleaseMetadataValues();
+
+    // Script thread.
+    void DeleteScriptImpl();
+    void FlushLog();
+    // Steps of LoadScriptFile after a successful Init.
+    void ReserveOutputStrings();
+    void PublishDisplayNames();
+    void PublishPersistency();
+
+    // Status-output indexes.
+    int m_inputLevelIndex = 0;
+    int m_inputHoldIndex = 0;
+    Orrin::System::CSingleThreadInvoker m_scriptInvoker;
+    // Written on the script thread when a load ends and read by the audio
+    // path: atomic, released by the writer and acquired by readers, so what
+    // the load wrote is seen once it reads false.
+    std::atomic<bool> m_loading{false};
+    bool m_inputsPushed = false;
+    Orrin::Core::TCommand<CKorvaneFilter> m_reloadCommand;
+    Orrin::Core::TCommand<CKorvaneFilter> m_flushLogCommand;
+    Orrin::Core::TCommand<CKorvaneFilter> m_deleteScriptCommand;
+    // Owned; created, called and deleted as the implementation requires.
+    IDSPScriptImpl* m_scriptImpl = nullptr;
+    ScriptHostData m_hostData;
+    char m_cipherKeyText[CASImpl::kKeyTextLength + 1];
+    // Per script input string, its writable "persistent" property.
+    std::vector<SPersistence> m_stringPersistenceObjects;
+    // Per script input and output parameter, its writable "display_name".
+    std::vector<SDisplayName> m_inputDisplayNames;
+    std::vector<SDisplayName> m_outputDisplayNames;
+    int32_t m_meteredInputChannels;
+    int32_t m_meteredOutputChannels;
+    int m_outputLevelIndex = 0;
+    int m_outputHoldIndex = 0;
+    int m_inStringsCountIndex = 0;
+    int m_outStringsCountIndex = 0;
+    int m_sourceTypeIndex = 0;
+    int m_statusOutputsCount = 0;
+    int m_firstOutputStringIndex = -1;
+    // Created at set-up.
+    Orrin::Audio::DSP::Filters::CPeakMeter* m_inputMeter = nullptr;
+    Orrin::Audio::DSP::Filters::CPeakMeter* m_outputMeter = nullptr;
+    bool m_metersEnabled = true;
+    // The script's input values in script units (0), and their first (1) and
+    // second (2) per-sample increments. Array 0 is what the host block's
+    // inputParameterValues points to.
+    Orrin::Core::TDynamicVector<double> m_scriptParamValues[3];
+    // The host's values of the script parameters.
+    Orrin::Core::TDynamicVector<double> m_hostParamValues;
+    bool m_reloadButtonState = false;
+    // A load happened: information strings, counts, ranges and output values
+    // must be published again.
+    bool m_scriptInfoChanged = false;
+    bool m_outputInfosChanged = false;
+    // The block's host transport; null outside a block.
+    Orrin::Audio::DSP::ITransportInfo* m_currentTransport = nullptr;
+    // The per-sample frame: per channel a sample pointer, a stride and a
+    // position; sized at set-up.
+    Orrin::Core::TDynamicVector<const float*> m_inputSamples;
+    Orrin::Core::TDynamicVector<int32_t> m_inputStrides;
+    Orrin::Core::TDynamicVector<int32_t> m_inputPositions;
+    Orrin::Core::TDynamicVector<float*> m_outputSamples;
+    Orrin::Core::TDynamicVector<int32_t> m_outputStrides;
+    Orrin::Core::TDynamicVector<int32_t> m_outputPositions;
+    Orrin::CoreUtilities::CFileMessageLog m_scriptLog;
+    // A script is loaded and every call made to it so far succeeded.
+    bool m_scriptOK = false;
+    Orrin::Core::CCharString m_logFilePath;
+    // Normalized, ending with '/'.
+    Orrin::Core::CCharString m_factoryScriptsFolder;
+    Orrin::Core::CCharString m_userScriptsFolder;
+    // The path being loaded or loaded, placeholders replaced by the load.
+    Orrin::Core::CCharString m_loadedScriptPath;
+    // The path last requested through the properties.
+    Orrin::Core::CCharString m_requestedScriptPath;
+    // The script's companions, or empty.
+    Orrin::Core::CCharString m_documentationFile;
+    Orrin::Core::CCharString m_guiFile;
+    Orrin::CoreUtilities::TDynamicCollection<Orrin::Core::CDirty, Orrin::Core::IDirty> m_outputCurvesDirty;
+    Orrin::CoreUtilities::TDynamicCollection<Orrin::Core::CDirty, Orrin::Core::IDirty> m_outputStringsDirty;
+    Orrin::Audio::DSP::CDynamicParamsValues m_outputParamsValues;
+    Orrin::Audio::DSP::CDynamicParamsValues m_statusValues;
+    Orrin::Audio::DSP::CDynamicStringsValues m_outputStringsValues;
+    // The next load that ApplyProperties requests is waited for.
+    bool m_synchronousLoadPending = true;
+    bool m_transportChanged = false;
+    Orrin::Core::CCharString m_manufacturer;
+    Orrin::Core::CCharString m_productName;
+    // "Enable Meters" can switch the meters on.
+    bool m_metersAllowed;
+    // Owned; null for the default configurations.
+    Orrin::Audio::DSP::CProcessInfo* m_ownProcessInfo = nullptr;
 };
 
 } // namespace PluginsFilters

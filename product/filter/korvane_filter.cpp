@@ -1,0 +1,832 @@
+#include "product/filter/korvane_filter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/dsp/filter_properties.h"
+#include "core/files/file_functions.h"
+#include "core/files/file_path.h"
+#include "core/system/standard_folders.h"
+#include "core/text/string_functions.h"
+#include "datamodel/objects/common_properties.h"
+#include "datamodel/objects/enum_to_text.h"
+#include "datamodel/objects/mt_shared_metadata.h"
+#include "datamodel/values/param_info.h"
+#include "datamodel/values/param_value_to_text.h"
+#include "datamodel/values/string_info.h"
+#include "product/filter/native_impl_factory.h"
+#include "product/filter/product_documents_path.h"
+#include "product/filter/script_limits.h"
+#include "product/player/player_package.h"
+
+namespace PluginsFilters {
+
+using Orrin::Core::CCharString;
+using Orrin::DataModel::Objects::CEnumToText;
+using Orrin::DataModel::Objects::CMTSharedMetadata;
+using Orrin::DataModel::Objects::CParamInfo;
+using Orrin::DataModel::Objects::CParamValueToText;
+using Orrin::DataModel::Objects::CStringInfo;
+using Orrin::System::CFilePath;
+namespace DSP = Orrin::Audio::DSP;
+
+namespace {
+
+enum EParamType : unsigned
+{
+    kBooleanType = 0,
+    kIntegerType = 1,
+    kContinuousType = 2,
+    kBooleanLikeType = 3
+};
+
+constexpr const char* kFactoryPlaceholder = "%FACTORY_SCRIPTS_PATH%/";
+constexpr const char* kUserPlaceholder = "%USER_SCRIPTS_PATH%/";
+constexpr double kRangeLimit = 99999999.0;
+// Room kept in output string values so that the audio path rarely grows them.
+constexpr int kOutputStringRoom = 256;
+constexpr int kPathRoom = 1024;
+// Log names taken in one clock tick get a suffix; past this many the log
+// goes without a file.
+constexpr int kMaxLogNameAttempts = 1000;
+
+std::string Formatted(const char* format, int index)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, index);
+    return text;
+}
+
+CParamInfo PercentInfo(const std::string& name)
+{
+    return CParamInfo(kContinuousType, name.c_str(), "%", "", new CParamValueToText("%.1f", false, "{value}"), 0.0,
+                      100.0, 0.0);
+}
+
+CParamInfo StatusInfo(unsigned type, const std::string& name, double min, double max, double defaultValue,
+                      Orrin::DataModel::Objects::IParamValueToText* valueToText, const char* unit = "")
+{
+    return CParamInfo(type, name.c_str(), unit, "", valueToText, min, max, defaultValue);
+}
+
+CParamValueToText* Format(const char* format)
+{
+    return new CParamValueToText(format, false, "{value}");
+}
+
+// A folder path normalized and ending with '/'; empty stays empty.
+CCharString AsFolder(const char* path)
+{
+    CFilePath folder(path);
+    if (folder.IsEmpty())
+        return CCharString();
+    folder.Normalize();
+    folder.EnsureTrailingSeparator();
+    return CCharString(folder.GetString());
+}
+
+// Reserves a file name no other filter holds: "dsplog-<n>.txt", else with a
+// suffix ("dsplog-<n>-1.txt", ...). The file is created, empty.
+CCharString CreateUniqueLogFile(const CCharString& folder)
+{
+    // The processor time used so far, in clock ticks, in decimal: std::to_string
+    // does not follow the locale.
+    const std::string stem = std::string(folder.GetString()) + "/dsplog-" + std::to_string(std::clock());
+    for (int attempt = 0; attempt < kMaxLogNameAttempts; ++attempt)
+    {
+        const std::string path = attempt == 0 ? stem + ".txt" : stem + "-" + std::to_string(attempt) + ".txt";
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file >= 0)
+        {
+            ::close(file);
+            return CCharString(path.c_str());
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return CCharString();
+}
+
+bool IsNativeExtension(const char* extension)
+{
+    // Exact comparison: ".X64" is script source.
+    return std::strcmp(extension, ".bin") == 0 || std::strcmp(extension, ".x86") == 0 ||
+           std::strcmp(extension, ".x64") == 0;
+}
+
+CCharString TakeText(char* text)
+{
+    return text ? CCharString(text, true) : CCharString();
+}
+
+bool IsWhole(double value)
+{
+    return std::isfinite(value) && std::floor(value) == value;
+}
+
+} // namespace
+
+CKorvaneFilter::Settings::Settings() : defaultScriptName("default.cxx")
+{
+    std::memset(cipherKeyText, 0, sizeof(cipherKeyText));
+}
+
+CKorvaneFilter::Settings::Settings(const Settings& other)
+    : scriptsFolder(other.scriptsFolder),
+      defaultScriptName(other.defaultScriptName),
+      manufacturer(other.manufacturer),
+      productName(other.productName),
+      useCustomParameters(other.useCustomParameters),
+      hideUnusedParameters(other.hideUnusedParameters),
+      enableMeters(other.enableMeters),
+      processInfo(other.processInfo)
+{
+    std::memcpy(cipherKeyText, other.cipherKeyText, sizeof(cipherKeyText));
+}
+
+CKorvaneFilter::Settings& CKorvaneFilter::Settings::operator=(const Settings& other)
+{
+    if (this != &other)
+    {
+        scriptsFolder = other.scriptsFolder;
+        defaultScriptName = other.defaultScriptName;
+        manufacturer = other.manufacturer;
+        productName = other.productName;
+        useCustomParameters = other.useCustomParameters;
+        hideUnusedParameters = other.hideUnusedParameters;
+        enableMeters = other.enableMeters;
+        std::memcpy(cipherKeyText, other.cipherKeyText, sizeof(cipherKeyText));
+        processInfo = other.processInfo;
+    }
+    return *this;
+}
+
+CKorvaneFilter::CKorvaneFilter(const Settings& settings, int32_t meteredInputChannels, int32_t meteredOutputChannels)
+    : m_scriptInvoker(1.0f),
+      m_reloadCommand(&CKorvaneFilter::LoadScriptFile, this),
+      m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
+      m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
+      m_hostData(GetProcessScriptLimits(settings.manufacturer, settings.productName).maxInputParamsCount,
+                 GetProcessScriptLimits(settings.manufacturer, settings.productName).maxOutputParamsCount,
+                 GetProcessScriptLimits(settings.manufacturer, settings.productName).maxInputStringsCount,
+                 GetProcessScriptLimits(settings.manufacturer, settings.productName).maxOutputStringsCount),
+      m_meteredInputChannels(std::max(meteredInputChannels, 0)),
+      m_meteredOutputChannels(std::max(meteredOutputChannels, 0)),
+      m_manufacturer(settings.manufacturer),
+      m_productName(settings.productName),
+      m_metersAllowed(settings.enableMeters)
+{
+    std::memcpy(m_cipherKeyText, settings.cipherKeyText, sizeof(m_cipherKeyText));
+    m_cipherKeyText[CASImpl::kKeyTextLength] = '\0';
+    if (settings.processInfo)
+        m_ownProcessInfo = new DSP::CProcessInfo(*settings.processInfo);
+    m_hostData.customParameters = settings.useCustomParameters;
+
+    m_factoryScriptsFolder = AsFolder(settings.scriptsFolder.IsEmpty() ? GetPackageScriptsFolder().GetString()
+                                                                       : settings.scriptsFolder.GetString());
+    // The user scripts are shared by every product: always the default names.
+    CFilePath userScripts(GetProductDocumentsPath(nullptr, nullptr, false).GetString());
+    if (!userScripts.IsEmpty())
+        userScripts.AppendComponent("Scripts");
+    m_userScriptsFolder = AsFolder(userScripts.GetString());
+
+    InstallUserLibrary(settings);
+
+    if (settings.useCustomParameters && settings.hideUnusedParameters)
+        m_hostData.reservedParametersCount = 0;
+
+    if (settings.useCustomParameters)
+    {
+        // The script's declarations decide the infos, so it is loaded first,
+        // under a provisional set-up.
+        CFilePath path(m_factoryScriptsFolder.GetString());
+        path.AppendComponent(settings.defaultScriptName.GetString());
+        DSP::FilterSetupData setup;
+        setup.applyDefaults = false;
+        setup.maximumBlockSize = 64;
+        setup.maximumVariations = 2;
+        setup.ioConfigurationIndex = -1;
+        setup.inputChannels = -1;
+        setup.outputChannels = -1;
+        setup.offline = false;
+        Setup(setup, 44100.0);
+        RequestLoad(path.GetString(), true);
+    }
+
+    BuildInfos(settings);
+    if (settings.useCustomParameters)
+        ApplyScriptDescriptions();
+    CompleteConstruction();
+}
+
+CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
+    : IFilter(),
+      CKorvaneFilterScriptTypes(other),
+      CBaseCoreDSPFilter(other),
+      m_inputLevelIndex(other.m_inputLevelIndex),
+      m_inputHoldIndex(other.m_inputHoldIndex),
+      m_scriptInvoker(1.0f),
+      m_reloadCommand(&CKorvaneFilter::LoadScriptFile, this),
+      m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
+      m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
+      m_hostData(GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxInputParamsCount,
+                 GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxOutputParamsCount,
+                 GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxInputStringsCount,
+                 GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxOutputStringsCount),
+      m_meteredInputChannels(other.m_meteredInputChannels),
+      m_meteredOutputChannels(other.m_meteredOutputChannels),
+      m_outputLevelIndex(other.m_outputLevelIndex),
+      m_outputHoldIndex(other.m_outputHoldIndex),
+      m_inStringsCountIndex(other.m_inStringsCountIndex),
+      m_outStringsCountIndex(other.m_outStringsCountIndex),
+      m_sourceTypeIndex(other.m_sourceTypeIndex),
+      m_statusOutputsCount(other.m_statusOutputsCount),
+      m_firstOutputStringIndex(other.m_firstOutputStringIndex),
+      m_metersEnabled(other.m_metersEnabled),
+      m_hostParamValues(other.m_hostParamValues),
+      m_reloadButtonState(other.m_reloadButtonState),
+      m_scriptInfoChanged(other.m_scriptInfoChanged),
+      m_outputInfosChanged(other.m_outputInfosChanged),
+      m_factoryScriptsFolder(other.m_factoryScriptsFolder),
+      m_userScriptsFolder(other.m_userScriptsFolder),
+      m_loadedScriptPath(other.m_loadedScriptPath),
+      m_documentationFile(other.m_documentationFile),
+      m_guiFile(other.m_guiFile),
+      m_outputCurvesDirty(other.m_outputCurvesDirty),
+      m_outputStringsDirty(other.m_outputStringsDirty),
+      m_outputParamsValues(other.m_outputParamsValues),
+      m_statusValues(other.m_statusValues),
+      m_outputStringsValues(other.m_outputStringsValues),
+      m_manufacturer(other.m_manufacturer),
+      m_productName(other.m_productName),
+      m_metersAllowed(other.m_metersAllowed)
+{
+    // The copy has no script: it does not inherit the other's load in
+    // progress, nor its running state, until its first ApplyProperties loads
+    // the script its own properties name.
+    std::memcpy(m_cipherKeyText, other.m_cipherKeyText, sizeof(m_cipherKeyText));
+    if (other.m_ownProcessInfo)
+        m_ownProcessInfo = new DSP::CProcessInfo(*other.m_ownProcessInfo);
+    m_hostData.customParameters = other.m_hostData.customParameters;
+    m_hostData.reservedParametersCount = other.m_hostData.reservedParametersCount;
+    CompleteConstruction();
+}
+
+CKorvaneFilter::~CKorvaneFilter()
+{
+    // The script's shutdown runs on the thread that ran it.
+    m_scriptInvoker.Invoke(&m_deleteScriptCommand, false);
+    m_scriptLog.Open(nullptr);
+    if (!m_logFilePath.IsEmpty())
+        Orrin::System::DeleteFile(m_logFilePath.GetString());
+    delete m_inputMeter;
+    delete m_outputMeter;
+    delete m_ownProcessInfo;
+    ReleaseMetadataValues();
+}
+
+DSP::IFilter* CKorvaneFilter::Clone() const
+{
+    return new CKorvaneFilter(*this);
+}
+
+const DSP::IConstFilterProductInfo& CKorvaneFilter::GetProductInfo() const
+{
+    static const DSP::CFilterProductInfo info(kDefaultManufacturerName, kDefaultProductName, "2.0",
+                                              "Copyright Quenlo Audio. All rights reserved.", "Scripting DSP Filter",
+                                              DSP::kUndefinedCategory, "");
+    return info;
+}
+
+const DSP::IProcessInfo& CKorvaneFilter::GetProcessInfo() const
+{
+    if (m_ownProcessInfo)
+        return *m_ownProcessInfo;
+    static const DSP::CProcessInfo defaultInfo = [] {
+        const DSP::CIOConfiguration configurations[] = {
+            DSP::CIOConfiguration(1, 1, "Mono"),     DSP::CIOConfiguration(2, 2, "Stereo"),
+            DSP::CIOConfiguration(3, 3, "Surround"), DSP::CIOConfiguration(4, 4, "Surround"),
+            DSP::CIOConfiguration(5, 5, "Surround"), DSP::CIOConfiguration(6, 6, "Surround"),
+            DSP::CIOConfiguration(7, 7, "Surround"), DSP::CIOConfiguration(8, 8, "Surround"),
+            DSP::CIOConfiguration(1, 2, "M2S"),
+        };
+        return DSP::CProcessInfo(static_cast<int32_t>(std::size(configurations)), configurations, 1);
+    }();
+    return defaultInfo;
+}
+
+void CKorvaneFilter::ApplyProperties(const DSP::IConstFilterProperties& properties)
+{
+    if (DSP::IsAnyDirty(properties))
+        DecideReload(properties);
+    m_synchronousLoadPending = false;
+}
+
+const char* CKorvaneFilter::GetScriptPath(const DSP::IConstFilterProperties& properties)
+{
+    const auto& strings = properties.GetStringsValues();
+    if (strings.GetCount() < 1)
+        return "";
+    return Orrin::Core::NonNullString(strings.GetValue(0).GetValue());
+}
+
+void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
+{
+    bool due = false;
+    if (m_hostData.reservedParametersCount >= 1 && properties.GetParamsValues().GetCount() >= 1)
+    {
+        const bool state = properties.GetParamsValues().GetValue(0) + 0.5 > 0.5;
+        if (state != m_reloadButtonState)
+        {
+            m_reloadButtonState = state;
+            due = true;
+        }
+    }
+    const auto& stringFlags = properties.GetDirtyFlags(DSP::kStringsKind);
+    const bool pathDirty = stringFlags.GetCount() >= 1 && stringFlags.GetItem(0).IsDirty();
+    if ((pathDirty || m_requestedScriptPath.IsEmpty()) && m_requestedScriptPath != GetScriptPath(properties))
+        due = true;
+    if (due)
+        RequestLoad(GetScriptPath(properties), m_synchronousLoadPending);
+}
+
+void CKorvaneFilter::RequestLoad(const char* path, bool wait)
+{
+    m_requestedScriptPath.Set(path);
+    // The slot takes one command at a time, and a running load still reads
+    // the paths written below.
+    m_scriptInvoker.WaitPending();
+    m_loading.store(true, std::memory_order_release);
+    m_inputsPushed = false;
+    m_loadedScriptPath.Set(path);
+    m_scriptInvoker.InvokeAsync(&m_reloadCommand, false);
+    if (wait)
+        m_scriptInvoker.WaitPending();
+}
+
+void CKorvaneFilter::LoadScriptFile()
+{
+    m_scriptInfoChanged = true;
+    m_outputInfosChanged = true;
+
+    CFilePath path(m_loadedScriptPath.GetString());
+    path.Replace(kFactoryPlaceholder, m_factoryScriptsFolder.GetString());
+    path.Replace(kUserPlaceholder, m_userScriptsFolder.GetString());
+    path.Normalize();
+    const CCharString extension = TakeText(path.GetExtension());
+    if (m_loadedScriptPath != path)
+        m_loadedScriptPath.Set(path.GetString());
+
+    const CCharString base = TakeText(path.RemoveExtension());
+    auto companion = [&base](const char* suffix) {
+        CCharString file(base);
+        file.Append(suffix);
+        return Orrin::System::FileExists(file.GetString()) ? file : CCharString();
+    };
+    m_documentationFile = companion(".html");
+    if (m_documentationFile.IsEmpty())
+        m_documentationFile = companion(".pdf");
+    m_guiFile = companion(".ouiml");
+
+    DeleteScriptImpl();
+    m_scriptOK = false;
+    m_scriptLog.Reset();
+
+    m_hostData.name = TakeText(path.GetFileNameWithoutExtension());
+    m_hostData.description = TakeText(path.GetFileName());
+    m_hostData.scriptFilePath = path.GetString();
+    m_hostData.scriptDataPath = std::string(base.GetString()) + "-data";
+
+    const bool native = IsNativeExtension(extension.GetString());
+    CCharString line(native ? "Loading native script file: " : "Loading script file: ");
+    line.Append(path.GetString());
+    m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kInfo, line.GetString(), 0);
+    if (native)
+        m_scriptImpl = NewNativeScriptImpl(&m_hostData);
+    else
+        m_scriptImpl = new CASImpl(&m_hostData, m_cipherKeyText);
+    m_hostData.nativeModule = native ? 1 : 0;
+
+    m_scriptOK = m_scriptImpl && m_scriptImpl->Init(path.GetString(), &m_scriptLog);
+    if (!m_scriptOK)
+    {
+        // The implementation stays until the next load or the destructor.
+        m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, "Error: failed to initialize script", 0);
+    }
+    else
+    {
+        m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kInfo,
+                               m_scriptLog.HasMessageOfType(Orrin::Core::IMessageLog::kWarning)
+                                   ? "Script successfully loaded with warnings"
+                                   : "Script successfully loaded",
+                               0);
+        m_scriptOK = m_scriptImpl->Reset() && m_scriptOK;
+        ReserveOutputStrings();
+        PublishDisplayNames();
+        PublishPersistency();
+    }
+    m_loading.store(false, std::memory_order_release);
+}
+
+void CKorvaneFilter::ReserveOutputStrings()
+{
+    if (!m_scriptImpl->HasOutputStrings() || m_firstOutputStringIndex < 0)
+        return;
+    const int count = m_hostData.outputStringNames.GetCount();
+    const int used = std::min(m_scriptImpl->GetOutputStringsCount(), count);
+    for (int k = 0; k < count; ++k)
+    {
+        const int index = m_firstOutputStringIndex + k;
+        if (index >= m_outputStringsValues.GetCount())
+            break;
+        CCharString& value = m_outputStringsValues.GetString(index);
+        value.Clear();
+        if (k < used)
+        {
+            int length = 0;
+            if (!m_scriptImpl->GetOutputStringMaxLength(k, length) || length <= 0)
+                length = kOutputStringRoom;
+            value.Reserve(length);
+        }
+    }
+}
+
+void CKorvaneFilter::PublishDisplayNames()
+{
+    auto publish = [](std::vector<SDisplayName>& names, int scriptCount,
+                      const Orrin::Core::TDynamicVector<ScriptParamInfo>& infos) {
+        const int used = std::min({static_cast<int>(names.size()), scriptCount, infos.GetCount()});
+        for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        {
+            auto* value = names[static_cast<size_t>(i)].value;
+            if (i < used)
+                value->SetValue(infos[i].name.GetString());
+            else
+                value->SetValue(value->GetInfo().GetDefaultValue());
+        }
+    };
+    publish(m_inputDisplayNames, m_scriptImpl->GetInputParametersCount(), m_hostData.inputParameterInfos);
+    publish(m_outputDisplayNames, m_scriptImpl->GetOutputParametersCount(), m_hostData.outputParameterInfos);
+}
+
+void CKorvaneFilter::PublishPersistency()
+{
+    const int used = std::min({static_cast<int>(m_stringPersistenceObjects.size()),
+                               m_scriptImpl->GetInputStringsCount(), m_hostData.inputStringPersistency.GetCount()});
+    for (int k = 0; k < used; ++k)
+        m_stringPersistenceObjects[static_cast<size_t>(k)].value->SetValue(
+            m_hostData.inputStringPersistency[k] ? 1.0 : 0.0);
+}
+
+void CKorvaneFilter::DeleteScriptImpl()
+{
+    delete m_scriptImpl;
+    m_scriptImpl = nullptr;
+}
+
+void CKorvaneFilter::FlushLog()
+{
+    m_scriptLog.Flush();
+}
+
+void CKorvaneFilter::InstallUserLibrary(const Settings& settings)
+{
+    // Once per process, by the first filter.
+    static std::once_flag installed;
+    std::call_once(installed, [&] {
+        // Without names this is the scripting product itself, which brings
+        // its script library to the user's folder.
+        const bool tool = settings.manufacturer.IsEmpty() && settings.productName.IsEmpty();
+        const CCharString folder = GetProductDocumentsPath(settings.manufacturer, settings.productName, tool);
+        if (folder.IsEmpty())
+            return;
+        if (!tool)
+        {
+            Orrin::System::CreateDirectory(folder.GetString());
+            return;
+        }
+        if (m_userScriptsFolder.IsEmpty() || m_factoryScriptsFolder.IsEmpty())
+            return;
+        Orrin::System::CreateDirectory(m_userScriptsFolder.GetString());
+        CFilePath from(m_factoryScriptsFolder.GetString());
+        from.AppendComponent("library");
+        CFilePath to(m_userScriptsFolder.GetString());
+        to.AppendComponent("library");
+        // A failed copy only leaves the user without the library.
+        Orrin::System::CopyDirectory(from.GetString(), to.GetString());
+    });
+}
+
+void CKorvaneFilter::BuildInfos(const Settings& settings)
+{
+    const int reserved = m_hostData.reservedParametersCount;
+    const int in = m_hostData.inputParameterInfos.GetCount();
+    const int out = m_hostData.outputParameterInfos.GetCount();
+    const int inStr = m_hostData.inputStringNames.GetCount();
+    const int outStr = m_hostData.outputStringNames.GetCount();
+
+    m_inputParamsInfos.Resize(reserved + in);
+    m_outputParamsInfos.Resize(out);
+    m_outputParamsValues.SetCount(out);
+    for (int j = 0; j < out; ++j)
+        m_outputParamsValues.SetValue(j, 0.0);
+    m_hostParamValues.SetSize(in, false);
+    for (int i = 0; i < in; ++i)
+        m_hostParamValues[i] = 0.0;
+
+    m_statusOutputsCount = 6 + 4 * in + 3 * out + 2 * (m_meteredInputChannels + m_meteredOutputChannels);
+    m_inputLevelIndex = 3 + 4 * in + 3 * out;
+    m_inputHoldIndex = m_inputLevelIndex + 1;
+    m_outputLevelIndex = m_inputLevelIndex + 2 * m_meteredInputChannels;
+    m_outputHoldIndex = m_outputLevelIndex + 1;
+    m_inStringsCountIndex = m_outputLevelIndex + 2 * m_meteredOutputChannels;
+    m_outStringsCountIndex = m_inStringsCountIndex + 1;
+    m_sourceTypeIndex = m_outStringsCountIndex + 1;
+
+    // Reserved parameters, then the script's.
+    CParamInfo* inputs = m_inputParamsInfos.GetVector().GetItems();
+    if (reserved >= 1)
+        inputs[0] = CParamInfo(kBooleanLikeType, "Reload", "", "", nullptr, 0.0, 1.0, 0.0);
+    if (reserved >= 2)
+    {
+        CMTSharedMetadata metadata;
+        Orrin::DataModel::Objects::AddLockedProperty(metadata, false);
+        inputs[1] = CParamInfo(kBooleanType, "Enable Meters", "", "", nullptr, 0.0, 1.0, 1.0, nullptr, &metadata);
+    }
+    for (int i = 2; i < reserved; ++i)
+        inputs[i] = PercentInfo(Formatted("Reserved %d", i));
+    for (int i = 0; i < in; ++i)
+        inputs[reserved + i] = PercentInfo(Formatted("Param %d", i));
+
+    // Status outputs.
+    m_meterParamsInfos.Resize(m_statusOutputsCount);
+    m_statusValues.SetCount(m_statusOutputsCount);
+    for (int s = 0; s < m_statusOutputsCount; ++s)
+        m_statusValues.SetValue(s, 0.0);
+    CParamInfo* status = m_meterParamsInfos.GetVector().GetItems();
+    status[0] = StatusInfo(kIntegerType, "Status", 0, 3, 0, new CEnumToText("Running;Warning;Error;Loading", 0));
+    status[1] = StatusInfo(kIntegerType, "In Params Count", 0, in, 0, Format("%.0f"));
+    status[2] = StatusInfo(kIntegerType, "Out Params Count", 0, out, 0, Format("%.0f"));
+    for (int i = 0; i < in; ++i)
+    {
+        CParamInfo* range = status + 3 + 4 * i;
+        range[0] = StatusInfo(kContinuousType, Formatted("Input Min %d", i), -kRangeLimit, kRangeLimit, 0,
+                              Format("%.1f"));
+        range[1] = StatusInfo(kContinuousType, Formatted("Input Max %d", i), -kRangeLimit, kRangeLimit, 1,
+                              Format("%.1f"));
+        range[2] = StatusInfo(kContinuousType, Formatted("Input Default %d", i), -kRangeLimit, kRangeLimit, 0,
+                              Format("%.1f"));
+        range[3] = StatusInfo(kIntegerType, Formatted("Input Steps %d", i), -1, 999999999, -1, nullptr);
+    }
+    for (int j = 0; j < out; ++j)
+    {
+        CParamInfo* range = status + 3 + 4 * in + 3 * j;
+        range[0] = StatusInfo(kContinuousType, Formatted("Output Min %d", j), -kRangeLimit, kRangeLimit, 0,
+                              Format("%.1f"));
+        range[1] = StatusInfo(kContinuousType, Formatted("Output Max %d", j), -kRangeLimit, kRangeLimit, 1,
+                              Format("%.1f"));
+        range[2] = StatusInfo(kContinuousType, Formatted("Output Default %d", j), -kRangeLimit, kRangeLimit, 0,
+                              Format("%.1f"));
+    }
+    auto levels = [&](int first, int channels) {
+        for (int c = 0; c < channels; ++c)
+        {
+            status[first + 2 * c] = StatusInfo(kContinuousType, "Level", -60, 0, -60, Format("%+.2f"), "dB");
+            status[first + 2 * c + 1] = StatusInfo(kContinuousType, "Level Hold", -60, 0, -60, Format("%+.2f"), "dB");
+        }
+    };
+    levels(m_inputLevelIndex, m_meteredInputChannels);
+    levels(m_outputLevelIndex, m_meteredOutputChannels);
+    status[m_inStringsCountIndex] = StatusInfo(kIntegerType, "In Strings Count", 0, inStr, 0, Format("%.0f"));
+    status[m_outStringsCountIndex] = StatusInfo(kIntegerType, "Out Strings Count", 0, outStr, 0, Format("%.0f"));
+    status[m_sourceTypeIndex] = StatusInfo(kIntegerType, "Source Type", 0, 1, 0, new CEnumToText("text;binary", 0));
+
+    // Output parameters.
+    CParamInfo* outputs = m_outputParamsInfos.GetVector().GetItems();
+    for (int j = 0; j < out; ++j)
+        outputs[j] = PercentInfo(Formatted("Param %d", j));
+
+    // Input strings: the script file, then the script's, each with a
+    // "persistent" switch that is itself never saved.
+    m_inputStringsInfos.Resize(inStr + 1);
+    CStringInfo* strings = m_inputStringsInfos.GetVector().GetItems();
+    CCharString defaultPath(kFactoryPlaceholder);
+    defaultPath.Append(settings.defaultScriptName);
+    strings[0] = CStringInfo("Script File", "Location (path) of the script file", defaultPath.GetString());
+    CMTSharedMetadata switchMetadata;
+    Orrin::DataModel::Objects::AddPersistentProperty(switchMetadata, false);
+    const CParamInfo persistentInfo(kBooleanType, "Persistent", "", "Object not saved if false",
+                                    new CEnumToText("No;Yes", 0), 0.0, 1.0, 1.0, nullptr, &switchMetadata);
+    CMTSharedMetadata stringMetadata;
+    stringMetadata.AddParamProperty("persistent", persistentInfo);
+    for (int k = 0; k < inStr; ++k)
+        strings[k + 1] = CStringInfo(Formatted("Input String %d", k).c_str(), nullptr, nullptr, &stringMetadata);
+
+    // Output strings.
+    const int outputStringsCount = kInfoStringsCount + 4 * in + 4 * out + inStr + 2 * outStr;
+    m_firstOutputStringIndex = kInfoStringsCount + 4 * in + 4 * out + inStr + outStr;
+    m_outputStringsInfos.Resize(outputStringsCount);
+    m_outputStringsDirty.Resize(outputStringsCount);
+    m_outputStringsValues.SetCount(outputStringsCount);
+    CStringInfo* texts = m_outputStringsInfos.GetVector().GetItems();
+    texts[kStatusString] = CStringInfo("Status", "Last Error Message");
+    texts[kDescriptionString] = CStringInfo("Description", "Script description");
+    texts[kAuthorString] = CStringInfo("Author", "Script author");
+    texts[kScriptFileString] = CStringInfo("Script File", "Path to script file");
+    texts[kLogFileString] = CStringInfo("Log File", "Path to log file");
+    texts[kDocumentationFileString] = CStringInfo("Documentation File", "Path to doc file for the script");
+    texts[kGUIFileString] = CStringInfo("GUI File", "Path to GUI file for the script");
+    int index = kInfoStringsCount;
+    for (const char* kind : {"Input", "Output"})
+    {
+        const int count = std::strcmp(kind, "Input") == 0 ? in : out;
+        const std::string prefix = std::string(kind) + " Param ";
+        for (int i = 0; i < count; ++i)
+            for (const char* field : {"Name", "Unit", "Enum Values", "Value Format"})
+                texts[index++] = CStringInfo((prefix + field).c_str());
+    }
+    for (int k = 0; k < inStr; ++k)
+        texts[index++] = CStringInfo("Input String Name");
+    for (int k = 0; k < outStr; ++k)
+        texts[index++] = CStringInfo("Output String Name");
+    for (int k = 0; k < outStr; ++k)
+        texts[index++] = CStringInfo("Output String");
+
+    if (!settings.useCustomParameters)
+    {
+        // Each script parameter gets a "display_name" that a load sets to the
+        // script's name for it; presets leave it alone.
+        CMTSharedMetadata context;
+        Orrin::DataModel::Objects::AddPersistenceContextProperty(context, "-Preset;Init");
+        auto addDisplayName = [&context](CParamInfo& info) {
+            CMTSharedMetadata metadata;
+            metadata.AddStringProperty("display_name", CStringInfo("Display Name", nullptr, info.GetName(), &context));
+            info.SetObjectsFactory(&metadata);
+        };
+        for (int i = 0; i < in; ++i)
+            addDisplayName(inputs[reserved + i]);
+        for (int j = 0; j < out; ++j)
+            addDisplayName(outputs[j]);
+    }
+}
+
+void CKorvaneFilter::ApplyScriptDescriptions()
+{
+    const int reserved = m_hostData.reservedParametersCount;
+    auto apply = [](CParamInfo& info, const ScriptParamInfo& d) {
+        if (d.customRange)
+        {
+            info.ResetPositionMapper();
+            info.SetMin(d.min);
+            info.SetMax(d.max);
+            info.SetDefault(d.defaultValue);
+            if (d.steps != 0 && IsWhole(d.min) && IsWhole(d.max) && d.steps == std::fabs(d.max - d.min) + 1)
+                info.SetType(d.steps == 2 ? kBooleanType : kIntegerType);
+        }
+        else
+        {
+            info.SetDefault(d.defaultValue * 100.0);
+        }
+        info.SetName(d.name.GetString());
+        info.SetUnit(d.unit.GetString());
+        if (!d.enums.IsEmpty())
+        {
+            info.SetValueToText(new CEnumToText(d.enums.GetString(), static_cast<int>(d.min)), true);
+        }
+        else if (!d.format.IsEmpty())
+        {
+            // The converter checks the format: a script's text never reaches
+            // printf unless it is one plain number conversion.
+            CCharString format("%");
+            format.Append(d.format);
+            format.Append("f");
+            info.SetValueToText(new CParamValueToText(format.GetString(), false, "{value}"), true);
+        }
+    };
+    CParamInfo* inputs = m_inputParamsInfos.GetVector().GetItems();
+    const int in = std::min(m_inputParamsInfos.GetCount() - reserved, m_hostData.inputParameterInfos.GetCount());
+    for (int i = 0; i < in; ++i)
+        apply(inputs[reserved + i], m_hostData.inputParameterInfos[i]);
+    CParamInfo* outputs = m_outputParamsInfos.GetVector().GetItems();
+    const int out = std::min(m_outputParamsInfos.GetCount(), m_hostData.outputParameterInfos.GetCount());
+    for (int j = 0; j < out; ++j)
+        apply(outputs[j], m_hostData.outputParameterInfos[j]);
+
+    CStringInfo* strings = m_inputStringsInfos.GetVector().GetItems();
+    const int inStr = std::min(m_inputStringsInfos.GetCount() - 1, m_hostData.inputStringNames.GetCount());
+    for (int k = 0; k < inStr; ++k)
+        if (!m_hostData.inputStringNames[k].IsEmpty())
+            strings[k + 1].SetName(m_hostData.inputStringNames[k].GetString());
+    CStringInfo* texts = m_outputStringsInfos.GetVector().GetItems();
+    const int outStr = std::min(m_outputStringsInfos.GetCount() - m_firstOutputStringIndex,
+                                m_hostData.outputStringNames.GetCount());
+    for (int k = 0; k < outStr; ++k)
+        if (!m_hostData.outputStringNames[k].IsEmpty())
+            texts[m_firstOutputStringIndex + k].SetName(m_hostData.outputStringNames[k].GetString());
+}
+
+void CKorvaneFilter::CompleteConstruction()
+{
+    const int values = m_inputParamsInfos.GetCount();
+    for (auto& array : m_scriptParamValues)
+    {
+        array.SetSize(values, false);
+        for (int i = 0; i < values; ++i)
+            array[i] = 0.0;
+    }
+    OpenScriptLog();
+
+    char* documents = nullptr;
+    Orrin::System::GetUserDocumentsDirectory(&documents);
+    m_hostData.userDocumentsPath = AsFolder(TakeText(documents).GetString()).GetString();
+    m_hostData.inputParameterValues = m_scriptParamValues[0].GetItems();
+
+    for (CCharString* path : {&m_loadedScriptPath, &m_requestedScriptPath, &m_documentationFile, &m_guiFile})
+        path->Reserve(kPathRoom);
+    for (int k = 0; k < m_outputStringsValues.GetCount(); ++k)
+        m_outputStringsValues.GetString(k).Reserve(kOutputStringRoom);
+    for (int k : {static_cast<int>(kStatusString), static_cast<int>(kScriptFileString),
+                  static_cast<int>(kLogFileString), static_cast<int>(kDocumentationFileString),
+                  static_cast<int>(kGUIFileString)})
+        if (k < m_outputStringsValues.GetCount())
+            m_outputStringsValues.GetString(k).Reserve(kPathRoom);
+    if (kDescriptionString < m_outputStringsValues.GetCount())
+        m_outputStringsValues.GetString(kDescriptionString).Reserve(512);
+    if (kAuthorString < m_outputStringsValues.GetCount())
+        m_outputStringsValues.GetString(kAuthorString).Reserve(200);
+    if (kLogFileString < m_outputStringsValues.GetCount())
+    {
+        m_outputStringsValues.SetValue(kLogFileString, m_logFilePath.GetString());
+        m_outputStringsDirty.GetItem(kLogFileString).SetDirty();
+    }
+
+    TakeMetadataValues();
+}
+
+void CKorvaneFilter::OpenScriptLog()
+{
+    // Every missing level of the product folder is made, then "Logs".
+    CFilePath folder(GetProductDocumentsPath(m_manufacturer, m_productName, true).GetString());
+    m_logFilePath.Clear();
+    if (!folder.IsEmpty())
+    {
+        folder.AppendComponent("Logs");
+        if (Orrin::System::CreateDirectory(folder.GetString()))
+            m_logFilePath = CreateUniqueLogFile(folder);
+    }
+    // Without a file the log still keeps the last message and the types.
+    m_scriptLog.Open(m_logFilePath.GetString());
+}
+
+void CKorvaneFilter::TakeMetadataValues()
+{
+    ReleaseMetadataValues();
+    const int reserved = m_hostData.reservedParametersCount;
+    if (!m_hostData.customParameters)
+    {
+        auto take = [](const CParamInfo& info, std::vector<SDisplayName>& names) {
+            const auto* factory = info.GetObjectsFactory();
+            if (!factory)
+                return;
+            if (auto* value = Orrin::Runtime::CreateNamedObject<Orrin::DataModel::ICaptureString>(*factory,
+                                                                                                 "display_name"))
+                names.push_back({value, factory});
+        };
+        for (int i = reserved; i < m_inputParamsInfos.GetCount(); ++i)
+            take(m_inputParamsInfos.GetVector()[i], m_inputDisplayNames);
+        for (int j = 0; j < m_outputParamsInfos.GetCount(); ++j)
+            take(m_outputParamsInfos.GetVector()[j], m_outputDisplayNames);
+    }
+    for (int k = 1; k < m_inputStringsInfos.GetCount(); ++k)
+    {
+        const auto* factory = m_inputStringsInfos.GetVector()[k].GetObjectsFactory();
+        if (!factory)
+            continue;
+        if (auto* value = Orrin::Runtime::CreateNamedObject<Orrin::DataModel::ICaptureParam>(*factory, "persistent"))
+            m_stringPersistenceObjects.push_back({value, factory});
+    }
+}
+
+void CKorvaneFilter::ReleaseMetadataValues()
+{
+    for (auto* names : {&m_inputDisplayNames, &m_outputDisplayNames})
+    {
+        for (const SDisplayName& name : *names)
+            Orrin::Runtime::ReleaseNamedObject(*name.factory, name.value);
+        names->clear();
+    }
+    for (const SPersistence& persistence : m_stringPersistenceObjects)
+        Orrin::Runtime::ReleaseNamedObject(*persistence.factory, persistence.value);
+    m_stringPersistenceObjects.clear();
+}
+
+} // namespace PluginsFilters
