@@ -1,10 +1,6 @@
 #include "product/filter/korvane_filter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -26,6 +22,7 @@
 #include "product/filter/native_impl_factory.h"
 #include "product/filter/product_documents_path.h"
 #include "product/filter/script_limits.h"
+#include "product/filter/script_log_file.h"
 #include "product/player/player_package.h"
 
 namespace PluginsFilters {
@@ -55,9 +52,6 @@ constexpr double kRangeLimit = 99999999.0;
 // Room kept in output string values so that the audio path rarely grows them.
 constexpr int kOutputStringRoom = 256;
 constexpr int kPathRoom = 1024;
-// Log names taken in one clock tick get a suffix; past this many the log
-// goes without a file.
-constexpr int kMaxLogNameAttempts = 1000;
 
 std::string Formatted(const char* format, int index)
 {
@@ -92,28 +86,6 @@ CCharString AsFolder(const char* path)
     folder.Normalize();
     folder.EnsureTrailingSeparator();
     return CCharString(folder.GetString());
-}
-
-// Reserves a file name no other filter holds: "dsplog-<n>.txt", else with a
-// suffix ("dsplog-<n>-1.txt", ...). The file is created, empty.
-CCharString CreateUniqueLogFile(const CCharString& folder)
-{
-    // The processor time used so far, in clock ticks, in decimal: std::to_string
-    // does not follow the locale.
-    const std::string stem = std::string(folder.GetString()) + "/dsplog-" + std::to_string(std::clock());
-    for (int attempt = 0; attempt < kMaxLogNameAttempts; ++attempt)
-    {
-        const std::string path = attempt == 0 ? stem + ".txt" : stem + "-" + std::to_string(attempt) + ".txt";
-        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (file >= 0)
-        {
-            ::close(file);
-            return CCharString(path.c_str());
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return CCharString();
 }
 
 bool IsNativeExtension(const char* extension)
@@ -781,7 +753,7 @@ void CKorvaneFilter::OpenScriptLog()
     {
         folder.AppendComponent("Logs");
         if (Orrin::System::CreateDirectory(folder.GetString()))
-            m_logFilePath = CreateUniqueLogFile(folder);
+            m_logFilePath = CreateScriptLogFile(folder.GetString(), std::clock());
     }
     // Without a file the log still keeps the last message and the types.
     m_scriptLog.Open(m_logFilePath.GetString());
