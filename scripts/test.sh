@@ -20,7 +20,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # from several threads, the native stack bound on a small thread), the
 # platform stand-ins (run loops, threads, pools), the script threads and their
 # messages, the Audio Unit shell (transport asked from several threads), the
-# plug-in core (values crossing between a writer and the audio thread).
+# plug-in core (values crossing between a writer and the audio thread), the
+# script filter (its script thread).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
@@ -30,6 +31,7 @@ tsan_whole=(
   jit_tests
   platform_tests
   script_tests
+  product_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's

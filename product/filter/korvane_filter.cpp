@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -359,15 +360,22 @@ void CKorvaneFilter::LoadScriptFile()
         m_loadedScriptPath.Set(path.GetString());
 
     const CCharString base = TakeText(path.RemoveExtension());
-    auto companion = [&base](const char* suffix) {
-        CCharString file(base);
-        file.Append(suffix);
-        return Orrin::System::FileExists(file.GetString()) ? file : CCharString();
+    // Set, not assigned, so the members keep the room reserved for them.
+    auto companion = [&base](CCharString& member, std::initializer_list<const char*> suffixes) {
+        member.Clear();
+        for (const char* suffix : suffixes)
+        {
+            CCharString file(base);
+            file.Append(suffix);
+            if (Orrin::System::FileExists(file.GetString()))
+            {
+                member.Set(file.GetString());
+                return;
+            }
+        }
     };
-    m_documentationFile = companion(".html");
-    if (m_documentationFile.IsEmpty())
-        m_documentationFile = companion(".pdf");
-    m_guiFile = companion(".ouiml");
+    companion(m_documentationFile, {".html", ".pdf"});
+    companion(m_guiFile, {".ouiml"});
 
     DeleteScriptImpl();
     m_scriptOK = false;
