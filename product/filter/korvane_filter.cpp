@@ -20,7 +20,7 @@
 #include "datamodel/values/param_info.h"
 #include "datamodel/values/param_value_to_text.h"
 #include "datamodel/values/string_info.h"
-#include "product/filter/native_impl_factory.h"
+#include "product/filter/native_impl.h"
 #include "product/filter/product_documents_path.h"
 #include "product/filter/script_limits.h"
 #include "product/filter/script_log_file.h"
@@ -391,7 +391,7 @@ void CKorvaneFilter::LoadScriptFile()
     line.Append(path.GetString());
     m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kInfo, line.GetString(), 0);
     if (native)
-        m_scriptImpl = NewNativeScriptImpl(&m_hostData);
+        m_scriptImpl = new CNativeImpl(&m_hostData);
     else
         m_scriptImpl = new CASImpl(&m_hostData, m_cipherKeyText);
     m_hostData.nativeModule = native ? 1 : 0;

@@ -557,6 +557,39 @@ TEST_F(KorvaneFilterTest, TheExtensionChoosesTheImplementationExactly)
     }
 }
 
+TEST_F(KorvaneFilterTest, NativeModulesLoadThroughTheirOwnImplementation)
+{
+    auto filter = MakeFilter();
+    auto properties = DefaultProperties(*filter);
+    struct SCase
+    {
+        std::string path;
+        bool loads;
+        std::vector<std::string> lines;
+    };
+    const std::string good = ORRIN_NATIVE_MODULE_BLOCK_ONLY;
+    const std::string failing = ORRIN_NATIVE_MODULE_FAILING_INITIALIZE;
+    const std::vector<SCase> cases = {
+        {good, true, {"Loading native script file: " + good, "Script successfully loaded"}},
+        {failing,
+         false,
+         {"Loading native script file: " + failing, "'initialize' function returned false",
+          "Error: failed to initialize script"}},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.path);
+        SetScriptFile(*properties, test.path);
+        filter->ApplyProperties(*properties);
+        filter->WaitForScriptThread();
+        EXPECT_EQ(filter->m_scriptOK, test.loads);
+        EXPECT_EQ(filter->m_hostData.nativeModule, 1);
+        EXPECT_FALSE(filter->m_scriptImpl->RunsOnSingleThread());
+        filter->m_scriptLog.Flush();
+        EXPECT_EQ(Lines(CScopedTempDirectory::ReadFile(filter->m_logFilePath.GetString())), test.lines);
+    }
+}
+
 TEST_F(KorvaneFilterTest, PlaceholdersAndCompanionsOfTheScript)
 {
     m_home.WriteFile("factory/a.cxx", "void reset() {}");
