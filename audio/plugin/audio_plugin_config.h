@@ -9,12 +9,13 @@
 #include <atomic>
 
 #include "audio/plugin/audio_plugin_default_settings.h"
+#include "audio/plugin/audio_plugin_internals.h"
 #include "datamodel/values/package_info.h"
 
 namespace Orrin::Audio::Plugin {
 
 template <typename Paths>
-class TAudioPluginConfig
+class TAudioPluginConfig : public CAudioPluginInternalsBase::IStaticSettings
 {
 public:
     static TAudioPluginConfig& GetInstance(const IPackageInfo* packageInfo)
@@ -25,8 +26,8 @@ public:
     }
 
     // The first call only: the parameter infos, then the preferences file.
-    virtual void Init(const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& inputParamInfos,
-                      const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& outputParamInfos)
+    void Init(const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& inputParamInfos,
+              const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& outputParamInfos) override
     {
         if (m_initialized.load())
             return;
@@ -34,9 +35,9 @@ public:
         m_defaultSettings.Load();
         m_initialized.store(true);
     }
-    virtual CAudioPluginDefaultSettings& GetDefaultSettings() { return m_defaultSettings; }
-    virtual const IAudioPluginDataPath& GetDataPath() const { return m_dataPaths; }
-    virtual ~TAudioPluginConfig() = default;
+    CAudioPluginDefaultSettings& GetDefaultSettings() override { return m_defaultSettings; }
+    const IAudioPluginDataPath& GetDataPath() const override { return m_dataPaths; }
+    ~TAudioPluginConfig() override = default;
 
     TAudioPluginConfig(const TAudioPluginConfig&) = delete;
     TAudioPluginConfig& operator=(const TAudioPluginConfig&) = delete;

@@ -1,0 +1,232 @@
+// Test support for the plug-in internals: a filter whose inputs, outputs,
+// latency and DSP state a test chooses and whose calls it counts (from any
+// thread), static settings over empty paths, and host parameter adapters
+// that record the values and gestures they receive.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/dsp/base_core_dsp_filter.h"
+#include "audio/plugin/audio_plugin_internals.h"
+#include "core/containers/vector_adapters.h"
+#include "datamodel/objects/capture_param.h"
+#include "datamodel/objects/mt_shared_metadata.h"
+
+namespace Orrin::Audio::Plugin::Testing {
+
+using DataModel::Objects::CParamInfo;
+
+// What the scriptable filter declares.
+struct SFilterShape
+{
+    int inputParams = 2;
+    int inputStrings = 0;
+    int outputParams = 0;
+    int meterParams = 0;
+    int outputStrings = 0;
+    bool dspState = false;
+};
+
+// A filter state that records nothing: only its presence counts.
+class CNoState : public Serialization::ISerializable
+{
+public:
+    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
+    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+};
+
+class CScriptableFilter : public DSP::CBaseCoreDSPFilter
+{
+public:
+    // Calls counted from any thread; `destroyed` (optional) counts
+    // destructions and outlives the filter.
+    struct SCalls
+    {
+        std::atomic<int> setups{0};
+        std::atomic<int> applyProperties{0};
+        std::atomic<int> computeOutputData{0};
+        std::atomic<int> updateOutputObjects{0};
+        std::atomic<int> destroyed{0};
+        std::atomic<int> lastSetupIndex{-2};
+        std::atomic<int> lastSetupInputs{-2};
+        std::atomic<int> lastSetupOutputs{-2};
+        // The last value of filter parameter 0 handed over.
+        std::atomic<double> lastParam0{-1.0};
+    };
+
+    explicit CScriptableFilter(const SFilterShape& shape = SFilterShape(),
+                               std::shared_ptr<SCalls> calls = std::make_shared<SCalls>())
+        : m_calls(std::move(calls)), m_shape(shape)
+    {
+        const DSP::CIOConfiguration configurations[] = {DSP::CIOConfiguration(2, 2, "Stereo"),
+                                                        DSP::CIOConfiguration(1, 1, "Mono")};
+        m_processInfo = DSP::CProcessInfo(2, configurations, 0);
+        m_inputParamsInfos.Resize(shape.inputParams);
+        for (int i = 0; i < shape.inputParams; ++i)
+            m_inputParamsInfos.GetVector()[i] =
+                CParamInfo(DataModel::Objects::kParamTypeContinuous, ("p" + std::to_string(i)).c_str(), nullptr,
+                           nullptr, nullptr, 0.0, 10.0, 1.0);
+        m_inputStringsInfos.Resize(shape.inputStrings);
+        m_outputParamsInfos.Resize(shape.outputParams);
+        for (int i = 0; i < shape.outputParams; ++i)
+            m_outputParamsInfos.GetVector()[i] =
+                CParamInfo(DataModel::Objects::kParamTypeContinuous, "out", nullptr, nullptr, nullptr, 0.0, 1.0, 0.0);
+        m_outputValues.assign(static_cast<size_t>(shape.outputParams), 0.0);
+        m_meterParamsInfos.Resize(shape.meterParams);
+        for (int i = 0; i < shape.meterParams; ++i)
+            m_meterParamsInfos.GetVector()[i] =
+                CParamInfo(DataModel::Objects::kParamTypeContinuous, "meter", nullptr, nullptr, nullptr, 0.0, 100.0,
+                           0.0);
+        m_meterValues.assign(static_cast<size_t>(shape.meterParams), 0.0);
+        m_outputStringsInfos.Resize(shape.outputStrings);
+    }
+    ~CScriptableFilter() override { ++m_calls->destroyed; }
+
+    DSP::IFilter* Clone() const override { return new CScriptableFilter(m_shape); }
+    const DSP::IConstFilterProductInfo& GetProductInfo() const override { return m_productInfo; }
+    const DSP::IProcessInfo& GetProcessInfo() const override { return m_processInfo; }
+
+    void Setup(const DSP::FilterSetupData& setup, double sampleRate) override
+    {
+        ++m_calls->setups;
+        m_calls->lastSetupIndex = setup.ioConfigurationIndex;
+        m_calls->lastSetupInputs = setup.inputChannels;
+        m_calls->lastSetupOutputs = setup.outputChannels;
+        CBaseCoreDSPFilter::Setup(setup, sampleRate);
+    }
+    void ApplyProperties(const DSP::IConstFilterProperties& properties) override
+    {
+        ++m_calls->applyProperties;
+        if (properties.GetParamsValues().GetCount() > 0)
+            m_calls->lastParam0 = properties.GetParamsValues().GetValue(0);
+        CBaseCoreDSPFilter::ApplyProperties(properties);
+    }
+    void ComputeOutputData() override
+    {
+        ++m_calls->computeOutputData;
+        for (size_t i = 0; i < m_meterValues.size(); ++i)
+            m_meterValues[i] = m_meterLevel.load();
+    }
+    void UpdateOutputObjects() override { ++m_calls->updateOutputObjects; }
+    int32_t GetLatency() const override { return m_latencyNow.load(); }
+
+    Serialization::ISerializable* GetInternalDSPState() override { return m_shape.dspState ? &m_state : nullptr; }
+
+    const Containers::IConstValueVector<double>& GetOutputParamsValues() const override { return m_outputView; }
+    const Containers::IConstValueVector<double>& GetMeterParamsValues() const override { return m_meterView; }
+
+    // Metadata of input parameter `index` (the filter's own numbering).
+    void SetInputParamMetadata(int index, const Runtime::IClonableNamedObjectsFactory& metadata)
+    {
+        m_inputParamsInfos.GetVector()[index].SetObjectsFactory(&metadata);
+    }
+
+    SCalls& Calls() { return *m_calls; }
+    std::atomic<int> m_latencyNow{0};
+    std::atomic<double> m_meterLevel{0.0};
+    std::vector<double> m_outputValues;
+
+private:
+    class CValues : public Containers::IConstValueVector<double>
+    {
+    public:
+        explicit CValues(const std::vector<double>& values) : m_values(values) {}
+        int GetCount() const override { return static_cast<int>(m_values.size()); }
+        double GetValue(int index) const override { return m_values[static_cast<size_t>(index)]; }
+
+    private:
+        const std::vector<double>& m_values;
+    };
+
+    std::shared_ptr<SCalls> m_calls;
+    SFilterShape m_shape;
+    DSP::CFilterProductInfo m_productInfo{"Maker", "Scripted"};
+    DSP::CProcessInfo m_processInfo;
+    std::vector<double> m_meterValues;
+    CValues m_outputView{m_outputValues};
+    CValues m_meterView{m_meterValues};
+    CNoState m_state;
+};
+
+// Paths all empty, so the settings read and write no file.
+class CEmptyPaths : public CAudioPluginFilePathsBase
+{
+};
+
+class CFakeStaticSettings : public CAudioPluginInternalsBase::IStaticSettings
+{
+public:
+    void Init(const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& inputs,
+              const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& outputs) override
+    {
+        ++initCount;
+        m_settings.SetParameterInfos(inputs, outputs);
+    }
+    CAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
+    const IAudioPluginDataPath& GetDataPath() const override { return m_paths; }
+
+    int initCount = 0;
+
+private:
+    CEmptyPaths m_paths;
+    CAudioPluginDefaultSettings m_settings{&m_paths};
+};
+
+// A host parameter adapter: a plain parameter over a copy of the info that
+// logs every value set and every gesture.
+class CFakeHostParam : public DataModel::Objects::CCaptureParam
+{
+public:
+    explicit CFakeHostParam(const DataModel::Objects::IConstParamInfo& info)
+    {
+        GetWritableInfo().CopyFrom(info);
+        SetValueDirect(info.GetDefault());
+    }
+    void SetValue(double value) override
+    {
+        values.push_back(value);
+        CCaptureParam::SetValue(value);
+    }
+    void BeginCapture() override
+    {
+        gestures.push_back("begin");
+        CCaptureParam::BeginCapture();
+    }
+    void EndCapture() override
+    {
+        gestures.push_back("end");
+        CCaptureParam::EndCapture();
+    }
+
+    std::vector<double> values;
+    std::vector<std::string> gestures;
+};
+
+// One adapter per entry of a parameter list, seen as the host's input or
+// output parameter vector.
+template <typename I, typename Interface>
+class THostParams : public CoreUtilities::TCollection<CFakeHostParam, I, Interface>
+{
+public:
+    explicit THostParams(const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& infos)
+    {
+        for (int i = 0; i < infos.GetCount(); ++i)
+        {
+            auto* param = new CFakeHostParam(infos.GetItem(i));
+            this->Add(param);
+            m_params.push_back(param);
+        }
+    }
+    CFakeHostParam& At(int index) { return *m_params.at(static_cast<size_t>(index)); }
+
+private:
+    std::vector<CFakeHostParam*> m_params;
+};
+
+using CInputHostParams = THostParams<DataModel::ICaptureParam, IInputParams>;
+using COutputHostParams = THostParams<DataModel::IConstCaptureParam, IOutputParams>;
+
+} // namespace Orrin::Audio::Plugin::Testing
