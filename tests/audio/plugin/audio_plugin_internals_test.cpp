@@ -54,33 +54,7 @@ private:
     int& m_destroyed;
 };
 
-class AudioPluginInternalsTest : public ::testing::Test
-{
-protected:
-    std::unique_ptr<CAudioPluginInternalsBase> Make(const SFilterShape& shape = SFilterShape(),
-                                                    const CAudioPluginOptions& options = CAudioPluginOptions(),
-                                                    const char* format = "AU", ICustomPluginGUI* gui = nullptr)
-    {
-        filter = new CScriptableFilter(shape, calls);
-        if (prepare)
-            prepare(*filter);
-        CAudioPluginDefinition definition;
-        definition.filter = filter;
-        definition.gui = gui;
-        definition.options = options;
-        return std::make_unique<CAudioPluginInternalsBase>(definition, format, settings);
-    }
-
-    static DSP::FilterSetupData Setup(int blockSize, int index = -1, int inputs = -1, int outputs = -1)
-    {
-        return DSP::FilterSetupData{false, blockSize, 1, index, inputs, outputs, false};
-    }
-
-    CFakeStaticSettings settings;
-    std::shared_ptr<CScriptableFilter::SCalls> calls = std::make_shared<CScriptableFilter::SCalls>();
-    CScriptableFilter* filter = nullptr;
-    std::function<void(CScriptableFilter&)> prepare;
-};
+using AudioPluginInternalsTest = Testing::CInternalsTest;
 
 TEST_F(AudioPluginInternalsTest, TwoFilterParametersGiveThreeHostEntriesHeadedByALockedBypass)
 {

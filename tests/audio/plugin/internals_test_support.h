@@ -5,9 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "audio/dsp/base_core_dsp_filter.h"
 #include "audio/plugin/audio_plugin_internals.h"
@@ -228,5 +231,36 @@ private:
 
 using CInputHostParams = THostParams<DataModel::ICaptureParam, IInputParams>;
 using COutputHostParams = THostParams<DataModel::IConstCaptureParam, IOutputParams>;
+
+// Builds internals over a scriptable filter and fake static settings.
+class CInternalsTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<CAudioPluginInternalsBase> Make(const SFilterShape& shape = SFilterShape(),
+                                                    const CAudioPluginOptions& options = CAudioPluginOptions(),
+                                                    const char* format = "AU", ICustomPluginGUI* gui = nullptr)
+    {
+        filter = new CScriptableFilter(shape, calls);
+        if (prepare)
+            prepare(*filter);
+        CAudioPluginDefinition definition = definitionBase;
+        definition.filter = filter;
+        definition.gui = gui;
+        definition.options = options;
+        return std::make_unique<CAudioPluginInternalsBase>(definition, format, settings);
+    }
+
+    static DSP::FilterSetupData Setup(int blockSize, int index = -1, int inputs = -1, int outputs = -1)
+    {
+        return DSP::FilterSetupData{false, blockSize, 1, index, inputs, outputs, false};
+    }
+
+    CFakeStaticSettings settings;
+    // What the definition holds besides the filter, the GUI and the options.
+    CAudioPluginDefinition definitionBase;
+    std::shared_ptr<CScriptableFilter::SCalls> calls = std::make_shared<CScriptableFilter::SCalls>();
+    CScriptableFilter* filter = nullptr;
+    std::function<void(CScriptableFilter&)> prepare;
+};
 
 } // namespace Orrin::Audio::Plugin::Testing
