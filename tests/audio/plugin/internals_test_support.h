@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "audio/dsp/base_core_dsp_filter.h"
 #include "audio/plugin/audio_plugin_internals.h"
 #include "core/containers/vector_adapters.h"
+#include "core/events/enable.h"
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 
@@ -27,6 +29,7 @@ struct SFilterShape
 {
     int inputParams = 2;
     int inputStrings = 0;
+    int inputCustomProperties = 0;
     int outputParams = 0;
     int meterParams = 0;
     int outputStrings = 0;
@@ -73,6 +76,9 @@ public:
                 CParamInfo(DataModel::Objects::kParamTypeContinuous, ("p" + std::to_string(i)).c_str(), nullptr,
                            nullptr, nullptr, 0.0, 10.0, 1.0);
         m_inputStringsInfos.Resize(shape.inputStrings);
+        for (int i = 0; i < shape.inputStrings; ++i)
+            m_inputStringsInfos.GetVector()[i] = DataModel::Objects::CStringInfo("text", nullptr, "default");
+        m_inputCustomPropertiesInfos.Resize(shape.inputCustomProperties);
         m_outputParamsInfos.Resize(shape.outputParams);
         for (int i = 0; i < shape.outputParams; ++i)
             m_outputParamsInfos.GetVector()[i] =
@@ -85,6 +91,9 @@ public:
                            0.0);
         m_meterValues.assign(static_cast<size_t>(shape.meterParams), 0.0);
         m_outputStringsInfos.Resize(shape.outputStrings);
+        m_textHistory.emplace_back();
+        m_outputTexts.assign(static_cast<size_t>(shape.outputStrings), m_textHistory.back().c_str());
+        m_outputStringsDirty.Resize(shape.outputStrings);
     }
     ~CScriptableFilter() override { ++m_calls->destroyed; }
 
@@ -119,6 +128,17 @@ public:
     Serialization::ISerializable* GetInternalDSPState() override { return m_shape.dspState ? &m_state : nullptr; }
 
     const Containers::IConstValueVector<double>& GetOutputParamsValues() const override { return m_outputView; }
+    const Containers::IConstValueVector<const char*>& GetOutputStringsValues() const override { return m_textsView; }
+    DSP::IDirtyVector& GetOutputStringsDirty() override { return m_outputStringsDirty; }
+
+    // Output string `index` becomes `text` and is marked changed. Every text
+    // set stays alive with the filter, as a published value must.
+    void SetOutputString(int index, const char* text)
+    {
+        m_textHistory.emplace_back(text);
+        m_outputTexts[static_cast<size_t>(index)] = m_textHistory.back().c_str();
+        m_outputStringsDirty.GetItem(index).SetDirty();
+    }
     const Containers::IConstValueVector<double>& GetMeterParamsValues() const override { return m_meterView; }
 
     // Metadata of input parameter `index` (the filter's own numbering).
@@ -144,8 +164,23 @@ private:
         const std::vector<double>& m_values;
     };
 
+    class CTexts : public Containers::IConstValueVector<const char*>
+    {
+    public:
+        explicit CTexts(const std::vector<const char*>& texts) : m_texts(texts) {}
+        int GetCount() const override { return static_cast<int>(m_texts.size()); }
+        const char* GetValue(int index) const override { return m_texts[static_cast<size_t>(index)]; }
+
+    private:
+        const std::vector<const char*>& m_texts;
+    };
+
     std::shared_ptr<SCalls> m_calls;
     SFilterShape m_shape;
+    std::deque<std::string> m_textHistory;
+    std::vector<const char*> m_outputTexts;
+    CTexts m_textsView{m_outputTexts};
+    CoreUtilities::TDynamicCollection<Core::CDirty, Core::IDirty> m_outputStringsDirty;
     DSP::CFilterProductInfo m_productInfo{"Maker", "Scripted"};
     DSP::CProcessInfo m_processInfo;
     std::vector<double> m_meterValues;
