@@ -4,12 +4,10 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "audio/plugin/custom_plugin_gui.h"
-#include "core/system/event.h"
 #include "tests/audio/plugin/internals_test_support.h"
 #include "tests/core/system/loop_test_support.h"
 
@@ -260,34 +258,7 @@ TEST_F(AudioPluginInternalsTest, SlopeLimitsAreMagnitudesPerSample)
     }
 }
 
-// Holds a lock on a thread of its own until released.
-class CLockHolder
-{
-public:
-    explicit CLockHolder(Core::ILock& lock)
-        : m_thread([this, &lock] {
-              lock.Lock();
-              m_held.Set();
-              m_release.Wait(20000);
-              lock.Unlock();
-          })
-    {
-        m_held.Wait(20000);
-    }
-    ~CLockHolder() { Release(); }
-    void Release()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_release.Set();
-        m_thread.join();
-    }
-
-private:
-    System::CEvent m_held{false};
-    System::CEvent m_release{false};
-    std::thread m_thread;
-};
+using Testing::CLockHolder;
 
 TEST_F(AudioPluginInternalsTest, BusyInputObjectsLockDefersInputChangesToTheNextBlock)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "audio/plugin/audio_plugin_internals.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/enable.h"
+#include "core/system/event.h"
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 
@@ -147,6 +149,11 @@ public:
         m_inputParamsInfos.GetVector()[index].SetObjectsFactory(&metadata);
     }
 
+    void SetInputStringMetadata(int index, const Runtime::IClonableNamedObjectsFactory& metadata)
+    {
+        m_inputStringsInfos.GetVector()[index].SetObjectsFactory(&metadata);
+    }
+
     SCalls& Calls() { return *m_calls; }
     std::atomic<int> m_latencyNow{0};
     std::atomic<double> m_meterLevel{0.0};
@@ -266,6 +273,35 @@ private:
 
 using CInputHostParams = THostParams<DataModel::ICaptureParam, IInputParams>;
 using COutputHostParams = THostParams<DataModel::IConstCaptureParam, IOutputParams>;
+
+// Holds a lock on a thread of its own until released.
+class CLockHolder
+{
+public:
+    explicit CLockHolder(Core::ILock& lock)
+        : m_thread([this, &lock] {
+              lock.Lock();
+              m_held.Set();
+              m_release.Wait(20000);
+              lock.Unlock();
+          })
+    {
+        m_held.Wait(20000);
+    }
+    ~CLockHolder() { Release(); }
+    void Release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_release.Set();
+        m_thread.join();
+    }
+
+private:
+    System::CEvent m_held{false};
+    System::CEvent m_release{false};
+    std::thread m_thread;
+};
 
 // Builds internals over a scriptable filter and fake static settings.
 class CInternalsTest : public ::testing::Test
