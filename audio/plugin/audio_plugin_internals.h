@@ -380,7 +380,7 @@ private:
     std::atomic<Core::ICommand*> m_latencyCommand{nullptr};
     IInputParams* m_inputParams = nullptr;
     const IOutputParams* m_outputParams = nullptr;
-    bool m_shutDown = false;
+    std::atomic<bool> m_shutDown{false};
     std::atomic<bool> m_stateLoading{false};
     std::atomic<bool> m_setUp{false};
     CAudioCustomPropInitFactory m_customPropInitFactory{*this};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "audio/dsp/base_core_dsp_filter.h"
 #include "audio/plugin/audio_plugin_internals.h"
+#include "audio/plugin/property_value_connection.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/enable.h"
 #include "core/system/event.h"
@@ -26,12 +28,67 @@ namespace Orrin::Audio::Plugin::Testing {
 
 using DataModel::Objects::CParamInfo;
 
+// A custom property value that takes the processing context and counts its
+// copies, noting which died on the thread a test calls main.
+class CContextValue : public DataModel::Objects::CEmptyDynamicPropertyValue,
+                      public IPropertyValueSampleRate,
+                      public IPropertyValueProcessingSetup
+{
+public:
+    struct SStats
+    {
+        std::atomic<int> alive{0};
+        std::atomic<int> destroyed{0};
+        std::atomic<int> destroyedOnMain{0};
+        std::thread::id mainThread = std::this_thread::get_id();
+    };
+
+    explicit CContextValue(std::shared_ptr<SStats> stats) : m_stats(std::move(stats)) { ++m_stats->alive; }
+    CContextValue(const CContextValue& other)
+        : CEmptyDynamicPropertyValue(), IPropertyValueSampleRate(), IPropertyValueProcessingSetup(),
+          m_stats(other.m_stats), m_rate(other.m_rate), m_setup(other.m_setup)
+    {
+        ++m_stats->alive;
+    }
+    ~CContextValue() override
+    {
+        --m_stats->alive;
+        ++m_stats->destroyed;
+        if (std::this_thread::get_id() == m_stats->mainThread)
+            ++m_stats->destroyedOnMain;
+    }
+
+    void* GetMember(const char* name) override
+    {
+        if (std::strcmp(name, Runtime::GetInterfaceGUID<IPropertyValueSampleRate>()) == 0)
+            return static_cast<IPropertyValueSampleRate*>(this);
+        if (std::strcmp(name, Runtime::GetInterfaceGUID<IPropertyValueProcessingSetup>()) == 0)
+            return static_cast<IPropertyValueProcessingSetup*>(this);
+        return CEmptyDynamicPropertyValue::GetMember(name);
+    }
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override { return new CContextValue(*this); }
+    // Every value is news.
+    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue&) const override { return false; }
+
+    void SetSampleRate(double sampleRate) override { m_rate = sampleRate; }
+    double GetSampleRate() const override { return m_rate; }
+    void SetProcessingSetup(const PluginProcessingSetup& setup) override { m_setup = setup; }
+    const PluginProcessingSetup& GetSetup() const { return m_setup; }
+
+private:
+    std::shared_ptr<SStats> m_stats;
+    double m_rate = 0.0;
+    PluginProcessingSetup m_setup;
+};
+
 // What the scriptable filter declares.
 struct SFilterShape
 {
     int inputParams = 2;
     int inputStrings = 0;
     int inputCustomProperties = 0;
+    // The default of every input custom property; null for an empty value.
+    const DataModel::Objects::IDynamicPropertyValue* customPropertyDefault = nullptr;
     int outputParams = 0;
     int meterParams = 0;
     int outputStrings = 0;
@@ -81,6 +138,9 @@ public:
         for (int i = 0; i < shape.inputStrings; ++i)
             m_inputStringsInfos.GetVector()[i] = DataModel::Objects::CStringInfo("text", nullptr, "default");
         m_inputCustomPropertiesInfos.Resize(shape.inputCustomProperties);
+        if (shape.customPropertyDefault)
+            for (int i = 0; i < shape.inputCustomProperties; ++i)
+                m_inputCustomPropertiesInfos.GetVector()[i].SetDefaultValue(*shape.customPropertyDefault);
         m_outputParamsInfos.Resize(shape.outputParams);
         for (int i = 0; i < shape.outputParams; ++i)
             m_outputParamsInfos.GetVector()[i] =
