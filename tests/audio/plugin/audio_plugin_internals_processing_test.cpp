@@ -101,6 +101,8 @@ TEST_F(AudioPluginInternalsProcessingTest, AfterOneAndAHalfSecondsWithoutBlocksT
     auto tick = [&] {
         const int before = ticks;
         CManualClock::Advance(50);
+        // Wakes the loop, so it looks at the moved clock at once.
+        sync();
         ASSERT_TRUE(WaitUntil([&] { return ticks > before; }));
         sync();
     };
@@ -146,6 +148,8 @@ TEST_F(AudioPluginInternalsProcessingTest, TheIdleTimerWaitsForALatencyCommand)
     CManualClock clock;
     auto internals = Make();
     internals->SetupProcessing(Setup(441), 44100.0);
+    auto& loop = dynamic_cast<System::IThreadInvoker&>(internals->GetTimerProvider());
+    CLambdaCommand nothing([] {});
     std::atomic<int> ticks{0};
     CLambdaCommand counter([&ticks] { ++ticks; });
     internals->GetTimerProvider().AddTimer(CAudioPluginInternalsBase::kIdleTimerPeriod, &counter);
@@ -154,10 +158,11 @@ TEST_F(AudioPluginInternalsProcessingTest, TheIdleTimerWaitsForALatencyCommand)
     {
         const int before = ticks;
         CManualClock::Advance(50);
+        // Wakes the loop, so it looks at the moved clock at once.
+        loop.Invoke(&nothing, false);
         ASSERT_TRUE(WaitUntil([&] { return ticks > before; }));
     }
-    CLambdaCommand nothing([] {});
-    dynamic_cast<System::IThreadInvoker&>(internals->GetTimerProvider()).Invoke(&nothing, false);
+    loop.Invoke(&nothing, false);
     EXPECT_EQ(computed, calls->computeOutputData);
     internals->GetTimerProvider().RemoveTimer(&counter, false);
 }

@@ -114,6 +114,24 @@ TEST_F(AudioPluginInternalsTest, FormatNameKeeps255Characters)
     EXPECT_EQ(std::string(255, 'x'), internals->GetFormatName());
 }
 
+TEST_F(AudioPluginInternalsTest, ADisplayNameChangeIsReportedOnce)
+{
+    DataModel::Objects::CMTSharedMetadata metadata;
+    ASSERT_NE(nullptr,
+              metadata.AddString("display_name", DataModel::Objects::CStringInfo("display_name", nullptr, "Gain")));
+    prepare = [&](CScriptableFilter& f) { f.SetInputParamMetadata(1, metadata); };
+    auto internals = Make();
+    // The info holds a copy of the metadata: change the name through it.
+    const Runtime::IClonableNamedObjectsFactory& held = *filter->GetInputParamsInfos().GetItem(1).GetObjectsFactory();
+    auto* displayName = Runtime::CreateNamedObject<DataModel::ICaptureString>(held, "display_name");
+    ASSERT_NE(nullptr, displayName);
+    EXPECT_FALSE(internals->TakeParamsInfoChanged());
+    displayName->SetValue("Level");
+    EXPECT_TRUE(WaitUntil([&] { return internals->TakeParamsInfoChanged(); }));
+    EXPECT_FALSE(internals->TakeParamsInfoChanged());
+    Runtime::ReleaseNamedObject(held, displayName);
+}
+
 TEST_F(AudioPluginInternalsTest, ReleaseTimerOnlyWithNonParameterInputs)
 {
     EXPECT_FALSE(Make()->HasReleaseTimer());
