@@ -65,6 +65,18 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
       m_riseLimits(definition.filter->GetInputParamsInfos().GetCount()),
       m_fallLimits(definition.filter->GetInputParamsInfos().GetCount()),
       m_storedSetup{true, -1, 2, -1, -1, -1, false},
+      m_inputCurves(definition.filter->GetInputCurvesInfos(), &m_inputObjectsLock),
+      m_inputStrings(definition.filter->GetInputStringsInfos(), &m_inputObjectsLock),
+      m_inputSurfaces(definition.filter->GetInputSurfacesInfos(), &m_inputObjectsLock),
+      m_inputCustomProperties(definition.filter->GetInputCustomPropertiesInfos(), &m_inputObjectsLock),
+      m_outputCurves(definition.filter->GetOutputCurvesInfos(), definition.filter->GetOutputCurvesValues(),
+                     &m_outputObjectsLock),
+      m_outputStrings(definition.filter->GetOutputStringsInfos(), definition.filter->GetOutputStringsValues(),
+                      &m_outputObjectsLock),
+      m_outputSurfaces(definition.filter->GetOutputSurfacesInfos(), definition.filter->GetOutputSurfacesValues(),
+                       &m_outputObjectsLock),
+      m_outputCustomProperties(definition.filter->GetOutputCustomPropertiesInfos(),
+                               definition.filter->GetOutputCustomPropertiesValues(), &m_outputObjectsLock),
       m_options(definition.options)
 {
     // The Bypass parameter heads the host's list. Preset loading never
@@ -88,6 +100,8 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
     m_midiInputParamEchoTable.assign(static_cast<size_t>(inputCount), none);
 
     m_mainThreadInvoker = new GUI::CMainThreadInvoker();
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+        m_customPropertyLoaders.push_back(std::make_unique<CCustomPropertyLoader>());
 
     // The controller's lock is the user's choice, off by default.
     {
@@ -114,6 +128,8 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
         m_privateOutputs.Add(meter);
         m_meters.push_back(meter);
     }
+
+    ConnectInputCustomProperties();
 
     CAudioPluginDefaultSettings& settings = m_staticSettings.GetDefaultSettings();
     settings.GetInputCCSettingsChangedEventProvider().AddListener(&m_inputCCSettingsListener);
@@ -143,10 +159,10 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
     m_filterHasDSPState = m_filter->GetInternalDSPState() != nullptr;
 
     System::CMessageLoopThread* loop = m_messageLoop.GetInstance();
-    if (m_filter->GetInputStringsInfos().GetCount() > 0 || m_filter->GetInputCurvesInfos().GetCount() > 0 ||
-        m_filter->GetInputSurfacesInfos().GetCount() > 0 ||
-        m_filter->GetInputCustomPropertiesInfos().GetCount() > 0)
+    if (HasInputObjects())
     {
+        if (m_options.customPropertiesOnMainThread)
+            BindCustomProperties(true);
         if (loop)
         {
             loop->AddTimer(kReleaseTimerPeriod, &m_releaseTimerCommand);
@@ -218,6 +234,8 @@ void CAudioPluginInternalsBase::Shutdown()
         }
     }
 
+    DropCustomPropertyLoaders();
+
     if (System::CMessageLoopThread* loop = m_messageLoop.GetInstance())
     {
         loop->RemoveTimer(&m_releaseTimerCommand, false);
@@ -239,11 +257,15 @@ void CAudioPluginInternalsBase::Shutdown()
     m_model.UnloadModels();
     m_propertiesVariations.ReleaseValues();
 
+    BindCustomProperties(false);
+    ReleaseDirtyCallbacks();
     m_dirtyTarget = nullptr;
+    EmptyInputOutputObjects();
 
     delete m_filter;
     m_filter = nullptr;
 
+    BindCustomProperties(false);
     ReleaseUnreferencedValues();
     m_options.customPropertiesOnMainThread = customPropertiesOnMainThread;
 
@@ -264,6 +286,7 @@ void CAudioPluginInternalsBase::ResetToDefaults()
         for (int i = 0; i < count; ++i)
             m_inputParams->GetItem(i).SetValue(m_inputParamList.GetItem(i).GetDefault());
     }
+    ResetInputObjects();
 }
 
 const DSP::IConstFilterProductInfo& CAudioPluginInternalsBase::GetProductInfo() const

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <vector>
 
@@ -38,10 +39,12 @@
 #include "audio/plugin/audio_plugin_definition.h"
 #include "audio/plugin/audio_plugin_model.h"
 #include "audio/plugin/connect_notify.h"
+#include "audio/plugin/const_mt_capture_object_factories.h"
 #include "audio/plugin/cpu_meter.h"
 #include "audio/plugin/custom_property_factory.h"
 #include "audio/plugin/gui_connections.h"
 #include "audio/plugin/midi_controller.h"
+#include "audio/plugin/mt_ref_count_capture_object_factories.h"
 #include "audio/plugin/plugin_processing_setup.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/mt_event_provider.h"
@@ -51,6 +54,7 @@
 #include "core/system/message_loop.h"
 #include "core/system/precise_cpu_watch.h"
 #include "core/system/singleton_instance.h"
+#include "datamodel/objects/custom_property_delay_load_handler.h"
 #include "datamodel/objects/custom_property_init.h"
 #include "datamodel/objects/mt_capture_objects.h"
 #include "datamodel/values/output_data_sync.h"
@@ -94,6 +98,28 @@ public:
     private:
         CAudioPluginInternalsBase& m_owner;
     };
+
+    using CInputStrings = TMTRefCountCaptureObjectFactories<const char*, DataModel::Objects::IConstStringInfo,
+                                                            DataModel::Objects::CStringInfo>;
+    using CInputCurves = TMTRefCountCaptureObjectFactories<const Math::IFunction&, DataModel::Objects::IConstCurveInfo,
+                                                           DataModel::Objects::CCurveInfo>;
+    using CInputSurfaces =
+        TMTRefCountCaptureObjectFactories<const Math::IBinaryFunction&, DataModel::Objects::IConstSurfaceInfo,
+                                          DataModel::Objects::CSurfaceInfo>;
+    using CInputCustomProperties =
+        TMTRefCountCaptureObjectFactories<const DataModel::Objects::IDynamicPropertyValue&,
+                                          DataModel::Objects::IConstCustomPropertyInfo,
+                                          DataModel::Objects::CCustomPropertyInfo>;
+    using COutputStrings =
+        TConstMTCaptureObjectFactories<DataModel::Objects::IConstStringInfo, DataModel::Objects::CStringInfo>;
+    using COutputCurves =
+        TConstMTCaptureObjectFactories<DataModel::Objects::IConstCurveInfo, DataModel::Objects::CCurveInfo>;
+    using COutputSurfaces =
+        TConstMTCaptureObjectFactories<DataModel::Objects::IConstSurfaceInfo, DataModel::Objects::CSurfaceInfo>;
+    using COutputCustomProperties = TConstMTCaptureObjectFactories<DataModel::Objects::IConstCustomPropertyInfo,
+                                                                   DataModel::Objects::CCustomPropertyInfo>;
+    using CCustomPropertyLoader = DataModel::Objects::CCustomPropertyDelayLoadHandler<
+        DataModel::TICaptureValueFactory<const DataModel::Objects::IDynamicPropertyValue&>>;
 
     using CIntValue = Core::TValue<int, System::CMTEventProvider>;
     using CBoolValue = Core::TValue<bool, System::CMTEventProvider>;
@@ -243,6 +269,18 @@ public:
     // Largest rise and fall per sample of each filter parameter, 0 unlimited.
     const DSP::CParamsValues& GetRiseLimits() const { return m_riseLimits; }
     const DSP::CParamsValues& GetFallLimits() const { return m_fallLimits; }
+    CInputStrings& GetInputStrings() { return m_inputStrings; }
+    CInputCurves& GetInputCurves() { return m_inputCurves; }
+    CInputSurfaces& GetInputSurfaces() { return m_inputSurfaces; }
+    CInputCustomProperties& GetInputCustomProperties() { return m_inputCustomProperties; }
+    CCustomPropertyLoader& GetCustomPropertyLoader(int index)
+    {
+        return *m_customPropertyLoaders.at(static_cast<size_t>(index));
+    }
+    COutputStrings& GetOutputStrings() { return m_outputStrings; }
+    COutputCurves& GetOutputCurves() { return m_outputCurves; }
+    COutputSurfaces& GetOutputSurfaces() { return m_outputSurfaces; }
+    COutputCustomProperties& GetOutputCustomProperties() { return m_outputCustomProperties; }
     Core::ILock& GetInputObjectsLock() { return m_inputObjectsLock; }
     Core::ILock& GetOutputObjectsLock() { return m_outputObjectsLock; }
     Core::ILock& GetDSPStateLock() { return m_dspStateLock; }
@@ -297,6 +335,15 @@ private:
     void ReleaseUnusedCustomPropertyValues();
     // Binds the custom properties to the calling thread and releases there.
     void ReleaseCustomPropertiesHere();
+    void ConnectInputCustomProperties();
+    void ReleaseDirtyCallbacks();
+    // Every input string, curve, surface and custom property to its default.
+    void ResetInputObjects();
+    void BindCustomProperties(bool bind);
+    void DropCustomPropertyLoaders();
+    // Before the filter goes: no object may refer to what dies with it.
+    void EmptyInputOutputObjects();
+    bool HasInputObjects() const;
     int GetFilterInputParamsCount() const;
 
     bool m_blockProcessed = false;
@@ -353,6 +400,17 @@ private:
     bool m_filterHasDSPState = false;
     std::atomic<bool> m_dspStateLoadPending{false};
     System::CCriticalSection m_outputObjectsLock;
+    CInputCurves m_inputCurves;
+    CInputStrings m_inputStrings;
+    CInputSurfaces m_inputSurfaces;
+    CInputCustomProperties m_inputCustomProperties;
+    std::vector<std::unique_ptr<CCustomPropertyLoader>> m_customPropertyLoaders;
+    COutputCurves m_outputCurves;
+    COutputStrings m_outputStrings;
+    COutputSurfaces m_outputSurfaces;
+    COutputCustomProperties m_outputCustomProperties;
+    // Listeners of the input factories that run the dirty target.
+    std::vector<std::unique_ptr<Core::INotify>> m_dirtyCallbacks;
     Core::ICommand* m_dirtyTarget = nullptr;
     DSP::COutputDataSync m_outputDataSync;
     bool m_propertiesApplied = false;
