@@ -21,28 +21,42 @@ constexpr const char* kSelfBuiltinFormat = "SelfBuiltin";
 } // namespace
 
 // Listens to a parameter's "display_name" metadata and tells the internals
-// when it changes. Owns the member obtained from the info's metadata.
+// when it changes. Owns the member obtained from the info's metadata: a proxy
+// that lives on the message loop, so its listener is added and removed there,
+// and the member is given back there.
 class CAudioPluginInternalsBase::CDisplayNameListener
 {
 public:
     CDisplayNameListener(const Runtime::INamedObjectsFactory& factory, DataModel::ICaptureString* member,
-                         Core::INotify* listener)
-        : m_factory(factory), m_member(member), m_listener(listener)
+                         Core::INotify* listener, System::IThreadInvoker* loop)
+        : m_factory(factory), m_member(member), m_listener(listener), m_loop(loop)
     {
-        m_member->GetValueChangedEvent().AddListener(m_listener);
+        Run(&CDisplayNameListener::Attach);
     }
-    ~CDisplayNameListener()
-    {
-        m_member->GetValueChangedEvent().RemoveListener(m_listener);
-        Runtime::ReleaseNamedObject(m_factory, m_member);
-    }
+    ~CDisplayNameListener() { Run(&CDisplayNameListener::Detach); }
     CDisplayNameListener(const CDisplayNameListener&) = delete;
     CDisplayNameListener& operator=(const CDisplayNameListener&) = delete;
 
 private:
+    void Run(void (CDisplayNameListener::*step)())
+    {
+        Core::TCommand<CDisplayNameListener> command(step, this);
+        if (m_loop)
+            System::InvokeOrRunHere(*m_loop, command);
+        else
+            command.Execute();
+    }
+    void Attach() { m_member->GetValueChangedEvent().AddListener(m_listener); }
+    void Detach()
+    {
+        m_member->GetValueChangedEvent().RemoveListener(m_listener);
+        Runtime::ReleaseNamedObject(m_factory, m_member);
+    }
+
     const Runtime::INamedObjectsFactory& m_factory;
     DataModel::ICaptureString* m_member;
     Core::INotify* m_listener;
+    System::IThreadInvoker* m_loop;
 };
 
 DataModel::Objects::ICustomPropertyInit* CAudioPluginInternalsBase::CAudioCustomPropInitFactory::CreateInit()
@@ -216,7 +230,8 @@ void CAudioPluginInternalsBase::AttachDisplayNames(
         auto* member = static_cast<DataModel::ICaptureString*>(metadata->CreateObject(
             "display_name", Runtime::GetInterfaceGUID<DataModel::ICaptureString>(), loop));
         if (member)
-            listeners[static_cast<size_t>(i)] = new CDisplayNameListener(*metadata, member, &m_paramNameChangedListener);
+            listeners[static_cast<size_t>(i)] =
+                new CDisplayNameListener(*metadata, member, &m_paramNameChangedListener, loop);
     }
 }
 
