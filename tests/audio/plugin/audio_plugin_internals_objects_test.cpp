@@ -7,6 +7,7 @@
 
 #include "audio/plugin/audio_plugin_internals.h"
 #include "datamodel/objects/common_properties.h"
+#include "datamodel/objects/mt_shared_metadata.h"
 #include "tests/audio/plugin/internals_test_support.h"
 #include "tests/core/system/loop_test_support.h"
 #include "tests/core/system/system_test_support.h"
@@ -158,6 +159,33 @@ TEST_F(AudioPluginInternalsObjectsTest, ResetToDefaultsResetsParametersAndInputO
     internals->ResetToDefaults();
     EXPECT_EQ(0.0, inputs.At(0).GetValue());
     EXPECT_EQ(1.0, inputs.At(2).GetValue());
+}
+
+TEST_F(AudioPluginInternalsObjectsTest, ResetToDefaultsSparesPropertiesThatHostThisPlugin)
+{
+    // The first property hosts this plug-in, the second does not.
+    DataModel::Objects::CParamInfo flagInfo(DataModel::Objects::kParamTypeBoolean, "self_plugin", nullptr, nullptr,
+                                            nullptr, 0.0, 1.0, 0.0);
+    DataModel::Objects::CMTSharedMetadata selfPlugin;
+    selfPlugin.AddConstParam("self_plugin", flagInfo)->SetValue(1.0);
+    DataModel::Objects::CMTSharedMetadata otherPlugin;
+    otherPlugin.AddConstParam("self_plugin", flagInfo);
+    prepare = [&](Testing::CScriptableFilter& f) {
+        f.SetInputCustomPropertyMetadata(0, selfPlugin);
+        f.SetInputCustomPropertyMetadata(1, otherPlugin);
+    };
+    SFilterShape shape;
+    shape.inputCustomProperties = 2;
+    auto internals = Make(shape);
+    auto stats = std::make_shared<Testing::CContextValue::SStats>();
+    auto& factories = internals->GetInputCustomProperties();
+    for (int i = 0; i < 2; ++i)
+        factories.GetVector()[i].SetValue(Testing::CContextValue(stats));
+    internals->ResetToDefaults();
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> kept(factories.GetVector()[0].CreateValue());
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> reset(factories.GetVector()[1].CreateValue());
+    EXPECT_NE(nullptr, dynamic_cast<Testing::CContextValue*>(kept.get()));
+    EXPECT_EQ(nullptr, dynamic_cast<Testing::CContextValue*>(reset.get()));
 }
 
 TEST_F(AudioPluginInternalsObjectsTest, CustomPropertiesGetAnInitializerAndAnEmptyValueAtShutdown)

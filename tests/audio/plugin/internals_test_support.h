@@ -58,13 +58,18 @@ public:
             ++m_stats->destroyedOnMain;
     }
 
+    static constexpr const char* kClassGUID = "{6A1C2E3D-4B5F-4a7e-9C8D-0E1F2A3B4C5D}";
+
+    // Not an empty value: empty values would take it for one of theirs.
+    const void* GetConstMember(const char*) const override { return nullptr; }
+    const char* GetTypeGUID() const override { return kClassGUID; }
     void* GetMember(const char* name) override
     {
         if (std::strcmp(name, Runtime::GetInterfaceGUID<IPropertyValueSampleRate>()) == 0)
             return static_cast<IPropertyValueSampleRate*>(this);
         if (std::strcmp(name, Runtime::GetInterfaceGUID<IPropertyValueProcessingSetup>()) == 0)
             return static_cast<IPropertyValueProcessingSetup*>(this);
-        return CEmptyDynamicPropertyValue::GetMember(name);
+        return nullptr;
     }
     DataModel::Objects::IDynamicPropertyValue* Clone() const override { return new CContextValue(*this); }
     // Every value is news.
@@ -209,6 +214,10 @@ public:
         m_inputParamsInfos.GetVector()[index].SetObjectsFactory(&metadata);
     }
 
+    void SetInputCustomPropertyMetadata(int index, const Runtime::IClonableNamedObjectsFactory& metadata)
+    {
+        m_inputCustomPropertiesInfos.GetVector()[index].SetObjectsFactory(&metadata);
+    }
     void SetInputStringMetadata(int index, const Runtime::IClonableNamedObjectsFactory& metadata)
     {
         m_inputStringsInfos.GetVector()[index].SetObjectsFactory(&metadata);
