@@ -127,4 +127,20 @@ struct Point
     double y = 0.0;
 };
 
+// The graphics layer's rectangle in user space (text and clip extents):
+// x, y, width, height.
+template <typename T>
+struct Rectangle
+{
+    constexpr Rectangle() = default;
+    constexpr Rectangle(T x, T y, T width, T height) : x(x), y(y), width(width), height(height) {}
+
+    friend bool operator==(const Rectangle&, const Rectangle&) = default;
+
+    T x = T();
+    T y = T();
+    T width = T();
+    T height = T();
+};
+
 } // namespace Orrin::Geometry

@@ -1,0 +1,531 @@
+#include "graphics/cairo_draw_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/bitmap.h"
+#include "graphics/cairo_glue.h"
+#include "graphics/cairo_pattern.h"
+#include "graphics/core_graphics_utilities.h"
+#include "graphics/font.h"
+#include "graphics/precompose_text.h"
+#include "platform/coregraphics/cairo_quartz.h"
+
+namespace Orrin::Graphics {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+bool IsFiniteMatrix(const cairo_matrix_t& m)
+{
+    return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
+           std::isfinite(m.x0) && std::isfinite(m.y0);
+}
+
+} // namespace
+
+// ---- path
+
+CairoPath::CairoPath(cairo_t* cr) : m_cr(cairo_reference(cr)) {}
+
+CairoPath::~CairoPath()
+{
+    FreeTextBuffer(m_textBuffer);
+    cairo_destroy(m_cr);
+}
+
+void CairoPath::SetContext(cairo_t* cr)
+{
+    cairo_t* old = m_cr;
+    m_cr = cairo_reference(cr);
+    cairo_destroy(old);
+}
+
+void CairoPath::Arc(double xc, double yc, double radius, double angle1, double angle2)
+{
+    cairo_arc(m_cr, xc, yc, radius, angle1 * kRadiansPerDegree, angle2 * kRadiansPerDegree);
+}
+
+void CairoPath::ArcNegative(double xc, double yc, double radius, double angle1, double angle2)
+{
+    cairo_arc_negative(m_cr, xc, yc, radius, angle1 * kRadiansPerDegree, angle2 * kRadiansPerDegree);
+}
+
+void CairoPath::Text(const char* utf8)
+{
+    cairo_text_path(m_cr, PrecomposeText(m_textBuffer, utf8));
+}
+
+std::array<double, 4> CairoPath::GetExtents() const
+{
+    std::array<double, 4> extents{};
+    cairo_path_extents(m_cr, &extents[0], &extents[1], &extents[2], &extents[3]);
+    return extents;
+}
+
+// ---- surface
+
+CairoDrawSurface::CairoDrawSurface(cairo_t* cr) : m_cr(cairo_reference(cr)), m_path(cr), m_source(cr) {}
+
+CairoDrawSurface::~CairoDrawSurface()
+{
+    FreeTextBuffer(m_textBuffer);
+    delete m_targetBitmap;
+    if (m_mask)
+        cairo_pattern_destroy(m_mask);
+    cairo_destroy(m_cr);
+}
+
+void CairoDrawSurface::DropContext()
+{
+    // An empty image surface: whatever is still called draws into nothing,
+    // and nothing needs a null check.
+    cairo_surface_t* nothing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    cairo_t* inert = cairo_create(nothing);
+    cairo_surface_destroy(nothing);
+    m_path.SetContext(inert);
+    m_source.SetContext(inert);
+    cairo_destroy(m_cr);
+    m_cr = inert;
+    m_open.clear();
+    delete m_targetBitmap;
+    m_targetBitmap = nullptr;
+}
+
+const void* CairoDrawSurface::GetConstMember(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, kDrawSurfaceCairoContextMember) == 0)
+        return m_cr;
+    if (std::strcmp(name, kDrawSurfaceNativeContextMember) == 0)
+        return GetCairoNativeContext(m_cr);
+    if (std::strcmp(name, kDrawSurfaceBitmapMember) == 0)
+    {
+        if (!m_targetBitmap)
+            m_targetBitmap = GetTargetBitmap(m_cr);
+        return m_targetBitmap;
+    }
+    return nullptr;
+}
+
+void* CairoDrawSurface::GetMember(const char* name)
+{
+    return const_cast<void*>(static_cast<const CairoDrawSurface*>(this)->GetConstMember(name));
+}
+
+void CairoDrawSurface::PaintWithMask()
+{
+    if (m_mask)
+        cairo_mask(m_cr, m_mask);
+    else
+        cairo_paint(m_cr);
+}
+
+void CairoDrawSurface::WriteText(const char* utf8)
+{
+    cairo_show_text(m_cr, PrecomposeText(m_textBuffer, utf8));
+}
+
+void CairoDrawSurface::SaveState()
+{
+    cairo_save(m_cr);
+    m_open.push_back(EOpen::kSave);
+}
+
+void CairoDrawSurface::RestoreState()
+{
+    if (m_open.empty() || m_open.back() != EOpen::kSave)
+        return;
+    m_open.pop_back();
+    cairo_restore(m_cr);
+}
+
+void CairoDrawSurface::PushGroup()
+{
+    cairo_push_group(m_cr);
+    m_open.push_back(EOpen::kGroup);
+}
+
+IDrawPattern* CairoDrawSurface::PopGroup()
+{
+    if (m_open.empty() || m_open.back() != EOpen::kGroup)
+        return nullptr;
+    m_open.pop_back();
+    cairo_pattern_t* pattern = cairo_pop_group(m_cr);
+    if (!pattern)
+        return nullptr;
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_pattern_destroy(pattern);
+        return nullptr;
+    }
+    return new CairoPattern(this, pattern);
+}
+
+void CairoDrawSurface::BeginNativeDrawing()
+{
+    cairo_surface_t* target = cairo_get_target(m_cr);
+    if (!target)
+        return;
+    cairo_surface_flush(target);
+    if (CGContextRef context = GetSurfaceNativeContext(target))
+    {
+        CGContextRestoreGState(context);
+        CGContextSaveGState(context);
+    }
+}
+
+void CairoDrawSurface::EndNativeDrawing()
+{
+    if (cairo_surface_t* target = cairo_get_target(m_cr))
+        cairo_surface_mark_dirty(target);
+}
+
+Geometry::Point CairoDrawSurface::UserToDeviceDistance() const
+{
+    cairo_surface_t* target = m_cr ? cairo_get_target(m_cr) : nullptr;
+    if (!target)
+        return {};
+    double dx = 1, dy = 1;
+    cairo_user_to_device_distance(m_cr, &dx, &dy);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    return Geometry::Point(dx * sx, dy * sy);
+}
+
+void CairoDrawSurface::SnapToDevicePixels(double& x, double& y) const
+{
+    cairo_user_to_device(m_cr, &x, &y);
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+    if (cairo_surface_t* target = cairo_get_target(m_cr))
+    {
+        cairo_surface_get_device_scale(target, &sx, &sy);
+        cairo_surface_get_device_offset(target, &ox, &oy);
+    }
+    if (sx == 0)
+        sx = 1;
+    if (sy == 0)
+        sy = 1;
+    x = std::round(x * sx + ox);
+    y = std::round(y * sy + oy);
+    x = (x - ox) / sx;
+    y = (y - oy) / sy;
+    cairo_device_to_user(m_cr, &x, &y);
+}
+
+void CairoDrawSurface::SetDash(const double* dashes, int count, double offset)
+{
+    if (count < 0 || (count > 0 && !dashes) || !std::isfinite(offset))
+        return;
+    double total = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(dashes[i]) || dashes[i] < 0)
+            return;
+        total += dashes[i];
+    }
+    if (count > 0 && !(total > 0 && std::isfinite(total)))
+        return;
+    cairo_set_dash(m_cr, dashes, count, offset);
+}
+
+void CairoDrawSurface::TransformIfValid(const cairo_matrix_t& transform)
+{
+    if (!IsFiniteMatrix(transform))
+        return;
+    cairo_matrix_t current;
+    cairo_get_matrix(m_cr, &current);
+    cairo_matrix_t result;
+    cairo_matrix_multiply(&result, &transform, &current);
+    cairo_matrix_t inverse = result;
+    if (!IsFiniteMatrix(result) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS || !IsFiniteMatrix(inverse))
+        return;
+    cairo_transform(m_cr, &transform);
+}
+
+void CairoDrawSurface::Translate(double x, double y)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, x, y);
+    TransformIfValid(m);
+}
+
+void CairoDrawSurface::Scale(double sx, double sy)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, sx, sy);
+    TransformIfValid(m);
+}
+
+void CairoDrawSurface::Rotate(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return;
+    double a = std::fmod(degrees, 360.0);
+    if (a < 0)
+        a += 360.0;
+    cairo_matrix_t m;
+    if (a == 0)
+        return;
+    // Quarter turns exactly: sine and cosine of the converted angle would
+    // leave tiny terms that blur axis-aligned drawing.
+    if (a == 90)
+        cairo_matrix_init(&m, 0, 1, -1, 0, 0, 0);
+    else if (a == 180)
+        cairo_matrix_init(&m, -1, 0, 0, -1, 0, 0);
+    else if (a == 270)
+        cairo_matrix_init(&m, 0, -1, 1, 0, 0, 0);
+    else
+        cairo_matrix_init_rotate(&m, a * kRadiansPerDegree);
+    TransformIfValid(m);
+}
+
+Geometry::Rectangle<double> CairoDrawSurface::GetClipExtents() const
+{
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    return Geometry::Rectangle<double>(x1, y1, x2 - x1, y2 - y1);
+}
+
+Containers::IConstIterator<Geometry::Rectangle<double>>* CairoDrawSurface::GetClipRectangles() const
+{
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(m_cr);
+    if (!list)
+        return nullptr;
+    if (list->status != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_rectangle_list_destroy(list);
+        return nullptr;
+    }
+    return new CairoRectanglesIterator(list);
+}
+
+CTextExtents CairoDrawSurface::GetTextExtents(const char* utf8, TextExtentMode mode)
+{
+    cairo_text_extents_t te{};
+    cairo_text_extents(m_cr, PrecomposeText(m_textBuffer, utf8), &te);
+    CTextExtents extents(std::min(te.x_bearing, 0.0), te.y_bearing, std::max(-te.x_bearing, 0.0) + te.x_advance,
+                         te.height);
+    if (mode == kTextAsTypographicLine)
+    {
+        cairo_font_extents_t fe{};
+        cairo_scaled_font_extents(cairo_get_scaled_font(m_cr), &fe);
+        extents.height = fe.ascent + fe.descent;
+        extents.y = -fe.ascent;
+    }
+    return extents;
+}
+
+Geometry::Point CairoDrawSurface::GetTextSize(const char* utf8, TextExtentMode mode)
+{
+    const CTextExtents extents = GetTextExtents(utf8, mode);
+    return Geometry::Point(extents.width, extents.height);
+}
+
+void CairoDrawSurface::SelectFontFace(const char* family, FontSlant slant, FontWeight weight)
+{
+    cairo_select_font_face(m_cr, PrecomposeText(m_textBuffer, family), cairo_font_slant_t(slant),
+                           cairo_font_weight_t(weight));
+}
+
+void CairoDrawSurface::ApplyFont(CTFontRef font, const IFontDescription& description)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(m_cr, options);
+    static const cairo_antialias_t kAntialias[4] = {CAIRO_ANTIALIAS_SUBPIXEL, CAIRO_ANTIALIAS_GRAY,
+                                                    CAIRO_ANTIALIAS_SUBPIXEL, CAIRO_ANTIALIAS_NONE};
+    const int quality = description.GetQuality();
+    if (quality >= 0 && quality <= 3)
+        cairo_font_options_set_antialias(options, kAntialias[quality]);
+    cairo_set_font_options(m_cr, options);
+    cairo_font_options_destroy(options);
+
+    if (!font)
+    {
+        SelectFontFace(description.GetFaceName(), description.IsItalic() ? kFontSlantItalic : kFontSlantNormal,
+                       description.GetWeight() > kFontWeightNormalValue ? kFontWeightBold : kFontWeightNormal);
+        return;
+    }
+    CGFontRef graphicsFont = CTFontCopyGraphicsFont(font, nullptr);
+    if (!graphicsFont)
+        return;
+    cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+    CGFontRelease(graphicsFont);
+    if (!face)
+        return;
+    cairo_set_font_face(m_cr, face);
+    cairo_font_face_destroy(face);
+    SetFontSize(CTFontGetSize(font));
+}
+
+void CairoDrawSurface::SetFont(CTFontRef font)
+{
+    if (!font)
+    {
+        cairo_set_font_face(m_cr, nullptr);
+        return;
+    }
+    CFontDescription description;
+    GetFontDescriptionFromNativeFont(font, description);
+    ApplyFont(font, description);
+}
+
+void CairoDrawSurface::SetFont(const IFont* font)
+{
+    if (!font)
+    {
+        SetFont(static_cast<CTFontRef>(nullptr));
+        return;
+    }
+    ApplyFont(font->GetNativeFont(), font->GetDescription());
+}
+
+namespace {
+
+template <typename Pattern>
+Pattern* Wrap(CairoDrawSurface* surface, cairo_pattern_t* pattern)
+{
+    if (!pattern)
+        return nullptr;
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_pattern_destroy(pattern);
+        return nullptr;
+    }
+    return new Pattern(surface, pattern);
+}
+
+} // namespace
+
+IDrawPattern* CairoDrawSurface::NewRGB(double r, double g, double b)
+{
+    return Wrap<CairoPattern>(this, cairo_pattern_create_rgb(r, g, b));
+}
+
+IDrawPattern* CairoDrawSurface::NewRGBA(double r, double g, double b, double a)
+{
+    return Wrap<CairoPattern>(this, cairo_pattern_create_rgba(r, g, b, a));
+}
+
+IDrawPattern* CairoDrawSurface::NewBitmapPattern(const IBitmap& bitmap, double x, double y)
+{
+    cairo_surface_t* surface = CreateCairoSurfaceForBitmap(bitmap, cairo_get_target(m_cr));
+    if (!surface)
+        return nullptr;
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -x, -y);
+    if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS)
+        cairo_pattern_set_matrix(pattern, &m);
+    return Wrap<CairoPattern>(this, pattern);
+}
+
+IGradientDrawPattern* CairoDrawSurface::NewLinearGradient(double x0, double y0, double x1, double y1)
+{
+    return Wrap<CairoGradientPattern>(this, cairo_pattern_create_linear(x0, y0, x1, y1));
+}
+
+IGradientDrawPattern* CairoDrawSurface::NewRadialGradient(double cx0, double cy0, double radius0, double cx1,
+                                                          double cy1, double radius1)
+{
+    return Wrap<CairoGradientPattern>(this, cairo_pattern_create_radial(cx0, cy0, radius0, cx1, cy1, radius1));
+}
+
+void CairoDrawSurface::SetMaskPattern(cairo_pattern_t* pattern)
+{
+    if (pattern)
+        cairo_pattern_reference(pattern);
+    if (m_mask)
+        cairo_pattern_destroy(m_mask);
+    m_mask = pattern;
+}
+
+// ---- selectors
+
+void CairoDrawSurface::CairoSourcePatternSelector::SetContext(cairo_t* cr)
+{
+    cairo_t* old = m_cr;
+    m_cr = cairo_reference(cr);
+    cairo_destroy(old);
+}
+
+void CairoDrawSurface::CairoSourcePatternSelector::SetBitmap(const IBitmap& bitmap, double x, double y,
+                                                             PatternExtend extend, PatternFilter filter)
+{
+    cairo_surface_t* surface = CreateCairoSurfaceForBitmap(bitmap, cairo_get_target(m_cr));
+    if (!surface)
+    {
+        cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
+        return;
+    }
+    cairo_set_source_surface(m_cr, surface, -x, -y);
+    cairo_surface_destroy(surface);
+    cairo_pattern_t* source = cairo_get_source(m_cr);
+    cairo_pattern_set_filter(source, cairo_filter_t(filter));
+    cairo_pattern_set_extend(source, cairo_extend_t(extend));
+}
+
+void CairoDrawSurface::CairoMaskPatternSelector::SetRGB(double r, double g, double b)
+{
+    cairo_pattern_t* pattern = cairo_pattern_create_rgb(r, g, b);
+    m_surface->SetMaskPattern(pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+void CairoDrawSurface::CairoMaskPatternSelector::SetRGBA(double r, double g, double b, double a)
+{
+    cairo_pattern_t* pattern = cairo_pattern_create_rgba(r, g, b, a);
+    m_surface->SetMaskPattern(pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+void CairoDrawSurface::CairoMaskPatternSelector::SetBitmap(const IBitmap& bitmap, double x, double y,
+                                                           PatternExtend extend, PatternFilter filter)
+{
+    cairo_surface_t* surface = CreateCairoSurfaceForBitmap(bitmap, cairo_get_target(m_surface->m_cr));
+    if (!surface)
+    {
+        m_surface->SetMaskPattern(nullptr);
+        return;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_surface_destroy(surface);
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_pattern_destroy(pattern);
+        m_surface->SetMaskPattern(nullptr);
+        return;
+    }
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, x, y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, cairo_filter_t(filter));
+    cairo_pattern_set_extend(pattern, cairo_extend_t(extend));
+    m_surface->SetMaskPattern(pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+// ---- patterns
+
+void CairoPattern::SelectAsSource()
+{
+    cairo_set_source(m_surface->GetCairoContext(), m_pattern);
+}
+
+void CairoPattern::SelectAsMask()
+{
+    m_surface->SetMaskPattern(m_pattern);
+}
+
+const Geometry::Rectangle<double>& CairoRectanglesIterator::GetItem() const
+{
+    const cairo_rectangle_t& r = m_list->rectangles[m_index];
+    m_current = Geometry::Rectangle<double>(r.x, r.y, r.width, r.height);
+    return m_current;
+}
+
+} // namespace Orrin::Graphics

@@ -1,0 +1,76 @@
+#include "graphics/default_fonts.h"
+
+#include "graphics/core_graphics_utilities.h"
+#include "graphics/font_manager.h"
+#include "graphics/shared_font.h"
+#include "platform/corefoundation/cf_string.h"
+#include "platform/corefoundation/cf_url.h"
+#include "platform/coregraphics/ct_font_manager.h"
+
+namespace Orrin::Graphics {
+
+CTFontRef GetUIFont()
+{
+    static const CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 0, nullptr);
+    if (font)
+        CFRetain(font);
+    return font;
+}
+
+namespace {
+
+CSharedFont& DefaultFont()
+{
+    static CSharedFont* const font = [] {
+        CFontManager& manager = GetProcessFontManager();
+        CFont system(GetUIFont());
+        static CSharedFont shared(&manager, system.GetDescription());
+        // Borrowed once, so the platform font stays for the process.
+        shared.GetNativeFont();
+        return &shared;
+    }();
+    return *font;
+}
+
+CFURLRef MakeFileURL(const char* path)
+{
+    CFStringRef text = path ? CFStringCreateWithCString(nullptr, path, kCFStringEncodingUTF8) : nullptr;
+    if (!text)
+        return nullptr;
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
+    CFRelease(text);
+    return url;
+}
+
+} // namespace
+
+IFont* GetDefaultFont()
+{
+    return &DefaultFont();
+}
+
+const IFontDescription& GetDefaultFontDescription()
+{
+    return DefaultFont().GetDescription();
+}
+
+bool RegisterFontFile(const char* path)
+{
+    CFURLRef url = MakeFileURL(path);
+    if (!url)
+        return false;
+    const bool registered = CTFontManagerRegisterFontsForURL(url, kCTFontManagerScopeProcess, nullptr);
+    CFRelease(url);
+    return registered;
+}
+
+void UnregisterFontFile(const char* path)
+{
+    if (CFURLRef url = MakeFileURL(path))
+    {
+        CTFontManagerUnregisterFontsForURL(url, kCTFontManagerScopeProcess, nullptr);
+        CFRelease(url);
+    }
+}
+
+} // namespace Orrin::Graphics

@@ -1,0 +1,54 @@
+// Graphics objects: sized drawers that paint themselves into a draw surface
+// and announce size changes and areas to redraw. Sizes and areas are integer
+// pixels in the object's own coordinates.
+#pragma once
+
+#include "core/events/arg_event_provider.h"
+#include "core/events/notify.h"
+#include "core/geometry.h"
+
+namespace Orrin::Graphics {
+
+class IDrawSurface;
+
+class IConst2DSize
+{
+public:
+    virtual Core::C2DSize GetSize() const = 0;
+    virtual Core::IEventProvider& GetSizeChangedEventProvider() = 0;
+    virtual ~IConst2DSize() = default;
+};
+
+class I2DSize : public virtual IConst2DSize
+{
+public:
+    // Negative components are stored as 0; listeners hear only a real change.
+    virtual void SetSize(const Core::C2DSize& size) = 0;
+};
+
+class I2DDrawer
+{
+public:
+    // The caller has translated and clipped the surface to the object's area.
+    virtual void Draw(IDrawSurface& surface) = 0;
+    virtual bool HitTest(const Core::C2DPoint& point) = 0;
+    // False when the object does not support opacity.
+    virtual bool SetOpacity(double opacity) = 0;
+    virtual ~I2DDrawer() = default;
+};
+
+class I2DGraphics : public I2DDrawer, public virtual I2DSize
+{
+public:
+    virtual Core::TArgEventProvider<const Core::C2DRectangle&>& GetInvalidateEventProvider() = 0;
+    // True when the object may leave pixels of its area not fully covered.
+    virtual bool IsTransparent() = 0;
+    // An opaque object removes its rectangle at `position`, within `area`,
+    // from the surface's clip, so that a container skips what lies under it.
+    virtual void ExcludeOpaqueArea(IDrawSurface& surface, const Core::C2DPoint& position,
+                                   const Core::C2DRectangle& area) = 0;
+    // Device pixels per user unit at which the object will be rendered.
+    virtual void SetRenderingScale(double scale) = 0;
+};
+
+} // namespace Orrin::Graphics
