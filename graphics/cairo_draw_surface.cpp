@@ -24,6 +24,14 @@ bool IsFiniteMatrix(const cairo_matrix_t& m)
            std::isfinite(m.x0) && std::isfinite(m.y0);
 }
 
+// cairo's own test: a determinant that is finite and not zero (a tiny scale
+// whose determinant underflows counts as singular).
+bool IsUsableMatrix(const cairo_matrix_t& m)
+{
+    const double determinant = m.xx * m.yy - m.yx * m.xy;
+    return IsFiniteMatrix(m) && std::isfinite(determinant) && determinant != 0;
+}
+
 } // namespace
 
 // ---- path
@@ -234,14 +242,14 @@ void CairoDrawSurface::SetDash(const double* dashes, int count, double offset)
 
 void CairoDrawSurface::TransformIfValid(const cairo_matrix_t& transform)
 {
-    if (!IsFiniteMatrix(transform))
+    if (!IsUsableMatrix(transform))
         return;
     cairo_matrix_t current;
     cairo_get_matrix(m_cr, &current);
     cairo_matrix_t result;
     cairo_matrix_multiply(&result, &transform, &current);
     cairo_matrix_t inverse = result;
-    if (!IsFiniteMatrix(result) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS || !IsFiniteMatrix(inverse))
+    if (!IsUsableMatrix(result) || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS || !IsFiniteMatrix(inverse))
         return;
     cairo_transform(m_cr, &transform);
 }

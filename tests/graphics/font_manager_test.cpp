@@ -13,20 +13,10 @@
 #include "graphics/default_fonts.h"
 #include "graphics/font.h"
 #include "graphics/shared_font.h"
-#include "platform/coregraphics/stand_in.h"
 #include "tests/core/scoped_temp_directory.h"
 
 namespace Orrin::Graphics {
 namespace {
-
-// fontconfig keeps what it reads in a form the leak checker cannot follow;
-// dropping the stand-in's configuration at the end frees it.
-class CFontConfigurationEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { StandIn::CoreText::ResetFontFiles(); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new CFontConfigurationEnvironment);
 
 CFontDescription Description(const char* face, int size, int unit)
 {
@@ -122,7 +112,9 @@ TEST(FontManagerTest, EveryOrderOfMixedUnitsKeepsTheFontWhileHeld)
                 for (int j = 0; j < 3; ++j)
                 {
                     if (held[j])
+                    {
                         EXPECT_EQ(CTFontGetSize(fonts[j]), 12);
+                    }
                 }
             }
             EXPECT_EQ(manager.GetEntryCount(), 0u);
