@@ -148,6 +148,8 @@ public:
 
 protected:
     // Gives up the cairo context: the surface draws into nothing afterwards.
+    // The target bitmap goes too, as it may hold the target surface, which
+    // hands its pixels back to a lent context only when it goes.
     void DropContext();
 
 private:

@@ -23,8 +23,14 @@ CSharedFont& DefaultFont()
 {
     static CSharedFont* const font = [] {
         CFontManager& manager = GetProcessFontManager();
-        CFont system(GetUIFont());
-        static CSharedFont shared(&manager, system.GetDescription());
+        // A CFont over no font would ask for this very description.
+        CFontDescription description;
+        if (CTFontRef ui = GetUIFont())
+        {
+            CFont system(ui);
+            description.Assign(system.GetDescription());
+        }
+        static CSharedFont shared(&manager, description);
         // Borrowed once, so the platform font stays for the process.
         shared.GetNativeFont();
         return &shared;
