@@ -553,8 +553,8 @@ char* CASAppScriptEngine::CreateProxies(const CObjectNode& node, CASProxyTree& t
                 {
                     const std::string declaration = type->second + " " + name;
                     CDefaultNamespaceScope scope(engine, "");
-                    const bool declarable =
-                        IsDeclarable(engine, type->second, name) && engine->GetGlobalPropertyIndexByName(name.c_str()) < 0;
+                    const bool declarable = IsDeclarable(engine, type->second, name) &&
+                                            engine->GetGlobalPropertyIndexByName(name.c_str()) < 0;
                     if ((!declarable || engine->RegisterGlobalProperty(declaration.c_str(), block) < 0) && log)
                         log->LogMessage(Core::IMessageLog::kError,
                                         (declaration + ": cannot create script object;").c_str(), 0);

@@ -13,6 +13,7 @@
 #include "core/events/event_provider.h"
 #include "core/runtime/dynamic_objects_dictionary.h"
 #include "datamodel/objects/capture_param.h"
+#include "datamodel/objects/capture_string.h"
 #include "datamodel/values/collection.h"
 #include "datamodel/values/model_objects.h"
 #include "script/as_app_script_engine.h"
@@ -61,6 +62,13 @@ protected:
         param.SetValue(value);
         EXPECT_TRUE(objects.Add(id, DataModel::MakeParamObject(context, param, false), true)) << id;
         return param;
+    }
+    DataModel::Objects::CCaptureString& AddString(const char* id, const char* value)
+    {
+        DataModel::Objects::CCaptureString& string = strings.emplace_back();
+        string.SetValue(value);
+        EXPECT_TRUE(objects.Add(id, DataModel::MakeStringObject(context, string, false), true)) << id;
+        return string;
     }
     CTestCollection& AddCollection(const char* id)
     {
@@ -111,6 +119,7 @@ protected:
     AngelScriptEngine::Testing::CLinesLog log;
     DataModel::CModelObjectContext context;
     std::deque<DataModel::Objects::CCaptureParam> params;
+    std::deque<DataModel::Objects::CCaptureString> strings;
     std::deque<CTestCollection> collections;
     // Declared after the objects: the engine lets go of them first.
     Runtime::CDynamicObjectsDictionary objects;

@@ -93,6 +93,18 @@ TEST_P(ASAppScriptEngine, DeclaredClassesApplyByPathAndKeepTheirFirstBody)
     ASSERT_TRUE(Run("Envelope@ e = voices[1].env; result = e.attack;"));
     EXPECT_EQ(result, 2);
     EXPECT_EQ(GlobalDeclaration("zlfo").rfind("Orn::_ObjectClass", 0), 0u);
+    // A class named by the skin lives in the global namespace, whatever its
+    // kind; registering it there leaves the engine able to build.
+    AddString("title", "Hello");
+    AddParam("title.size", 12);
+    engine.Disconnect();
+    EXPECT_TRUE(engine.SetObjectClass("title", "Title"));
+    Connect();
+    EXPECT_EQ(GlobalDeclaration("title"), "Title title");
+    ASSERT_TRUE(Run("title = \"x\"; title += title; text = title; result = title.size;"));
+    EXPECT_EQ(text, "xx");
+    EXPECT_EQ(result, 12);
+
     const auto* warning = log.Find(1, "zlfo is incompatible with previous definition of Envelope:\n");
     ASSERT_NE(warning, nullptr);
     EXPECT_NE(warning->text.find("Object{Orn::Param rate;}\nvs\nObject{Orn::Param attack;}"), std::string::npos)

@@ -34,7 +34,8 @@ TEST_P(ASConstActionProxy, CallingTheProxyRunsTheAction)
 {
     CASConstActionProxy::Register(engine.GetScriptEngine(), nullptr, "Orn");
     CCountingAction action;
-    auto* proxy = Testing::MakeProxy<CASConstActionProxy>(tree, static_cast<DataModel::Objects::IConstAction*>(&action));
+    auto* proxy =
+        Testing::MakeProxy<CASConstActionProxy>(tree, static_cast<DataModel::Objects::IConstAction*>(&action));
     Publish("Orn::Action fire", proxy);
     ASSERT_TRUE(Run("fire(); fire();"));
     EXPECT_EQ(action.runs, 2);
