@@ -799,7 +799,9 @@ CScriptHandle CASAppScriptEngine::GetObjectHandle(const char* identifier) const
         asITypeInfo* type = engine->GetTypeInfoById(typeId);
         if (!type)
             return CScriptHandle();
-        const std::string& name = token.text == "default" ? std::string("defaultValue") : token.text;
+        // Members are looked up under their script names: "default" is
+        // reached as defaultValue only.
+        const std::string& name = token.text;
         bool member = false;
         for (asUINT p = 0; p < type->GetPropertyCount(); ++p)
         {

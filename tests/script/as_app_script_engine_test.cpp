@@ -156,7 +156,7 @@ TEST_P(ASAppScriptEngine, GetObjectByIdFollowsMembersAndElements)
         bool found;
     };
     for (const Case& c : {Case{"gain", true}, Case{"osc", true}, Case{"osc.defaultValue", true},
-                          Case{"osc.default", true}, Case{"voices", true}, Case{"voices[1].gain", true},
+                          Case{"osc.default", false}, Case{"voices", true}, Case{"voices[1].gain", true},
                           Case{"voices[2].gain", false}, Case{"voices[x].gain", false}, Case{"unknown", false},
                           Case{"gain.value", false}, Case{"", false}})
         EXPECT_EQ(engine.GetObjectHandle(c.id).GetRef() != nullptr, c.found) << c.id;
@@ -226,7 +226,12 @@ TEST_P(ASAppScriptEngine, InlineScriptsAreCompiledByTheNextBuild)
     twice->Execute();
     EXPECT_EQ(knob.GetValue(), 6);
 
-    std::unique_ptr<Core::ICommand> broken(engine.CreateScriptCommand("this(", "knob1", "skin.xml#3", 0));
+    // A section added after the first Build is not built into the module.
+    ASSERT_TRUE(engine.AddScriptSection("late", "void late() {}", &log, 0));
+    std::unique_ptr<Core::ICommand> late(engine.CreateScriptCommand("late();", "", "skin.xml#3", 0));
+    EXPECT_FALSE(engine.Build(&log));
+
+    std::unique_ptr<Core::ICommand> broken(engine.CreateScriptCommand("this(", "knob1", "skin.xml#4", 0));
     EXPECT_FALSE(engine.Build(&log));
     broken->Execute();
     EXPECT_EQ(knob.GetValue(), 6);
