@@ -31,6 +31,9 @@ public:
     ~CMemDataObject() override;
 
     bool IsPartialData() const override { return m_partialData; }
+    // Set by an owner that fills the object with part of a state, so that
+    // readers leave alone what it does not hold.
+    void SetPartialData(bool partial) { m_partialData = partial; }
     bool ReadBool(const char* name, bool& value) const override;
     bool ReadInt32(const char* name, int32_t& value) const override;
     bool ReadInt64(const char* name, int64_t& value) const override;

@@ -1,7 +1,14 @@
 // A counted list of items that skins publish as a model object: readers follow
 // its count, writers set it.
+//
+// A change of the count is told twice: the count-changing event carries the
+// new count before any item is built or removed, the count-changed event
+// follows once the items have been rebuilt. Listeners that hold on to items
+// let go of those above the new count at the first and pick up the new ones
+// at the second.
 #pragma once
 
+#include "core/events/notify.h"
 #include "core/runtime/type_info.h"
 
 namespace Orrin::DataModel {
@@ -10,6 +17,9 @@ class IConstCollection
 {
 public:
     virtual ~IConstCollection() = default;
+    // Handed out from const collections too: listening does not change them.
+    virtual Core::TIArgEventProvider<int>& GetCountChangingEvent() const = 0;
+    virtual Core::IEventProvider& GetCountChangedEvent() const = 0;
 };
 
 class ICollection : public virtual IConstCollection

@@ -80,7 +80,7 @@ bool CASCaptureCurveProxy::Register(asIScriptEngine* engine, const char* classNa
     const char* typeName = className ? className : GetObjectProxyTypeName(kCurveProxy);
     CASConstCaptureCurveProxy::Register(engine, typeName, nameSpace);
 
-    RegisterProxyMethod(engine, typeName, "Orn::Curve &opAssign(const ConstCurve & )",
+    RegisterProxyMethod(engine, typeName, "Orn::Curve &opAssign(const Orn::ConstCurve & )",
                         asMETHOD(CASCaptureCurveProxy, Assign), asCALL_THISCALL,
                         WRAP_MFN(CASCaptureCurveProxy, Assign));
     if (className)

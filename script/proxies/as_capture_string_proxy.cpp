@@ -61,8 +61,10 @@ bool CASConstCaptureStringProxy::Register(asIScriptEngine* engine, const char* c
     using Proxy = CASConstCaptureStringProxy;
     RegisterProxyMethod(engine, typeName, "string opImplConv() const", asFUNCTION(ConvertToString),
                         asCALL_CDECL_OBJLAST, WRAP_OBJ_LAST(ConvertToString));
-    RegisterProxyMethod(engine, typeName, "string opAdd(const ConstString &in) const", asMETHOD(Proxy, Concatenate),
-                        asCALL_THISCALL, WRAP_MFN(Proxy, Concatenate));
+    // Proxy types are written with their namespace so that a class
+    // registered outside "Orn" (one a skin names) finds them too.
+    RegisterProxyMethod(engine, typeName, "string opAdd(const Orn::ConstString &in) const",
+                        asMETHOD(Proxy, Concatenate), asCALL_THISCALL, WRAP_MFN(Proxy, Concatenate));
     RegisterProxyMethod(engine, typeName, "string opAdd(const string &in) const", asMETHOD(Proxy, ConcatenateText),
                         asCALL_THISCALL, WRAP_MFN(Proxy, ConcatenateText));
     if (className)
@@ -143,13 +145,14 @@ bool CASCaptureStringProxy::Register(asIScriptEngine* engine, const char* classN
     CASConstCaptureStringProxy::Register(engine, typeName, nameSpace);
 
     using Proxy = CASCaptureStringProxy;
-    RegisterProxyMethod(engine, typeName, "String &opAssign(const string&)", asMETHOD(Proxy, AssignText),
+    // With the namespace: see ConstString.
+    RegisterProxyMethod(engine, typeName, "Orn::String &opAssign(const string&)", asMETHOD(Proxy, AssignText),
                         asCALL_THISCALL, WRAP_MFN(Proxy, AssignText));
-    RegisterProxyMethod(engine, typeName, "String &opAssign(const ConstString&)", asMETHOD(Proxy, Assign),
+    RegisterProxyMethod(engine, typeName, "Orn::String &opAssign(const Orn::ConstString&)", asMETHOD(Proxy, Assign),
                         asCALL_THISCALL, WRAP_MFN(Proxy, Assign));
-    RegisterProxyMethod(engine, typeName, "String &opAddAssign(const ConstString&)", asMETHOD(Proxy, Append),
+    RegisterProxyMethod(engine, typeName, "Orn::String &opAddAssign(const Orn::ConstString&)", asMETHOD(Proxy, Append),
                         asCALL_THISCALL, WRAP_MFN(Proxy, Append));
-    RegisterProxyMethod(engine, typeName, "String &opAddAssign(const string&)", asMETHOD(Proxy, AppendText),
+    RegisterProxyMethod(engine, typeName, "Orn::String &opAddAssign(const string&)", asMETHOD(Proxy, AppendText),
                         asCALL_THISCALL, WRAP_MFN(Proxy, AppendText));
     if (className)
         RegisterProxyCast(engine, typeName, "Orn::String@ opImplCast()");

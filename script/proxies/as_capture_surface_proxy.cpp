@@ -80,7 +80,7 @@ bool CASCaptureSurfaceProxy::Register(asIScriptEngine* engine, const char* class
     const char* typeName = className ? className : GetObjectProxyTypeName(kSurfaceProxy);
     CASConstCaptureSurfaceProxy::Register(engine, typeName, nameSpace);
 
-    RegisterProxyMethod(engine, typeName, "Orn::Surface &opAssign(const ConstSurface & )",
+    RegisterProxyMethod(engine, typeName, "Orn::Surface &opAssign(const Orn::ConstSurface & )",
                         asMETHOD(CASCaptureSurfaceProxy, Assign), asCALL_THISCALL,
                         WRAP_MFN(CASCaptureSurfaceProxy, Assign));
     if (className)

@@ -7,9 +7,14 @@
 #include "datamodel/objects/objects_group.h"
 #include "datamodel/values/collection.h"
 #include "script/proxies/as_capture_curve_proxy.h"
+#include "script/proxies/as_capture_custom_property_proxy.h"
 #include "script/proxies/as_capture_param_proxy.h"
 #include "script/proxies/as_capture_string_proxy.h"
 #include "script/proxies/as_capture_surface_proxy.h"
+#include "script/proxies/as_collection_proxy.h"
+#include "script/proxies/as_const_action_proxy.h"
+#include "script/proxies/as_event_provider_proxy.h"
+#include "script/proxies/as_objects_group_proxy.h"
 
 namespace Orrin::AppEngineAngelScript {
 
@@ -24,8 +29,7 @@ struct SKindRecord
     size_t proxySize;
 };
 
-// Indexed by kind. The proxies of kinds 9 to 15 come with their own change;
-// until then their objects are laid out with the base proxy's size.
+// Indexed by kind.
 const SKindRecord kKinds[] = {
     {"Object", nullptr, sizeof(CASProxyBase)},
     {"Param", GetInterfaceGUID<DataModel::ICaptureParam>(), sizeof(CASCaptureParamProxy)},
@@ -36,13 +40,14 @@ const SKindRecord kKinds[] = {
     {"ConstCurve", GetInterfaceGUID<DataModel::IConstCaptureCurve>(), sizeof(CASConstCaptureCurveProxy)},
     {"Surface", GetInterfaceGUID<DataModel::ICaptureSurface>(), sizeof(CASCaptureSurfaceProxy)},
     {"ConstSurface", GetInterfaceGUID<DataModel::IConstCaptureSurface>(), sizeof(CASConstCaptureSurfaceProxy)},
-    {"Property", GetInterfaceGUID<DataModel::ICaptureCustomProperty>(), sizeof(CASProxyBase)},
-    {"ConstProperty", GetInterfaceGUID<DataModel::IConstCaptureCustomProperty>(), sizeof(CASProxyBase)},
-    {"Group", GetInterfaceGUID<DataModel::IObjectsGroup>(), sizeof(CASProxyBase)},
-    {"ConstGroup", GetInterfaceGUID<DataModel::IConstObjectsGroup>(), sizeof(CASProxyBase)},
-    {"Action", GetInterfaceGUID<DataModel::Objects::IConstAction>(), sizeof(CASProxyBase)},
-    {"Collection", GetInterfaceGUID<DataModel::IConstCollection>(), sizeof(CASProxyBase)},
-    {"Event", GetInterfaceGUID<Core::IEventProvider>(), sizeof(CASProxyBase)},
+    {"Property", GetInterfaceGUID<DataModel::ICaptureCustomProperty>(), sizeof(CASCaptureCustomPropertyProxy)},
+    {"ConstProperty", GetInterfaceGUID<DataModel::IConstCaptureCustomProperty>(),
+     sizeof(CASConstCaptureCustomPropertyProxy)},
+    {"Group", GetInterfaceGUID<DataModel::IObjectsGroup>(), sizeof(CASObjectsGroupProxy)},
+    {"ConstGroup", GetInterfaceGUID<DataModel::IConstObjectsGroup>(), sizeof(CASConstObjectsGroupProxy)},
+    {"Action", GetInterfaceGUID<DataModel::Objects::IConstAction>(), sizeof(CASConstActionProxy)},
+    {"Collection", GetInterfaceGUID<DataModel::IConstCollection>(), sizeof(CASCollectionProxy)},
+    {"Event", GetInterfaceGUID<Core::IEventProvider>(), sizeof(CASEventProviderProxy)},
 };
 
 constexpr int32_t kKindCount = static_cast<int32_t>(sizeof(kKinds) / sizeof(kKinds[0]));
@@ -57,6 +62,13 @@ static_assert(sizeof(CASCaptureCurveProxy) % sizeof(void*) == 0);
 static_assert(sizeof(CASConstCaptureCurveProxy) % sizeof(void*) == 0);
 static_assert(sizeof(CASCaptureSurfaceProxy) % sizeof(void*) == 0);
 static_assert(sizeof(CASConstCaptureSurfaceProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASCaptureCustomPropertyProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASConstCaptureCustomPropertyProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASObjectsGroupProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASConstObjectsGroupProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASConstActionProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASCollectionProxy) % sizeof(void*) == 0);
+static_assert(sizeof(CASEventProviderProxy) % sizeof(void*) == 0);
 static_assert(sizeof(CASProxyBase) % sizeof(void*) == 0);
 
 bool IsProxyKind(int32_t kind)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/events/arg_event_provider.h"
+#include "core/events/event_provider.h"
 #include "core/serialization/value_serializable.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_curve.h"
@@ -34,6 +36,13 @@ private:
 
 class CTestCollection : public ICollection
 {
+public:
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_countChanging; }
+    Core::IEventProvider& GetCountChangedEvent() const override { return m_countChanged; }
+
+private:
+    mutable Core::TArgEventProvider<int> m_countChanging;
+    mutable Core::CEventProvider m_countChanged;
 };
 
 class CTestAction : public Objects::IConstAction
@@ -209,7 +218,7 @@ TEST(ModelObjects, AnOwnedValueDiesOnceWithItsObjectABorrowedOneNever)
     }
 
     // A writable collection is owned through "ICollection".
-    struct CCountedCollection : ICollection
+    struct CCountedCollection : CTestCollection
     {
         explicit CCountedCollection(int* d) : deleted(d) {}
         ~CCountedCollection() override { ++*deleted; }

@@ -9,6 +9,11 @@
 #include "script/proxies/as_capture_param_proxy.h"
 #include "script/proxies/as_capture_string_proxy.h"
 #include "script/proxies/as_capture_surface_proxy.h"
+#include "script/proxies/as_capture_custom_property_proxy.h"
+#include "script/proxies/as_collection_proxy.h"
+#include "script/proxies/as_const_action_proxy.h"
+#include "script/proxies/as_event_provider_proxy.h"
+#include "script/proxies/as_objects_group_proxy.h"
 
 namespace Orrin::AppEngineAngelScript {
 namespace {
@@ -84,6 +89,13 @@ TEST(ObjectProxyKind, SizesAreThoseOfTheProxyClasses)
     EXPECT_EQ(GetObjectProxySize(kConstCurveProxy), sizeof(CASConstCaptureCurveProxy));
     EXPECT_EQ(GetObjectProxySize(kSurfaceProxy), sizeof(CASCaptureSurfaceProxy));
     EXPECT_EQ(GetObjectProxySize(kConstSurfaceProxy), sizeof(CASConstCaptureSurfaceProxy));
+    EXPECT_EQ(GetObjectProxySize(kPropertyProxy), sizeof(CASCaptureCustomPropertyProxy));
+    EXPECT_EQ(GetObjectProxySize(kConstPropertyProxy), sizeof(CASConstCaptureCustomPropertyProxy));
+    EXPECT_EQ(GetObjectProxySize(kGroupProxy), sizeof(CASObjectsGroupProxy));
+    EXPECT_EQ(GetObjectProxySize(kConstGroupProxy), sizeof(CASConstObjectsGroupProxy));
+    EXPECT_EQ(GetObjectProxySize(kActionProxy), sizeof(CASConstActionProxy));
+    EXPECT_EQ(GetObjectProxySize(kCollectionProxy), sizeof(CASCollectionProxy));
+    EXPECT_EQ(GetObjectProxySize(kEventProxy), sizeof(CASEventProviderProxy));
     for (int32_t other : {0, -1, 16})
         EXPECT_EQ(GetObjectProxySize(other), sizeof(CASProxyBase));
     for (int32_t kind = kObjectProxy; kind <= kEventProxy; ++kind)
