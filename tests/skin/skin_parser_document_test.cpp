@@ -8,7 +8,6 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
