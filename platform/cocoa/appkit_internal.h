@@ -1,0 +1,156 @@
+// Internal to the Cocoa stand-in: the C++ state behind its application kit
+// objects, shared by the files that make views, windows, the application and
+// events, and the helpers they use to find it.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cocoa/foundation_support.h"
+#include "platform/cocoa/ns_geometry.h"
+#include "platform/coregraphics/cg_context.h"
+#include "platform/corefoundation/cf_string.h"
+#include "platform/objc/hidden_state.h"
+
+namespace StandIn::Cocoa::Detail {
+
+inline SEL Sel(const char* name)
+{
+    return sel_registerName(name);
+}
+
+template <typename State>
+State* StateOf(id object)
+{
+    return dynamic_cast<State*>(StandIn::ObjC::GetHiddenState(object));
+}
+
+// Whether the object's class is `cls` or derives from it.
+bool IsKindOf(id object, Class cls);
+
+Class ResponderClass();
+Class ViewClass();
+Class WindowClass();
+Class PanelClass();
+Class ApplicationClass();
+Class ScreenClass();
+Class GraphicsContextClass();
+Class EventClass();
+Class ControlClass();
+Class ButtonClass();
+
+struct TrackingArea
+{
+    id area; // retained NSTrackingArea
+};
+
+class ViewState final : public StandIn::ObjC::HiddenState
+{
+public:
+    ~ViewState() override;
+
+    NSRect frame = NSZeroRect;
+    NSPoint boundsOrigin = NSZeroPoint;
+    id superview = nil; // not retained
+    std::vector<id> subviews; // retained
+    id window = nil; // not retained
+    id nextResponder = nil; // not retained
+    bool hidden = false;
+    CGFloat alpha = 1;
+    bool postsFrameChanges = true;
+    bool clipsToBounds = false;
+    bool enabled = true; // answered by controls only
+    bool wantsLayer = false;
+    id layer = nil; // retained
+    std::vector<NSRect> dirty; // in the view's own coordinates
+    std::vector<id> trackingAreas; // retained
+    std::vector<std::string> draggedTypes;
+    // While drawRect: runs: the rectangles it was asked to draw.
+    std::vector<NSRect> rectsBeingDrawn;
+};
+
+// One title-bar height per kind of frame, above the content.
+CGFloat TitleBarHeight(NSUInteger styleMask);
+
+class WindowState final : public StandIn::ObjC::HiddenState
+{
+public:
+    ~WindowState() override;
+
+    NSRect frame = NSZeroRect;
+    NSUInteger styleMask = 0;
+    bool panel = false;
+    id contentView = nil; // retained
+    std::string title;
+    bool visible = false;
+    CGFloat alpha = 1;
+    NSInteger level = 0;
+    id firstResponder = nil; // not retained: the window or one of its views
+    id parent = nil; // not retained
+    std::vector<id> children; // not retained
+    id defaultButtonCell = nil; // retained
+    id delegate = nil; // not retained
+    bool releasedWhenClosed = true;
+    bool closing = false;
+    bool acceptsMouseMoved = false;
+    bool cursorRectsEnabled = true;
+    id standardButtons[3] = {nil, nil, nil}; // retained
+    cairo_surface_t* backing = nullptr;
+    CGFloat backingScale = 0;
+    bool displayPosted = false;
+};
+
+ViewState* ViewOf(id view);
+WindowState* WindowOf(id window);
+
+// Every view of the tree in painter's order: the view, then its subviews.
+void CollectViews(id view, std::vector<id>& out);
+
+// The transform from the view's coordinates to its window's (bottom-left
+// content coordinates), or to its root view's when it has no window.
+CGAffineTransform ViewToWindowTransform(id view);
+bool IsViewFlipped(id view);
+// Sets the window of the view and its subviews, telling each that it moved.
+void SetViewWindow(id view, id window);
+// Asks for one display pass of the window on the main run loop.
+void ScheduleWindowDisplay(id window);
+// Draws the window's dirty views into its backing store now.
+void DisplayWindowIfNeeded(id window);
+
+// The view and its subviews drawn into a new ARGB32 surface (cleared) of
+// the rectangle (in the view's coordinates) times the scale; null when empty.
+cairo_surface_t* DrawViewIntoSurface(id view, NSRect rect, CGFloat scale);
+
+// The application's registry of windows (not retained) in order of creation.
+std::vector<id>& AllWindows();
+void ForgetWindow(id window);
+id KeyWindow();
+void SetKeyWindowState(id window);
+
+id SharedApplication();
+// Back to the first state: the initial policy, no modal loop, no key window.
+void ResetApplication();
+id ModalWindow();
+void SetCurrentEvent(id event);
+// What -sendEvent: does.
+void DispatchEvent(id event);
+
+// The NSGraphicsContext made current while a view draws.
+id MakeGraphicsContext(CGContextRef context, bool flipped);
+id CurrentGraphicsContext();
+void SetCurrentGraphicsContext(id context);
+
+// Posts through the default notification center.
+void PostNotification(CFStringRef name, id object);
+
+// An autoreleased NSArray of the objects.
+id MakeArray(const std::vector<id>& objects);
+// The NSString objects of an NSArray as UTF-8 texts.
+std::vector<std::string> StringsOfArray(id array);
+std::string TextOf(id string);
+id MakeString(const std::string& text);
+
+} // namespace StandIn::Cocoa::Detail

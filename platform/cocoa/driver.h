@@ -1,0 +1,64 @@
+// The test driver of the application kit stand-in: it sets the screen and
+// the application's answers, pumps the main run loop on the virtual clock,
+// plays the user (mouse, keys, modal answers, drags) and lets tests look at
+// windows and views, down to their pixels. Everything runs on the main
+// thread. Mouse positions are in a window's content coordinates from its
+// top-left corner, y downwards, as a user sees them.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cocoa/ns_geometry.h"
+#include "platform/corefoundation/cf_run_loop.h"
+#include "platform/objc/runtime.h"
+
+namespace StandIn::Cocoa {
+
+// Back to the first state: settings, the screen, the application's policy,
+// no key window, the mouse and keys up, no queued modal responders, nothing
+// on the pasteboards; the virtual clock is in use. Windows that still exist
+// are ordered out and no longer listed by the driver.
+void Reset();
+
+// The one screen; the scale is 1 or 2.
+void SetScreen(NSRect frame, CGFloat backingScale);
+void SetAppKitVersion(double version);
+// Whether -setActivationPolicy: refuses that policy.
+void RefuseActivationPolicy(NSInteger policy, bool refuse);
+void SetInitialActivationPolicy(NSInteger policy);
+void SetDoubleClickInterval(double seconds);
+
+// Serves the main run loop in the mode until no block is left to run
+// (bounded, so work that keeps queueing more ends too). Due timers of the
+// virtual clock run as well.
+void RunUntilIdle(CFRunLoopMode mode = kCFRunLoopDefaultMode);
+// Moves the virtual clock, then serves the run loop in the mode.
+void AdvanceTime(double seconds, CFRunLoopMode mode = kCFRunLoopDefaultMode);
+
+// Window actions of the user: the close button (-performClose:), moving the
+// title bar to a top-left screen position, resizing the content.
+void CloseWindowAsUser(id window);
+void MoveWindowAsUser(id window, NSPoint topLeft);
+void ResizeWindowAsUser(id window, NSSize contentSize);
+
+// Inspection.
+// The windows that exist and have not been forgotten by Reset, in order of
+// creation.
+std::vector<id> GetWindows();
+std::vector<id> GetVisibleWindows();
+std::string GetWindowTitle(id window);
+// The frame in top-left screen coordinates of the screen (y downwards).
+NSRect GetWindowFrameTopLeft(id window);
+id GetFirstResponder(id window);
+
+// Snapshots for comparison with reference images. The window's backing
+// store after its pending display pass has run; the view (and its subviews)
+// drawn fresh at the screen's scale. The caller destroys the surface; null
+// for an empty window or view.
+cairo_surface_t* CopyWindowSnapshot(id window);
+cairo_surface_t* CopyViewSnapshot(id view);
+
+} // namespace StandIn::Cocoa

@@ -1,0 +1,196 @@
+#include "platform/cocoa/ns_view.h"
+
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cocoa/ns_graphics_context.h"
+#include "platform/coregraphics/cg_context.h"
+#include "tests/platform/cocoa/appkit_test_support.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+using namespace StandIn::Cocoa::Testing;
+
+struct Painted
+{
+    bool flipped = false;
+    CGFloat rgb[3] = {0, 0, 0};
+    std::vector<NSRect> drawn;
+    std::vector<std::vector<NSRect>> rectsBeingDrawn;
+};
+
+std::map<id, Painted> g_views;
+std::vector<id> g_drawOrder;
+
+void FillRect(NSRect rect, CGFloat r, CGFloat g, CGFloat b)
+{
+    id context = objc_msgSend<id>(ClassObject("NSGraphicsContext"), Sel("currentContext"));
+    CGContextRef cg = objc_msgSend<CGContextRef>(context, Sel("CGContext"));
+    CGContextSetRGBFillColor(cg, r, g, b, 1);
+    NSRectFill(rect);
+}
+
+// Fills its bounds with its colour, and a black 4 by 4 square at user (0, 0).
+void DrawRect(id self, SEL, NSRect rect)
+{
+    Painted& painted = g_views[self];
+    painted.drawn.push_back(rect);
+    const NSRect* rects = nullptr;
+    NSInteger count = 0;
+    objc_msgSend<void>(self, Sel("getRectsBeingDrawn:count:"), &rects, &count);
+    painted.rectsBeingDrawn.emplace_back(rects, rects + count);
+    g_drawOrder.push_back(self);
+    FillRect(objc_msgSend<NSRect>(self, Sel("bounds")), painted.rgb[0], painted.rgb[1], painted.rgb[2]);
+    FillRect(NSMakeRect(0, 0, 4, 4), 0, 0, 0);
+}
+
+BOOL IsFlipped(id self, SEL)
+{
+    return g_views[self].flipped;
+}
+
+Class PaintingViewClass()
+{
+    static const Class cls = [] {
+        Class made = objc_allocateClassPair(objc_getClass("NSView"), "ViewTest_PaintingView", 0);
+        Add(made, "drawRect:", DrawRect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+        Add(made, "isFlipped", IsFlipped, "c@:");
+        objc_registerClassPair(made);
+        return made;
+    }();
+    return cls;
+}
+
+id MakePainting(NSRect frame, bool flipped, CGFloat r, CGFloat g, CGFloat b)
+{
+    id view = MakeView(frame, class_getName(PaintingViewClass()));
+    g_views[view] = Painted{flipped, {r, g, b}, {}, {}};
+    return view;
+}
+
+class NSViewTest : public AppKitTest
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTest::SetUp();
+        g_views.clear();
+        g_drawOrder.clear();
+    }
+};
+
+TEST_F(NSViewTest, OneDrawRectPerPassWithTheDirtyRectangles)
+{
+    id window = MakeWindow(NSMakeRect(100, 100, 200, 100));
+    id view = AddTo(ContentView(window), MakePainting(NSMakeRect(10, 10, 100, 50), false, 1, 0, 0));
+    objc_msgSend<void>(window, Sel("orderFront:"), nil);
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(g_views[view].drawn.size(), 1u);
+    EXPECT_TRUE(NSEqualRects(g_views[view].drawn[0], NSMakeRect(0, 0, 100, 50)));
+
+    objc_msgSend<void>(view, Sel("setNeedsDisplayInRect:"), NSMakeRect(10, 10, 5, 5));
+    objc_msgSend<void>(view, Sel("setNeedsDisplayInRect:"), NSMakeRect(30, 20, 5, 5));
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(g_views[view].drawn.size(), 2u);
+    EXPECT_TRUE(NSEqualRects(g_views[view].drawn[1], NSMakeRect(10, 10, 25, 15)));
+    ASSERT_EQ(g_views[view].rectsBeingDrawn[1].size(), 2u);
+    EXPECT_TRUE(NSEqualRects(g_views[view].rectsBeingDrawn[1][0], NSMakeRect(10, 10, 5, 5)));
+    EXPECT_TRUE(NSEqualRects(g_views[view].rectsBeingDrawn[1][1], NSMakeRect(30, 20, 5, 5)));
+
+    // Nothing dirty: no pass draws.
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(g_views[view].drawn.size(), 2u);
+    objc_release(window);
+}
+
+TEST_F(NSViewTest, UserOriginIsTopLeftWhenFlippedAndBottomLeftOtherwise)
+{
+    id window = MakeWindow(NSMakeRect(0, 0, 40, 20));
+    AddTo(ContentView(window), MakePainting(NSMakeRect(0, 0, 20, 20), true, 1, 1, 1));
+    AddTo(ContentView(window), MakePainting(NSMakeRect(20, 0, 20, 20), false, 1, 1, 1));
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyWindowSnapshot(window);
+    ASSERT_NE(snapshot, nullptr);
+    // Rows are top first: the flipped view's square is at its top-left.
+    EXPECT_EQ(PixelAt(snapshot, 1, 1), 0xFF000000u);
+    EXPECT_EQ(PixelAt(snapshot, 1, 18), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(snapshot, 21, 18), 0xFF000000u);
+    EXPECT_EQ(PixelAt(snapshot, 21, 1), 0xFFFFFFFFu);
+    cairo_surface_destroy(snapshot);
+    objc_release(window);
+}
+
+TEST_F(NSViewTest, HiddenViewsAndTheirSubviewsAreNotDrawnNorHit)
+{
+    id window = MakeWindow(NSMakeRect(0, 0, 100, 100));
+    id outer = AddTo(ContentView(window), MakePainting(NSMakeRect(10, 10, 80, 80), false, 0, 0, 1));
+    id inner = AddTo(outer, MakePainting(NSMakeRect(10, 10, 20, 20), true, 1, 0, 0));
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(g_drawOrder.size(), 2u);
+    EXPECT_EQ(g_drawOrder[0], outer);
+    EXPECT_EQ(g_drawOrder[1], inner);
+    // A point in the content view's superview (the window) coordinates.
+    EXPECT_EQ(objc_msgSend<id>(ContentView(window), Sel("hitTest:"), NSMakePoint(25, 25)), inner);
+    EXPECT_EQ(objc_msgSend<id>(ContentView(window), Sel("hitTest:"), NSMakePoint(50, 50)), outer);
+    EXPECT_EQ(objc_msgSend<id>(ContentView(window), Sel("hitTest:"), NSMakePoint(5, 5)), ContentView(window));
+
+    objc_msgSend<void>(outer, Sel("setHidden:"), YES);
+    EXPECT_TRUE(objc_msgSend<BOOL>(inner, Sel("isHiddenOrHasHiddenAncestor")));
+    EXPECT_EQ(objc_msgSend<id>(ContentView(window), Sel("hitTest:"), NSMakePoint(25, 25)), ContentView(window));
+    g_drawOrder.clear();
+    objc_msgSend<void>(inner, Sel("setNeedsDisplay:"), YES);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(g_drawOrder.empty());
+    objc_release(window);
+}
+
+TEST_F(NSViewTest, PointConversionsFollowFlippedness)
+{
+    id window = MakeWindow(NSMakeRect(0, 0, 100, 100));
+    id outer = AddTo(ContentView(window), MakePainting(NSMakeRect(10, 20, 60, 50), true, 0, 0, 1));
+    id inner = AddTo(outer, MakePainting(NSMakeRect(5, 5, 20, 10), false, 1, 0, 0));
+    // The flipped view's (0, 0) is its top-left: window (10, 70).
+    NSPoint p = objc_msgSend<NSPoint>(outer, Sel("convertPoint:toView:"), NSMakePoint(0, 0), nil);
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 70);
+    // The inner view is 5 below the flipped view's top; its bottom-left is 15 below.
+    p = objc_msgSend<NSPoint>(inner, Sel("convertPoint:toView:"), NSMakePoint(0, 0), outer);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 15);
+    p = objc_msgSend<NSPoint>(inner, Sel("convertPoint:fromView:"), NSMakePoint(15, 55), nil);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    objc_release(window);
+}
+
+class NestedViewsSnapshot : public NSViewTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(NestedViewsSnapshot, MatchesItsReferenceImage)
+{
+    const int scale = GetParam();
+    StandIn::Cocoa::SetScreen(NSMakeRect(0, 0, 1440, 900), scale);
+    id window = MakeWindow(NSMakeRect(0, 0, 64, 48));
+    id outer = AddTo(ContentView(window), MakePainting(NSMakeRect(8, 8, 48, 32), true, 0.2, 0.4, 0.8));
+    AddTo(outer, MakePainting(NSMakeRect(6, 4, 20, 12), false, 0.9, 0.6, 0.1));
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyWindowSnapshot(window);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(snapshot), 64 * scale);
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage(
+        "platform/cocoa/nested_views_" + std::to_string(scale) + "x.png", snapshot, 0));
+    cairo_surface_destroy(snapshot);
+
+    cairo_surface_t* viewSnapshot = StandIn::Cocoa::CopyViewSnapshot(outer);
+    ASSERT_NE(viewSnapshot, nullptr);
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage(
+        "platform/cocoa/nested_views_outer_" + std::to_string(scale) + "x.png", viewSnapshot, 0));
+    cairo_surface_destroy(viewSnapshot);
+    objc_release(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, NestedViewsSnapshot, ::testing::Values(1, 2));
+
+} // namespace
