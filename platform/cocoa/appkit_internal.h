@@ -39,6 +39,7 @@ Class ApplicationClass();
 Class ScreenClass();
 Class GraphicsContextClass();
 Class EventClass();
+Class TrackingAreaClass();
 Class ControlClass();
 Class ButtonClass();
 
@@ -72,6 +73,55 @@ public:
     std::vector<NSRect> rectsBeingDrawn;
 };
 
+class EventState final : public StandIn::ObjC::HiddenState
+{
+public:
+    ~EventState() override;
+
+    NSUInteger type = 0;
+    NSUInteger modifierFlags = 0;
+    NSPoint locationInWindow = NSZeroPoint;
+    id window = nil; // retained
+    NSInteger clickCount = 0;
+    NSInteger buttonNumber = 0;
+    std::string characters;
+    std::string charactersIgnoringModifiers;
+    unsigned short keyCode = 0;
+    bool repeat = false;
+    CGFloat deltaX = 0;
+    CGFloat deltaY = 0;
+    bool precise = false;
+    double timestamp = 0;
+    id trackingArea = nil; // retained
+};
+
+// A new event (one reference) with the state.
+id MakeEvent(EventState* state);
+EventState* EventOf(id event);
+
+class TrackingAreaState final : public StandIn::ObjC::HiddenState
+{
+public:
+    ~TrackingAreaState() override;
+
+    NSRect rect = NSZeroRect;
+    NSUInteger options = 0;
+    id owner = nil; // not retained
+    id userInfo = nil; // retained
+    bool inside = false;
+};
+
+TrackingAreaState* TrackingAreaOf(id area);
+
+// What the driver holds for NSEvent's class methods.
+struct InputState
+{
+    NSPoint mouseLocation = NSZeroPoint; // screen, bottom-left
+    NSUInteger pressedButtons = 0;
+    NSUInteger modifierFlags = 0;
+};
+InputState& Input();
+
 // One title-bar height per kind of frame, above the content.
 CGFloat TitleBarHeight(NSUInteger styleMask);
 
@@ -101,6 +151,9 @@ public:
     cairo_surface_t* backing = nullptr;
     CGFloat backingScale = 0;
     bool displayPosted = false;
+    // The views pressed by the left, right and other buttons, retained until
+    // the release.
+    id pressedViews[3] = {nil, nil, nil};
 };
 
 ViewState* ViewOf(id view);

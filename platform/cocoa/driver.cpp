@@ -7,7 +7,10 @@
 #include "platform/cocoa/appkit_internal.h"
 #include "platform/cocoa/appkit_settings.h"
 #include "platform/cocoa/ns_application.h"
+#include "platform/cocoa/ns_event.h"
 #include "platform/cocoa/stand_in.h"
+#include "platform/coregraphics/cg_event_source.h"
+#include "platform/corefoundation/cf_date.h"
 
 namespace StandIn::Cocoa {
 
@@ -166,15 +169,243 @@ cairo_surface_t* CopyViewSnapshot(id view)
 
 } // namespace StandIn::Cocoa
 
+namespace StandIn::Cocoa {
+
+namespace {
+
+using namespace Detail;
+
+struct PressRecord
+{
+    id window = nil; // compared only
+    int button = -1;
+    double time = 0;
+    NSInteger count = 0;
+};
+
+PressRecord g_lastPress;
+NSInteger g_pressCounts[3] = {0, 0, 0};
+
+NSPoint ToWindow(id window, NSPoint point)
+{
+    const WindowState* state = WindowOf(window);
+    const CGFloat height = state && state->contentView ? ViewOf(state->contentView)->frame.size.height : 0;
+    return NSMakePoint(point.x, std::max<CGFloat>(height - 1, 0) - point.y);
+}
+
+EventState* NewMouseState(id window, NSPoint point, NSUInteger type)
+{
+    auto* state = new EventState;
+    state->type = type;
+    state->window = objc_retain(window);
+    state->locationInWindow = ToWindow(window, point);
+    state->modifierFlags = Input().modifierFlags;
+    state->timestamp = CFAbsoluteTimeGetCurrent();
+    if (const WindowState* w = WindowOf(window))
+        Input().mouseLocation =
+            NSMakePoint(w->frame.origin.x + state->locationInWindow.x, w->frame.origin.y + state->locationInWindow.y);
+    return state;
+}
+
+void Send(EventState* state)
+{
+    id event = MakeEvent(state);
+    objc_msgSend<void>(SharedApplication(), Sel("sendEvent:"), event);
+    objc_release(event);
+}
+
+NSUInteger TypeFor(int button, NSUInteger left, NSUInteger right, NSUInteger other)
+{
+    return button == 0 ? left : button == 1 ? right : other;
+}
+
+int ClampButton(int button)
+{
+    return std::clamp(button, 0, 2);
+}
+
+} // namespace
+
+void MoveMouse(id window, NSPoint point)
+{
+    const NSUInteger pressed = Input().pressedButtons;
+    NSUInteger type = NSEventTypeMouseMoved;
+    if (pressed & 1)
+        type = NSEventTypeLeftMouseDragged;
+    else if (pressed & 2)
+        type = NSEventTypeRightMouseDragged;
+    else if (pressed & 4)
+        type = NSEventTypeOtherMouseDragged;
+    EventState* state = NewMouseState(window, point, type);
+    state->buttonNumber = (pressed & 1) ? 0 : (pressed & 2) ? 1 : (pressed & 4) ? 2 : 0;
+    Send(state);
+}
+
+void PressMouse(id window, NSPoint point, int button)
+{
+    button = ClampButton(button);
+    const double now = CFAbsoluteTimeGetCurrent();
+    NSInteger count = 1;
+    if (g_lastPress.window == window && g_lastPress.button == button &&
+        now - g_lastPress.time <= Settings().doubleClickInterval)
+        count = g_lastPress.count + 1;
+    g_lastPress = PressRecord{window, button, now, count};
+    g_pressCounts[button] = count;
+    Input().pressedButtons |= NSUInteger{1} << button;
+    EventState* state = NewMouseState(
+        window, point, TypeFor(button, NSEventTypeLeftMouseDown, NSEventTypeRightMouseDown, NSEventTypeOtherMouseDown));
+    state->clickCount = count;
+    state->buttonNumber = button;
+    Send(state);
+}
+
+void ReleaseMouse(id window, NSPoint point, int button)
+{
+    button = ClampButton(button);
+    Input().pressedButtons &= ~(NSUInteger{1} << button);
+    EventState* state = NewMouseState(
+        window, point, TypeFor(button, NSEventTypeLeftMouseUp, NSEventTypeRightMouseUp, NSEventTypeOtherMouseUp));
+    state->clickCount = g_pressCounts[button];
+    state->buttonNumber = button;
+    Send(state);
+}
+
+void Click(id window, NSPoint point, int button)
+{
+    PressMouse(window, point, button);
+    ReleaseMouse(window, point, button);
+}
+
+void DragMouse(id window, NSPoint from, NSPoint to, int steps)
+{
+    steps = std::max(steps, 1);
+    PressMouse(window, from);
+    for (int i = 1; i <= steps; ++i)
+        MoveMouse(window, NSMakePoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
+    ReleaseMouse(window, to);
+}
+
+void ScrollWheel(id window, NSPoint point, CGFloat deltaX, CGFloat deltaY, bool precise)
+{
+    EventState* state = NewMouseState(window, point, NSEventTypeScrollWheel);
+    state->deltaX = deltaX;
+    state->deltaY = deltaY;
+    state->precise = precise;
+    Send(state);
+}
+
+namespace {
+
+void SendKey(const KeyStroke& key, NSUInteger type)
+{
+    id window = KeyWindow();
+    if (!window)
+        return;
+    auto* state = new EventState;
+    state->type = type;
+    state->window = objc_retain(window);
+    state->modifierFlags = key.modifiers | Input().modifierFlags | (key.function ? NSEventModifierFlagFunction : 0);
+    state->characters = key.characters;
+    state->charactersIgnoringModifiers =
+        key.charactersIgnoringModifiers.empty() ? key.characters : key.charactersIgnoringModifiers;
+    state->keyCode = key.keyCode;
+    state->timestamp = CFAbsoluteTimeGetCurrent();
+    Send(state);
+}
+
+} // namespace
+
+void KeyDown(const KeyStroke& key)
+{
+    StandIn::CoreGraphics::SetKeyDown(key.keyCode, true);
+    SendKey(key, NSEventTypeKeyDown);
+}
+
+void KeyUp(const KeyStroke& key)
+{
+    StandIn::CoreGraphics::SetKeyDown(key.keyCode, false);
+    SendKey(key, NSEventTypeKeyUp);
+}
+
+void PressKey(const KeyStroke& key)
+{
+    KeyDown(key);
+    KeyUp(key);
+}
+
+KeyStroke ReturnKey()
+{
+    return KeyStroke{"\r", "\r", 36, 0, false};
+}
+
+KeyStroke EscapeKey()
+{
+    return KeyStroke{"\x1b", "\x1b", 53, 0, false};
+}
+
+void TypeText(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        const std::string character = text.substr(i, length);
+        PressKey(KeyStroke{character, character, 0, 0, false});
+        i += length;
+    }
+}
+
+void SetModifiers(NSUInteger flags)
+{
+    const NSUInteger old = Input().modifierFlags;
+    if (old == flags)
+        return;
+    Input().modifierFlags = flags;
+    const std::pair<NSUInteger, CGKeyCode> keys[] = {{NSEventModifierFlagShift, 56},
+                                                     {NSEventModifierFlagControl, 59},
+                                                     {NSEventModifierFlagOption, 58},
+                                                     {NSEventModifierFlagCommand, 55}};
+    for (const auto& [flag, code] : keys)
+        if ((old ^ flags) & flag)
+            StandIn::CoreGraphics::SetKeyDown(code, (flags & flag) != 0);
+    id window = KeyWindow();
+    if (!window)
+        return;
+    auto* state = new EventState;
+    state->type = NSEventTypeFlagsChanged;
+    state->window = objc_retain(window);
+    state->modifierFlags = flags;
+    state->timestamp = CFAbsoluteTimeGetCurrent();
+    Send(state);
+}
+
+void SetKeyDown(unsigned short keyCode, bool down)
+{
+    StandIn::CoreGraphics::SetKeyDown(keyCode, down);
+}
+
+} // namespace StandIn::Cocoa
+
 namespace StandIn::Cocoa::Detail {
+
 bool RunNextModalResponder(id)
 {
     return false;
 }
+
 void ResetDriverInput()
 {
+    Input() = InputState{};
+    g_lastPress = PressRecord{};
+    for (NSInteger& count : g_pressCounts)
+        count = 0;
+    StandIn::CoreGraphics::ReleaseAllKeys();
 }
-void DispatchEvent(id)
-{
-}
+
 } // namespace StandIn::Cocoa::Detail

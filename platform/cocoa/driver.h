@@ -38,6 +38,46 @@ void RunUntilIdle(CFRunLoopMode mode = kCFRunLoopDefaultMode);
 // Moves the virtual clock, then serves the run loop in the mode.
 void AdvanceTime(double seconds, CFRunLoopMode mode = kCFRunLoopDefaultMode);
 
+// The mouse, in a window: the point is in its content, from the top-left
+// corner, y downwards, and lands on the pixel row of that number (native
+// y = content height - 1 - y). Buttons: 0 left, 1 right, 2 other. A move
+// with a button down is a drag. A press of the same button in the same
+// window within the double-click interval (on the virtual clock) of the
+// previous one counts one more click; the release has its press's count.
+void MoveMouse(id window, NSPoint point);
+void PressMouse(id window, NSPoint point, int button = 0);
+void ReleaseMouse(id window, NSPoint point, int button = 0);
+void Click(id window, NSPoint point, int button = 0);
+// Press at `from`, moves in `steps` even steps to `to`, release there.
+void DragMouse(id window, NSPoint from, NSPoint to, int steps = 1);
+void ScrollWheel(id window, NSPoint point, CGFloat deltaX, CGFloat deltaY, bool precise = false);
+
+// Keys go to the key window. Modifiers are NSEvent's flags; the function
+// flag marks keys such as arrows.
+struct KeyStroke
+{
+    std::string characters;
+    std::string charactersIgnoringModifiers; // empty: the characters
+    unsigned short keyCode = 0;
+    NSUInteger modifiers = 0;
+    bool function = false;
+};
+void KeyDown(const KeyStroke& key);
+void KeyUp(const KeyStroke& key);
+// Down then up.
+void PressKey(const KeyStroke& key);
+// Return (key code 36) and Escape (53).
+KeyStroke ReturnKey();
+KeyStroke EscapeKey();
+// Every character (UTF-8) pressed in turn, with key code 0.
+void TypeText(const std::string& text);
+// The modifiers held from now on, as NSEvent's flags: a change sends a
+// flags-changed event to the key window and sets the left keys of the
+// live key table (Shift 56, Control 59, Option 58, Command 55).
+void SetModifiers(NSUInteger flags);
+// A key of the live key table (CGEventSourceKeyState) alone.
+void SetKeyDown(unsigned short keyCode, bool down);
+
 // Window actions of the user: the close button (-performClose:), moving the
 // title bar to a top-left screen position, resizing the content.
 void CloseWindowAsUser(id window);

@@ -44,6 +44,8 @@ WindowState::~WindowState()
     objc_release(defaultButtonCell);
     for (id button : standardButtons)
         objc_release(button);
+    for (id view : pressedViews)
+        objc_release(view);
     if (backing)
         cairo_surface_destroy(backing);
 }
