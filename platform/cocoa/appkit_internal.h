@@ -186,6 +186,8 @@ void SetKeyWindowState(id window);
 id SharedApplication();
 // Back to the first state: the initial policy, no modal loop, no key window.
 void ResetApplication();
+// The activation policy back to the initial one.
+void ResetApplicationPolicy();
 id ModalWindow();
 void SetCurrentEvent(id event);
 // What -sendEvent: does.
@@ -195,6 +197,38 @@ void DispatchEvent(id event);
 id MakeGraphicsContext(CGContextRef context, bool flipped);
 id CurrentGraphicsContext();
 void SetCurrentGraphicsContext(id context);
+
+// The selector name of the current cursor ("arrowCursor", ...); empty for
+// a cursor that is none of the named ones.
+std::string CurrentCursorName();
+void ResetCursor();
+
+Class BitmapImageRepClass();
+// A bitmap rep (one reference) of cleared pixels; nil when empty.
+id MakeBitmapRep(size_t width, size_t height, NSSize size);
+// Null for anything but a bitmap rep with pixels.
+uint32_t* BitmapRepPixels(id rep, size_t* width, size_t* height, size_t* bytesPerRow);
+// Of the pixels as they are now; owned by the rep until the next call.
+CGImageRef BitmapRepImage(id rep);
+
+struct ShownAlert
+{
+    std::string messageText;
+    std::string informativeText;
+    NSUInteger style;
+    std::vector<std::string> buttons;
+};
+// Every alert run since the driver's reset, in order.
+std::vector<ShownAlert>& ShownAlerts();
+bool IsAlertWindow(id window);
+
+// A new layer (one reference) and its property bag.
+id MakeLayer();
+std::map<std::string, std::string>* LayerProperties(id layer);
+
+// The colour of the image's top-left pixel (its first representation's),
+// un-premultiplied, components 0 to 1; false without pixels.
+bool ImageTopLeftPixel(id image, CGFloat rgba[4]);
 
 // Posts through the default notification center.
 void PostNotification(CFStringRef name, id object);

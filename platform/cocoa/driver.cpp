@@ -63,6 +63,7 @@ void RefuseActivationPolicy(NSInteger policy, bool refuse)
 void SetInitialActivationPolicy(NSInteger policy)
 {
     Settings().initialActivationPolicy = policy;
+    ResetApplicationPolicy();
 }
 
 void SetDoubleClickInterval(double seconds)
@@ -184,6 +185,7 @@ struct PressRecord
 };
 
 PressRecord g_lastPress;
+std::deque<std::function<void(id)>> g_modalResponders;
 NSInteger g_pressCounts[3] = {0, 0, 0};
 
 NSPoint ToWindow(id window, NSPoint point)
@@ -390,13 +392,75 @@ void SetKeyDown(unsigned short keyCode, bool down)
     StandIn::CoreGraphics::SetKeyDown(keyCode, down);
 }
 
+void QueueAlertButton(int index)
+{
+    g_modalResponders.push_back([index](id) {
+        objc_msgSend<void>(SharedApplication(), Sel("stopModalWithCode:"), NSInteger{1000} + index);
+    });
+}
+
+void QueueModalTimeAdvance(double seconds)
+{
+    g_modalResponders.push_back([seconds](id) { AdvanceVirtualClock(seconds); });
+}
+
+void QueueModalUserClose()
+{
+    g_modalResponders.push_back([](id window) { objc_msgSend<void>(window, Sel("performClose:"), nil); });
+}
+
+void QueueModalResponder(std::function<void(id modalWindow)> responder)
+{
+    if (responder)
+        g_modalResponders.push_back(std::move(responder));
+}
+
+size_t GetQueuedModalResponderCount()
+{
+    return g_modalResponders.size();
+}
+
+std::vector<AlertRecord> GetShownAlerts()
+{
+    std::vector<AlertRecord> alerts;
+    for (const ShownAlert& shown : ShownAlerts())
+        alerts.push_back(AlertRecord{shown.messageText, shown.informativeText, shown.style, shown.buttons});
+    return alerts;
+}
+
+std::string GetCurrentCursorName()
+{
+    return CurrentCursorName();
+}
+
+std::string GetLayerProperty(id view, const std::string& name)
+{
+    const ViewState* state = ViewOf(view);
+    const auto* bag = state ? LayerProperties(state->layer) : nullptr;
+    if (!bag)
+        return {};
+    auto it = bag->find(name);
+    return it == bag->end() ? std::string() : it->second;
+}
+
+std::vector<std::string> GetDraggedTypes(id view)
+{
+    const ViewState* state = ViewOf(view);
+    return state ? state->draggedTypes : std::vector<std::string>();
+}
+
 } // namespace StandIn::Cocoa
 
 namespace StandIn::Cocoa::Detail {
 
-bool RunNextModalResponder(id)
+bool RunNextModalResponder(id modalWindow)
 {
-    return false;
+    if (g_modalResponders.empty())
+        return false;
+    std::function<void(id)> responder = std::move(g_modalResponders.front());
+    g_modalResponders.pop_front();
+    responder(modalWindow);
+    return true;
 }
 
 void ResetDriverInput()
@@ -406,6 +470,9 @@ void ResetDriverInput()
     for (NSInteger& count : g_pressCounts)
         count = 0;
     StandIn::CoreGraphics::ReleaseAllKeys();
+    g_modalResponders.clear();
+    ShownAlerts().clear();
+    ResetCursor();
 }
 
 } // namespace StandIn::Cocoa::Detail

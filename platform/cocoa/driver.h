@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ void SetScreen(NSRect frame, CGFloat backingScale);
 void SetAppKitVersion(double version);
 // Whether -setActivationPolicy: refuses that policy.
 void RefuseActivationPolicy(NSInteger policy, bool refuse);
+// The policy the application has now, as if launched with it.
 void SetInitialActivationPolicy(NSInteger policy);
 void SetDoubleClickInterval(double seconds);
 
@@ -84,7 +86,36 @@ void CloseWindowAsUser(id window);
 void MoveWindowAsUser(id window, NSPoint topLeft);
 void ResizeWindowAsUser(id window, NSSize contentSize);
 
+// Modal responders: when a modal loop (-runModalForWindow:, and so
+// NSAlert's -runModal) has nothing left to do, it runs the next queued
+// responder, first queued first; with none left it ends with
+// NSModalResponseAbort rather than wait forever.
+// Presses the alert's button of that index: the loop ends with 1000 + index.
+void QueueAlertButton(int index);
+// Moves the virtual clock, so the modal modes' timers come due.
+void QueueModalTimeAdvance(double seconds);
+// The user closes the modal window (-performClose:).
+void QueueModalUserClose();
+// Anything else, given the modal window.
+void QueueModalResponder(std::function<void(id modalWindow)> responder);
+size_t GetQueuedModalResponderCount();
+
 // Inspection.
+struct AlertRecord
+{
+    std::string messageText;
+    std::string informativeText;
+    NSUInteger style;
+    std::vector<std::string> buttons;
+};
+// The alerts run since the last Reset, in order.
+std::vector<AlertRecord> GetShownAlerts();
+// The selector name of the current cursor ("arrowCursor", ...).
+std::string GetCurrentCursorName();
+// A property of the view's layer as its setter stored it; empty when the
+// view has no layer or the property was never set.
+std::string GetLayerProperty(id view, const std::string& name);
+std::vector<std::string> GetDraggedTypes(id view);
 // The windows that exist and have not been forgotten by Reset, in order of
 // creation.
 std::vector<id> GetWindows();

@@ -94,6 +94,12 @@ void ResetApplication()
     g_keyWindow = nil;
 }
 
+void ResetApplicationPolicy()
+{
+    SharedApplication();
+    App()->activationPolicy = Settings().initialActivationPolicy;
+}
+
 void SetCurrentEvent(id event)
 {
     ApplicationState* state = App();

@@ -1,6 +1,8 @@
 #include "platform/cocoa/ns_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "platform/cocoa/appkit_internal.h"
 #include "platform/cocoa/ns_graphics_context.h"
@@ -472,9 +474,7 @@ void SetWantsLayer(id self, SEL, BOOL wants)
     state->wantsLayer = wants;
     if (wants && !state->layer)
     {
-        static const Class layerClass = StandIn::ObjC::GetBuiltInClass("CALayer", objc_getClass("NSObject"));
-        state->layer = objc_msgSend<id>(objc_msgSend<id>(reinterpret_cast<id>(layerClass), Sel("alloc")),
-                                        Sel("init"));
+        state->layer = MakeLayer();
     }
 }
 
@@ -533,8 +533,38 @@ id TrackingAreas(id self, SEL)
     return MakeArray(ViewOf(self)->trackingAreas);
 }
 
+id BitmapRepForCaching(id self, SEL, NSRect rect)
+{
+    id window = ViewOf(self)->window;
+    const CGFloat scale = window ? objc_msgSend<CGFloat>(window, Sel("backingScaleFactor")) : 1;
+    const auto width = static_cast<long>(std::lround(rect.size.width * scale));
+    const auto height = static_cast<long>(std::lround(rect.size.height * scale));
+    if (width <= 0 || height <= 0)
+        return nil;
+    return objc_autorelease(MakeBitmapRep(static_cast<size_t>(width), static_cast<size_t>(height), rect.size));
+}
+
+void CacheDisplay(id self, SEL, NSRect rect, id rep)
+{
+    size_t width = 0, height = 0, stride = 0;
+    uint32_t* pixels = BitmapRepPixels(rep, &width, &height, &stride);
+    if (!pixels || !(rect.size.width > 0))
+        return;
+    cairo_surface_t* surface = DrawViewIntoSurface(self, rect, static_cast<CGFloat>(width) / rect.size.width);
+    if (!surface)
+        return;
+    const int rows = std::min<int>(static_cast<int>(height), cairo_image_surface_get_height(surface));
+    const size_t bytes = std::min<size_t>(width, static_cast<size_t>(cairo_image_surface_get_width(surface))) * 4;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(reinterpret_cast<unsigned char*>(pixels) + y * stride,
+                    cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface), bytes);
+    cairo_surface_destroy(surface);
+}
+
 const InstallAtLoad g_install([] {
     Class view = ViewClass();
+    AddMethod(view, "bitmapImageRepForCachingDisplayInRect:", BitmapRepForCaching, "@@:{CGRect}");
+    AddMethod(view, "cacheDisplayInRect:toBitmapImageRep:", CacheDisplay, "v@:{CGRect}@");
     AddClassMethod(view, "alloc", Alloc, "@@:");
     AddMethod(view, "initWithFrame:", InitWithFrame, "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     AddMethod(view, "init", Init, "@@:");

@@ -1,6 +1,7 @@
 #include "platform/cocoa/ns_view.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,48 @@ TEST_F(NSViewTest, PointConversionsFollowFlippedness)
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
     objc_release(window);
+}
+
+TEST_F(NSViewTest, CachedDisplayDrawsTheViewIntoABitmapRep)
+{
+    StandIn::Cocoa::SetScreen(NSMakeRect(0, 0, 1440, 900), 2);
+    id window = MakeWindow(NSMakeRect(0, 0, 100, 100));
+    id view = AddTo(ContentView(window), MakePainting(NSMakeRect(10, 10, 30, 20), true, 0, 0, 1));
+    const NSRect frame = objc_msgSend<NSRect>(view, Sel("frame"));
+    const NSRect bounds = NSMakeRect(0, 0, frame.size.width, frame.size.height);
+    id rep = objc_msgSend<id>(view, Sel("bitmapImageRepForCachingDisplayInRect:"), bounds);
+    ASSERT_NE(rep, nil);
+    EXPECT_EQ(objc_msgSend<NSInteger>(rep, Sel("pixelsWide")), 60);
+    objc_msgSend<void>(view, Sel("cacheDisplayInRect:toBitmapImageRep:"), bounds, rep);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(objc_msgSend<unsigned char*>(rep, Sel("bitmapData")));
+    const NSInteger stride = objc_msgSend<NSInteger>(rep, Sel("bytesPerRow")) / 4;
+    EXPECT_EQ(pixels[0], 0xFF000000u);                     // the square at the flipped top-left
+    EXPECT_EQ(pixels[39 * stride + 59], 0xFF0000FFu);      // blue elsewhere
+    objc_release(window);
+}
+
+TEST_F(NSViewTest, LayersKeepTheirPropertiesAndViewsTheirDraggedTypes)
+{
+    id view = MakeView(NSMakeRect(0, 0, 10, 10));
+    EXPECT_EQ(objc_msgSend<id>(view, Sel("layer")), nil);
+    objc_msgSend<void>(view, Sel("setWantsLayer:"), YES);
+    id layer = objc_msgSend<id>(view, Sel("layer"));
+    ASSERT_NE(layer, nil);
+    objc_msgSend<void>(layer, Sel("setDrawsAsynchronously:"), YES);
+    objc_msgSend<void>(layer, Sel("setContentsFormat:"),
+                       objc_msgSend<id>(ClassObject("NSString"), Sel("stringWithUTF8String:"), "RGBA8"));
+    EXPECT_EQ(StandIn::Cocoa::GetLayerProperty(view, "drawsAsynchronously"), "YES");
+    EXPECT_EQ(StandIn::Cocoa::GetLayerProperty(view, "contentsFormat"), "RGBA8");
+    EXPECT_EQ(StandIn::Cocoa::GetLayerProperty(view, "opaque"), "");
+
+    id types = objc_msgSend<id>(ClassObject("NSArray"), Sel("arrayWithObject:"),
+                                objc_msgSend<id>(ClassObject("NSString"), Sel("stringWithUTF8String:"), "public.png"));
+    objc_msgSend<void>(view, Sel("registerForDraggedTypes:"), types);
+    objc_msgSend<void>(view, Sel("registerForDraggedTypes:"), types);
+    EXPECT_EQ(StandIn::Cocoa::GetDraggedTypes(view), std::vector<std::string>{"public.png"});
+    objc_msgSend<void>(view, Sel("unregisterDraggedTypes"));
+    EXPECT_TRUE(StandIn::Cocoa::GetDraggedTypes(view).empty());
+    objc_release(view);
 }
 
 class NestedViewsSnapshot : public NSViewTest, public ::testing::WithParamInterface<int>
