@@ -222,6 +222,29 @@ struct ShownAlert
 std::vector<ShownAlert>& ShownAlerts();
 bool IsAlertWindow(id window);
 
+// Pasteboards.
+// The type string as the pasteboard keeps it (its dynamic identifier when
+// not of identifier form).
+std::string PasteboardTypeName(id type);
+id PasteboardNamed(const std::string& name);
+id DragPasteboard();
+std::vector<std::string> PasteboardTypes(id pasteboard);
+void ClearPasteboard(id pasteboard);
+void ResetPasteboards();
+
+// The drag in progress.
+bool IsDragActive();
+// Forgets it, telling nobody.
+void ResetDrag();
+// A drag from another application: the drag pasteboard holds its data.
+void StartExternalDrag(NSUInteger mask);
+void UpdateDrag(id window, NSPoint location);
+// The operation performed.
+NSUInteger DropDrag();
+void CancelDrag();
+NSUInteger DragAnswer();
+id DragDestination();
+
 // A new layer (one reference) and its property bag.
 id MakeLayer();
 std::map<std::string, std::string>* LayerProperties(id layer);

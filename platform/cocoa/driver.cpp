@@ -10,6 +10,7 @@
 #include "platform/cocoa/ns_event.h"
 #include "platform/cocoa/stand_in.h"
 #include "platform/coregraphics/cg_event_source.h"
+#include "platform/corefoundation/cf_data.h"
 #include "platform/corefoundation/cf_date.h"
 
 namespace StandIn::Cocoa {
@@ -230,6 +231,11 @@ int ClampButton(int button)
 
 void MoveMouse(id window, NSPoint point)
 {
+    if (IsDragActive())
+    {
+        MoveDrag(window, point);
+        return;
+    }
     const NSUInteger pressed = Input().pressedButtons;
     NSUInteger type = NSEventTypeMouseMoved;
     if (pressed & 1)
@@ -265,6 +271,18 @@ void ReleaseMouse(id window, NSPoint point, int button)
 {
     button = ClampButton(button);
     Input().pressedButtons &= ~(NSUInteger{1} << button);
+    if (IsDragActive())
+    {
+        // The session had the mouse: the pressed view hears no release.
+        MoveDrag(window, point);
+        if (WindowState* state = WindowOf(window))
+        {
+            objc_release(state->pressedViews[button]);
+            state->pressedViews[button] = nil;
+        }
+        StandIn::Cocoa::DropDrag();
+        return;
+    }
     EventState* state = NewMouseState(
         window, point, TypeFor(button, NSEventTypeLeftMouseUp, NSEventTypeRightMouseUp, NSEventTypeOtherMouseUp));
     state->clickCount = g_pressCounts[button];
@@ -392,6 +410,69 @@ void SetKeyDown(unsigned short keyCode, bool down)
     StandIn::CoreGraphics::SetKeyDown(keyCode, down);
 }
 
+bool IsDragging()
+{
+    return IsDragActive();
+}
+
+void MoveDrag(id window, NSPoint point)
+{
+    UpdateDrag(window, ToWindow(window, point));
+}
+
+NSUInteger DropDrag()
+{
+    return Detail::DropDrag();
+}
+
+void CancelDrag()
+{
+    Detail::CancelDrag();
+}
+
+void BeginExternalDrag(const std::vector<PasteboardEntry>& entries, NSUInteger mask, id window, NSPoint point)
+{
+    id pasteboard = DragPasteboard();
+    ClearPasteboard(pasteboard);
+    for (const PasteboardEntry& entry : entries)
+    {
+        id type = MakeString(entry.type);
+        id data = AsId(CFDataCreate(kCFAllocatorDefault, entry.data.data(), static_cast<CFIndex>(entry.data.size())));
+        objc_msgSend<BOOL>(pasteboard, Sel("setData:forType:"), data, type);
+        objc_release(data);
+        objc_release(type);
+    }
+    StartExternalDrag(mask);
+    MoveDrag(window, point);
+}
+
+NSUInteger GetDragAnswer()
+{
+    return DragAnswer();
+}
+
+id GetDragDestination()
+{
+    return DragDestination();
+}
+
+std::vector<std::string> GetPasteboardTypes(bool drag)
+{
+    return PasteboardTypes(drag ? DragPasteboard() : PasteboardNamed("Apple CFPasteboard general"));
+}
+
+std::vector<unsigned char> GetPasteboardData(const std::string& type, bool drag)
+{
+    id pasteboard = drag ? DragPasteboard() : PasteboardNamed("Apple CFPasteboard general");
+    id name = MakeString(type);
+    id data = objc_msgSend<id>(pasteboard, Sel("dataForType:"), name);
+    objc_release(name);
+    if (!data)
+        return {};
+    const auto* bytes = objc_msgSend<const unsigned char*>(data, Sel("bytes"));
+    return std::vector<unsigned char>(bytes, bytes + objc_msgSend<NSUInteger>(data, Sel("length")));
+}
+
 void QueueAlertButton(int index)
 {
     g_modalResponders.push_back([index](id) {
@@ -473,6 +554,8 @@ void ResetDriverInput()
     g_modalResponders.clear();
     ShownAlerts().clear();
     ResetCursor();
+    ResetDrag();
+    ResetPasteboards();
 }
 
 } // namespace StandIn::Cocoa::Detail

@@ -80,6 +80,27 @@ void SetModifiers(NSUInteger flags);
 // A key of the live key table (CGEventSourceKeyState) alone.
 void SetKeyDown(unsigned short keyCode, bool down);
 
+// Drags. A view's session (-beginDraggingSessionWithItems:event:source:,
+// usually from its -mouseDragged:) takes the mouse over: MoveMouse moves the
+// drag and ReleaseMouse drops it, as do the calls below. The modifiers held
+// (SetModifiers) narrow the source's mask.
+bool IsDragging();
+void MoveDrag(id window, NSPoint point);
+// The operation performed (none when the destination refused).
+NSUInteger DropDrag();
+void CancelDrag();
+struct PasteboardEntry
+{
+    std::string type;
+    std::vector<unsigned char> data;
+};
+// A drag from another application, its data on the drag pasteboard, entering
+// over the window at the point.
+void BeginExternalDrag(const std::vector<PasteboardEntry>& entries, NSUInteger mask, id window, NSPoint point);
+// The destination's last answer, and the destination (a view or nil).
+NSUInteger GetDragAnswer();
+id GetDragDestination();
+
 // Window actions of the user: the close button (-performClose:), moving the
 // title bar to a top-left screen position, resizing the content.
 void CloseWindowAsUser(id window);
@@ -116,6 +137,10 @@ std::string GetCurrentCursorName();
 // view has no layer or the property was never set.
 std::string GetLayerProperty(id view, const std::string& name);
 std::vector<std::string> GetDraggedTypes(id view);
+// The types of the general pasteboard, or of the drag pasteboard.
+std::vector<std::string> GetPasteboardTypes(bool drag = false);
+// Its data of that type (providers are asked); empty when there is none.
+std::vector<unsigned char> GetPasteboardData(const std::string& type, bool drag = false);
 // The windows that exist and have not been forgotten by Reset, in order of
 // creation.
 std::vector<id> GetWindows();

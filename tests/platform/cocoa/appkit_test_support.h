@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,11 @@ inline id AddTo(id parent, id view)
     objc_msgSend<void>(parent, Sel("addSubview:"), view);
     objc_release(view);
     return view;
+}
+
+inline std::string TextOf(id string)
+{
+    return string ? objc_msgSend<const char*>(string, Sel("UTF8String")) : "";
 }
 
 inline uint32_t PixelAt(cairo_surface_t* surface, int x, int y)

@@ -18,11 +18,6 @@ std::map<id, std::string> g_names;
 std::map<id, bool> g_acceptsFirstResponder;
 std::string g_log;
 
-std::string TextOf(id string)
-{
-    return string ? objc_msgSend<const char*>(string, Sel("UTF8String")) : "";
-}
-
 void Log(id self, const std::string& what)
 {
     g_log += g_names[self] + "." + what + " ";
