@@ -76,18 +76,24 @@ CGAffineTransform ViewToWindowTransform(id view)
 
 void SetViewWindow(id view, id window)
 {
-    ViewState* state = ViewOf(view);
-    if (!state)
-        return;
-    const bool changed = state->window != window;
-    state->window = window;
-    for (id subview : std::vector<id>(state->subviews))
-        SetViewWindow(subview, window);
-    if (changed)
+    // Every view has its new window before any is told, parents first.
+    std::vector<id> views;
+    CollectViews(view, views);
+    std::vector<id> moved;
+    for (id v : views)
     {
+        ViewState* state = ViewOf(v);
+        if (state->window == window)
+            continue;
+        state->window = window;
+        moved.push_back(objc_retain(v));
         if (window && !state->dirty.empty())
             ScheduleWindowDisplay(window);
-        objc_msgSend<void>(view, Sel("viewDidMoveToWindow"));
+    }
+    for (id v : moved)
+    {
+        objc_msgSend<void>(v, Sel("viewDidMoveToWindow"));
+        objc_release(v);
     }
 }
 

@@ -208,6 +208,92 @@ TEST_F(NSViewTest, LayersKeepTheirPropertiesAndViewsTheirDraggedTypes)
     objc_release(view);
 }
 
+std::string g_heard;
+
+void HearHide(id self, SEL selector)
+{
+    g_heard += std::to_string(g_views[self].rgb[0] > 0) + sel_getName(selector) + " ";
+}
+
+void HearFrame(id, SEL, id)
+{
+    g_heard += "frame ";
+}
+
+Class ListeningViewClass()
+{
+    static const Class cls = [] {
+        Class made = objc_allocateClassPair(objc_getClass("NSView"), "ViewTest_ListeningView", 0);
+        Add(made, "viewDidHide", HearHide, "v@:");
+        Add(made, "viewDidUnhide", HearHide, "v@:");
+        Add(made, "viewDidMoveToWindow", HearHide, "v@:");
+        Add(made, "frameChanged:", HearFrame, "v@:@");
+        objc_registerClassPair(made);
+        return made;
+    }();
+    return cls;
+}
+
+TEST_F(NSViewTest, ViewsHearHidingWindowsAndFrameChanges)
+{
+    // Views told apart by their red component: outer 1, inner 0.
+    id outer = MakeView(NSMakeRect(0, 0, 50, 50), class_getName(ListeningViewClass()));
+    g_views[outer].rgb[0] = 1;
+    id inner = AddTo(outer, MakeView(NSMakeRect(0, 0, 10, 10), class_getName(ListeningViewClass())));
+    id window = MakeWindow(NSMakeRect(0, 0, 100, 100));
+    g_heard.clear();
+    AddTo(ContentView(window), outer);
+    EXPECT_EQ(g_heard, "1viewDidMoveToWindow 0viewDidMoveToWindow ");
+
+    g_heard.clear();
+    objc_msgSend<void>(inner, Sel("setHidden:"), YES);
+    objc_msgSend<void>(outer, Sel("setHidden:"), YES);
+    objc_msgSend<void>(outer, Sel("setHidden:"), NO);
+    objc_msgSend<void>(inner, Sel("setHidden:"), NO);
+    EXPECT_EQ(g_heard, "0viewDidHide 1viewDidHide 1viewDidUnhide 0viewDidUnhide ");
+
+    id center = objc_msgSend<id>(ClassObject("NSNotificationCenter"), Sel("defaultCenter"));
+    objc_msgSend<void>(center, Sel("addObserver:selector:name:object:"), inner, Sel("frameChanged:"),
+                       AsObject(NSViewFrameDidChangeNotification), inner);
+    g_heard.clear();
+    objc_msgSend<void>(inner, Sel("setFrameSize:"), NSMakeSize(20, 20));
+    objc_msgSend<void>(inner, Sel("setFrameSize:"), NSMakeSize(20, 20));
+    objc_msgSend<void>(inner, Sel("setPostsFrameChangedNotifications:"), NO);
+    objc_msgSend<void>(inner, Sel("setFrameOrigin:"), NSMakePoint(5, 5));
+    EXPECT_EQ(g_heard, "frame ");
+    objc_msgSend<void>(center, Sel("removeObserver:"), inner);
+
+    g_heard.clear();
+    objc_msgSend<void>(outer, Sel("removeFromSuperview"));
+    EXPECT_EQ(g_heard, "1viewDidMoveToWindow 0viewDidMoveToWindow ");
+    objc_release(window);
+}
+
+TEST_F(NSViewTest, SubviewsArePlacedAboveOrBelowOthers)
+{
+    id parent = MakeView(NSMakeRect(0, 0, 50, 50));
+    id a = AddTo(parent, MakeView(NSMakeRect(0, 0, 10, 10)));
+    id b = AddTo(parent, MakeView(NSMakeRect(0, 0, 10, 10)));
+    id c = MakeView(NSMakeRect(0, 0, 10, 10));
+    objc_msgSend<void>(parent, Sel("addSubview:positioned:relativeTo:"), c, NSWindowBelow, b);
+    objc_release(c);
+    auto order = [&] {
+        std::vector<id> views;
+        id subviews = objc_msgSend<id>(parent, Sel("subviews"));
+        for (NSUInteger i = 0; i < objc_msgSend<NSUInteger>(subviews, Sel("count")); ++i)
+            views.push_back(objc_msgSend<id>(subviews, Sel("objectAtIndex:"), i));
+        return views;
+    };
+    EXPECT_EQ(order(), (std::vector<id>{a, c, b}));
+    objc_msgSend<void>(parent, Sel("addSubview:positioned:relativeTo:"), a, NSWindowAbove, nil);
+    EXPECT_EQ(order(), (std::vector<id>{c, b, a}));
+    objc_msgSend<void>(parent, Sel("addSubview:positioned:relativeTo:"), a, NSWindowBelow, nil);
+    EXPECT_EQ(order(), (std::vector<id>{a, c, b}));
+    // The topmost sibling wins the hit.
+    EXPECT_EQ(objc_msgSend<id>(parent, Sel("hitTest:"), NSMakePoint(5, 5)), b);
+    objc_release(parent);
+}
+
 class NestedViewsSnapshot : public NSViewTest, public ::testing::WithParamInterface<int>
 {
 };
