@@ -85,7 +85,7 @@ endfunction()
 # modules, the host harness).
 function(orrin_platform_libraries)
   add_library(orrin_platform INTERFACE)
-  foreach(name IN ITEMS mach workgroup objc corefoundation coreservices cocoa coregraphics)
+  foreach(name IN ITEMS mach workgroup objc corefoundation coreservices coregraphics cocoa)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/platform/${name}/*.cpp ${PROJECT_SOURCE_DIR}/platform/${name}/*.h)
     list(FILTER found INCLUDE REGEX "\\.cpp$")
