@@ -465,7 +465,12 @@ void Translator::TranslateCopy()
         }
     } else {
         Stack(0, 64).StoreReg(rax);
-        emitter.CallWithArgs(reinterpret_cast<const void*>(&::memcpy), "rrc", &rax, &rdx, 4 * words);
+        // The source first: rdx takes the size.
+        Reg rsi = Register(Rsi);
+        Reg rdi = Register(Rdi);
+        rsi.MovFrom(rdx);
+        rdi.MovFrom(rax);
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&::memcpy), "rrc", &rdi, &rsi, 4 * words);
     }
     unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
     emitter.ResolveShort(nullDestination);
