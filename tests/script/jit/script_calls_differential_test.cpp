@@ -425,14 +425,16 @@ ScriptOutcome RunOnSmallStack(const char* script, bool jit)
 
 TEST_F(ScriptCallsDifferentialTest, DeepRecursionOnASmallStackGivesTheVmsResult)
 {
+    // Direct entries stop where the native stack runs short; the VM takes the
+    // deeper levels. The VM's result is the depth itself: it is not run here,
+    // as the 2.35.1 VM grows its call stack a frame at a time and takes
+    // seconds for this depth (the compiled run pays that too).
     const char* const script = R"(
         int depth(int n) { return n == 0 ? 0 : 1 + depth(n - 1); }
         int main() { return depth(20000); })";
-    const ScriptOutcome interpreted = RunOnSmallStack(script, false);
     const ScriptOutcome compiled = RunOnSmallStack(script, true);
-    EXPECT_EQ(interpreted.returned, "20000");
-    EXPECT_EQ(compiled.returned, interpreted.returned);
-    EXPECT_EQ(compiled.state, interpreted.state);
+    EXPECT_EQ(compiled.state, AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(compiled.returned, "20000");
 }
 
 } // namespace
