@@ -23,7 +23,6 @@ constexpr asUINT CallStackFrameSize = 9;
 constexpr int PointerWords = AS_PTR_SIZE;
 // The ALLOC instruction: opcode word, pointer, constructor id.
 constexpr int AllocWords = 2 + AS_PTR_SIZE;
-constexpr const char* UnboundFunctionText = "Unbound function called";
 
 bool IsActive(const asCContext* context)
 {
@@ -62,10 +61,10 @@ asCScriptFunction* CallBoundFunction(asCContext* context, int index)
     if (slot >= engine->importedFunctions.GetLength())
         return nullptr;
     const int boundId = engine->importedFunctions[slot]->boundFunctionId;
-    if (boundId == -1) {
-        context->SetInternalException(UnboundFunctionText, true);
+    // An unbound import is left to the VM, which raises the exception with
+    // its clean-up of the pushed arguments.
+    if (boundId == -1)
         return nullptr;
-    }
     asCScriptFunction* function = engine->GetScriptFunction(boundId);
     if (function == nullptr || function->funcType != asFUNC_SCRIPT || !CanEnterDirectly(function))
         return nullptr;

@@ -33,10 +33,10 @@ void ReturnFromScriptFunction(AngelScript::asCContext* context);
 
 // CALLBND: the script function bound to the imported function `index`, with
 // its frame set up through the context, when it can be entered directly.
-// Null when the import is not bound (the exception "Unbound function called"
-// is set), when the bound function is no script function or cannot be entered
-// directly (nothing set up: the VM runs the instruction), and when the context
-// is no longer active after the set-up.
+// Null when the import is not bound, when the bound function is no script
+// function or cannot be entered directly (nothing set up: the VM runs the
+// instruction and raises "Unbound function called" itself), and when the
+// context is no longer active after the set-up.
 AngelScript::asCScriptFunction* CallBoundFunction(AngelScript::asCContext* context, int index);
 
 // SUSPEND: runs the line callback, then, on a suspend request, steps the saved

@@ -31,7 +31,9 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
       epilogue{&emitter},
       systemCallOptions(((flags & asCJITCompiler::kSystemCallNoBookkeeping) != 0 ? 1 : 0) |
                         ((flags & asCJITCompiler::kNoSuspendCode) != 0 ? 4 : 0) |
-                        ((flags & asCJITCompiler::kSystemCallNoFpuReset) != 0 ? 8 : 0))
+                        ((flags & asCJITCompiler::kSystemCallNoFpuReset) != 0 ? 8 : 0)),
+      systemCalls(emitter, &pOp, systemCallOptions,
+                  [this](JumpType condition, bool skipCurrent) { ExitToVm(condition, skipCurrent); })
 {
 }
 
@@ -194,7 +196,7 @@ void Translator::TranslateNext()
 
 bool Translator::TryPatterns(bool allowThree)
 {
-    return TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
+    return TryObjectPatterns(allowThree) || TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
 }
 
 void Translator::TranslateInstruction(asBYTE opcode)
@@ -203,14 +205,11 @@ void Translator::TranslateInstruction(asBYTE opcode)
         TranslateJitEntry();
         return;
     }
-    // Every loop has a suspend point; without suspension it is no code.
-    if (opcode == asBC_SUSPEND && (flags & asCJITCompiler::kNoSuspendCode) != 0)
-        return;
-    if (TranslateDataMovement(opcode) || TranslateArithmetic(opcode) || TranslateComparison(opcode))
+    if (TranslateDataMovement(opcode) || TranslateArithmetic(opcode) || TranslateComparison(opcode) ||
+        TranslateObject(opcode) || TranslateCall(opcode))
         return;
     // STR, the placeholder opcodes 201 to 249 and the compiler's markers
-    // (TryBlock, VarDecl, Block, ObjInfo, LINE, LABEL) always end here, as
-    // do the opcodes of groups not translated yet.
+    // (TryBlock, VarDecl, Block, ObjInfo, LINE, LABEL) always end here.
     HandBack();
 }
 

@@ -26,6 +26,7 @@
 #include "script/jit/code_pages.h"
 #include "script/jit/emitter.h"
 #include "script/jit/script_calls.h"
+#include "script/jit/system_call_emitter.h"
 
 class asCJITCompiler;
 
@@ -167,6 +168,8 @@ public:
     // Options of the system-call emitter taken from the flags: flag 4 -> 1,
     // flag 1 -> 4, flag 2 -> 8.
     int systemCallOptions;
+    // Calls into registered functions.
+    SystemCallEmitter systemCalls;
 
 private:
     void MarkJumpTargets();
@@ -194,6 +197,30 @@ private:
     bool TranslateComparison(AngelScript::asBYTE opcode);
     bool TryComparisonPatterns();
     void TranslateSwitch();
+
+    // Calls, returns, suspension (translator_calls.cpp).
+    bool TranslateCall(AngelScript::asBYTE opcode);
+    // The program pointer := the next instruction, the stack pointer := r13.
+    void StoreReturnPoint();
+    // The program pointer := this instruction, the stack pointer := r13.
+    void SaveVmState();
+    // The unconditional way out after a script call has set the registers.
+    void LeaveThroughEpilogue();
+    // After the return point is stored: the context sets up `callee`, which
+    // is entered directly or left to the VM.
+    void CallScriptFunction(AngelScript::asCScriptFunction* callee);
+    void LeaveForNoCallee();
+
+    // Objects, handles and memory (translator_objects.cpp).
+    bool TranslateObject(AngelScript::asBYTE opcode);
+    bool TryObjectPatterns(bool allowThree);
+    void TranslateHandleCopy(AngelScript::asBYTE opcode);
+    void TranslateFree();
+    void TranslateAlloc();
+    void TranslateCopy();
+    int ReferenceCallFlags() const;
+    void LoadStackTop();
+    void LoadVariableIntoRax(int n);
 };
 
 } // namespace jit

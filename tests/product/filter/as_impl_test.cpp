@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "product/player/package_cipher.h"
+#include "script/as_engine.h"
+#include "script/jit/jit_installer.h"
 #include "tests/product/filter/dsp_script_test_support.h"
 #include "tests/support/allocation_counter.h"
 
@@ -17,14 +19,26 @@ using Testing::CScriptImplFixture;
 using Testing::CTestBlock;
 using Testing::CTestStreams;
 
-class ASImplTest : public ::testing::TestWithParam<bool>, public CScriptImplFixture
+// Every script runs interpreted and compiled, with the same expected output
+// to the bit.
+class ASImplTest : public ::testing::TestWithParam<std::tuple<bool, bool>>, public CScriptImplFixture
 {
 protected:
-    void SetUp() override { Orrin::AngelScriptEngine::ForceGenericCallingConvention(GetParam()); }
+    void SetUp() override
+    {
+        Orrin::AngelScriptEngine::ForceGenericCallingConvention(std::get<0>(GetParam()));
+        if (std::get<1>(GetParam()))
+            jit::InstallJITCompiler();
+    }
     void TearDown() override
     {
         impl.reset();
         Orrin::AngelScriptEngine::ForceGenericCallingConvention(false);
+        if (std::get<1>(GetParam())) {
+            Orrin::AngelScriptEngine::CASEngine::SetJITCompilerFactory(nullptr);
+            // Nothing stayed interpreted.
+            EXPECT_EQ(Messages().find("JIT compiler"), std::string::npos) << Messages();
+        }
     }
 
     double Output(int index)
@@ -35,8 +49,11 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(CallingConventions, ASImplTest, ::testing::Bool(),
-                         Orrin::AngelScriptEngine::Testing::PrintCallingConvention);
+INSTANTIATE_TEST_SUITE_P(CallingConventions, ASImplTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Generic" : "Native") +
+                                    (std::get<1>(info.param) ? "Compiled" : "Interpreted");
+                         });
 
 // --- Loading ----------------------------------------------------------------
 

@@ -35,7 +35,7 @@ void CallFromScript(asIScriptGeneric*)
     s_inScript(static_cast<asCContext*>(asGetActiveContext()));
 }
 
-TEST_F(EngineRoutinesTest, AnUnboundImportSetsTheExceptionAndGivesNull)
+TEST_F(EngineRoutinesTest, AnUnboundImportGivesNullAndLeavesTheContextActive)
 {
     ASSERT_GE(raw.engine->RegisterGlobalFunction("void callRoutine()", asFUNCTION(CallFromScript), asCALL_GENERIC), 0);
     asIScriptModule* module = Build(R"(
@@ -49,10 +49,9 @@ TEST_F(EngineRoutinesTest, AnUnboundImportSetsTheExceptionAndGivesNull)
 
     asIScriptContext* context = raw.engine->CreateContext();
     context->Prepare(module->GetFunctionByName("main"));
-    EXPECT_EQ(context->Execute(), asEXECUTION_EXCEPTION);
+    EXPECT_EQ(context->Execute(), asEXECUTION_FINISHED);
     EXPECT_EQ(result, nullptr);
-    EXPECT_STREQ(context->GetExceptionString(), "Unbound function called");
-    EXPECT_EQ(*static_cast<int*>(module->GetAddressOfGlobalVar(0)), 0);
+    EXPECT_EQ(*static_cast<int*>(module->GetAddressOfGlobalVar(0)), 1);
     context->Release();
 }
 

@@ -16,6 +16,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,21 +43,36 @@ struct ScriptOutcome
     // Compiled runs only.
     bool compiled = false;
     uint64_t exitsToVm = 0;
+    // What RunOptions::probe saw after the run, before the engine went.
+    std::string probed;
+};
+
+struct RunOptions
+{
+    // Registers what the script needs, before it is built.
+    std::function<void(AngelScript::asIScriptEngine*)> setup;
+    // After the run (the context released, the module and engine alive).
+    std::function<std::string()> probe;
+    // Compiler flags the compiled run adds to the engine's own.
+    int compilerFlags = asCJITCompiler::kCountExits;
 };
 
 class ScriptRunner
 {
 public:
     // Runs the function `entry` (a declaration) of `script`.
-    static ScriptOutcome Run(const std::string& script, const char* entry, bool jit)
+    static ScriptOutcome Run(const std::string& script, const char* entry, bool jit,
+                             const RunOptions& options = RunOptions())
     {
         using namespace AngelScript;
         ScriptOutcome outcome;
-        InstallJITCompiler(asCJITCompiler::kCountExits);
+        InstallJITCompiler(options.compilerFlags);
         Orrin::AngelScriptEngine::Testing::CLinesLog log;
         Orrin::AngelScriptEngine::CASEngine wrapper;
-        if (!wrapper.CreateEngine(&log, true, jit) || !wrapper.AddScriptSection("test", script.c_str(), &log, 0) ||
-            !wrapper.BuildModule(&log)) {
+        const bool created = wrapper.CreateEngine(&log, true, jit);
+        if (created && options.setup)
+            options.setup(wrapper.GetScriptEngine());
+        if (!created || !wrapper.AddScriptSection("test", script.c_str(), &log, 0) || !wrapper.BuildModule(&log)) {
             std::string messages;
             for (const auto& line : log.lines)
                 messages += "\n" + line.text;
@@ -88,6 +104,8 @@ public:
             outcome.exceptionLine = context->GetExceptionLineNumber();
         }
         context->Release();
+        if (options.probe)
+            outcome.probed = options.probe();
 
         for (asUINT i = 0; i < module->GetGlobalVarCount(); ++i) {
             const char* name = nullptr;
@@ -102,10 +120,11 @@ public:
     }
 
     // Runs both ways and expects the same outcome; returns the compiled one.
-    static ScriptOutcome ExpectSame(const std::string& script, const char* entry)
+    static ScriptOutcome ExpectSame(const std::string& script, const char* entry,
+                                    const RunOptions& options = RunOptions())
     {
-        const ScriptOutcome interpreted = Run(script, entry, false);
-        const ScriptOutcome compiled = Run(script, entry, true);
+        const ScriptOutcome interpreted = Run(script, entry, false, options);
+        const ScriptOutcome compiled = Run(script, entry, true, options);
         EXPECT_TRUE(compiled.compiled) << "the entry function got no code";
         EXPECT_EQ(compiled.state, interpreted.state);
         EXPECT_EQ(compiled.returned, interpreted.returned);
@@ -114,6 +133,7 @@ public:
         EXPECT_EQ(compiled.exceptionLine, interpreted.exceptionLine);
         EXPECT_EQ(compiled.globals, interpreted.globals);
         EXPECT_EQ(compiled.messages, interpreted.messages);
+        EXPECT_EQ(compiled.probed, interpreted.probed);
         return compiled;
     }
 

@@ -316,8 +316,10 @@ TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
     EXPECT_EQ(b.exception, "Divide by zero");
     EXPECT_EQ(b.exceptionFunction, "int main()");
     EXPECT_EQ(b.exceptionLine, 1);
-    // Byte codes still handed back to the VM leave through the counted exit.
-    EXPECT_GT(a.exitsToVm, 0u);
+    // Translated code stays native; the VM raises its exceptions after a
+    // counted exit.
+    EXPECT_EQ(a.exitsToVm, 0u);
+    EXPECT_GT(b.exitsToVm, 0u);
 }
 
 } // namespace

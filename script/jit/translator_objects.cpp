@@ -1,0 +1,523 @@
+// Objects, handles and memory: null checks, pointers on the VM stack, moving
+// objects between variables and the object register, counted handle copies,
+// allocation, freeing, memory copies, casts and initialisation lists.
+//
+// Null pointers are handed to the VM at the instruction concerned; it raises
+// its own exception there.
+#include <as_objecttype.h>
+#include <as_scriptengine.h>
+#include <as_scriptfunction.h>
+
+#include <cstring>
+
+#include "script/jit/engine_layout.h"
+#include "script/jit/engine_routines.h"
+#include "script/jit/jit_compiler.h"
+#include "script/jit/translator.h"
+
+using namespace AngelScript;
+using assembler::JumpType;
+using assembler::MemRef;
+using assembler::Reg;
+
+namespace jit {
+namespace {
+
+constexpr uint32_t ObjectCallSpace = 512;
+constexpr uint32_t FreeSpace = 512;
+constexpr uint32_t CopySpace = 128;
+// Copies up to this many words are written inline.
+constexpr int InlineCopyWords = 32;
+// Native frame slots: a handle copy's new handle and destination, the new
+// object of ALLOC.
+constexpr int32_t FrameSlot0 = 0;
+constexpr int32_t FrameSlot8 = 8;
+constexpr int32_t FrameSlot16 = 16;
+
+asCObjectType* ObjectTypeArgument(const asDWORD* instruction)
+{
+    return reinterpret_cast<asCObjectType*>(PointerArgument(instruction));
+}
+
+asCScriptFunction* Behaviour(asCScriptEngine* engine, int id)
+{
+    return id != 0 ? engine->scriptFunctions[id] : nullptr;
+}
+
+} // namespace
+
+int Translator::ReferenceCallFlags() const
+{
+    // Reference counting never suspends in the middle of a handle copy or a
+    // free: a suspend request waits for the next suspend point.
+    const int mode = (flags & asCJITCompiler::kReferenceCallMode37) != 0 ? 0x37 : 0x32;
+    return mode | SystemCallEmitter::kNoSuspendTest;
+}
+
+void Translator::LoadStackTop()
+{
+    if (!RaxHolds(RaxStackTop))
+        Register(Rax).Load(Stack(0, 64));
+}
+
+// Loads qword v(n) into rax unless it is there already; rax then holds it.
+void Translator::LoadVariableIntoRax(int n)
+{
+    if (!RaxHolds(RaxVariable(n)))
+        Register(Rax).Load(Variable(n, 64));
+    raxContents = RaxVariable(n);
+}
+
+bool Translator::TranslateObject(asBYTE opcode)
+{
+    const asDWORD* op = pOp;
+    const int a0 = ShortArgument(op, 0);
+    Reg rax = Register(Rax);
+    Reg eax = Register(Rax, 32);
+    Reg rbx = Register(Rbx);
+    Reg rcx = Register(Rcx);
+    Reg rdx = Register(Rdx);
+    Reg rsi = Register(Rsi);
+    Reg r13 = Register(R13);
+
+    switch (opcode) {
+    case asBC_RDSPtr:
+        LoadStackTop();
+        rax.AndReg(rax);
+        ExitToVm(JumpType::Zero);
+        rax.Load(At(Rax, 0, 64));
+        Stack(0, 64).StoreReg(rax);
+        unreachable = false;
+        return true;
+    case asBC_CHKREF:
+        LoadStackTop();
+        rax.AndReg(rax);
+        ExitToVm(JumpType::Zero);
+        unreachable = false;
+        return true;
+    case asBC_ADDSi:
+        LoadStackTop();
+        rax.AndReg(rax);
+        ExitToVm(JumpType::Zero);
+        rax.AddImm(a0);
+        Stack(0, 64).StoreReg(rax);
+        raxContents = RaxStackTop;
+        unreachable = false;
+        return true;
+    case asBC_ChkRefS:
+        LoadStackTop();
+        eax.Load(At(Rax, 0, 32));
+        eax.AndReg(eax);
+        ExitToVm(JumpType::Zero);
+        return true;
+    case asBC_ChkNullV:
+        if (!RaxHolds(RaxVariable(a0)))
+            eax.Load(Variable(a0, 32));
+        eax.AndReg(eax);
+        ExitToVm(JumpType::Zero);
+        return true;
+    case asBC_ChkNullS:
+        if (a0 != 0 || !RaxHolds(RaxStackTop))
+            eax.Load(Stack(4 * a0, 32));
+        eax.AndReg(eax);
+        ExitToVm(JumpType::Zero);
+        unreachable = false;
+        return true;
+    case asBC_LoadThisR: {
+        const int32_t offset = a0;
+        rbx.Load(Variable(0, 64));
+        rbx.AndReg(rbx);
+        ExitToVm(JumpType::Zero);
+        if (offset > 0)
+            rbx.AddImm(offset);
+        else if (offset < 0)
+            rbx.SubImm(-offset);
+        unreachable = false;
+        return true;
+    }
+    case asBC_LoadRObjR:
+        rbx.Load(Variable(a0, 64));
+        rbx.AndReg(rbx);
+        ExitToVm(JumpType::Zero);
+        rbx.AddImm(ShortArgument(op, 1));
+        unreachable = false;
+        return true;
+    case asBC_LoadVObjR:
+        rbx.LoadAddress(At(R12, ShortArgument(op, 1) - 4 * a0, 64));
+        return true;
+
+    case asBC_LOADOBJ:
+        rax.Load(Variable(a0, 64));
+        rcx.XorReg(rcx);
+        At(Rbp, layout::RegistersObjectType, 64).StoreReg(rcx);
+        At(Rbp, layout::RegistersObject, 64).StoreReg(rax);
+        Variable(a0, 64).StoreReg(rcx);
+        return true;
+    case asBC_STOREOBJ:
+        rcx.XorReg(rcx);
+        rax.Load(At(Rbp, layout::RegistersObject, 64));
+        Variable(a0, 64).StoreReg(rax);
+        At(Rbp, layout::RegistersObject, 64).StoreReg(rcx);
+        return true;
+    case asBC_GETOBJ: {
+        rax.LoadAddress(Stack(4 * a0, 64));
+        Register(Rdx, 32).Load(At(Rax, 0, 32));
+        rdx.Negate();
+        MemRef variable = At(R12, 0, 64);
+        variable.index = Rdx;
+        variable.scale = 4;
+        rcx.LoadAddress(variable);
+        rdx.Load(At(Rcx, 0, 64));
+        At(Rax, 0, 64).StoreReg(rdx);
+        rdx.XorReg(rdx);
+        At(Rcx, 0, 64).StoreReg(rdx);
+        return true;
+    }
+    case asBC_GETOBJREF:
+    case asBC_GETREF: {
+        rax.LoadAddress(Stack(4 * a0, 64));
+        rcx.Load(At(Rax, 0, 64));
+        rcx.Negate();
+        MemRef variable = At(R12, 0, 64);
+        variable.index = Rcx;
+        variable.scale = 4;
+        if (opcode == asBC_GETOBJREF) {
+            rdx.Load(variable);
+            At(Rax, 0, 64).StoreReg(rdx);
+        } else {
+            rcx.LoadAddress(variable);
+            At(Rax, 0, 64).StoreReg(rcx);
+        }
+        return true;
+    }
+
+    case asBC_Cast: {
+        EnsureSpace(ObjectCallSpace);
+        Reg rdi = Register(Rdi);
+        rdi.Load(Stack(0, 64));
+        rdi.AndReg(rdi);
+        unsigned char* noReference = emitter.JumpShortForward(JumpType::Zero);
+        rdi.Load(At(Rdi, 0, 64));
+        rdi.AndReg(rdi);
+        unsigned char* noObject = emitter.JumpShortForward(JumpType::Zero);
+        asCObjectType* target = engine->GetObjectTypeFromTypeId(IntArgument(op));
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&CastHandle), "rp", &rdi,
+                             static_cast<asITypeInfo*>(target));
+        rax.AndReg(rax);
+        unsigned char* noCast = emitter.JumpShortForward(JumpType::Zero);
+        At(Rbp, layout::RegistersObject, 64).StoreReg(rax);
+        At(Rbp, layout::RegistersObjectType, 64).StoreImm(0);
+        emitter.ResolveShort(noReference);
+        emitter.ResolveShort(noObject);
+        emitter.ResolveShort(noCast);
+        r13.AddImm(8);
+        return true;
+    }
+    case asBC_AllocMem:
+        EnsureSpace(ObjectCallSpace);
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&AllocZeroedMemory), "c", IntArgument(op));
+        Variable(a0, 64).StoreReg(rax);
+        raxContents = RaxVariable(a0);
+        return true;
+    case asBC_SetListSize:
+    case asBC_SetListType:
+        LoadVariableIntoRax(a0);
+        At(Rax, IntArgument(op, 0), 32).StoreImm(IntArgument(op, 1));
+        return true;
+    case asBC_PshListElmnt:
+        if (!RaxHolds(RaxVariable(a0)))
+            rax.Load(Variable(a0, 64));
+        r13.SubImm(8);
+        rax.LoadAddress(At(Rax, IntArgument(op, 0), 64));
+        Stack(0, 64).StoreReg(rax);
+        raxContents = RaxStackTop;
+        return true;
+
+    case asBC_REFCPY:
+    case asBC_RefCpyV:
+        TranslateHandleCopy(opcode);
+        return true;
+    case asBC_FREE:
+        TranslateFree();
+        return true;
+    case asBC_ALLOC:
+        TranslateAlloc();
+        return true;
+    case asBC_COPY:
+        TranslateCopy();
+        return true;
+    default:
+        (void)rsi;
+        return false;
+    }
+}
+
+void Translator::TranslateHandleCopy(asBYTE opcode)
+{
+    asCObjectType* type = ObjectTypeArgument(pOp);
+    Reg rax = Register(Rax);
+    Reg rcx = Register(Rcx);
+    Reg rdx = Register(Rdx);
+    Reg rsi = Register(Rsi);
+    Reg r13 = Register(R13);
+    const int a0 = ShortArgument(pOp, 0);
+
+    if ((type->flags & asOBJ_NOCOUNT) != 0) {
+        if (opcode == asBC_REFCPY) {
+            rax.Load(Stack(0, 64));
+            r13.AddImm(8);
+        } else {
+            rax.LoadAddress(Variable(a0, 64));
+        }
+        rcx.Load(Stack(0, 64));
+        At(Rax, 0, 64).StoreReg(rcx);
+        return;
+    }
+
+    EnsureSpace(ObjectCallSpace);
+    SaveVmState();
+    if (opcode == asBC_REFCPY) {
+        rax.Load(Stack(0, 64));
+        At(Rsp, FrameSlot8, 64).StoreReg(rax);
+        r13.AddImm(8);
+    } else {
+        rax.LoadAddress(Variable(a0, 64));
+        At(Rsp, FrameSlot8, 64).StoreReg(rax);
+    }
+
+    rsi.Load(Stack(0, 64));
+    At(Rsp, FrameSlot0, 64).StoreReg(rsi);
+    rsi.AndReg(rsi);
+    unsigned char* noNew = emitter.JumpLongForward(JumpType::Zero);
+    if (asCScriptFunction* addRef = Behaviour(engine, type->beh.addref))
+        systemCalls.EmitSystemCall(addRef, &rsi, ReferenceCallFlags());
+    emitter.ResolveLong(noNew);
+
+    rsi.Load(At(Rsp, FrameSlot8, 64));
+    rsi.Load(At(Rsi, 0, 64));
+    rsi.AndReg(rsi);
+    unsigned char* noOld = emitter.JumpLongForward(JumpType::Zero);
+    if (asCScriptFunction* release = Behaviour(engine, type->beh.release))
+        systemCalls.EmitSystemCall(release, &rsi, ReferenceCallFlags());
+    emitter.ResolveLong(noOld);
+
+    rax.Load(At(Rsp, FrameSlot0, 64));
+    rdx.Load(At(Rsp, FrameSlot8, 64));
+    At(Rdx, 0, 64).StoreReg(rax);
+}
+
+void Translator::TranslateFree()
+{
+    asCObjectType* type = ObjectTypeArgument(pOp);
+    const int a0 = ShortArgument(pOp, 0);
+    Reg rax = Register(Rax);
+    Reg rsi = Register(Rsi);
+
+    const bool referenceWithoutCount = (type->flags & asOBJ_REF) != 0 && (type->flags & asOBJ_NOCOUNT) != 0;
+    if (!referenceWithoutCount) {
+        EnsureSpace(FreeSpace);
+        rsi.Load(Variable(a0, 64));
+        rsi.AndReg(rsi);
+        unsigned char* isNull = emitter.JumpLongForward(JumpType::Zero);
+        if (asCScriptFunction* release = Behaviour(engine, type->beh.release)) {
+            systemCalls.EmitSystemCall(release, &rsi, ReferenceCallFlags());
+        } else if (asCScriptFunction* destructor = Behaviour(engine, type->beh.destruct)) {
+            SaveVmState();
+            emitter.CallWithArgs(reinterpret_cast<const void*>(&DestroyAndFree), "prp", engine, &rsi, destructor);
+        } else if ((type->flags & asOBJ_LIST_PATTERN) != 0) {
+            SaveVmState();
+            emitter.CallWithArgs(reinterpret_cast<const void*>(&DestroyListAndFree), "ppr", engine, type, &rsi);
+        } else {
+            if ((flags & asCJITCompiler::kFreeWithoutState) == 0)
+                SaveVmState();
+            emitter.CallWithArgs(reinterpret_cast<const void*>(&FreeObjectMemory), "pr", engine, &rsi);
+        }
+        rax.XorReg(rax);
+        Variable(a0, 64).StoreReg(rax);
+        emitter.ResolveLong(isNull);
+        return;
+    }
+    rax.XorReg(rax);
+    Variable(a0, 64).StoreReg(rax);
+}
+
+void Translator::TranslateAlloc()
+{
+    EnsureSpace(ObjectCallSpace);
+    asCObjectType* type = ObjectTypeArgument(pOp);
+    const int constructorId = IntArgument(pOp, 2);
+    Reg rax = Register(Rax);
+    Reg rcx = Register(Rcx);
+    Reg r13 = Register(R13);
+
+    if ((type->flags & asOBJ_SCRIPT_OBJECT) != 0) {
+        SaveVmState();
+        At(Rbp, layout::RegistersStackFramePointer, 64).StoreReg(Register(R12));
+        asCScriptFunction* constructor = engine->GetScriptFunction(constructorId);
+        Reg rbp = Register(Rbp);
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&AllocScriptObject), "pppr", type, constructor, engine,
+                             &rbp);
+        // The routine pushed the object on the record's stack.
+        r13.Load(At(Rbp, layout::RegistersStackPointer, 64));
+        StoreReturnPoint();
+        CallScriptFunction(constructor);
+        return;
+    }
+
+    Reg rsi = Register(Rsi);
+    emitter.CallWithArgs(reinterpret_cast<const void*>(&AllocObjectMemory), "pp", engine, type);
+    asCScriptFunction* constructor = constructorId != 0 ? engine->scriptFunctions[constructorId] : nullptr;
+    if (constructor != nullptr) {
+        At(Rsp, FrameSlot16, 64).StoreReg(rax);
+        rcx.MovFrom(rax);
+        systemCalls.EmitSystemCall(constructor, &rcx, SystemCallEmitter::kNoStateTest);
+        rax.Load(At(Rsp, FrameSlot16, 64));
+    }
+    rcx.Load(Stack(0, 64));
+    r13.AddImm(8);
+    rcx.AndReg(rcx);
+    unsigned char* noVariable = emitter.JumpShortForward(JumpType::Zero);
+    At(Rcx, 0, 64).StoreReg(rax);
+    emitter.ResolveShort(noVariable);
+    if (constructor == nullptr)
+        return;
+
+    // A constructor that raised an exception made no object: its memory is
+    // freed and the variable cleared before the VM takes over, as the VM
+    // itself does.
+    const bool noBookkeeping = (systemCallOptions & SystemCallEmitter::kNoBookkeeping) != 0;
+    const bool noSuspend = (systemCallOptions & SystemCallEmitter::kNoSuspendTest) != 0;
+    if (noBookkeeping && noSuspend)
+        return;
+    At(Rsp, FrameSlot8, 64).StoreReg(rcx);
+    Reg cl = Register(Rcx, 8);
+    cl.Load(At(Rbp, layout::RegistersProcessSuspend, 8));
+    cl.AndReg(cl);
+    unsigned char* toEnd = emitter.JumpLongForward(JumpType::Zero);
+    rax.Load(At(Rbp, layout::RegistersContext, 64));
+    if (!noBookkeeping) {
+        Reg edx = Register(Rdx, 32);
+        edx.Load(At(Rax, layout::ContextState, 32));
+        edx.CompareImm(asEXECUTION_ACTIVE);
+        unsigned char* active = emitter.JumpLongForward(JumpType::Zero);
+        rsi.Load(At(Rsp, FrameSlot16, 64));
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&FreeObjectMemory), "pr", engine, &rsi);
+        rcx.Load(At(Rsp, FrameSlot8, 64));
+        rcx.AndReg(rcx);
+        unsigned char* noVariableToClear = emitter.JumpShortForward(JumpType::Zero);
+        At(Rcx, 0, 64).StoreImm(0);
+        emitter.ResolveShort(noVariableToClear);
+        ExitToVm(JumpType::Jump, true);
+        emitter.ResolveLong(active);
+    }
+    if (!noSuspend) {
+        cl.Load(At(Rax, layout::ContextSuspendRequest, 8));
+        cl.AndReg(cl);
+        unsigned char* noRequest = emitter.JumpShortForward(JumpType::Zero);
+        At(Rax, layout::ContextState, 32).StoreImm(asEXECUTION_SUSPENDED);
+        ExitToVm(JumpType::Jump, true);
+        emitter.ResolveShort(noRequest);
+    }
+    emitter.ResolveLong(toEnd);
+}
+
+void Translator::TranslateCopy()
+{
+    EnsureSpace(CopySpace);
+    const int words = static_cast<uint16_t>(ShortArgument(pOp, 0));
+    Reg rax = Register(Rax);
+    Reg rdx = Register(Rdx);
+    Reg rcx = Register(Rcx);
+    Reg r13 = Register(R13);
+
+    LoadStackTop();
+    r13.AddImm(8);
+    rax.AndReg(rax);
+    unsigned char* nullDestination = emitter.JumpShortForward(JumpType::Zero);
+    rdx.Load(Stack(0, 64));
+    rdx.AndReg(rdx);
+    unsigned char* nullSource = emitter.JumpShortForward(JumpType::Zero);
+    if (words <= InlineCopyWords) {
+        Stack(0, 64).StoreReg(rax);
+        if (words == 1 || words == 2) {
+            const int width = words == 1 ? 32 : 64;
+            Reg value = Register(Rcx, width);
+            value.Load(At(Rdx, 0, width));
+            At(Rax, 0, width).StoreReg(value);
+        } else if (words > 0) {
+            Reg rsi = Register(Rsi);
+            Reg rdi = Register(Rdi);
+            rdx.ExchangeReg(rsi);
+            rax.ExchangeReg(rdi);
+            emitter.SetDirection(true);
+            const bool quads = words % 2 == 0;
+            const int count = quads ? words / 2 : words;
+            const int step = quads ? 8 : 4;
+            if (count < 5) {
+                for (int i = 0; i < count; ++i)
+                    emitter.CopyString(step);
+            } else {
+                rcx.SetImm(static_cast<uint64_t>(count));
+                const unsigned char* loop = emitter.writePosition;
+                emitter.CopyString(step);
+                emitter.Loop(loop, JumpType::Jump);
+            }
+        }
+    } else {
+        Stack(0, 64).StoreReg(rax);
+        // The source first: rdx takes the size.
+        Reg rsi = Register(Rsi);
+        Reg rdi = Register(Rdi);
+        rsi.MovFrom(rdx);
+        rdi.MovFrom(rax);
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&::memcpy), "rrc", &rdi, &rsi, 4 * words);
+    }
+    unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
+    emitter.ResolveShort(nullDestination);
+    emitter.ResolveShort(nullSource);
+    r13.SubImm(8);
+    ExitToVm(JumpType::Jump);
+    emitter.ResolveShort(done);
+    unreachable = false;
+}
+
+bool Translator::TryObjectPatterns(bool allowThree)
+{
+    const asDWORD* first = pOp;
+    const asDWORD* second = Following(first);
+    Reg rax = Register(Rax);
+
+    if (allowThree && Opcode(first) == asBC_PshVPtr && Opcode(second) == asBC_ADDSi &&
+        Opcode(Following(second)) == asBC_RDSPtr) {
+        const asDWORD* third = Following(second);
+        rax.Load(Variable(ShortArgument(first, 0), 64));
+        MemRef slot = PushSlot(first, 8);
+        rax.AndReg(rax);
+        unsigned char* notNull = emitter.JumpShortForward(JumpType::NotZero);
+        slot.StoreReg(rax);
+        // The push is done: the VM takes over at the ADDSi, which raises
+        // the null-pointer exception.
+        ExitToVmAt(JumpType::Jump, second);
+        emitter.ResolveShort(notNull);
+        rax.Load(At(Rax, ShortArgument(second, 0), 64));
+        slot.StoreReg(rax);
+        raxContents = RaxStackTop;
+        unreachable = false;
+        pOp = Following(third);
+        return true;
+    }
+    if (Opcode(first) == asBC_ADDSi && Opcode(second) == asBC_RDSPtr) {
+        LoadStackTop();
+        rax.AndReg(rax);
+        ExitToVm(JumpType::Zero);
+        rax.Load(At(Rax, ShortArgument(first, 0), 64));
+        Stack(0, 64).StoreReg(rax);
+        raxContents = RaxStackTop;
+        unreachable = false;
+        pOp = Following(second);
+        return true;
+    }
+    return false;
+}
+
+} // namespace jit
