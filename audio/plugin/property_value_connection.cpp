@@ -49,7 +49,7 @@ void ConnectPropertyValueToModel(Runtime::IDynamicObject& value, const DataModel
         ConnectPropertyValue(value, owner, nullptr, setup);
         return;
     }
-    const DataModel::Objects::CNamedObjectsMTProxyFactory factory(&model->GetAllObjects(), model->GetThreadInvoker());
+    const DataModel::Objects::CNamedObjectsMTProxyFactory factory(model->GetAllObjects(), model->GetThreadInvoker());
     ConnectPropertyValue(value, owner, &factory, setup);
 }
 

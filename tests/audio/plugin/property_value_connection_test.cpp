@@ -10,7 +10,7 @@
 
 #include "core/runtime/dynamic_object.h"
 #include "datamodel/objects/named_objects_mt_proxy_factory.h"
-#include "datamodel/wrappers/skin_model.h"
+#include "skin/skin_model.h"
 #include "tests/datamodel/objects/fake_named_objects_factory.h"
 #include "tests/datamodel/objects/proxy_test_support.h"
 
@@ -190,24 +190,22 @@ TEST_F(CPropertyValueConnectionTest, SampleRateIsSetOnlyOnARealDifferenceButTheR
     }
 }
 
-class CFakeSkinModel : public AppEngine::ISkinModel
+// A skin model on an invoker that runs commands at once.
+struct CTestSkinModel
 {
-public:
-    System::IThreadInvoker* GetThreadInvoker() override { return &invoker; }
-    Runtime::IDynamicObjectsDictionary& GetAllObjects() override { return all; }
-
     Orrin::Testing::CImmediateInvoker invoker;
-    Runtime::CDynamicObjectsDictionary all;
+    AppEngine::CSkinModel model{nullptr, &invoker, nullptr, nullptr};
+    AppEngine::CAppObjectsDictionary& all = *model.GetAllObjects();
 };
 
 TEST_F(CPropertyValueConnectionTest, AModelLendsAProxyFactoryOverAllItsObjects)
 {
-    CFakeSkinModel model;
+    CTestSkinModel model;
     model.all.Add("knob", new Runtime::CDynamicObject, true);
     model.all.Add("meter", new Runtime::CDynamicObject, true);
 
     CFakeValue value({kOwner, kObjects, kRate, kSetup});
-    ConnectPropertyValueToModel(value, &info, &model, &setup);
+    ConnectPropertyValueToModel(value, &info, &model.model, &setup);
     EXPECT_EQ(value.log, (std::vector<std::string>{"owner", "objects", "rate", "setup"}));
     EXPECT_TRUE(value.fromProxy);
     std::sort(value.listed.begin(), value.listed.end());
