@@ -1013,7 +1013,11 @@ void CSkinModel::EndWatch(Runtime::IDynamicObject& object)
 
 void CSkinModel::RemoveObject(const char* id)
 {
-    if (Runtime::IDynamicObject* object = m_allObjects.FindObject(id))
+    // Only a watched object lets go of its listeners: an object that is not
+    // persistent may share its event with one that is (the fields of one
+    // info do), whose registration must stay.
+    if (Runtime::IDynamicObject* object = m_allObjects.FindObject(id);
+        object && m_persistentObjects.FindObject(id) == object)
         EndWatch(*object);
     m_exposedObjects.Remove(id);
     m_persistentObjects.Remove(id);

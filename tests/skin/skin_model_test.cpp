@@ -636,6 +636,21 @@ TEST_F(SkinModelTest, PersistentObjectsNotifyOnceAndByTheirNotifyFlag)
     model.Clear();
 }
 
+TEST_F(SkinModelTest, RemovingAnObjectThatIsNotPersistentKeepsTheWatchOfOneSharingItsEvent)
+{
+    CCaptureParam gain;
+    ASSERT_TRUE(model.AddParam("gain", &gain, nullptr, 0));
+    ASSERT_TRUE(model.MakePersistent("gain.default", nullptr, true));
+    CCounter persistent;
+    model.GetPersistentChangedEvent()->AddListener(&persistent);
+    // ".min" reports through the same event as ".default": the info's.
+    model.RemoveObject("gain.min");
+    gain.GetWritableInfo().SetDefault(-1.0);
+    EXPECT_EQ(persistent.count, 1);
+    model.GetPersistentChangedEvent()->RemoveListener(&persistent);
+    model.Clear();
+}
+
 TEST_F(SkinModelTest, OnlySavedMetadataItemsOfPersistentObjectsAreWatched)
 {
     CFakeMetadata metadata;
