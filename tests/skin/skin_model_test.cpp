@@ -1,6 +1,8 @@
 #include "skin/skin_model.h"
 
+#include <cfloat>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
