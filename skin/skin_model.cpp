@@ -282,8 +282,7 @@ public:
         if (owned == 1)
             m_model.AddOwnedObject(new CoreUtilities::TDestroyAdapter<Collection>(collection));
         if (result && required)
-            if (auto* disconnect = dynamic_cast<Core::IDisconnect*>(collection))
-                m_model.AppendDisconnect(disconnect);
+            m_model.AppendDisconnect(collection);
         return result;
     }
 
@@ -992,6 +991,13 @@ void CSkinModel::Watch(Runtime::IDynamicObject& object, bool notify)
         if (notify)
             events->GetValueChangedEvent().AddListener(&m_notifiedChangedCommand);
     }
+    else if (const auto* collection = static_cast<const DataModel::ICollection*>(
+                 object.GetConstMember(Runtime::GetInterfaceGUID<DataModel::ICollection>())))
+    {
+        collection->GetCountChangedEvent().AddListener(&m_persistentChangedCommand);
+        if (notify)
+            collection->GetCountChangedEvent().AddListener(&m_notifiedChangedCommand);
+    }
     const auto* info =
         static_cast<const IConstObjectInfo*>(object.GetConstMember(Runtime::GetInterfaceGUID<IConstObjectInfo>()));
     if (info && m_metadataWatchers.find(&object) == m_metadataWatchers.end())
@@ -1007,6 +1013,12 @@ void CSkinModel::EndWatch(Runtime::IDynamicObject& object)
     {
         events->GetValueChangedEvent().RemoveListener(&m_persistentChangedCommand);
         events->GetValueChangedEvent().RemoveListener(&m_notifiedChangedCommand);
+    }
+    else if (const auto* collection = static_cast<const DataModel::ICollection*>(
+                 object.GetConstMember(Runtime::GetInterfaceGUID<DataModel::ICollection>())))
+    {
+        collection->GetCountChangedEvent().RemoveListener(&m_persistentChangedCommand);
+        collection->GetCountChangedEvent().RemoveListener(&m_notifiedChangedCommand);
     }
     m_metadataWatchers.erase(&object);
 }

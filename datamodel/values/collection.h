@@ -8,21 +8,30 @@
 // at the second.
 #pragma once
 
+#include "core/containers/vector_views.h"
 #include "core/events/notify.h"
 #include "core/runtime/type_info.h"
+#include "datamodel/values/collection_item.h"
 
 namespace Orrin::DataModel {
 
-class IConstCollection
+// Disconnecting a collection disconnects its items; the model does it when
+// it disconnects itself.
+class IConstCollection : public virtual Containers::IConstCount, public virtual Core::IDisconnect
 {
 public:
     virtual ~IConstCollection() = default;
     // Handed out from const collections too: listening does not change them.
     virtual Core::TIArgEventProvider<int>& GetCountChangingEvent() const = 0;
     virtual Core::IEventProvider& GetCountChangedEvent() const = 0;
+    // The item at `index` (from 0), or null when there is none.
+    virtual ICollectionItem* GetItem(int index) = 0;
+    // Builds the prototype item that the model's scripts are compiled
+    // against; false when it could not be built.
+    virtual bool Prepare() = 0;
 };
 
-class ICollection : public virtual IConstCollection
+class ICollection : public virtual IConstCollection, public virtual Containers::ICount
 {
 };
 

@@ -28,6 +28,11 @@ class CTestCollection : public DataModel::ICollection
 public:
     Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_countChanging; }
     Core::IEventProvider& GetCountChangedEvent() const override { return m_countChanged; }
+    int GetCount() const override { return m_count; }
+    void SetCount(int count) override { m_count = count; }
+    void Disconnect() override {}
+    DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
+    bool Prepare() override { return true; }
 
     void AnnounceCount(int count) { m_countChanging.Notify(count); }
     void ItemsUpdated() { m_countChanged.Notify(); }
@@ -36,6 +41,7 @@ public:
 private:
     mutable Core::TArgEventProvider<int> m_countChanging;
     mutable Core::CEventProvider m_countChanged;
+    int m_count = 0;
 };
 
 class AppScriptEngineTest : public ::testing::TestWithParam<bool>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/iterators.h"
+#include "core/events/arg_event_provider.h"
 #include "core/files/mem_message_log.h"
 #include "core/serialization/value_serializable.h"
 #include "core/serialization/xml_data_object.h"
@@ -682,6 +683,49 @@ TEST_F(SkinModelTest, OnlySavedMetadataItemsOfPersistentObjectsAreWatched)
     model.GetNotifiedPersistentChangedEvent()->RemoveListener(&notified);
     model.Clear();
     gain.GetWritableInfo().AttachObjectsFactory(nullptr, false);
+}
+
+class CTestCollection : public DataModel::ICollection
+{
+public:
+    explicit CTestCollection(CLog& log) : m_log(log) {}
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_countChanging; }
+    Core::IEventProvider& GetCountChangedEvent() const override { return m_countChanged; }
+    int GetCount() const override { return m_count; }
+    void SetCount(int count) override
+    {
+        m_count = count;
+        m_countChanging.Notify(count);
+        m_countChanged.Notify();
+    }
+    void Disconnect() override { m_log.push_back("disconnect"); }
+    DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
+    bool Prepare() override { return true; }
+
+private:
+    CLog& m_log;
+    int m_count = 0;
+    mutable Core::TArgEventProvider<int> m_countChanging;
+    mutable Core::CEventProvider m_countChanged;
+};
+
+TEST_F(SkinModelTest, APersistentCollectionNotifiesWhenItsCountChanges)
+{
+    CLog calls;
+    CTestCollection list(calls);
+    ASSERT_TRUE(model.AddCollection("list", static_cast<DataModel::ICollection*>(&list), nullptr, 0));
+    EXPECT_EQ(Find("list.value_changed"), nullptr); // collections get no sub-objects
+    ASSERT_TRUE(model.MakePersistent("list", nullptr, true));
+    CCounter persistent;
+    model.GetPersistentChangedEvent()->AddListener(&persistent);
+    list.SetCount(3);
+    EXPECT_EQ(persistent.count, 1);
+    model.Disconnect();
+    list.SetCount(4);
+    EXPECT_EQ(persistent.count, 1);
+    EXPECT_EQ(calls, (CLog{"disconnect"}));
+    model.GetPersistentChangedEvent()->RemoveListener(&persistent);
+    model.Clear();
 }
 
 TEST_F(SkinModelTest, ModelStatesAreNotSupportedYet)

@@ -39,10 +39,16 @@ class CTestCollection : public ICollection
 public:
     Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_countChanging; }
     Core::IEventProvider& GetCountChangedEvent() const override { return m_countChanged; }
+    int GetCount() const override { return m_count; }
+    void SetCount(int count) override { m_count = count; }
+    void Disconnect() override {}
+    DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
+    bool Prepare() override { return true; }
 
 private:
     mutable Core::TArgEventProvider<int> m_countChanging;
     mutable Core::CEventProvider m_countChanged;
+    int m_count = 0;
 };
 
 class CTestAction : public Objects::IConstAction
