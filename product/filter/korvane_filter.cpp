@@ -252,6 +252,9 @@ CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
     m_hostData.customParameters = other.m_hostData.customParameters;
     m_hostData.reservedParametersCount = other.m_hostData.reservedParametersCount;
     CompleteConstruction();
+    // The copy runs under the other's set-up until it gets its own.
+    if (other.m_hasSetup)
+        OnSetup(other.m_setup, true);
 }
 
 CKorvaneFilter::~CKorvaneFilter()
@@ -301,6 +304,7 @@ void CKorvaneFilter::ApplyProperties(const DSP::IConstFilterProperties& properti
 {
     if (DSP::IsAnyDirty(properties))
         DecideReload(properties);
+    ApplyValues(properties);
     m_synchronousLoadPending = false;
 }
 
@@ -743,6 +747,8 @@ void CKorvaneFilter::CompleteConstruction()
         m_outputStringsValues.GetString(kDescriptionString).Reserve(512);
     if (kAuthorString < m_outputStringsValues.GetCount())
         m_outputStringsValues.GetString(kAuthorString).Reserve(200);
+    m_lastLogMessage.Reserve(kPathRoom);
+    m_warningText.Reserve(kOutputStringRoom);
     if (kLogFileString < m_outputStringsValues.GetCount())
     {
         m_outputStringsValues.SetValue(kLogFileString, m_logFilePath.GetString());

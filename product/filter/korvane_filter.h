@@ -120,6 +120,23 @@ public:
         return m_outputStringsValues;
     }
     Orrin::Audio::DSP::IDirtyVector& GetOutputStringsDirty() override { return m_outputStringsDirty; }
+    Orrin::Audio::DSP::IDirtyVector& GetOutputCurvesDirty() override { return m_outputCurvesDirty; }
+
+    // Adopts the set-up's channels, block size and rate; a change makes the
+    // next ApplyProperties reload the script under them.
+    void OnSetup(const Orrin::Audio::DSP::FilterSetupData& setup, bool changed) override;
+    void OnReset() override;
+    // Audio thread: one block through the script, or passed through while
+    // there is none that runs.
+    void ProcessBlock(const Orrin::Audio::DSP::FilterProcessData& data) override;
+    // The script's tail plus the output meter's; -1 for endless.
+    int32_t GetTailSize() const override;
+    int32_t GetLatency() const override;
+    bool WantsSilence() const override;
+    // Status outputs, meters and the script's output parameters.
+    void ComputeOutputData() override;
+    // Status text, script information and the script's output strings.
+    void UpdateOutputObjects() override;
 
     // The script path that the properties name: input string 0.
     virtual const char* GetScriptPath(const Orrin::Audio::DSP::IConstFilterProperties& properties);
@@ -163,6 +180,27 @@ protected:
     void InstallUserLibrary(const Settings& settings);
     void TakeMetadataValues();
     void ReleaseMetadataValues();
+
+    // Hands the inputs to the script once after each load or set-up; true
+    // when the script can be called.
+    bool PrepareScriptInputs();
+    // The value part of ApplyProperties.
+    void ApplyValues(const Orrin::Audio::DSP::IConstFilterProperties& properties);
+    // Script thread for source scripts.
+    void ProcessScriptBlock(const Orrin::Audio::DSP::FilterProcessData& data);
+    void ProcessSamples(const Orrin::Audio::DSP::FilterProcessData& data, int count);
+    void CollectOutputData();
+    void UpdateScriptOutputStrings();
+    // Runs `call` where the implementation must be called: on the script
+    // thread, waiting for it, or right here.
+    template <typename F>
+    void CallScript(F&& call);
+    // Script parameters that every value array covers.
+    int GetScriptParamsCount() const;
+    // Non-const work behind the const queries of the base.
+    int32_t ComputeTailSize();
+    int32_t ComputeLatency();
+    bool ComputeWantsSilence();
 
     // Script thread.
     void DeleteScriptImpl();
@@ -255,6 +293,14 @@ protected:
     bool m_metersAllowed;
     // Owned; null for the default configurations.
     Orrin::Audio::DSP::CProcessInfo* m_ownProcessInfo = nullptr;
+    // The last set-up, which a copy adopts.
+    Orrin::Audio::DSP::FilterSetupData m_setup;
+    bool m_hasSetup = false;
+    // Room for the log's last message, compared with status string 0
+    // without allocating.
+    Orrin::Core::CCharString m_lastLogMessage;
+    // Room for the warning about a long output string.
+    Orrin::Core::CCharString m_warningText;
 };
 
 } // namespace PluginsFilters

@@ -23,6 +23,14 @@ double ScriptParamValue(const CKorvaneFilterScriptTypes::ScriptParamInfo& info, 
     return info.min + (info.max - info.min) * (value * kPercentFactor);
 }
 
+double ScriptParamIncrement(const CKorvaneFilterScriptTypes::ScriptParamInfo& info, bool customParameters,
+                            double increment)
+{
+    if (customParameters && info.customRange)
+        return increment;
+    return (info.max - info.min) * (increment * kPercentFactor);
+}
+
 bool ComputeBlockParamValues(const CKorvaneFilterScriptTypes::ScriptHostData& host,
                              const Orrin::Audio::DSP::FilterProcessData& data, double* begin, double* end, int count)
 {

@@ -16,6 +16,10 @@ namespace PluginsFilters {
 // for a custom range in custom-parameter mode, else a percentage mapped onto
 // the range through the single-precision factor 0.01.
 double ScriptParamValue(const CKorvaneFilterScriptTypes::ScriptParamInfo& info, bool customParameters, double value);
+// A per-sample change of a host value in the script's units: the same
+// mapping without the offset.
+double ScriptParamIncrement(const CKorvaneFilterScriptTypes::ScriptParamInfo& info, bool customParameters,
+                            double increment);
 
 // The values of script parameters 0 to count - 1 at the block's start and
 // end; false (nothing written) when the block carries no parameter values.

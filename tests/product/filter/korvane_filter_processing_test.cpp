@@ -1,0 +1,686 @@
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/dsp/filter_properties.h"
+#include "core/ref_count.h"
+#include "platform/workgroup/stand_in.h"
+#include "product/filter/korvane_filter.h"
+#include "tests/core/scoped_environment_variable.h"
+#include "tests/core/scoped_temp_directory.h"
+#include "tests/core/system/system_test_support.h"
+#include "tests/product/filter/dsp_script_test_support.h"
+#include "tests/support/allocation_counter.h"
+
+namespace PluginsFilters {
+namespace {
+
+using Orrin::Audio::DSP::CFilterProperties;
+using Orrin::Testing::CFlag;
+using Orrin::Testing::CScopedEnvironmentVariable;
+using Orrin::Testing::CScopedTempDirectory;
+using Testing::CTestBlock;
+using Testing::CTestTransport;
+namespace DSP = Orrin::Audio::DSP;
+
+// Forwards every call to the real implementation and notes, for the calls
+// that reach the script, whether they ran on the script thread and what they
+// allocated there.
+class CProbeImpl : public CKorvaneFilter::IDSPScriptImpl
+{
+public:
+    CProbeImpl(IDSPScriptImpl* inner, Orrin::System::CSingleThreadInvoker& invoker) : m_inner(inner), m_invoker(invoker)
+    {
+    }
+    ~CProbeImpl() override { delete m_inner; }
+
+    bool Init(const char* path, Orrin::Core::IMessageLog* log) override { return Note(), m_inner->Init(path, log); }
+    bool RunsOnSingleThread() override { return m_inner->RunsOnSingleThread(); }
+    bool HasProcessBlock() override { return m_inner->HasProcessBlock(); }
+    bool HasProcessSample() override { return m_inner->HasProcessSample(); }
+    bool HasComputeOutputData() override { return m_inner->HasComputeOutputData(); }
+    bool HasUpdateInputParameters() override { return m_inner->HasUpdateInputParameters(); }
+    bool HasUpdateInputParametersForBlock() override { return m_inner->HasUpdateInputParametersForBlock(); }
+    bool HasReset() override { return m_inner->HasReset(); }
+    bool HasGetTailSize() override { return m_inner->HasGetTailSize(); }
+    bool HasGetLatency() override { return m_inner->HasGetLatency(); }
+    bool HasWantSilence() override { return m_inner->HasWantSilence(); }
+    int GetInputParametersCount() override { return Note(), m_inner->GetInputParametersCount(); }
+    int GetInputStringsCount() override { return Note(), m_inner->GetInputStringsCount(); }
+    int GetOutputParametersCount() override { return Note(), m_inner->GetOutputParametersCount(); }
+    int GetOutputStringsCount() override { return Note(), m_inner->GetOutputStringsCount(); }
+    bool HasOutputParameters() override { return m_inner->HasOutputParameters(); }
+    bool GetOutputParameter(int index, double& value) override
+    {
+        return Note(), m_inner->GetOutputParameter(index, value);
+    }
+    bool HasOutputStrings() override { return m_inner->HasOutputStrings(); }
+    bool GetOutputString(int index, const char*& text) override { return Note(), m_inner->GetOutputString(index, text); }
+    bool GetOutputStringMaxLength(int index, int& length) override
+    {
+        return Note(), m_inner->GetOutputStringMaxLength(index, length);
+    }
+    bool Reset() override { return Counted([&] { return m_inner->Reset(); }); }
+    bool UpdateInputs() override { return Counted([&] { return m_inner->UpdateInputs(); }); }
+    bool UpdateInputParameters() override { return Counted([&] { return m_inner->UpdateInputParameters(); }); }
+    bool UpdateInputParametersCount() override
+    {
+        return Counted([&] { return m_inner->UpdateInputParametersCount(); });
+    }
+    bool GetTailSize(int& size) override { return Counted([&] { return m_inner->GetTailSize(size); }); }
+    bool GetLatency(int& latency) override { return Counted([&] { return m_inner->GetLatency(latency); }); }
+    bool WantSilence(bool& wants) override { return Counted([&] { return m_inner->WantSilence(wants); }); }
+    bool ComputeOutputData() override { return Counted([&] { return m_inner->ComputeOutputData(); }); }
+    bool UpdateInputParametersForBlock() override
+    {
+        return Counted([&] { return m_inner->UpdateInputParametersForBlock(); });
+    }
+    bool ProcessBlock(const DSP::FilterProcessData& data) override
+    {
+        scriptThread = pthread_self();
+        return Counted([&] { return m_inner->ProcessBlock(data); });
+    }
+    bool ClearSampleBuffer() override { return Counted([&] { return m_inner->ClearSampleBuffer(); }); }
+    bool ProcessSample(const SampleFrame& frame) override
+    {
+        return Counted([&] { return m_inner->ProcessSample(frame); });
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int> callsOffTheScriptThread{0};
+    std::atomic<bool> countAllocations{false};
+    std::atomic<size_t> allocations{0};
+    pthread_t scriptThread{};
+
+private:
+    void Note()
+    {
+        ++calls;
+        if (!m_invoker.IsInvokerThread())
+            ++callsOffTheScriptThread;
+    }
+    template <typename F>
+    bool Counted(F call)
+    {
+        Note();
+        if (!countAllocations)
+            return call();
+        Orrin::Testing::CAllocationCount count;
+        const bool result = call();
+        allocations += count.Stop();
+        return result;
+    }
+
+    IDSPScriptImpl* m_inner;
+    Orrin::System::CSingleThreadInvoker& m_invoker;
+};
+
+class CTestFilter : public CKorvaneFilter
+{
+public:
+    using CKorvaneFilter::CKorvaneFilter;
+    ~CTestFilter() override { WaitForScriptThread(); }
+
+    void LoadScriptFile() override
+    {
+        if (holdLoads)
+            release.Wait();
+        CKorvaneFilter::LoadScriptFile();
+        if (probe && m_scriptImpl)
+        {
+            probeImpl = new CProbeImpl(m_scriptImpl, m_scriptInvoker);
+            m_scriptImpl = probeImpl;
+        }
+    }
+
+    std::string ReadLog()
+    {
+        WaitForScriptThread();
+        m_scriptLog.Flush();
+        std::ifstream file(m_logFilePath.GetString());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    double Status(int index) const { return m_statusValues.GetValue(index); }
+    double Output(int index) const { return m_outputParamsValues.GetValue(index); }
+    std::string String(int index) const { return m_outputStringsValues.GetValue(index); }
+
+    using CKorvaneFilter::IsLoading;
+    using CKorvaneFilter::m_firstOutputStringIndex;
+    using CKorvaneFilter::m_inputHoldIndex;
+    using CKorvaneFilter::m_inputLevelIndex;
+    using CKorvaneFilter::m_outputLevelIndex;
+    using CKorvaneFilter::m_outputParamsInfos;
+    using CKorvaneFilter::m_outputParamsValues;
+    using CKorvaneFilter::m_scriptInvoker;
+    using CKorvaneFilter::WaitForScriptThread;
+
+    bool probe = false;
+    CProbeImpl* probeImpl = nullptr;
+    std::atomic<bool> holdLoads{false};
+    CFlag release;
+};
+
+// Increment sets of any order, which the plug-in core's own variations do
+// not build.
+class CTestVariations : public DSP::IConstFilterPropertiesVariations
+{
+public:
+    explicit CTestVariations(const DSP::IFilter& filter)
+    {
+        current.InitFromFilter(filter);
+        next.InitFromFilter(filter);
+        next.ClearAllDirty();
+    }
+    const DSP::IConstFilterProperties& GetCurrent() const override { return current; }
+    const DSP::IConstFilterProperties& GetNext() const override { return next; }
+    const DSP::IConstVariations& GetVariations(int kind) const override
+    {
+        return kind == DSP::kParamsKind ? sets : none;
+    }
+    // Order n (from 1) of parameter `index`.
+    void SetIncrement(int n, int index, double value, int count)
+    {
+        if (sets.GetCount() < n)
+            sets.Resize(n);
+        auto& set = sets.GetVector()[n - 1];
+        set.SetCount(count);
+        for (int i = 0; i < count; ++i)
+            set.SetValue(i, i == index ? value : 0.0);
+    }
+
+    CFilterProperties current;
+    CFilterProperties next;
+    DSP::CFilterPropertiesVariations::CVariations sets;
+    DSP::CFilterPropertiesVariations::CVariations none;
+};
+
+class KorvaneFilterProcessingTest : public ::testing::Test
+{
+protected:
+    KorvaneFilterProcessingTest() : m_homeVariable("HOME", m_home.Path().c_str())
+    {
+        m_factory = m_home.MakeDirectory("factory");
+        m_home.MakeDirectory("scripts");
+        m_home.WriteFile("factory/default.cxx", "void reset() {}\n");
+        settings.scriptsFolder = m_factory.c_str();
+        StandIn::Workgroup::Reset();
+    }
+
+    std::unique_ptr<CTestFilter> MakeFilter(int metered = 2, double sampleRate = 48000.0, bool probe = false)
+    {
+        auto filter = std::make_unique<CTestFilter>(settings, metered, metered);
+        filter->probe = probe;
+        Setup(*filter, sampleRate);
+        return filter;
+    }
+
+    static void Setup(DSP::IFilter& filter, double sampleRate)
+    {
+        DSP::FilterSetupData setup;
+        setup.maximumBlockSize = 64;
+        setup.ioConfigurationIndex = 1; // stereo
+        filter.Setup(setup, sampleRate);
+    }
+
+    // Writes the script and makes the properties name it, every flag set.
+    std::unique_ptr<CFilterProperties> Properties(const DSP::IFilter& filter, const std::string& name,
+                                                  const std::string& source)
+    {
+        const std::string path = m_home.WriteFile("scripts/" + name, source);
+        auto properties = std::make_unique<CFilterProperties>();
+        properties->InitFromFilter(filter);
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
+        return properties;
+    }
+
+    // Loads the script and waits for the load.
+    std::unique_ptr<CFilterProperties> Load(CTestFilter& filter, const std::string& source,
+                                            const std::string& name = "script.cxx")
+    {
+        auto properties = Properties(filter, name, source);
+        filter.ApplyProperties(*properties);
+        filter.WaitForScriptThread();
+        return properties;
+    }
+
+    static void SetParam(CFilterProperties& properties, int index, double value)
+    {
+        properties.ClearAllDirty();
+        properties.GetParamsValues().SetValue(index, value);
+        properties.GetDirtyFlags(DSP::kParamsKind).GetItem(index).SetDirty();
+    }
+
+    static int Count(const std::string& text, const std::string& line)
+    {
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    CScopedTempDirectory m_home;
+    CScopedEnvironmentVariable m_homeVariable;
+    std::string m_factory;
+    CKorvaneFilter::Settings settings;
+};
+
+constexpr int kReserved = CKorvaneFilter::kReservedParametersCount;
+
+// A script parameter with its own range in custom-parameter mode: host
+// values reach it unscaled, so the ramps read directly.
+TEST_F(KorvaneFilterProcessingTest, IncrementSetsRampTheScriptParametersPerSample)
+{
+    m_home.WriteFile("factory/default.cxx", R"(
+        array<double> inputParameters(1);
+        array<double> inputParametersMin = {-1000};
+        array<double> inputParametersMax = {1000};
+        array<double> outputParameters(1);
+        array<double> outputParametersMin = {0};
+        array<double> outputParametersMax = {1000};
+        void processSample(array<double>& io) { io[0] = inputParameters[0]; outputParameters[0] += 1; }
+    )");
+    settings.useCustomParameters = true;
+    auto filter = MakeFilter();
+    DSP::CFilterProperties properties;
+    properties.InitFromFilter(*filter);
+    filter->ApplyProperties(properties);
+    filter->WaitForScriptThread();
+    const int params = filter->GetInputParamsInfos().GetCount();
+
+    struct SCase
+    {
+        std::vector<double> increments; // first order, then second
+        std::vector<float> expected;
+    };
+    const std::vector<SCase> cases = {
+        {{1.0, 1.0}, {0, 2, 5, 9}},
+        {{1.5}, {0, 1.5f, 3, 4.5f}},
+    };
+    for (const SCase& c : cases)
+    {
+        CTestBlock block(2, 4);
+        CTestVariations variations(*filter);
+        variations.current.GetParamsValues().SetValue(kReserved, 0.0);
+        variations.next.GetParamsValues().SetValue(kReserved, 0.0);
+        for (size_t n = 0; n < c.increments.size(); ++n)
+            variations.SetIncrement(static_cast<int>(n) + 1, kReserved, c.increments[n], params);
+        block.data.propertiesVariations = &variations;
+        filter->Process(block.data);
+        EXPECT_EQ(block.outputs.Channel(0), c.expected) << c.increments.size() << " sets";
+    }
+
+    // No sample: the frame is built and the buffer cleared, nothing runs.
+    filter->ComputeOutputData();
+    const double samplesRun = filter->Output(0);
+    CTestBlock empty(2, 0);
+    filter->Process(empty.data);
+    filter->ComputeOutputData();
+    EXPECT_EQ(filter->Output(0), samplesRun);
+    EXPECT_EQ(samplesRun, 8.0);
+}
+
+TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPassThrough)
+{
+    auto filter = MakeFilter();
+    Load(*filter, R"(
+        int calls = 0;
+        void processBlock(BlockData& data) {
+            calls++;
+            if (calls == 2) { array<int> a(1); a[5] = 0; }
+            for (uint c = 0; c < data.samples.length(); c++)
+                for (uint i = 0; i < data.samplesToProcess; i++)
+                    data.samples[c][i] *= 2;
+        }
+    )");
+    auto runBlock = [&] {
+        auto block = std::make_unique<CTestBlock>(2, 8, 0.25f);
+        block->midiInput.Add(0x90, 60, 100, 3);
+        block->data.midiInput = &block->midiInput;
+        block->data.midiOutput = &block->midiOutput;
+        filter->Process(block->data);
+        return block;
+    };
+    EXPECT_EQ(runBlock()->outputs.Channel(1)[7], 0.5f);
+    runBlock();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto dry = runBlock();
+        EXPECT_EQ(dry->outputs.Channel(0), std::vector<float>(8, 0.25f));
+        ASSERT_EQ(dry->midiOutput.events.size(), 1u);
+        EXPECT_EQ(dry->midiOutput.events[0].GetData()[1], 60);
+    }
+    filter->ComputeOutputData();
+    filter->UpdateOutputObjects();
+    EXPECT_EQ(filter->Status(0), 2.0);
+    EXPECT_EQ(filter->String(0), "Error: processing script failed");
+    EXPECT_EQ(Count(filter->ReadLog(), "Error: processing script failed\n"), 1);
+}
+
+TEST_F(KorvaneFilterProcessingTest, AClonePassesThroughUntilItsFirstApplyPropertiesLoads)
+{
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, R"(
+        void processBlock(BlockData& data) { data.samples[0][0] = 9; }
+    )");
+    std::unique_ptr<DSP::IFilter> clone(filter->Clone());
+    CTestBlock block(2, 4, 0.25f);
+    block.midiInput.Add(0x80, 61, 0, 1);
+    block.data.midiInput = &block.midiInput;
+    block.data.midiOutput = &block.midiOutput;
+    clone->Process(block.data);
+    EXPECT_EQ(block.outputs.Channel(0), std::vector<float>(4, 0.25f));
+    EXPECT_EQ(block.midiOutput.events.size(), 1u);
+
+    clone->ApplyProperties(*properties);
+    CTestBlock after(2, 4, 0.25f);
+    clone->Process(after.data);
+    EXPECT_EQ(after.outputs.Channel(0)[0], 9.0f);
+}
+
+TEST_F(KorvaneFilterProcessingTest, MetersFollowEnableMetersAndShowMissingChannelsAtTheFloor)
+{
+    // Three metered channels over a stereo set-up: the third has no meter channel.
+    auto filter = MakeFilter(3);
+    auto properties = Load(*filter, "void processBlock(BlockData& data) {}");
+    auto level = [&](int c) { return filter->Status(filter->m_inputLevelIndex + 2 * c); };
+    auto outputLevel = [&](int c) { return filter->Status(filter->m_outputLevelIndex + 2 * c); };
+    auto loudBlock = [&] {
+        CTestBlock block(2, 32, 0.5f);
+        block.data.hostValue = 1;
+        filter->Process(block.data);
+        filter->ComputeOutputData();
+    };
+
+    loudBlock();
+    EXPECT_GT(level(0), -60.0);
+    EXPECT_GT(outputLevel(1), -60.0);
+    EXPECT_EQ(level(2), -60.0);
+    EXPECT_EQ(filter->Status(filter->m_inputHoldIndex + 4), -60.0);
+    EXPECT_EQ(outputLevel(2), -60.0);
+
+    // 1 -> 0 resets both meters.
+    SetParam(*properties, 1, 0.0);
+    filter->ApplyProperties(*properties);
+    filter->ComputeOutputData();
+    EXPECT_EQ(level(0), -60.0);
+    EXPECT_EQ(outputLevel(0), -60.0);
+
+    // 0.5 is still off: nothing is measured.
+    SetParam(*properties, 1, 0.5);
+    filter->ApplyProperties(*properties);
+    loudBlock();
+    EXPECT_EQ(level(0), -60.0);
+
+    SetParam(*properties, 1, 1.0);
+    filter->ApplyProperties(*properties);
+    loudBlock();
+    EXPECT_GT(level(0), -60.0);
+}
+
+TEST_F(KorvaneFilterProcessingTest, ANewSampleRateReloadsTheScriptAtTheNextApplyProperties)
+{
+    auto filter = MakeFilter(2, 48000.0);
+    auto properties =
+        Load(*filter, "void processBlock(BlockData& data) { data.samples[0][0] = sampleRate / 1000; }");
+    auto firstSample = [&] {
+        CTestBlock block(2, 4);
+        filter->Process(block.data);
+        return block.outputs.Channel(0)[0];
+    };
+    EXPECT_EQ(firstSample(), 48.0f);
+
+    Setup(*filter, 96000.0);
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    EXPECT_EQ(firstSample(), 96.0f);
+}
+
+TEST_F(KorvaneFilterProcessingTest, SilentBlocksReachTheScriptAsItsCallbacksAsk)
+{
+    settings.enableMeters = false;
+    struct SCase
+    {
+        const char* source;
+        int32_t tail;
+        bool processed;
+    };
+    const std::vector<SCase> cases = {
+        {"void processBlock(BlockData& data) {}", 0, true},
+        {"void processSample(array<double>& io) {}", 0, false},
+        {"void processSample(array<double>& io) {} int getTailSize() { return -1; }", -1, true},
+        {"void processBlock(BlockData& data) {} bool wantSilence() { return false; }", 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        auto filter = MakeFilter();
+        Load(*filter, c.source);
+        CTestBlock audible(2, 16, 0.5f);
+        filter->Process(audible.data);
+        EXPECT_EQ(filter->GetTailSize(), c.tail) << c.source;
+        CTestBlock silent(2, 16, 0.0f);
+        EXPECT_EQ(filter->ProcessSilence(silent.data), c.processed) << c.source;
+    }
+}
+
+TEST_F(KorvaneFilterProcessingTest, TransportChangesReachTheScriptOncePerChange)
+{
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, R"(
+        int forBlock = 0;
+        void updateInputParametersForBlock(const TransportInfo@ t) { forBlock++; }
+        void processBlock(BlockData& data) { data.samples[0][0] = forBlock; }
+    )");
+    CTestTransport transport;
+    auto block = [&](bool withChanges) {
+        CTestBlock b(2, 4);
+        b.data.transport = &transport;
+        if (withChanges)
+            b.SetParams({}, {});
+        filter->Process(b.data);
+        return b.outputs.Channel(0)[0];
+    };
+    const float first = block(false);
+    EXPECT_EQ(block(false), first);
+
+    // The start ApplyProperties sees the new tempo and hands it over; the
+    // block itself then finds nothing new.
+    transport.bpm = 140.0;
+    EXPECT_EQ(block(true), first + 1);
+
+    // Between blocks, with nothing dirty: the transport went away.
+    properties->ClearAllDirty();
+    filter->ApplyProperties(*properties);
+    // And came back: a change again.
+    EXPECT_EQ(block(false), first + 3);
+}
+
+TEST_F(KorvaneFilterProcessingTest, ScriptOutputsMapOntoTheFilterOutputs)
+{
+    auto filter = MakeFilter();
+    Load(*filter, R"(
+        array<double> inputParameters(1);
+        array<double> inputParametersDefault = {0.25};
+        array<double> outputParameters(4);
+        array<double> outputParametersMin = {-1, -1, -1, -1};
+        array<double> outputParametersMax = {1, 1, 1, 1};
+        void initialize() {
+            outputParameters[0] = -1; outputParameters[1] = 0; outputParameters[2] = 2;
+            outputParameters[3] = sqrt(-1.0);
+        }
+    )");
+    filter->m_outputParamsValues.SetValue(10, 7.0);
+    // A NaN would pass the clamp as its top; it reads as the bottom.
+    filter->m_outputParamsInfos.GetVector()[3].SetMin(10.0);
+    filter->ComputeOutputData();
+    EXPECT_EQ(filter->Output(0), 0.0);
+    EXPECT_EQ(filter->Output(1), 50.0);
+    EXPECT_EQ(filter->Output(2), 100.0);
+    EXPECT_EQ(filter->Output(3), 10.0);
+    for (int j = 4; j < 32; ++j)
+        EXPECT_EQ(filter->Output(j), 0.0) << j;
+
+    // Counts, and the ranges of an input without a range of its own.
+    EXPECT_EQ(filter->Status(1), 1.0);
+    EXPECT_EQ(filter->Status(2), 4.0);
+    EXPECT_EQ(filter->Status(3), 0.0);
+    EXPECT_EQ(filter->Status(4), 100.0);
+    EXPECT_EQ(filter->Status(5), 25.0);
+    EXPECT_EQ(filter->Status(6), 101.0);
+
+    // An output whose info has no range keeps its value.
+    auto& info = filter->m_outputParamsInfos.GetVector()[1];
+    info.SetMin(5.0);
+    info.SetMax(5.0);
+    filter->m_outputParamsValues.SetValue(1, 42.0);
+    filter->m_outputParamsValues.SetValue(20, 3.0);
+    filter->ComputeOutputData();
+    EXPECT_EQ(filter->Output(1), 42.0);
+    EXPECT_EQ(filter->Output(20), 0.0);
+}
+
+TEST_F(KorvaneFilterProcessingTest, DuringALoadStatusAndStringShowLoadingWhileTheMetersGoOn)
+{
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, "void processBlock(BlockData& data) {}");
+    filter->ComputeOutputData();
+    filter->UpdateOutputObjects();
+    EXPECT_EQ(filter->Status(0), 0.0);
+
+    filter->holdLoads = true;
+    const std::string other = m_home.WriteFile("scripts/other.cxx", "void processBlock(BlockData& data) {}");
+    properties->ClearAllDirty();
+    properties->GetStringsValues().SetHolder(
+        0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(other.c_str())));
+    properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter->ApplyProperties(*properties);
+    ASSERT_TRUE(filter->IsLoading());
+
+    CTestBlock block(2, 32, 0.5f);
+    block.data.hostValue = 1;
+    filter->Process(block.data);
+    EXPECT_EQ(block.outputs.Channel(0), std::vector<float>(32, 0.5f));
+    filter->GetOutputStringsDirty().GetItem(0).ClearDirty();
+    filter->ComputeOutputData();
+    filter->UpdateOutputObjects();
+    EXPECT_EQ(filter->Status(0), 3.0);
+    EXPECT_GT(filter->Status(filter->m_inputLevelIndex), -60.0);
+    EXPECT_EQ(filter->String(0), "Loading script file");
+    EXPECT_TRUE(filter->GetOutputStringsDirty().GetItem(0).IsDirty());
+
+    filter->release.Set();
+    filter->WaitForScriptThread();
+    filter->ComputeOutputData();
+    EXPECT_EQ(filter->Status(0), 0.0);
+}
+
+TEST_F(KorvaneFilterProcessingTest, LongOutputStringsAreTakenAndWarnedAbout)
+{
+    auto filter = MakeFilter();
+    const std::string source = R"(
+        array<string> outputStrings(1);
+        string pad;
+        void initialize() { for (int i = 0; i < 300; i++) pad += "x"; outputStrings[0] = pad; }
+        void processBlock(BlockData& data) { outputStrings[0] += pad; }
+    )";
+    auto properties = Load(*filter, source);
+    const int index = filter->m_firstOutputStringIndex;
+    const std::string warning = "Warning: output string #0 larger than max length. Increase "
+                                "outputStringsMaxLengths[0] to avoid allocations in the DSP";
+    auto refresh = [&] {
+        filter->UpdateOutputObjects();
+        filter->ComputeOutputData();
+    };
+
+    refresh();
+    EXPECT_EQ(filter->String(index), std::string(300, 'x'));
+    EXPECT_TRUE(filter->GetOutputStringsDirty().GetItem(index).IsDirty());
+    EXPECT_EQ(filter->Status(0), 1.0);
+    refresh(); // unchanged: no further warning
+    CTestBlock block(2, 4);
+    filter->Process(block.data);
+    refresh(); // 600 characters outgrow the room the first text left
+    EXPECT_EQ(filter->String(index).size(), 600u);
+    EXPECT_EQ(Count(filter->ReadLog(), warning + "\n"), 2);
+
+    // A new load starts without warnings.
+    SetParam(*properties, 0, 1.0);
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    filter->ComputeOutputData();
+    EXPECT_EQ(filter->Status(0), 0.0);
+}
+
+TEST_F(KorvaneFilterProcessingTest, SourceCallsRunOnTheScriptThreadInTheCallersWorkgroupWithoutAllocating)
+{
+    os_workgroup_t workgroup = StandIn::Workgroup::Create("render");
+    StandIn::Workgroup::SetCurrentThreadWorkgroup(workgroup);
+    auto filter = MakeFilter(2, 48000.0, true);
+    auto properties = Load(*filter, R"(
+        array<double> inputParameters(2);
+        array<double> outputParameters(1);
+        array<string> outputStrings(1);
+        void processBlock(BlockData& data) {
+            for (uint i = 0; i < data.samplesToProcess; i++) data.samples[0][i] = inputParameters[0];
+        }
+        void updateInputParametersForBlock(const TransportInfo@ t) {}
+        void computeOutputData() { outputParameters[0] = inputParameters[1]; }
+        int getTailSize() { return 3; }
+        bool wantSilence() { return true; }
+        void reset() {}
+    )");
+    CProbeImpl* probe = filter->probeImpl;
+    ASSERT_NE(probe, nullptr);
+    CTestTransport transport;
+    auto block = [&] {
+        CTestBlock b(2, 32, 0.5f);
+        b.data.transport = &transport;
+        b.SetParams({0, 1, 0, 0, 0, 0, 0, 10, 20}, {0, 1, 0, 0, 0, 0, 0, 30, 40});
+        filter->Process(b.data);
+    };
+    block();
+    filter->ComputeOutputData();
+    filter->UpdateOutputObjects();
+    filter->GetTailSize();
+    filter->WantsSilence();
+    filter->Reset();
+    EXPECT_GT(probe->calls.load(), 5);
+    EXPECT_EQ(probe->callsOffTheScriptThread.load(), 0);
+
+    bool joined = false;
+    for (const auto& call : StandIn::Workgroup::GetCalls())
+        if (call.kind == StandIn::Workgroup::Call::Kind::Join && call.workgroup == workgroup &&
+            pthread_equal(call.thread, probe->scriptThread))
+            joined = true;
+    EXPECT_TRUE(joined);
+
+    if (Orrin::Testing::AllocationCountingAvailable())
+    {
+        probe->countAllocations = true;
+        CTestBlock b(2, 32, 0.5f);
+        b.data.transport = &transport;
+        b.SetParams({0, 1, 0, 0, 0, 0, 0, 10, 20}, {0, 1, 0, 0, 0, 0, 0, 30, 40});
+        Orrin::Testing::CAllocationCount count;
+        filter->Process(b.data);
+        EXPECT_EQ(count.Stop(), 0u);
+        EXPECT_EQ(probe->allocations.load(), 0u);
+        probe->countAllocations = false;
+    }
+    StandIn::Workgroup::SetCurrentThreadWorkgroup(nullptr);
+    filter.reset();
+    os_release(workgroup);
+}
+
+} // namespace
+} // namespace PluginsFilters
