@@ -275,6 +275,7 @@ void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
     if (data.propertiesVariations)
         ApplyProperties(data.propertiesVariations->GetNext());
     m_currentTransport = nullptr;
+    m_hostData.transport.EndBlock();
 }
 
 void CKorvaneFilter::ProcessScriptBlock(const DSP::FilterProcessData& data)

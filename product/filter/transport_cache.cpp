@@ -4,7 +4,8 @@ namespace PluginsFilters {
 
 bool CKorvaneFilterScriptTypes::TransportCache::Update(Orrin::Audio::DSP::ITransportInfo* transport)
 {
-    const bool hadTransport = hostTransport != nullptr;
+    const bool hadTransport = m_hadTransport;
+    m_hadTransport = transport != nullptr;
     scriptTransport = nullptr;
     hostTransport = transport;
     if (!transport)

@@ -26,6 +26,10 @@ public:
     // Takes the block's host transport (or null); true when scripts must be
     // told. Allocates nothing.
     bool Update(Orrin::Audio::DSP::ITransportInfo* transport);
+    // The block is over: its host transport may go. A script that kept the
+    // handle reads the cached values and a position of 0 until the next block;
+    // the next Update still compares against this block.
+    void EndBlock() { hostTransport = nullptr; }
 
     double GetBpm() override { return bpm; }
     uint32_t GetTimeSigTop() override { return timeSigTop; }
@@ -33,16 +37,24 @@ public:
     bool IsPlaying() override { return isPlaying; }
     bool IsLooping() override { return isLooping; }
     bool IsRecording() override { return isRecording; }
-    // Forwarded to the block's host transport; valid only while there is one
-    // (scriptTransport is null otherwise).
-    int64_t GetPositionInSamples() override { return hostTransport->GetPositionInSamples(); }
-    double GetPositionInSeconds() override { return hostTransport->GetPositionInSeconds(); }
-    double GetPositionInQuarterNotes() override { return hostTransport->GetPositionInQuarterNotes(); }
-    double GetCurrentMeasureDownBeat() override { return hostTransport->GetCurrentMeasureDownBeat(); }
-    double GetLoopStart() override { return hostTransport->GetLoopStart(); }
-    double GetLoopEnd() override { return hostTransport->GetLoopEnd(); }
-    int32_t GetSMPTEFrameRate() override { return hostTransport->GetSMPTEFrameRate(); }
-    double GetSMPTESubframePosition() override { return hostTransport->GetSMPTESubframePosition(); }
+    // Forwarded to the block's host transport; 0 outside a block.
+    int64_t GetPositionInSamples() override { return hostTransport ? hostTransport->GetPositionInSamples() : 0; }
+    double GetPositionInSeconds() override { return hostTransport ? hostTransport->GetPositionInSeconds() : 0.0; }
+    double GetPositionInQuarterNotes() override
+    {
+        return hostTransport ? hostTransport->GetPositionInQuarterNotes() : 0.0;
+    }
+    double GetCurrentMeasureDownBeat() override
+    {
+        return hostTransport ? hostTransport->GetCurrentMeasureDownBeat() : 0.0;
+    }
+    double GetLoopStart() override { return hostTransport ? hostTransport->GetLoopStart() : 0.0; }
+    double GetLoopEnd() override { return hostTransport ? hostTransport->GetLoopEnd() : 0.0; }
+    int32_t GetSMPTEFrameRate() override { return hostTransport ? hostTransport->GetSMPTEFrameRate() : 0; }
+    double GetSMPTESubframePosition() override
+    {
+        return hostTransport ? hostTransport->GetSMPTESubframePosition() : 0.0;
+    }
 
     double bpm = 0.0;
     uint32_t timeSigTop = 0;
@@ -54,6 +66,10 @@ public:
     // scripts receive. Bound by address to a script global.
     Orrin::Audio::DSP::ITransportInfo* scriptTransport = nullptr;
     Orrin::Audio::DSP::ITransportInfo* hostTransport = nullptr;
+
+private:
+    // Whether the last Update had a host transport; outlives EndBlock.
+    bool m_hadTransport = false;
 };
 
 } // namespace PluginsFilters

@@ -32,6 +32,23 @@ TEST(TransportCache, ReportsTheHostStartingAndStoppingToGiveATransport)
     EXPECT_EQ(cache.hostTransport, nullptr);
 }
 
+TEST(TransportCache, AfterTheBlockAKeptHandleReadsNoPositionAndTheNextUpdateStillSeesTheChange)
+{
+    TransportCache cache;
+    {
+        CTestTransport host;
+        EXPECT_TRUE(cache.Update(&host));
+        cache.EndBlock();
+    } // the host's transport is gone with its block
+    EXPECT_EQ(cache.hostTransport, nullptr);
+    EXPECT_EQ(cache.GetPositionInSamples(), 0);
+    EXPECT_EQ(cache.GetPositionInSeconds(), 0.0);
+    EXPECT_EQ(cache.GetLoopEnd(), 0.0);
+    EXPECT_EQ(cache.GetSMPTEFrameRate(), 0);
+    EXPECT_TRUE(cache.Update(nullptr)); // the host stopped giving a transport
+    EXPECT_FALSE(cache.Update(nullptr));
+}
+
 TEST(TransportCache, ReportsTempoSignatureAndStateChangesButNotThePosition)
 {
     TransportCache cache;
