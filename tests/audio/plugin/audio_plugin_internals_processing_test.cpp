@@ -22,6 +22,51 @@ using AudioPluginInternalsProcessingTest = Testing::CInternalsTest;
 
 constexpr double kLoadSmoothing = 1.5350567286626973;
 
+// Moves the manual clock one idle period at a time and returns once every
+// timer that came due has run. The clock moves on the loop's own thread, so
+// no scan of the loop's timers sees it half-moved: the internals' idle and
+// release timers and the counter below come due in one pass. A pass runs a
+// queued command, then a due timer, in turn; once the counter has run, a
+// synchronous call per timer on the loop lets those due behind it run too.
+class CIdleTicker
+{
+public:
+    explicit CIdleTicker(CAudioPluginInternalsBase& internals)
+        : m_timers(internals.GetTimerProvider()), m_loop(dynamic_cast<System::IThreadInvoker&>(m_timers))
+    {
+        m_timers.AddTimer(CAudioPluginInternalsBase::kIdleTimerPeriod, &m_counter);
+    }
+    ~CIdleTicker() { m_timers.RemoveTimer(&m_counter, false); }
+    CIdleTicker(const CIdleTicker&) = delete;
+    CIdleTicker& operator=(const CIdleTicker&) = delete;
+
+    // False when the loop did not follow.
+    bool Tick()
+    {
+        const int before = m_ticks;
+        if (!m_loop.Invoke(&m_advance, false) || !WaitUntil([&] { return m_ticks > before; }))
+            return false;
+        for (int i = 0; i < kTimersOnTheLoop; ++i)
+            if (!Sync())
+                return false;
+        return true;
+    }
+
+private:
+    // Everything the loop did so far is seen by this thread afterwards.
+    bool Sync() { return m_loop.Invoke(&m_nothing, false); }
+
+    // The internals' idle and release timers, and the counter.
+    static constexpr int kTimersOnTheLoop = 3;
+
+    System::ITimerProvider& m_timers;
+    System::IThreadInvoker& m_loop;
+    std::atomic<int> m_ticks{0};
+    CLambdaCommand m_counter{[this] { ++m_ticks; }};
+    CLambdaCommand m_advance{[] { CManualClock::Advance(CAudioPluginInternalsBase::kIdleTimerPeriod); }};
+    CLambdaCommand m_nothing{[] {}};
+};
+
 TEST_F(AudioPluginInternalsProcessingTest, CpuMeterFollowsTheTimeEachBlockTakes)
 {
     CManualClock clock;
@@ -91,21 +136,8 @@ TEST_F(AudioPluginInternalsProcessingTest, AfterOneAndAHalfSecondsWithoutBlocksT
     internals->UpdateInputs(441);
     internals->EndProcessing(441);
 
-    auto& loop = dynamic_cast<System::IThreadInvoker&>(internals->GetTimerProvider());
-    CLambdaCommand nothing([] {});
-    // Everything the loop did so far is seen by this thread afterwards.
-    auto sync = [&] { ASSERT_TRUE(loop.Invoke(&nothing, false)); };
-    std::atomic<int> ticks{0};
-    CLambdaCommand counter([&ticks] { ++ticks; });
-    internals->GetTimerProvider().AddTimer(CAudioPluginInternalsBase::kIdleTimerPeriod, &counter);
-    auto tick = [&] {
-        const int before = ticks;
-        CManualClock::Advance(50);
-        // Wakes the loop, so it looks at the moved clock at once.
-        sync();
-        ASSERT_TRUE(WaitUntil([&] { return ticks > before; }));
-        sync();
-    };
+    CIdleTicker ticker(*internals);
+    auto tick = [&] { ASSERT_TRUE(ticker.Tick()); };
 
     inputs.At(1).SetValue(4.0);
     filter->m_latencyNow = 32;
@@ -140,7 +172,6 @@ TEST_F(AudioPluginInternalsProcessingTest, AfterOneAndAHalfSecondsWithoutBlocksT
     for (int i = 0; i < 5; ++i)
         tick();
     EXPECT_EQ(afterBlock, calls->computeOutputData);
-    internals->GetTimerProvider().RemoveTimer(&counter, false);
 }
 
 TEST_F(AudioPluginInternalsProcessingTest, TheIdleTimerWaitsForALatencyCommand)
@@ -148,23 +179,11 @@ TEST_F(AudioPluginInternalsProcessingTest, TheIdleTimerWaitsForALatencyCommand)
     CManualClock clock;
     auto internals = Make();
     internals->SetupProcessing(Setup(441), 44100.0);
-    auto& loop = dynamic_cast<System::IThreadInvoker&>(internals->GetTimerProvider());
-    CLambdaCommand nothing([] {});
-    std::atomic<int> ticks{0};
-    CLambdaCommand counter([&ticks] { ++ticks; });
-    internals->GetTimerProvider().AddTimer(CAudioPluginInternalsBase::kIdleTimerPeriod, &counter);
+    CIdleTicker ticker(*internals);
     const int computed = calls->computeOutputData;
     for (int i = 0; i < 40; ++i)
-    {
-        const int before = ticks;
-        CManualClock::Advance(50);
-        // Wakes the loop, so it looks at the moved clock at once.
-        loop.Invoke(&nothing, false);
-        ASSERT_TRUE(WaitUntil([&] { return ticks > before; }));
-    }
-    loop.Invoke(&nothing, false);
+        ASSERT_TRUE(ticker.Tick());
     EXPECT_EQ(computed, calls->computeOutputData);
-    internals->GetTimerProvider().RemoveTimer(&counter, false);
 }
 
 TEST_F(AudioPluginInternalsProcessingTest, MIDIGesturesEndWhenTheirCountdownRunsOut)
