@@ -6,6 +6,7 @@
 #include "script/jit/engine_layout.h"
 #include "script/jit/engine_routines.h"
 #include "script/jit/jit_compiler.h"
+#include "script/jit/register_numbers.h"
 
 using namespace AngelScript;
 using assembler::JumpType;
@@ -15,15 +16,7 @@ using assembler::Reg;
 namespace jit {
 namespace {
 
-constexpr uint8_t Rax = 0;
-constexpr uint8_t Rcx = 1;
-constexpr uint8_t Rbx = 3;
-constexpr uint8_t Rsp = 4;
-constexpr uint8_t Rbp = 5;
-constexpr uint8_t Rsi = 6;
-constexpr uint8_t Rdi = 7;
-constexpr uint8_t R12 = 12;
-constexpr uint8_t R13 = 13;
+using namespace regs;
 // Bytes of scratch in a compiled function's native frame.
 constexpr int FrameScratch = 40;
 // Byte offset of a JitEntry's pointer argument.

@@ -13,6 +13,7 @@
 #include "script/jit/argument_registers.h"
 #include "script/jit/engine_layout.h"
 #include "script/jit/engine_routines.h"
+#include "script/jit/register_numbers.h"
 
 using namespace AngelScript;
 using assembler::JumpType;
@@ -22,9 +23,7 @@ using assembler::Reg;
 namespace jit {
 namespace {
 
-constexpr uint8_t Rax = 0, Rcx = 1, Rdx = 2, Rbx = 3, Rsp = 4, Rbp = 5, Rsi = 6, Rdi = 7;
-constexpr uint8_t R10 = 10, R13 = 13;
-constexpr uint8_t Xmm0 = 16, Xmm1 = 17;
+using namespace regs;
 // Native frame slots the calls use across the call: the context's field for
 // the function being called, and a by-value result's location.
 constexpr int32_t FrameSystemFunctionSlot = 24;

@@ -25,6 +25,7 @@
 #include "script/jit/byte_code.h"
 #include "script/jit/code_pages.h"
 #include "script/jit/emitter.h"
+#include "script/jit/register_numbers.h"
 #include "script/jit/script_calls.h"
 #include "script/jit/system_call_emitter.h"
 
@@ -40,8 +41,10 @@ namespace jit {
 class Translator
 {
 public:
-    static constexpr uint8_t Rax = 0, Rcx = 1, Rdx = 2, Rbx = 3, Rsp = 4, Rbp = 5, Rsi = 6, Rdi = 7;
-    static constexpr uint8_t R8 = 8, R9 = 9, R10 = 10, R11 = 11, R12 = 12, R13 = 13;
+    static constexpr uint8_t Rax = regs::Rax, Rcx = regs::Rcx, Rdx = regs::Rdx, Rbx = regs::Rbx;
+    static constexpr uint8_t Rsp = regs::Rsp, Rbp = regs::Rbp, Rsi = regs::Rsi, Rdi = regs::Rdi;
+    static constexpr uint8_t R8 = regs::R8, R9 = regs::R9, R10 = regs::R10, R11 = regs::R11;
+    static constexpr uint8_t R12 = regs::R12, R13 = regs::R13;
     // Bytes of scratch in the native frame: [rsp], [rsp+8], [rsp+16] hold
     // values across calls.
     static constexpr int FrameScratch = 40;
