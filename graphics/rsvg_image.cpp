@@ -35,9 +35,9 @@ CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor
     }
     rsvg_handle_set_dpi(handle, kDotsPerInch);
 
-    // The current colour reaches the document as a user style of its root,
-    // so any colour the document sets itself overrides it. librsvg takes the
-    // style only once the document is loaded.
+    // The current colour reaches the document as a user style of its root
+    // element alone: any colour the document sets itself overrides it, and
+    // nested documents inherit what surrounds them.
     const unsigned rgb = unsigned(currentColor);
     char css[48];
     const int cssLength = std::snprintf(css, sizeof(css), ":root { color: #%02x%02x%02x }", rgb & 0xFFu,
