@@ -19,6 +19,7 @@ packages=(
   libutf8proc-dev
   libosmesa6-dev
   libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev
+  librsvg2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 

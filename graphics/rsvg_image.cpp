@@ -1,0 +1,94 @@
+#include "graphics/rsvg_image.h"
+
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/draw_surface.h"
+
+namespace Orrin::Graphics {
+
+namespace {
+
+constexpr double kDotsPerInch = 96.0;
+
+double SizeOrZero(double size)
+{
+    return std::isfinite(size) && size > 0 ? size : 0.0;
+}
+
+} // namespace
+
+CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor)
+{
+    if (!data || length == 0)
+        return nullptr;
+    // Made from bytes alone, the handle has no base location: references to
+    // other files and URLs resolve to nothing, only data: URLs are read.
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data), length, &error);
+    if (!handle)
+    {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    rsvg_handle_set_dpi(handle, kDotsPerInch);
+
+    // The current colour reaches the document as a user style of its root
+    // element alone: any colour the document sets itself overrides it, and
+    // nested documents inherit what surrounds them.
+    const unsigned rgb = unsigned(currentColor);
+    char css[48];
+    const int cssLength = std::snprintf(css, sizeof(css), ":root { color: #%02x%02x%02x }", rgb & 0xFFu,
+                                        (rgb >> 8) & 0xFFu, (rgb >> 16) & 0xFFu);
+    if (!rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css), gsize(cssLength), &error))
+    {
+        g_clear_error(&error);
+        g_object_unref(handle);
+        return nullptr;
+    }
+
+    double width = 0.0, height = 0.0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
+    {
+        // Without an absolute width and height the viewBox gives the size.
+        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+        RsvgLength lengthWidth{}, lengthHeight{};
+        RsvgRectangle viewBox{};
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lengthWidth, &hasHeight, &lengthHeight,
+                                             &hasViewBox, &viewBox);
+        width = hasViewBox ? viewBox.width : 0.0;
+        height = hasViewBox ? viewBox.height : 0.0;
+    }
+    return new CRsvgImage(handle, SizeOrZero(width), SizeOrZero(height));
+}
+
+CRsvgImage::CRsvgImage(RsvgHandle* handle, double width, double height)
+    : m_handle(handle), m_width(width), m_height(height)
+{
+}
+
+CRsvgImage::~CRsvgImage()
+{
+    g_object_unref(m_handle);
+}
+
+void CRsvgImage::Draw(IDrawSurface& surface) const
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    cairo_t* cr = static_cast<cairo_t*>(surface.GetMember(kDrawSurfaceCairoContextMember));
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_save(cr);
+    const RsvgRectangle viewport{0.0, 0.0, m_width, m_height};
+    GError* error = nullptr;
+    // A document that fails part way has drawn what it could; nothing is
+    // reported, as for any other drawing call.
+    if (!rsvg_handle_render_document(m_handle, cr, &viewport, &error))
+        g_clear_error(&error);
+    cairo_restore(cr);
+}
+
+} // namespace Orrin::Graphics

@@ -1,0 +1,40 @@
+// The SVG image behind IConstSVGImage: owns one loaded librsvg handle and its
+// size, fixed when it is loaded.
+#pragma once
+
+#include <cstddef>
+
+#include "graphics/svg_image.h"
+
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace Orrin::Graphics {
+
+class CRsvgImage : public IConstSVGImage
+{
+public:
+    // Files larger than this are refused unread: skins ship them and the
+    // whole file is held in memory while it parses.
+    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
+
+    // Null when the bytes do not parse. `currentColor` as for
+    // CreateSVGImageFromText.
+    static CRsvgImage* Create(const char* data, size_t length, int currentColor);
+
+    CRsvgImage(const CRsvgImage&) = delete;
+    CRsvgImage& operator=(const CRsvgImage&) = delete;
+    ~CRsvgImage() override;
+
+    double GetWidth() const override { return m_width; }
+    double GetHeight() const override { return m_height; }
+    void Draw(IDrawSurface& surface) const override;
+
+private:
+    CRsvgImage(RsvgHandle* handle, double width, double height);
+
+    RsvgHandle* m_handle;
+    double m_width;
+    double m_height;
+};
+
+} // namespace Orrin::Graphics
