@@ -14,12 +14,6 @@
 
 namespace Orrin::Audio::Plugin {
 
-namespace {
-
-constexpr const char* kSelfBuiltinFormat = "SelfBuiltin";
-
-} // namespace
-
 // Listens to a parameter's "display_name" metadata and tells the internals
 // when it changes. Owns the member obtained from the info's metadata: a proxy
 // that lives on the message loop, so its listener is added and removed there,
@@ -196,6 +190,8 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
 
     if (!formatName || std::strcmp(formatName, kSelfBuiltinFormat) != 0)
         m_programChangeChannel.SetValue(settings.GetProgramChangeChannel());
+
+    ScanFactoryPresets();
 }
 
 CAudioPluginInternalsBase::~CAudioPluginInternalsBase()
@@ -207,6 +203,14 @@ CAudioPluginInternalsBase::~CAudioPluginInternalsBase()
     m_filter = nullptr;
     delete m_productInfoOverride;
     m_productInfoOverride = nullptr;
+    {
+        System::CScopedLock presets(m_presetsLock);
+        m_defaultPreset = nullptr;
+        DeleteUserPresets();
+        for (int i = 0; i < m_factoryPresets.GetCount(); ++i)
+            delete m_factoryPresets[i];
+        m_factoryPresets.SetCount(0);
+    }
     CAudioPluginDefaultSettings& settings = m_staticSettings.GetDefaultSettings();
     settings.GetInputCCSettingsChangedEventProvider().RemoveListener(&m_inputCCSettingsListener);
     settings.GetOutputCCSettingsChangedEventProvider().RemoveListener(&m_outputCCSettingsListener);
@@ -288,11 +292,6 @@ void CAudioPluginInternalsBase::Shutdown()
     m_shutDown = true;
 }
 
-void CAudioPluginInternalsBase::Init()
-{
-    ResetToDefaults();
-}
-
 void CAudioPluginInternalsBase::ResetToDefaults()
 {
     if (m_inputParams)
@@ -333,16 +332,6 @@ void CAudioPluginInternalsBase::OnParamNameChanged()
 void CAudioPluginInternalsBase::OnProgramChangeChannelChanged()
 {
     m_programChangeChannelNow.store(m_programChangeChannel.GetValue(), std::memory_order_relaxed);
-}
-
-bool CAudioPluginInternalsBase::Serialize(Serialization::IWriteDataStream&) const
-{
-    return false;
-}
-
-bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream&)
-{
-    return false;
 }
 
 DataModel::Objects::CCaptureCustomProperty* CAudioPluginInternalsBase::CreateCustomProperty()

@@ -46,6 +46,10 @@
 #include "audio/plugin/midi_controller.h"
 #include "audio/plugin/mt_ref_count_capture_object_factories.h"
 #include "audio/plugin/plugin_processing_setup.h"
+#include "audio/plugin/presets_manager.h"
+#include "core/containers/folder.h"
+#include "datamodel/objects/string_list.h"
+#include "core/serialization/xml_preset_file.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/mt_event_provider.h"
 #include "core/events/value.h"
@@ -72,7 +76,9 @@ class IAudioEngineControl;
 class CAudioPluginInternalsBase : public virtual Serialization::ISerializable,
                                   public virtual ICustomPropertyFactory,
                                   public virtual IConnectNotify,
-                                  public virtual ICpuMeter
+                                  public virtual ICpuMeter,
+                                  public virtual IPresetsManager,
+                                  public virtual IPresetFileLoader
 {
 public:
     // The per-process settings every instance reads: one object per process.
@@ -142,6 +148,8 @@ public:
     };
 
     static constexpr int kMIDIChannels = 16;
+    // The format of an instance hosted by the plug-in itself.
+    static constexpr const char* kSelfBuiltinFormat = "SelfBuiltin";
     static constexpr int kIdleTimerPeriod = 50;
     static constexpr int kReleaseTimerPeriod = 100;
     // Ticks of the idle timer without a block before the timer takes over.
@@ -156,10 +164,56 @@ public:
     CAudioPluginInternalsBase(const CAudioPluginInternalsBase&) = delete;
     CAudioPluginInternalsBase& operator=(const CAudioPluginInternalsBase&) = delete;
 
-    // The instance state. Nothing is written or read yet: both report that
-    // they did not do it.
+    // The instance state, for the host (no context), presets ("Preset"), the
+    // default preset ("Init") and undo ("Undo"). Serialize: true when every
+    // write that matters succeeded. DeSerialize never fails: what is absent
+    // takes its default, or with partial data keeps its value.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    // Presets.
+    Containers::IVector<IPreset>& GetFactoryPresets() override { return m_factoryPresetsView; }
+    IPresetsFolder& GetFactoryPresetsFolder() override { return m_factoryPresetsFolder; }
+    Containers::IVector<IPreset>& GetUserPresets() override { return m_userPresetsView; }
+    IPresetsFolder& GetUserPresetsFolder() override { return m_userPresetsFolder; }
+    void RefreshPresets() override;
+    char* GetCurrentPresetName() const override;
+    char* GetCurrentPresetPath() const override;
+    int GetCurrentPresetIndex() const override;
+    void PreviousPreset() override;
+    void NextPreset() override;
+    Core::IEventProvider& GetPresetChangedEvent() override { return m_presetChangedEvent; }
+    void SetCurrentPresetPath(const char* path) override;
+    bool SavePresetFile(const char* path, const char* contextName) override;
+    bool LoadPresetFile(const char* path, const char* contextName) override;
+    // `index`: the preset's place in the numbered list, negative to find it
+    // from the path.
+    bool LoadPresetFile(const char* path, const char* contextName, int32_t index) override;
+    bool SaveDefaultPreset() override;
+    // The default preset with the context "Init", else every input at its
+    // default.
+    bool Init() override;
+    void DeleteDefaultPreset() override;
+
+    // Adds the presets of a folder and its sub-folders (first, depth first)
+    // to `entries` and to the tree under `node`; returns how many. With
+    // `bankStarts`, the first index of every top-level sub-folder and of the
+    // loose files is appended. Linked folders already on the way are skipped.
+    int ScanPresetFolder(const char* folderPath, Containers::Folder<int, int>& node,
+                         Core::Array<CXMLPresetFile*>& entries, int baseIndex, Core::TDynamicVector<int>* bankStarts);
+    void SelectPreset(int index);
+    void SetCurrentPreset(int index);
+    void UpdateCurrentPresetFromPath();
+    // -1 outside the list, 0 for a factory preset, else the user bank.
+    int GetPresetBank(int index) const;
+    void StepPreset(int current, int step);
+    void StepPresetBank(int current, int step);
+    bool SelectPresetByProgramChange(int bank, int program, int channel);
+    // Carries out the program change and the preset and bank steps that MIDI
+    // input left since the last call.
+    void ProcessMIDIPresetRequests();
+    Core::ILock& GetPresetsLock() { return m_presetsLock; }
+    IPreset* GetDefaultPreset() const { return m_defaultPreset; }
 
     // A new property over the filter's internal DSP state, guarded by the
     // DSP-state lock; null after Shutdown.
@@ -173,8 +227,6 @@ public:
     // Stops every timer and event that reaches the internals and deletes the
     // filter; runs once.
     void Shutdown();
-    // The initial state: every input at its default.
-    void Init();
     // Every input to its default: the host parameters (after Connect) and the
     // input objects.
     void ResetToDefaults();
@@ -296,6 +348,8 @@ protected:
 
 private:
     class CDisplayNameListener;
+    class CInputParamsSerializer;
+    class COutputParamsMetadataSerializer;
 
     void OnInputCCSettingsChanged();
     void OnOutputCCSettingsChanged();
@@ -451,6 +505,34 @@ private:
     // The program change channel as the audio thread reads it.
     CListener m_programChangeChannelListener{&CAudioPluginInternalsBase::OnProgramChangeChannelChanged, this};
     std::atomic<int> m_programChangeChannelNow{-1};
+    // Presets.
+    using CPresetsView = Containers::TVectorAdapter<CXMLPresetFile, IPreset>;
+    void DeleteUserPresets();
+    void ScanFactoryPresets();
+    // The folders the preset path is stored relative to: factory, user.
+    DataModel::Objects::CStringList GetPresetRoots() const;
+    void WriteMIDIControllerSettings(Serialization::IWriteDataStream& stream, bool& all) const;
+    void ReadPresetIdentity(const Serialization::IReadDataStream& stream);
+    void ReadMIDIControllerSettings(const Serialization::IReadDataStream& stream, bool hostControllerLocked);
+    void ReadInputObjects(const Serialization::IReadDataStream& stream, int version);
+    void BeginInputGestures();
+    void EndInputGestures();
+
+    mutable System::CCriticalSection m_presetsLock;
+    Core::Array<CXMLPresetFile*> m_factoryPresets;
+    CPresetsView m_factoryPresetsView{&m_factoryPresets};
+    Containers::Folder<int, int> m_factoryPresetsFolder{"Factory Presets"};
+    Core::Array<CXMLPresetFile*> m_userPresets;
+    CPresetsView m_userPresetsView{&m_userPresets};
+    Containers::Folder<int, int> m_userPresetsFolder{"User Presets"};
+    Core::TDynamicVector<int> m_bankStarts;
+    int m_currentPresetIndex = -1;
+    Core::CCharString m_currentPresetName{"Default Settings"};
+    Core::CCharString m_currentPresetPath;
+    Core::CCharString m_initPresetPath;
+    IPreset* m_defaultPreset = nullptr;
+    System::CMTEventProvider m_presetChangedEvent;
+
     // Meter values of the filter, published without a lock.
     CoreUtilities::TCollection<DataModel::Objects::CMTCaptureParam, DataModel::IConstCaptureParam, IOutputParams>
         m_privateOutputs;

@@ -14,3 +14,16 @@ class IPostCreateCallBack : public virtual Core::TIArgCommand<V>, public virtual
 };
 
 } // namespace Orrin::Audio::Plugin
+
+namespace Orrin::Audio::Plugin {
+
+// A post-create callback of a state reader, which is also told which input
+// each value it read went to (null when none).
+template <typename V, typename IInfo>
+class IInputObjectPostCreateCallBack : public virtual IPostCreateCallBack<V*, IInfo>
+{
+public:
+    virtual void ConnectValue(int index, V* value) = 0;
+};
+
+} // namespace Orrin::Audio::Plugin

@@ -91,6 +91,7 @@ struct SFilterShape
 {
     int inputParams = 2;
     int inputStrings = 0;
+    int inputCurves = 0;
     int inputCustomProperties = 0;
     // The default of every input custom property; null for an empty value.
     const DataModel::Objects::IDynamicPropertyValue* customPropertyDefault = nullptr;
@@ -100,12 +101,17 @@ struct SFilterShape
     bool dspState = false;
 };
 
-// A filter state that records nothing: only its presence counts.
+// A filter state that holds nothing: its presence and its reads count.
 class CNoState : public Serialization::ISerializable
 {
 public:
     bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
-    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+    bool DeSerialize(const Serialization::IReadDataStream&) override
+    {
+        ++reads;
+        return true;
+    }
+    int reads = 0;
 };
 
 class CScriptableFilter : public DSP::CBaseCoreDSPFilter
@@ -142,6 +148,7 @@ public:
         m_inputStringsInfos.Resize(shape.inputStrings);
         for (int i = 0; i < shape.inputStrings; ++i)
             m_inputStringsInfos.GetVector()[i] = DataModel::Objects::CStringInfo("text", nullptr, "default");
+        m_inputCurvesInfos.Resize(shape.inputCurves);
         m_inputCustomPropertiesInfos.Resize(shape.inputCustomProperties);
         if (shape.customPropertyDefault)
             for (int i = 0; i < shape.inputCustomProperties; ++i)
@@ -265,9 +272,16 @@ private:
     CNoState m_state;
 };
 
-// Paths all empty, so the settings read and write no file.
+// Paths all empty, so the settings read and write no file, until a test
+// gives the preset folders.
 class CEmptyPaths : public CAudioPluginFilePathsBase
 {
+public:
+    void SetPresetFolders(const char* factory, const char* user)
+    {
+        m_factoryPresetsFolder.Set(factory);
+        m_userPresetsFolder.Set(user);
+    }
 };
 
 class CFakeStaticSettings : public CAudioPluginInternalsBase::IStaticSettings
@@ -281,6 +295,7 @@ public:
     }
     CAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
     const IAudioPluginDataPath& GetDataPath() const override { return m_paths; }
+    CEmptyPaths& GetPaths() { return m_paths; }
 
     int initCount = 0;
 
