@@ -1,7 +1,9 @@
 // The editor view of a plug-in as a host of plug-ins opens it in a window of
-// its own. Editor operations run on the main thread only.
+// its own, and the editor of the plug-in's own skin GUI that a format shell
+// opens in the host's window. Editor operations run on the main thread only.
 #pragma once
 
+#include "audio/plugin/plugin_gui.h"
 #include "graphics/graphics_2d.h"
 
 namespace Orrin::Audio::Plugin {
@@ -20,6 +22,24 @@ public:
     virtual bool SetZoomFactor(double factor) = 0;
     // Called periodically while the view is open.
     virtual void Idle() = 0;
+};
+
+// Forwards to the skin GUI, which owns it.
+class CPluginEditor : public IPluginEditor
+{
+public:
+    // Not owned.
+    explicit CPluginEditor(IPluginGUI* gui) : m_gui(gui) {}
+    Core::C2DSize GetSize() const override { return m_gui->GetSize(); }
+    Core::IEventProvider& GetSizeChangedEventProvider() override { return m_gui->GetSizeChangedEventProvider(); }
+    // Opens the GUI, then shows it; the result of opening.
+    bool Open(void* nativeParentView) override;
+    void Close() override { m_gui->Close(); }
+    bool SetZoomFactor(double factor) override { return m_gui->SetScaleFactor(factor); }
+    void Idle() override {}
+
+private:
+    IPluginGUI* m_gui;
 };
 
 } // namespace Orrin::Audio::Plugin
