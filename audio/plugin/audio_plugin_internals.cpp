@@ -192,6 +192,9 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
         m_programChangeChannel.SetValue(settings.GetProgramChangeChannel());
 
     ScanFactoryPresets();
+    // MIDI preset requests need the preset lists.
+    if (loop)
+        loop->AddTimer(kMIDIPresetTimerPeriod, &m_midiPresetTimerCommand);
 }
 
 CAudioPluginInternalsBase::~CAudioPluginInternalsBase()
@@ -259,6 +262,7 @@ void CAudioPluginInternalsBase::Shutdown()
     {
         loop->RemoveTimer(&m_releaseTimerCommand, false);
         loop->RemoveTimer(&m_idleTimerCommand, false);
+        loop->RemoveTimer(&m_midiPresetTimerCommand, false);
     }
     m_hasReleaseTimer = false;
 

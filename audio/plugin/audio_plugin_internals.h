@@ -152,6 +152,7 @@ public:
     static constexpr const char* kSelfBuiltinFormat = "SelfBuiltin";
     static constexpr int kIdleTimerPeriod = 50;
     static constexpr int kReleaseTimerPeriod = 100;
+    static constexpr int kMIDIPresetTimerPeriod = 50;
     // Ticks of the idle timer without a block before the timer takes over.
     static constexpr int kIdleTimeout = 1500;
 
@@ -360,6 +361,10 @@ private:
     void OnReleaseTimer();
     void OnMainThreadRelease();
     void OnGUITick();
+    void OnMIDIPresetTimer();
+    // Gives every input custom property marked "self_plugin" a value that
+    // hosts this plug-in.
+    void ConnectSelfPluginProperties();
     void OnParamNameChanged();
     void OnProgramChangeChannelChanged();
 
@@ -488,6 +493,10 @@ private:
     std::atomic<bool> m_processed{false};
     System::CLockableBool m_processLock{true};
     Core::TCommand<CAudioPluginInternalsBase> m_idleTimerCommand{&CAudioPluginInternalsBase::OnIdleTimer, this};
+    Core::TCommand<CAudioPluginInternalsBase> m_midiPresetTimerCommand{&CAudioPluginInternalsBase::OnMIDIPresetTimer,
+                                                                       this};
+    Core::TCommand<CAudioPluginInternalsBase> m_midiPresetRequestsCommand{
+        &CAudioPluginInternalsBase::ProcessMIDIPresetRequests, this};
     int m_idleTicks = 0;
     std::atomic<Core::ICommand*> m_latencyCommand{nullptr};
     IInputParams* m_inputParams = nullptr;

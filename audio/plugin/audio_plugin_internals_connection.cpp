@@ -41,6 +41,7 @@ void CAudioPluginInternalsBase::FillGUIConnections()
     record.engineControl = m_engineControl;
     record.connectNotify = this;
     record.cpuMeter = m_options.cpuMeterEnabled ? this : nullptr;
+    record.presetsManager = this;
     FillInputOutputObjects(record);
 }
 
@@ -57,6 +58,33 @@ void CAudioPluginInternalsBase::Connect(IInputParams* inputParams, const IOutput
     if (m_dirtyTarget)
         AddDirtyCallbacks();
     m_latencyCommand.store(latencyCommand);
+    ConnectSelfPluginProperties();
+}
+
+void CAudioPluginInternalsBase::ProcessMIDIPresetRequests()
+{
+    SMIDIRequests& requests = m_midiRequests;
+    int pending = 1;
+    if (requests.programChangePending.compare_exchange_strong(pending, 0))
+    {
+        SelectPresetByProgramChange(requests.currentBank.load(), requests.program.load(),
+                                    requests.programChannel.load());
+        // A newer program change arrived meanwhile: it is still to be handled.
+        if (requests.programChangePending.load() == 0)
+            requests.programChangeHandled.exchange(1);
+    }
+    if (const int step = requests.bankSteps.exchange(0))
+        StepPresetBank(GetCurrentPresetIndex(), step);
+    if (const int step = requests.presetSteps.exchange(0))
+        StepPreset(GetCurrentPresetIndex(), step);
+}
+
+void CAudioPluginInternalsBase::OnMIDIPresetTimer()
+{
+    if (!m_options.midiPresetRequestsOnMainThread)
+        ProcessMIDIPresetRequests();
+    else if (m_mainThreadInvoker)
+        m_mainThreadInvoker->InvokeAsync(&m_midiPresetRequestsCommand, false);
 }
 
 void CAudioPluginInternalsBase::OnGUITick()
@@ -67,6 +95,8 @@ void CAudioPluginInternalsBase::OnGUITick()
         return;
     if (m_options.customPropertiesOnMainThread)
         ReleaseCustomPropertiesHere();
+    if (m_options.midiPresetRequestsOnMainThread)
+        ProcessMIDIPresetRequests();
 }
 
 void CAudioPluginInternalsBase::OnReleaseTimer()

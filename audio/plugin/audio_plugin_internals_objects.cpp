@@ -2,8 +2,11 @@
 // reference-counted input factories the audio thread takes items from, and
 // output factories the filter's values are published into.
 #include <algorithm>
+#include <memory>
 
+#include "audio/plugin/audio_plugin_core_wrapper.h"
 #include "audio/plugin/audio_plugin_custom_property_init.h"
+#include "audio/plugin/builtin_plugin_property_value_creator.h"
 #include "audio/plugin/audio_plugin_internals.h"
 #include "audio/plugin/property_value_connection.h"
 #include "core/system/osx_thread_invoker.h"
@@ -126,6 +129,24 @@ void DisconnectValue(const DataModel::Objects::IDynamicPropertyValue& value)
 }
 
 } // namespace
+
+void CAudioPluginInternalsBase::ConnectSelfPluginProperties()
+{
+    const BuiltInPluginPropertyValueCreator create = GetBuiltInPluginPropertyValueCreator();
+    if (!create)
+        return;
+    for (int i = 0; i < m_inputCustomProperties.GetCount(); ++i)
+    {
+        auto& factory = m_inputCustomProperties.GetVector()[i];
+        if (!IsSelfPlugin(factory.GetInfo()))
+            continue;
+        // The value owns the wrapper; the property gets a copy of the value.
+        std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> value(
+            create(new CAudioPluginCoreWrapper(this), m_options.extra));
+        if (value)
+            factory.SetValue(*value);
+    }
+}
 
 bool CAudioPluginInternalsBase::HasInputObjects() const
 {

@@ -226,6 +226,9 @@ DataModel::Objects::CStringList CAudioPluginInternalsBase::GetPresetRoots() cons
 
 bool CAudioPluginInternalsBase::Serialize(Serialization::IWriteDataStream& stream) const
 {
+    // After Shutdown the parameter list refers to the deleted filter's infos.
+    if (!m_filter)
+        return false;
     auto& self = const_cast<CAudioPluginInternalsBase&>(*this);
     const Containers::IConstNamedAttributes* context = stream.GetContext();
     const bool preset = IsContext(context, "Preset");
@@ -318,6 +321,10 @@ void CAudioPluginInternalsBase::WriteMIDIControllerSettings(Serialization::IWrit
 
 bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream& stream)
 {
+    // A preset request carried out by the GUI's tick after Shutdown lands
+    // here: there is no instance state left to read into.
+    if (!m_filter)
+        return false;
     const Containers::IConstNamedAttributes* context = stream.GetContext();
     const bool partial = stream.IsPartialData();
     const bool preset = IsContext(context, "Preset");
