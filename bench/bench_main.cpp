@@ -80,8 +80,20 @@ private:
         int runs = 0;
         double aggregateMean = 0; // when only aggregates are reported
         std::int64_t family = 0;
+        // Time figures the benchmark measured itself (see kTimeFigureSuffix),
+        // summed over repetitions, or their aggregate mean.
+        std::map<std::string, double> figures;
+        std::map<std::string, double> aggregateFigures;
 
         double Mean() const { return runs > 0 ? seconds / runs : aggregateMean; }
+        double FigureMean(const std::string& figure) const
+        {
+            const auto& source = runs > 0 ? figures : aggregateFigures;
+            const auto found = source.find(figure);
+            if (found == source.end())
+                return 0;
+            return runs > 0 ? found->second / runs : found->second;
+        }
     };
 
     struct SGoal
@@ -128,7 +140,8 @@ private:
         SImplementation* target = Find(entry, implementation);
         if (!target)
         {
-            entry.implementations.push_back({implementation, run.report_label == kBaselineLabel, 0, 0, 0, run.family_index});
+            entry.implementations.push_back(
+                {implementation, run.report_label == kBaselineLabel, 0, 0, 0, run.family_index, {}, {}});
             std::sort(entry.implementations.begin(), entry.implementations.end(),
                       [](const SImplementation& a, const SImplementation& b) { return a.family < b.family; });
             target = Find(entry, implementation);
@@ -137,9 +150,15 @@ private:
         if (aggregateMean)
         {
             target->aggregateMean = perIteration;
+            for (const auto& [counter, value] : run.counters)
+                if (IsTimeFigure(counter))
+                    target->aggregateFigures[counter] = value.value;
             return;
         }
         target->seconds += perIteration;
+        for (const auto& [counter, value] : run.counters)
+            if (IsTimeFigure(counter))
+                target->figures[counter] += value.value;
         ++target->runs;
     }
 
@@ -170,6 +189,19 @@ private:
             for (const SImplementation& candidate : goal.implementations)
                 if (&candidate != baseline)
                     lines.push_back({name, candidate.name, baseline->name, candidate.Mean() / baseline->Mean()});
+            // Then each time figure both measured, as "<goal> [<figure>]".
+            const auto& figures = baseline->runs > 0 ? baseline->figures : baseline->aggregateFigures;
+            for (const auto& entry : figures)
+            {
+                const std::string& figure = entry.first;
+                const double base = baseline->FigureMean(figure);
+                if (base <= 0)
+                    continue;
+                for (const SImplementation& candidate : goal.implementations)
+                    if (&candidate != baseline && candidate.FigureMean(figure) > 0)
+                        lines.push_back({name + " [" + figure + "]", candidate.name, baseline->name,
+                                         candidate.FigureMean(figure) / base});
+            }
         }
         if (lines.empty())
             return;
@@ -190,6 +222,12 @@ private:
                          static_cast<int>(implementationWidth), line.implementation.c_str(), line.ratio,
                          line.baseline.c_str());
         std::fflush(out);
+    }
+
+    static bool IsTimeFigure(const std::string& counter)
+    {
+        const std::size_t length = std::strlen(kTimeFigureSuffix);
+        return counter.size() > length && counter.compare(counter.size() - length, length, kTimeFigureSuffix) == 0;
     }
 
     std::vector<SGoal> m_goals;

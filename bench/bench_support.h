@@ -7,6 +7,11 @@
 // that serves as the goal's baseline calls MarkBaseline(state). Runs with the
 // same goal and the same arguments are compared.
 //
+// Besides the cpu time, a counter whose name ends in "_ns" is a time figure
+// the benchmark measured itself (a latency percentile, say): the table also
+// gives its ratio to the baseline's counter of the same name, as
+// "<goal> [<counter>]".
+//
 // The program also counts heap allocations, so a benchmark can show that a
 // path meant to be allocation-free stays so (counter "allocs/iter").
 #pragma once
@@ -18,6 +23,7 @@
 namespace Orrin::Bench {
 
 inline constexpr const char* kBaselineLabel = "baseline";
+inline constexpr const char* kTimeFigureSuffix = "_ns";
 
 inline void MarkBaseline(benchmark::State& state)
 {

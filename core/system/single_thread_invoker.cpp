@@ -1,18 +1,23 @@
 #include "core/system/single_thread_invoker.h"
 
-#include <utility>
-
 namespace Orrin::System {
 
 CSingleThreadInvoker::CSingleThreadInvoker(float priority)
     : m_threadBody(&CSingleThreadInvoker::CommandLoop, this), m_thread(&m_threadBody, false, false)
 {
     m_thread.Start(priority);
+    // Start's result also reports a refused priority, which leaves a running
+    // thread; only a missing handle means there is no thread.
+    m_started = m_thread.GetHandle() != pthread_t{};
+    if (!m_started)
+        m_pending = false; // no ready signal will ever come
 }
 
 CSingleThreadInvoker::~CSingleThreadInvoker()
 {
-    m_running.store(false);
+    if (!m_started)
+        return;
+    m_running.store(false, std::memory_order_release);
     m_posted.Signal();
     m_ended.Wait(-1);
     // Reap the thread; it returns right after setting the event.
@@ -21,13 +26,24 @@ CSingleThreadInvoker::~CSingleThreadInvoker()
     // slot's holder.
 }
 
+void CSingleThreadInvoker::RunHere(Core::ICommand* command, bool owned)
+{
+    Core::TOwnership<Core::ICommand> holder(command, owned);
+    if (command)
+        command->Execute();
+}
+
+void CSingleThreadInvoker::ConsumePending()
+{
+    if (!m_pending)
+        return;
+    m_done.Wait(-1);
+    m_pending = false;
+}
+
 void CSingleThreadInvoker::Post(Core::ICommand* command, bool owned)
 {
-    if (m_pending)
-    {
-        m_done.Wait(-1);
-        m_pending = false;
-    }
+    ConsumePending();
     // Deletes an owned command left in the slot unless it is this one; the
     // thread empties the slot after each command, so this is a safeguard.
     m_slot.Set(command, owned);
@@ -36,11 +52,9 @@ void CSingleThreadInvoker::Post(Core::ICommand* command, bool owned)
 
 bool CSingleThreadInvoker::Invoke(Core::ICommand* command, bool owned)
 {
-    if (IsInvokerThread())
+    if (!m_started || IsInvokerThread())
     {
-        Core::TOwnership<Core::ICommand> holder(command, owned);
-        if (command)
-            command->Execute();
+        RunHere(command, owned);
         return true;
     }
     Post(command, owned);
@@ -50,11 +64,9 @@ bool CSingleThreadInvoker::Invoke(Core::ICommand* command, bool owned)
 
 bool CSingleThreadInvoker::InvokeAsync(Core::ICommand* command, bool owned)
 {
-    if (IsInvokerThread())
+    if (!m_started || IsInvokerThread())
     {
-        Core::TOwnership<Core::ICommand> holder(command, owned);
-        if (command)
-            command->Execute();
+        RunHere(command, owned);
         return true;
     }
     Post(command, owned);
@@ -64,38 +76,26 @@ bool CSingleThreadInvoker::InvokeAsync(Core::ICommand* command, bool owned)
 
 void CSingleThreadInvoker::WaitPending()
 {
-    if (!m_pending)
-        return;
-    m_done.Wait(-1);
-    m_pending = false;
+    ConsumePending();
 }
 
 void CSingleThreadInvoker::SetWorkgroup(os_workgroup_t workgroup)
 {
-    CObjCRef old;
-    {
-        std::lock_guard<std::mutex> lock(m_workgroupLock);
-        if (m_requestedWorkgroup.IsSame(workgroup))
-            return;
-        old = std::move(m_requestedWorkgroup);
+    // With nothing pending the thread has given its last signal and reads
+    // the request again only after the next post.
+    ConsumePending();
+    if (!m_requestedWorkgroup.IsSame(workgroup))
         m_requestedWorkgroup.Assign(workgroup);
-    }
-    // `old` releases its reference outside the lock.
 }
 
 void CSingleThreadInvoker::SyncWorkgroup()
 {
-    CObjCRef requested;
-    {
-        std::lock_guard<std::mutex> lock(m_workgroupLock);
-        requested = m_requestedWorkgroup;
-    }
-    if (m_joinToken.IsJoinedTo(requested.Get()))
+    if (m_joinToken.IsJoinedTo(m_requestedWorkgroup.Get()))
         return;
     m_joinToken.Leave();
     // A refused join leaves the token empty, so it is tried again before the
     // next command.
-    m_joinToken.Join(requested.Get());
+    m_joinToken.Join(m_requestedWorkgroup.Get());
 }
 
 void CSingleThreadInvoker::CommandLoop()
@@ -112,7 +112,7 @@ void CSingleThreadInvoker::CommandLoop()
             // Empties the slot, deleting an owned command.
             m_slot.Reset();
         }
-    } while (m_running.load());
+    } while (m_running.load(std::memory_order_acquire));
     m_joinToken.Leave();
     m_ended.Set();
 }

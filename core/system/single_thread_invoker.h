@@ -14,10 +14,13 @@
 // not to be called from two threads at once. An owned command is deleted once:
 // after it ran, or by the destructor when it never ran. A command that never
 // returns blocks its client and the destructor for good.
+//
+// When the system refuses to create the thread, commands run on the caller
+// and no call waits, so an owner (the filter on its audio thread) never hangs
+// on signals nobody gives.
 #pragma once
 
 #include <atomic>
-#include <mutex>
 
 #include "core/command.h"
 #include "core/ownership.h"
@@ -53,7 +56,10 @@ public:
     void WaitPending();
     // The workgroup (retained, may be null) that the thread joins before its
     // next command; the same one again changes nothing. Does not wake the
-    // thread.
+    // thread, but first waits for a pending command, as every client call
+    // does: the thread reads the request only while one of its signals is
+    // still due to the client, so the audio thread can set it before every
+    // block without a lock.
     void SetWorkgroup(os_workgroup_t workgroup);
     void SetWorkgroup(const CObjCRef& workgroup) { SetWorkgroup(workgroup.Get()); }
 
@@ -61,14 +67,23 @@ private:
     void CommandLoop();
     // Brings the thread's membership in line with the requested workgroup.
     void SyncWorkgroup();
+    // Brings the client back to nothing pending: consumes the thread's last
+    // completion signal when one is still due.
+    void ConsumePending();
     // Steps shared by Invoke and InvokeAsync: consume the pending signal,
     // fill the slot, wake the thread.
     void Post(Core::ICommand* command, bool owned);
+    // Runs the command on the calling thread, deleting it when owned.
+    static void RunHere(Core::ICommand* command, bool owned);
 
     Core::TCommand<CSingleThreadInvoker> m_threadBody;
     CCommandThread m_thread;
+    // False when the thread could not be created. Set by the constructor
+    // before any client call and never by the thread.
+    bool m_started = false;
     // Cleared by the destructor while a command may still be running on the
-    // thread, which reads it after the command: atomic, not a plain flag.
+    // thread, which reads it after the command: atomic, released by the
+    // destructor and acquired by the thread.
     std::atomic<bool> m_running{true};
     // A completion signal of the thread is still to be consumed (its first
     // "ready" signal, or the end of an asynchronous command).
@@ -77,10 +92,9 @@ private:
     CWaitableEvent m_posted;
     CWaitableEvent m_done;
     CEvent m_ended;
-    // SetWorkgroup may come while an asynchronous command is being picked up,
-    // when the thread reads the request: a short lock around the reference,
-    // held only to copy or swap it.
-    std::mutex m_workgroupLock;
+    // Written by the client only with nothing pending; read by the thread
+    // only before its ready signal and after taking `posted`. The events
+    // order both sides, as they do for the slot.
     CObjCRef m_requestedWorkgroup;
     CWorkgroupJoinToken m_joinToken;
 };

@@ -67,7 +67,7 @@ private:
 
     Core::TOwnership<const Math::IFunction> m_curve;
     bool m_reverse = false;
-    MuxFunction m_mux = &MuxFunctions::Max;
+    MuxFunction m_mux = &CombineMax;
     mutable Core::CEventProvider m_reverseEvent;
     bool m_normalized = false;
     double m_triggerMin = 0.0;

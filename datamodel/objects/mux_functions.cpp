@@ -39,19 +39,17 @@ double Ordered(IConstParamValueIterator& values, Relation holds)
 
 } // namespace
 
-namespace MuxFunctions {
-
-double Max(IConstParamValueIterator& values)
+double CombineMax(IConstParamValueIterator& values)
 {
     return FoldValues(values, 0.0, [](double a, double b) { return b > a ? b : a; });
 }
 
-double Min(IConstParamValueIterator& values)
+double CombineMin(IConstParamValueIterator& values)
 {
     return FoldValues(values, 0.0, [](double a, double b) { return b < a ? b : a; });
 }
 
-double Mean(IConstParamValueIterator& values)
+double CombineMean(IConstParamValueIterator& values)
 {
     int count = 0;
     double sum = 0.0;
@@ -63,49 +61,47 @@ double Mean(IConstParamValueIterator& values)
     return count ? sum / count : 0.0;
 }
 
-double NegatedMax(IConstParamValueIterator& values) { return -Max(values); }
-double NegatedMin(IConstParamValueIterator& values) { return -Min(values); }
-double NegatedMean(IConstParamValueIterator& values) { return -Mean(values); }
+double CombineNegatedMax(IConstParamValueIterator& values) { return -CombineMax(values); }
+double CombineNegatedMin(IConstParamValueIterator& values) { return -CombineMin(values); }
+double CombineNegatedMean(IConstParamValueIterator& values) { return -CombineMean(values); }
 
-double Increasing(IConstParamValueIterator& values)
+double CombineIsIncreasing(IConstParamValueIterator& values)
 {
     return Ordered(values, [](double previous, double value) { return previous < value; });
 }
 
-double NotDecreasing(IConstParamValueIterator& values)
+double CombineIsNonDecreasing(IConstParamValueIterator& values)
 {
     return Ordered(values, [](double previous, double value) { return previous <= value; });
 }
 
-double Decreasing(IConstParamValueIterator& values)
+double CombineIsDecreasing(IConstParamValueIterator& values)
 {
     return Ordered(values, [](double previous, double value) { return previous > value; });
 }
 
-double NotIncreasing(IConstParamValueIterator& values)
+double CombineIsNonIncreasing(IConstParamValueIterator& values)
 {
     return Ordered(values, [](double previous, double value) { return previous >= value; });
 }
 
-double AllEqual(IConstParamValueIterator& values)
+double CombineAreEqual(IConstParamValueIterator& values)
 {
     return Ordered(values, [](double previous, double value) { return previous == value; });
 }
 
-} // namespace MuxFunctions
-
 const SMuxFunctionName kMuxFunctionNames[kMuxFunctionCount] = {
-    {"max", &MuxFunctions::Max},
-    {"min", &MuxFunctions::Min},
-    {"mean", &MuxFunctions::Mean},
-    {"-max", &MuxFunctions::NegatedMax},
-    {"-min", &MuxFunctions::NegatedMin},
-    {"-mean", &MuxFunctions::NegatedMean},
-    {"<", &MuxFunctions::Increasing},
-    {"<=", &MuxFunctions::NotDecreasing},
-    {">", &MuxFunctions::Decreasing},
-    {">=", &MuxFunctions::NotIncreasing},
-    {"=", &MuxFunctions::AllEqual},
+    {"max", &CombineMax},
+    {"min", &CombineMin},
+    {"mean", &CombineMean},
+    {"-max", &CombineNegatedMax},
+    {"-min", &CombineNegatedMin},
+    {"-mean", &CombineNegatedMean},
+    {"<", &CombineIsIncreasing},
+    {"<=", &CombineIsNonDecreasing},
+    {">", &CombineIsDecreasing},
+    {">=", &CombineIsNonIncreasing},
+    {"=", &CombineAreEqual},
 };
 
 MuxFunction GetMuxFunction(const char* name)
@@ -114,7 +110,7 @@ MuxFunction GetMuxFunction(const char* name)
         for (const SMuxFunctionName& entry : kMuxFunctionNames)
             if (std::strcmp(entry.name, name) == 0)
                 return entry.function;
-    return &MuxFunctions::Mean;
+    return &CombineMean;
 }
 
 } // namespace Orrin::DataModel::Objects

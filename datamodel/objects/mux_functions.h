@@ -1,7 +1,5 @@
 // The functions that combine the values of a multiple parameter link's
 // sources into one, in source order, and the names skins choose them by.
-// Over no value the maximum, minimum and mean give 0 and the comparisons 1
-// (as for a single value, which satisfies every comparison).
 #pragma once
 
 #include "core/containers/vector_views.h"
@@ -13,26 +11,26 @@ using IConstParamValueIterator = Containers::IConstValueIterator<const Core::TIC
 // A plain function: it walks the values from First and keeps no state.
 using MuxFunction = double (*)(IConstParamValueIterator& values);
 
-namespace MuxFunctions {
-
-double Max(IConstParamValueIterator& values);
-double Min(IConstParamValueIterator& values);
-double Mean(IConstParamValueIterator& values);
-double NegatedMax(IConstParamValueIterator& values);
-double NegatedMin(IConstParamValueIterator& values);
-double NegatedMean(IConstParamValueIterator& values);
-// 1 when each value is strictly greater than the one before, else 0.
-double Increasing(IConstParamValueIterator& values);
-// 1 when the values never decrease.
-double NotDecreasing(IConstParamValueIterator& values);
-// 1 when each value is strictly smaller than the one before.
-double Decreasing(IConstParamValueIterator& values);
-// 1 when the values never increase.
-double NotIncreasing(IConstParamValueIterator& values);
+// The combining functions, by the names skins give them in the table below.
+// Over no value the extremes and the mean give 0 and their negated forms
+// negative zero; the comparisons give 1 for fewer than two values and never
+// read a value that is not there.
+double CombineMax(IConstParamValueIterator& values);
+double CombineMin(IConstParamValueIterator& values);
+double CombineMean(IConstParamValueIterator& values);
+double CombineNegatedMax(IConstParamValueIterator& values);
+double CombineNegatedMin(IConstParamValueIterator& values);
+double CombineNegatedMean(IConstParamValueIterator& values);
+// 1 when every value is strictly smaller than the next, else 0.
+double CombineIsIncreasing(IConstParamValueIterator& values);
+// 1 when every value is smaller than or equal to the next.
+double CombineIsNonDecreasing(IConstParamValueIterator& values);
+// 1 when every value is strictly greater than the next.
+double CombineIsDecreasing(IConstParamValueIterator& values);
+// 1 when every value is greater than or equal to the next.
+double CombineIsNonIncreasing(IConstParamValueIterator& values);
 // 1 when all values are equal.
-double AllEqual(IConstParamValueIterator& values);
-
-} // namespace MuxFunctions
+double CombineAreEqual(IConstParamValueIterator& values);
 
 struct SMuxFunctionName
 {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include "core/command.h"
@@ -50,6 +52,42 @@ public:
 private:
     std::function<void()> m_action;
     bool* m_destroyed;
+};
+
+// While it lives, threads made with default attributes ask for a stack no
+// system has, so creating one fails. End it before starting threads the test
+// needs.
+class CThreadCreationRefusal
+{
+public:
+    CThreadCreationRefusal()
+    {
+        m_saved = pthread_getattr_default_np(&m_defaults) == 0;
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t{1} << 50);
+        m_active = m_saved && pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+    }
+    ~CThreadCreationRefusal() { End(); }
+    CThreadCreationRefusal(const CThreadCreationRefusal&) = delete;
+    CThreadCreationRefusal& operator=(const CThreadCreationRefusal&) = delete;
+
+    // False when the refusal could not be set up.
+    bool IsActive() const { return m_active; }
+    void End()
+    {
+        if (m_active)
+            pthread_setattr_default_np(&m_defaults);
+        if (m_saved)
+            pthread_attr_destroy(&m_defaults);
+        m_active = m_saved = false;
+    }
+
+private:
+    pthread_attr_t m_defaults{};
+    bool m_saved = false;
+    bool m_active = false;
 };
 
 // Set once from any thread; waiters wait with the generous bound.

@@ -167,21 +167,12 @@ TEST_F(ThreadTest, FiniteWaitReturnsAtOnceAndMinusOneJoins)
 
 TEST_F(ThreadTest, FailedCreationIsReportedAndSkipsThePrioritySteps)
 {
-    // Threads made with default attributes then ask for a stack no system has.
-    pthread_attr_t defaults;
-    ASSERT_EQ(pthread_getattr_default_np(&defaults), 0);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 50);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-
+    Testing::CThreadCreationRefusal refusal;
+    ASSERT_TRUE(refusal.IsActive());
     SGate gate;
     CThread thread(&WaitAtGate, &gate, false);
     const int result = thread.Start(1.0f);
-
-    EXPECT_EQ(pthread_setattr_default_np(&defaults), 0);
-    pthread_attr_destroy(&huge);
-    pthread_attr_destroy(&defaults);
+    refusal.End();
 
     EXPECT_NE(result, 0);
     EXPECT_EQ(thread.GetHandle(), pthread_t{});
