@@ -6,25 +6,11 @@
 #include "core/events/arg_event_provider.h"
 #include "core/events/notify.h"
 #include "core/geometry.h"
+#include "core/size_2d.h"
 
 namespace Orrin::Graphics {
 
 class IDrawSurface;
-
-class IConst2DSize
-{
-public:
-    virtual Core::C2DSize GetSize() const = 0;
-    virtual Core::IEventProvider& GetSizeChangedEventProvider() = 0;
-    virtual ~IConst2DSize() = default;
-};
-
-class I2DSize : public virtual IConst2DSize
-{
-public:
-    // Negative components are stored as 0; listeners hear only a real change.
-    virtual void SetSize(const Core::C2DSize& size) = 0;
-};
 
 class I2DDrawer
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "audio/plugin/plugin_gui.h"
-#include "graphics/graphics_2d.h"
+#include "core/size_2d.h"
 
 namespace Orrin::Audio::Plugin {
 
