@@ -106,7 +106,7 @@ void GetPluginOptions(Orrin::Audio::Plugin::CAudioPluginOptions& options)
 {
     options.undoHistorySize = 128;
     options.guiFlag0 = false;
-    // Load the factory preset "Default" when there is one.
+    // Decided when the instance is built.
     options.factoryPresetsSubfolderMode = 2;
     options.cpuMeterEnabled = true;
     options.guiFlag1 = true;

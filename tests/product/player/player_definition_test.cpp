@@ -191,6 +191,16 @@ TEST_F(PlayerDefinitionTest, TheSkinModelGetsDummyActionsAndThePlayersVariables)
         {"SCRIPT_OUT_STRINGS_COUNT", "16"}, {"SCRIPT_DATA_PATH", scriptsFolder + "/default-data"},
     };
     EXPECT_EQ(model.variables, expected);
+
+    // An action of the export type connects and runs without effect.
+    Orrin::Containers::CNamedAttributes attributes;
+    attributes.SetValue("type", "ExportKorvanePlugin");
+    std::unique_ptr<ICustomAction> action(model.factories[1].factory->CreateAction(attributes));
+    ASSERT_NE(action, nullptr);
+    CNoModel connection;
+    EXPECT_TRUE(action->Connect(connection));
+    action->Execute();
+    EXPECT_EQ(connection.calls, 0);
 }
 
 TEST_F(PlayerDefinitionTest, DummyActionsConnectAndDoNothing)
