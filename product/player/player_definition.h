@@ -12,13 +12,10 @@
 #include "audio/dsp/filter.h"
 #include "audio/dsp/filter_product_info.h"
 #include "audio/plugin/audio_plugin_options.h"
+#include "audio/plugin/custom_plugin_gui.h"
 #include "datamodel/objects/custom_app_model.h"
 #include "datamodel/values/package_info.h"
 #include "product/player/kvx_player_project.h"
-
-namespace Orrin::Audio::Plugin {
-class ICustomPluginGUI;
-}
 
 namespace PluginsFilters {
 
