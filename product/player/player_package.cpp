@@ -15,12 +15,11 @@ namespace {
 using Orrin::Core::CCharString;
 using Orrin::System::CFilePath;
 
-CCharString OwnDataFolder()
+// Function-local: the player's static initialiser sets it, and may run
+// before this file's own namespace-scope objects are built.
+CCharString& PackageModulePath()
 {
-    char* folder = nullptr;
-    Orrin::System::GetModuleDataPath(folder);
-    CCharString path;
-    path.Adopt(folder);
+    static CCharString path;
     return path;
 }
 
@@ -33,7 +32,23 @@ CCharString DataFolderOf(const char* modulePath)
     return path;
 }
 
+CCharString OwnDataFolder()
+{
+    if (!PackageModulePath().IsEmpty())
+        return DataFolderOf(PackageModulePath().GetString());
+    char* folder = nullptr;
+    Orrin::System::GetModuleDataPath(folder);
+    CCharString path;
+    path.Adopt(folder);
+    return path;
+}
+
 } // namespace
+
+void SetPackageModulePath(const char* modulePath)
+{
+    PackageModulePath().Set(modulePath ? modulePath : "");
+}
 
 CCharString GetPackageScriptsFolder()
 {

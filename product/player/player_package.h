@@ -8,14 +8,20 @@
 //
 // "plugin.dat" is the project document enciphered with the package key, so
 // it reads only beside the default script it was packed with. Without a
-// folder argument the functions use the data folder of the module that
-// holds this code, the plug-in binary.
+// folder argument the functions use the data folder of the package module:
+// the module that holds this code, the plug-in binary, unless the player's
+// start-up was pointed at another module file.
 #pragma once
 
 #include "core/text/char_string.h"
 #include "product/player/kvx_player_project.h"
 
 namespace PluginsFilters {
+
+// The module file whose data folder the functions without a folder argument
+// use; null or empty for the module that holds this code. Set before any
+// player exists (the player's start-up does); read without a lock after.
+void SetPackageModulePath(const char* modulePath);
 
 Orrin::Core::CCharString GetPackageScriptsFolder();
 Orrin::Core::CCharString GetPackageScriptsFolder(const char* dataFolder);
@@ -37,8 +43,9 @@ bool HasDefaultSkin(const char* dataFolder);
 bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPath, const char* scriptPath,
                               const char* modulePath);
 
-// Reads the package of the module that holds `project` (for the global
-// project, the plug-in binary) from this code's module data folder.
+// Reads the package from the package module's data folder; the key digests
+// the module file that holds `project` (for the global project, the plug-in
+// binary; for a copy on the heap, the host's executable).
 bool LoadPlayerPackage(CKvxPlayerProject& project);
 // The same for the package of the module file `modulePath`.
 bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath);

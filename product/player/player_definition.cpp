@@ -1,0 +1,158 @@
+#include "product/player/player_definition.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "core/system/message_box.h"
+#include "core/text/value_to_string.h"
+#include "product/player/korvane_dummy_action.h"
+#include "product/player/korvane_player.h"
+#include "product/player/player_package.h"
+
+namespace PluginsFilters {
+
+namespace {
+
+// The global project lies in the binary's own storage rather than on the
+// heap: the package key digests the module file that holds it, and that
+// must be the plug-in binary.
+alignas(CKvxPlayerProject) unsigned char g_projectStorage[sizeof(CKvxPlayerProject)];
+CKvxPlayerProject* g_project = nullptr;
+bool g_packageLoaded = false;
+bool g_defaultSkinExists = false;
+
+void DestroyPlayerProject()
+{
+    if (g_project)
+        g_project->~CKvxPlayerProject();
+    g_project = nullptr;
+}
+
+const char* const kDummyActionTypes[] = {"DisplayKorvaneMenu", "ExportKorvanePlugin", "GenerateKorvaneGUID"};
+
+void SetCount(Orrin::AppEngine::ICustomAppModel& model, const char* name, int count)
+{
+    Orrin::Core::CCharString text;
+    Orrin::Core::ValueToString(count, text);
+    model.SetVariable(name, text.GetString());
+}
+
+// Runs when the binary is loaded.
+[[maybe_unused]] const bool g_initialised = (InitPlayerPackage(), true);
+
+} // namespace
+
+void InitPlayerPackage()
+{
+    InitPlayerPackage(nullptr);
+}
+
+void InitPlayerPackage(const char* modulePath)
+{
+    const bool ownModule = !modulePath || !*modulePath;
+    SetPackageModulePath(ownModule ? nullptr : modulePath);
+
+    DestroyPlayerProject();
+    g_project = new (g_projectStorage) CKvxPlayerProject();
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(DestroyPlayerProject); });
+
+    g_packageLoaded = ownModule ? LoadPlayerPackage(*g_project) : LoadPlayerPackage(*g_project, modulePath);
+    g_defaultSkinExists = HasDefaultSkin();
+}
+
+bool CheckPlayerPackage()
+{
+    if (!g_packageLoaded)
+        Orrin::GUI::ShowInformationMessageBox(nullptr, "Failed to load plug-in: detected corrupted plug-in data.",
+                                              "Load Plugin Error");
+    return g_packageLoaded;
+}
+
+const CKvxPlayerProject& GetPlayerProject()
+{
+    return *g_project;
+}
+
+Orrin::Audio::DSP::IFilter* CreatePluginFilter()
+{
+    return new CKorvanePlayer(*g_project);
+}
+
+Orrin::Audio::Plugin::ICustomPluginGUI* CreatePluginGUI()
+{
+    return g_defaultSkinExists ? CreatePlayerSkinGUI(*g_project) : nullptr;
+}
+
+const Orrin::Audio::DSP::IConstFilterProductInfo* GetPluginProductInfo()
+{
+    return &g_project->metadata.productInfo;
+}
+
+const Orrin::Audio::Plugin::IPackageInfo* GetPluginPackageInfo()
+{
+    return &g_project->metadata.packageInfo;
+}
+
+double GetDefaultOutputDataRate()
+{
+    return g_project->config.defaultOutputDataRate;
+}
+
+void GetPluginOptions(Orrin::Audio::Plugin::CAudioPluginOptions& options)
+{
+    options.undoHistorySize = 128;
+    options.guiFlag0 = false;
+    // Decided when the instance is built.
+    options.factoryPresetsSubfolderMode = 2;
+    options.cpuMeterEnabled = true;
+    options.guiFlag1 = true;
+    options.guiFlag2 = true;
+    options.guiFlag3 = true;
+    options.guiFlag4 = false;
+    options.guiFlag5 = false;
+    options.customPropertiesOnMainThread = false;
+    options.midiPresetRequestsOnMainThread = false;
+    options.selectableIOConfiguration = false;
+    options.extra = nullptr;
+}
+
+bool HasExtraMonoConfiguration()
+{
+    return false;
+}
+
+Orrin::Audio::Plugin::ICustomPluginGUI* CreatePlayerSkinGUI(const CKvxPlayerProject&)
+{
+    // The skin GUI would be made here and set up with SetUpPlayerSkinModel
+    // through its application model; no skin GUI class is linked in yet.
+    return nullptr;
+}
+
+void SetUpPlayerSkinModel(Orrin::AppEngine::ICustomAppModel& model, const CKvxPlayerProject& project)
+{
+    for (const char* type : kDummyActionTypes)
+        model.AddCustomActionFactory(type, new CKorvaneDummyActionFactory(), true);
+    model.SetVariable("SCRIPT_EDIT_MODE", "false");
+
+    std::string dataPath;
+    {
+        // The slot counts come from the limits a player reads when it is built.
+        const CKorvanePlayer player(project);
+        SetCount(model, "SCRIPT_PARAMS_COUNT", player.GetMaxInputParamsCount());
+        SetCount(model, "SCRIPT_OUT_PARAMS_COUNT", player.GetMaxOutputParamsCount());
+        SetCount(model, "SCRIPT_STRINGS_COUNT", player.GetMaxInputStringsCount());
+        SetCount(model, "SCRIPT_OUT_STRINGS_COUNT", player.GetMaxOutputStringsCount());
+        dataPath = player.GetDefaultScriptPath();
+    }
+    const size_t dot = dataPath.rfind('.');
+    if (dot != std::string::npos)
+        dataPath.erase(dot);
+    dataPath += "-data";
+    model.SetVariable("SCRIPT_DATA_PATH", dataPath.c_str());
+}
+
+} // namespace PluginsFilters

@@ -1,0 +1,42 @@
+#include "core/system/message_box.h"
+
+#include <gtest/gtest.h>
+
+namespace Orrin::GUI {
+namespace {
+
+std::vector<SRecordedMessageBox> g_shown;
+
+void RecordShown(EMessageBoxKind kind, void* parent, const char* text, const char* title)
+{
+    EXPECT_EQ(parent, &g_shown);
+    g_shown.push_back({kind, text, title});
+}
+
+TEST(MessageBox, BoxesAreRecordedUntilTheGUIShowsThem)
+{
+    TakeRecordedMessageBoxes();
+    ShowInformationMessageBox(nullptr, "first", "One");
+    ShowInformationMessageBox(nullptr, nullptr, nullptr);
+    auto boxes = TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, EMessageBoxKind::kInformation);
+    EXPECT_EQ(boxes[0].text, "first");
+    EXPECT_EQ(boxes[0].title, "One");
+    EXPECT_EQ(boxes[1].text, "");
+    EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
+
+    EXPECT_EQ(SetMessageBoxShower(RecordShown), nullptr);
+    ShowInformationMessageBox(&g_shown, "shown", "Two");
+    EXPECT_EQ(SetMessageBoxShower(nullptr), &RecordShown);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, "shown");
+    EXPECT_EQ(g_shown[0].title, "Two");
+    EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
+
+    ShowInformationMessageBox(nullptr, "again", "Three");
+    EXPECT_EQ(TakeRecordedMessageBoxes().size(), 1u);
+}
+
+} // namespace
+} // namespace Orrin::GUI
