@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "core/system/module_info.h"
 #include "core/system/objc_class_registry.h"
@@ -53,9 +55,19 @@ Class AllocateObjCClass(const char* uniqueName, const char* superclassName)
     return objc_allocateClassPair(superclass, uniqueName, 0);
 }
 
-bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector))
+char* MakeObjCSubclassName(const char* baseName, Class superclass)
 {
-    return class_addMethod(cls, selector, reinterpret_cast<IMP>(implementation), "v@:") == YES;
+    const char* superclassName = GetObjCClassName(superclass);
+    if (!baseName || !superclassName)
+        return nullptr;
+    const std::unique_ptr<char[]> unique(MakeUniqueObjCClassName(baseName));
+    const size_t uniqueLength = std::strlen(unique.get());
+    const size_t superclassLength = std::strlen(superclassName);
+    char* name = new char[uniqueLength + 1 + superclassLength + 1];
+    std::memcpy(name, unique.get(), uniqueLength);
+    name[uniqueLength] = '_';
+    std::memcpy(name + uniqueLength + 1, superclassName, superclassLength + 1);
+    return name;
 }
 
 bool RegisterObjCClass(Class cls)
@@ -63,12 +75,89 @@ bool RegisterObjCClass(Class cls)
     return AddRegisteredObjCClass(cls);
 }
 
-id ObjCDynamicCast(id object, Class cls)
+bool AddObjCProtocol(Class cls, const char* protocolName)
+{
+    if (!cls || !protocolName)
+        return false;
+    Protocol* protocol = objc_getProtocol(protocolName);
+    return protocol && class_addProtocol(cls, protocol) == YES;
+}
+
+const char* GetObjCClassName(Class cls)
+{
+    return cls ? class_getName(cls) : nullptr;
+}
+
+Class SetObjCObjectClass(id object, Class cls)
+{
+    return object ? object_setClass(object, cls) : nullptr;
+}
+
+id CastToObjCClass(id object, Class cls)
 {
     if (!object || !cls)
         return nullptr;
     static const SEL isKindOfClass = sel_registerName("isKindOfClass:");
     return objc_msgSend<BOOL, Class>(object, isKindOfClass, cls) ? object : nullptr;
+}
+
+namespace {
+
+template <typename Implementation>
+bool AddMethod(Class cls, SEL selector, Implementation implementation, const char* returnType,
+               const char* argumentTypes)
+{
+    if (!cls || !selector || !implementation)
+        return false;
+    const std::string types = std::string(returnType) + "@:" + argumentTypes;
+    return class_addMethod(cls, selector, reinterpret_cast<IMP>(implementation), types.c_str()) == YES;
+}
+
+} // namespace
+
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL))
+{
+    return AddMethod(cls, selector, implementation, "v", "");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL, id))
+{
+    return AddMethod(cls, selector, implementation, "v", "@");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, id (*implementation)(id, SEL, CGPoint))
+{
+    return AddMethod(cls, selector, implementation, "@", "{CGPoint=dd}");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, BOOL (*implementation)(id, SEL))
+{
+    return AddMethod(cls, selector, implementation, "c", "");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL, bool))
+{
+    return AddMethod(cls, selector, implementation, "v", "B");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL, char))
+{
+    return AddMethod(cls, selector, implementation, "v", "c");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, uint64_t (*implementation)(id, SEL, id))
+{
+    return AddMethod(cls, selector, implementation, "Q", "@");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, BOOL (*implementation)(id, SEL, id))
+{
+    return AddMethod(cls, selector, implementation, "c", "@");
+}
+
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL, CGRect))
+{
+    return AddMethod(cls, selector, implementation, "v", "{CGRect={CGPoint=dd}{CGSize=dd}}");
 }
 
 } // namespace Orrin::GUI::Private

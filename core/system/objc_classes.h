@@ -4,6 +4,7 @@
 // run-time classes (objc_class_registry.h).
 #pragma once
 
+#include "platform/coregraphics/cg_geometry.h"
 #include "platform/objc/runtime.h"
 
 namespace Orrin::GUI::Private {
@@ -20,11 +21,32 @@ Class FindObjCClass(const char* uniqueName);
 // name is null); null for a null name, an unknown superclass, or when the run
 // time refuses (the name is taken).
 Class AllocateObjCClass(const char* uniqueName, const char* superclassName);
-// Adds a method that takes no argument and returns nothing ("v@:").
-bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector));
+// The unique name of the base, "_" and the superclass's name: the name of the
+// class that subclasses that Cocoa class for one framework class, as a new[]
+// text the caller frees; null for a null name or superclass.
+char* MakeObjCSubclassName(const char* baseName, Class superclass);
 // Records the class in the registry, which registers it with the run time.
 bool RegisterObjCClass(Class cls);
-// The object when it is not null and of that class or a subclass, else null.
-id ObjCDynamicCast(id object, Class cls);
+// False when the run time knows no such protocol (the class is left without
+// it) or refuses to add it.
+bool AddObjCProtocol(Class cls, const char* protocolName);
+// Null for a null class.
+const char* GetObjCClassName(Class cls);
+// The object's previous class; null and no change for a nil object.
+Class SetObjCObjectClass(id object, Class cls);
+// The object when it is of that class or a subclass, else nil: checked before
+// a message only that class understands.
+id CastToObjCClass(id object, Class cls);
+
+// Adds a method; the encoding is the return type, "@:" and the argument types.
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector));
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, id object));
+bool AddObjCMethod(Class cls, SEL selector, id (*implementation)(id self, SEL selector, CGPoint point));
+bool AddObjCMethod(Class cls, SEL selector, BOOL (*implementation)(id self, SEL selector));
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, bool value));
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, char value));
+bool AddObjCMethod(Class cls, SEL selector, uint64_t (*implementation)(id self, SEL selector, id object));
+bool AddObjCMethod(Class cls, SEL selector, BOOL (*implementation)(id self, SEL selector, id object));
+bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, CGRect rect));
 
 } // namespace Orrin::GUI::Private

@@ -151,7 +151,7 @@ bool COSXThreadInvoker::InvokeAsync(Core::ICommand* command, bool deleteIt)
 bool COSXThreadInvoker::HandOver(Core::ICommand* command, bool deleteIt, bool wait)
 {
     id target = m_thread.load();
-    if (!command || !target || !Private::ObjCDynamicCast(target, NSThreadClass()))
+    if (!command || !target || !Private::CastToObjCClass(target, NSThreadClass()))
     {
         if (deleteIt)
             delete command;

@@ -101,12 +101,136 @@ TEST(ObjCClassHelpersTest, ClassesAreBuiltFoundAndCast)
     id object = class_createInstance(derived, 0);
     objc_msgSend(object, sel_registerName("poke"));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(ObjCDynamicCast(object, base), object);
-    EXPECT_EQ(ObjCDynamicCast(object, derived), object);
+    EXPECT_EQ(CastToObjCClass(object, base), object);
+    EXPECT_EQ(CastToObjCClass(object, derived), object);
     id plain = class_createInstance(base, 0);
-    EXPECT_EQ(ObjCDynamicCast(plain, derived), nullptr);
-    EXPECT_EQ(ObjCDynamicCast(nullptr, base), nullptr);
+    EXPECT_EQ(CastToObjCClass(plain, derived), nullptr);
+    EXPECT_EQ(CastToObjCClass(nullptr, base), nullptr);
     objc_release(plain);
+    objc_release(object);
+}
+
+TEST(ObjCClassHelpersTest, SubclassNamesJoinTheUniqueNameAndTheSuperclass)
+{
+    Class view = AllocateObjCClass(Unique("HelpersTest_View").c_str(), nullptr);
+    ASSERT_TRUE(RegisterObjCClass(view));
+    const std::unique_ptr<char[]> name(MakeObjCSubclassName("CWidget", view));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name.get()), std::string("CWidget") + MakeModuleSuffix() + "_" + GetObjCClassName(view));
+    EXPECT_EQ(MakeObjCSubclassName(nullptr, view), nullptr);
+    EXPECT_EQ(MakeObjCSubclassName("CWidget", nullptr), nullptr);
+    EXPECT_EQ(GetObjCClassName(nullptr), nullptr);
+
+    // Finding or creating: the second request finds the first class and adds
+    // nothing to it.
+    static int built;
+    built = 0;
+    auto findOrCreate = [&]() -> Class {
+        const std::unique_ptr<char[]> subclassName(MakeObjCSubclassName("CWidget", view));
+        if (Class cls = FindObjCClass(subclassName.get()))
+            return cls;
+        Class cls = AllocateObjCClass(subclassName.get(), GetObjCClassName(view));
+        ++built;
+        AddObjCMethod(cls, sel_registerName("isFlipped"), [](id, SEL) -> BOOL { return YES; });
+        RegisterObjCClass(cls);
+        return cls;
+    };
+    Class first = findOrCreate();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(findOrCreate(), first);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(class_getSuperclass(first), view);
+    unsigned int count = 0;
+    Method* methods = class_copyMethodList(first, &count);
+    EXPECT_EQ(count, 1u);
+    free(methods);
+}
+
+namespace Signatures {
+void Plain(id, SEL) {}
+void WithObject(id, SEL, id) {}
+id HitTest(id self, SEL, CGPoint) { return self; }
+BOOL Answer(id, SEL) { return YES; }
+void WithBool(id, SEL, bool) {}
+void WithChar(id, SEL, char) {}
+uint64_t Operation(id, SEL, id) { return 0; }
+BOOL AnswerFor(id, SEL, id) { return YES; }
+void Draw(id, SEL, CGRect) {}
+} // namespace Signatures
+
+TEST(ObjCClassHelpersTest, MethodEncodingsJoinReturnReceiverAndArguments)
+{
+    Class cls = AllocateObjCClass(Unique("HelpersTest_Encodings").c_str(), nullptr);
+    ASSERT_NE(cls, nullptr);
+    struct Case
+    {
+        const char* selector;
+        bool added;
+        const char* encoding;
+    };
+    using namespace Signatures;
+    const Case cases[] = {
+        {"dealloc", AddObjCMethod(cls, sel_registerName("dealloc"), &Plain), "v@:"},
+        {"mouseDown:", AddObjCMethod(cls, sel_registerName("mouseDown:"), &WithObject), "v@:@"},
+        {"hitTest:", AddObjCMethod(cls, sel_registerName("hitTest:"), &HitTest), "@@:{CGPoint=dd}"},
+        {"isOpaque", AddObjCMethod(cls, sel_registerName("isOpaque"), &Answer), "c@:"},
+        {"setEnabled:", AddObjCMethod(cls, sel_registerName("setEnabled:"), &WithBool), "v@:B"},
+        {"qnaExtSetShouldNotMoveWhileResize:",
+         AddObjCMethod(cls, sel_registerName("qnaExtSetShouldNotMoveWhileResize:"), &WithChar), "v@:c"},
+        {"draggingEntered:", AddObjCMethod(cls, sel_registerName("draggingEntered:"), &Operation), "Q@:@"},
+        {"acceptsFirstMouse:", AddObjCMethod(cls, sel_registerName("acceptsFirstMouse:"), &AnswerFor), "c@:@"},
+        {"drawRect:", AddObjCMethod(cls, sel_registerName("drawRect:"), &Draw),
+         "v@:{CGRect={CGPoint=dd}{CGSize=dd}}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.added) << c.selector;
+        EXPECT_STREQ(method_getTypeEncoding(class_getInstanceMethod(cls, sel_registerName(c.selector))), c.encoding)
+            << c.selector;
+    }
+    // The class itself already has it.
+    EXPECT_FALSE(AddObjCMethod(cls, sel_registerName("dealloc"), &Plain));
+    EXPECT_FALSE(AddObjCMethod(nullptr, sel_registerName("dealloc"), &Plain));
+}
+
+TEST(ObjCClassHelpersTest, UnknownProtocolsAreLeftOutAndTheClassStillBuilt)
+{
+    const std::string protocolName = Unique("HelpersTest_Protocol");
+    Protocol* protocol = objc_allocateProtocol(protocolName.c_str());
+    ASSERT_NE(protocol, nullptr);
+    objc_registerProtocol(protocol);
+
+    Class cls = AllocateObjCClass(Unique("HelpersTest_Conforming").c_str(), nullptr);
+    EXPECT_FALSE(AddObjCProtocol(cls, "HelpersTest_NoSuchProtocol"));
+    EXPECT_TRUE(AddObjCProtocol(cls, protocolName.c_str()));
+    EXPECT_FALSE(AddObjCProtocol(nullptr, protocolName.c_str()));
+    EXPECT_FALSE(AddObjCProtocol(cls, nullptr));
+    ASSERT_TRUE(RegisterObjCClass(cls));
+    EXPECT_EQ(FindObjCClass(GetObjCClassName(cls)), cls);
+    EXPECT_TRUE(class_conformsToProtocol(cls, protocol));
+}
+
+TEST(ObjCClassHelpersTest, ObjectsChangeClassAndAreCastBeforeAMessage)
+{
+    Class first = AllocateObjCClass(Unique("HelpersTest_First").c_str(), nullptr);
+    Class second = AllocateObjCClass(Unique("HelpersTest_Second").c_str(), nullptr);
+    static int pokes;
+    pokes = 0;
+    AddObjCMethod(second, sel_registerName("poke"), [](id, SEL) { ++pokes; });
+    RegisterObjCClass(first);
+    RegisterObjCClass(second);
+
+    id object = class_createInstance(first, 0);
+    // The message only the second class understands is never sent to another.
+    if (id cast = CastToObjCClass(object, second))
+        objc_msgSend(cast, sel_registerName("poke"));
+    EXPECT_EQ(pokes, 0);
+
+    EXPECT_EQ(SetObjCObjectClass(object, second), first);
+    EXPECT_EQ(object_getClass(object), second);
+    if (id cast = CastToObjCClass(object, second))
+        objc_msgSend(cast, sel_registerName("poke"));
+    EXPECT_EQ(pokes, 1);
+    EXPECT_EQ(SetObjCObjectClass(nullptr, first), nullptr);
     objc_release(object);
 }
 
