@@ -97,19 +97,21 @@ int ShowMessageBox(const CMessageBoxSettings& settings)
     return index >= 0 && index <= 3 ? static_cast<int>(index) : -1;
 }
 
-void ShowInformationMessageBox(void*, const char* text, const char* title)
+void InstallNativeMessageBoxes()
 {
-    ShowSimpleBox(text, title, NSAlertStyleInformational);
-}
-
-void ShowWarningMessageBox(void*, const char* text, const char* title)
-{
-    ShowSimpleBox(text, title, NSAlertStyleWarning);
-}
-
-void ShowErrorMessageBox(void*, const char* text, const char* title)
-{
-    ShowSimpleBox(text, title, NSAlertStyleCritical);
+    SetMessageBoxHandler([](EMessageBoxKind kind, void*, const char* text, const char* title) {
+        switch (kind) {
+        case kErrorMessageBox:
+            ShowSimpleBox(text, title, NSAlertStyleCritical);
+            break;
+        case kWarningMessageBox:
+            ShowSimpleBox(text, title, NSAlertStyleWarning);
+            break;
+        default:
+            ShowSimpleBox(text, title, NSAlertStyleInformational);
+            break;
+        }
+    });
 }
 
 } // namespace Orrin::GUI

@@ -1,6 +1,8 @@
 // Modal message boxes over the application kit's alert.
 #pragma once
 
+#include "core/system/message_boxes.h"
+
 namespace Orrin::GUI {
 
 struct CMessageBoxSettings
@@ -20,10 +22,8 @@ struct CMessageBoxSettings
 // any other end; 0 when no button was asked for and the box simply closed.
 int ShowMessageBox(const CMessageBoxSettings& settings);
 
-// The text is the informative text, the title the message text; the parent
-// is not used.
-void ShowInformationMessageBox(void* parent, const char* text, const char* title);
-void ShowWarningMessageBox(void* parent, const char* text, const char* title);
-void ShowErrorMessageBox(void* parent, const char* text, const char* title);
+// Makes the information, warning and error boxes of every subsystem modal
+// alerts (informational, warning, critical).
+void InstallNativeMessageBoxes();
 
 } // namespace Orrin::GUI

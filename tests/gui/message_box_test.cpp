@@ -80,12 +80,15 @@ TEST_F(MessageBoxTest, StylesOfTheBoxes)
         StandIn::Cocoa::QueueAlertButton(0);
         ShowMessageBox(settings);
     }
+    InstallNativeMessageBoxes();
     StandIn::Cocoa::QueueAlertButton(0);
     ShowErrorMessageBox(nullptr, "Disk full", "Export");
     StandIn::Cocoa::QueueAlertButton(0);
     ShowWarningMessageBox(nullptr, "text", "title");
     StandIn::Cocoa::QueueAlertButton(0);
     ShowInformationMessageBox(nullptr, "text", "title");
+    SetMessageBoxHandler(nullptr);
+    EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
 
     const auto alerts = GetShownAlerts();
     ASSERT_EQ(alerts.size(), 7u);
