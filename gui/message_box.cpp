@@ -99,12 +99,12 @@ int ShowMessageBox(const CMessageBoxSettings& settings)
 
 void InstallNativeMessageBoxes()
 {
-    SetMessageBoxHandler([](EMessageBoxKind kind, void*, const char* text, const char* title) {
+    SetMessageBoxShower([](EMessageBoxKind kind, void*, const char* text, const char* title) {
         switch (kind) {
-        case kErrorMessageBox:
+        case EMessageBoxKind::kError:
             ShowSimpleBox(text, title, NSAlertStyleCritical);
             break;
-        case kWarningMessageBox:
+        case EMessageBoxKind::kWarning:
             ShowSimpleBox(text, title, NSAlertStyleWarning);
             break;
         default:

@@ -1,7 +1,7 @@
 // Modal message boxes over the application kit's alert.
 #pragma once
 
-#include "core/system/message_boxes.h"
+#include "core/system/message_box.h"
 
 namespace Orrin::GUI {
 

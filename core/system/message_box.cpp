@@ -40,6 +40,16 @@ void ShowInformationMessageBox(void* parentWindow, const char* text, const char*
     Show(EMessageBoxKind::kInformation, parentWindow, text, title);
 }
 
+void ShowWarningMessageBox(void* parentWindow, const char* text, const char* title)
+{
+    Show(EMessageBoxKind::kWarning, parentWindow, text, title);
+}
+
+void ShowErrorMessageBox(void* parentWindow, const char* text, const char* title)
+{
+    Show(EMessageBoxKind::kError, parentWindow, text, title);
+}
+
 MessageBoxShower SetMessageBoxShower(MessageBoxShower shower)
 {
     return g_shower.exchange(shower, std::memory_order_acq_rel);

@@ -13,11 +13,15 @@ namespace Orrin::GUI {
 enum class EMessageBoxKind
 {
     kInformation,
+    kWarning,
+    kError,
 };
 
 // A modal box over `parentWindow` (a native window, null for none) that
 // returns when the user closed it.
 void ShowInformationMessageBox(void* parentWindow, const char* text, const char* title);
+void ShowWarningMessageBox(void* parentWindow, const char* text, const char* title);
+void ShowErrorMessageBox(void* parentWindow, const char* text, const char* title);
 
 // Shows one box; texts may be null.
 using MessageBoxShower = void (*)(EMessageBoxKind kind, void* parentWindow, const char* text, const char* title);

@@ -87,7 +87,7 @@ TEST_F(MessageBoxTest, StylesOfTheBoxes)
     ShowWarningMessageBox(nullptr, "text", "title");
     StandIn::Cocoa::QueueAlertButton(0);
     ShowInformationMessageBox(nullptr, "text", "title");
-    SetMessageBoxHandler(nullptr);
+    SetMessageBoxShower(nullptr);
     EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
 
     const auto alerts = GetShownAlerts();

@@ -36,6 +36,14 @@ TEST(MessageBox, BoxesAreRecordedUntilTheGUIShowsThem)
 
     ShowInformationMessageBox(nullptr, "again", "Three");
     EXPECT_EQ(TakeRecordedMessageBoxes().size(), 1u);
+
+    ShowWarningMessageBox(nullptr, "careful", "Four");
+    ShowErrorMessageBox(nullptr, "failed", "Five");
+    boxes = TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, EMessageBoxKind::kWarning);
+    EXPECT_EQ(boxes[1].kind, EMessageBoxKind::kError);
+    EXPECT_EQ(boxes[1].text, "failed");
 }
 
 } // namespace
