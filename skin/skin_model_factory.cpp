@@ -1,0 +1,163 @@
+#include "skin/skin_model_factory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "core/containers/named_attribute_functions.h"
+#include "core/text/char_string.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "datamodel/wrappers/skin_model_exposure.h"
+#include "skin/skin_parser.h"
+
+namespace Orrin::AppEngine {
+
+using Containers::IConstNamedAttributes;
+using Core::CCharString;
+using Core::IMessageLog;
+
+namespace {
+
+CCharString PrefixedName(const char* prefix, const char* name)
+{
+    CCharString result(prefix);
+    result.Append(name);
+    return result;
+}
+
+bool HasOnlyValueFormatChars(const char* text)
+{
+    return text[std::strspn(text, ".#+- 0123456789")] == 0;
+}
+
+} // namespace
+
+CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel)
+    : m_log(log), m_parser(parser), m_model(model), m_hostModel(hostModel)
+{
+    CacheModelServices();
+}
+
+CSkinModelFactory::~CSkinModelFactory() = default;
+
+void CSkinModelFactory::CacheModelServices()
+{
+    ISkinModel* source = m_hostModel != nullptr ? m_hostModel : m_model;
+    m_requiredObjects = source != nullptr ? source->GetRequiredObjects() : nullptr;
+    m_exposedPatterns = source != nullptr ? source->GetExposedPatterns() : nullptr;
+}
+
+void CSkinModelFactory::Log(int type, const char* text) const
+{
+    if (m_log != nullptr)
+        m_log->LogMessage(type, text, 0);
+}
+
+bool CSkinModelFactory::ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
+                                                  const IConstNamedAttributes& attributes, const char* prefix)
+{
+    const char* valueFormat = attributes.GetValue(PrefixedName(prefix, "value_format"));
+    if (valueFormat != nullptr)
+    {
+        CCharString format("%");
+        format.Append(valueFormat);
+        format.Append("f");
+        // The character check alone lets "1.2.3" or a huge width through,
+        // which the converter would then silently replace.
+        if (valueFormat[0] == 0)
+            converter.SetFormat("%.1f");
+        else if (HasOnlyValueFormatChars(valueFormat) && DataModel::Objects::IsValidNumberFormat(format))
+            converter.SetFormat(format);
+        else
+        {
+            CCharString message(m_parser != nullptr ? m_parser->GetCurrentElementName() : "");
+            message.Append(", '");
+            message.Append(valueFormat);
+            message.Append("' : Invalid value format. Using default.");
+            Log(IMessageLog::kWarning, message);
+        }
+    }
+    converter.SetUseSIPrefixes(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "value_suffix")));
+    converter.SetDropTrailingZeros(
+        Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "drop_trailing_zeros")));
+    converter.SetSignificantDigits(
+        Containers::GetIntAttribute(attributes, PrefixedName(prefix, "significant_digits"), -1));
+    converter.SetAddSpaceAfterValue(
+        Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "add_space_after_value")));
+    return true;
+}
+
+DataModel::Objects::MuxFunction CSkinModelFactory::ParseMuxFunction(const IConstNamedAttributes& attributes)
+{
+    return DataModel::Objects::GetMuxFunction(attributes.GetValue("mux_function"));
+}
+
+void CSkinModelFactory::RequirePatterns(const char* text, ISkinModelExposure* patterns)
+{
+    if (patterns == nullptr)
+        patterns = m_requiredObjects;
+    if (patterns == nullptr || text == nullptr)
+        return;
+    const char* start = text;
+    for (;;)
+    {
+        const char* end = std::strchr(start, ';');
+        CCharString item;
+        if (end == nullptr)
+            item.Set(start);
+        else
+            item.AppendChars(start, static_cast<int>(end - start));
+        patterns->AddPattern(item);
+        if (end == nullptr)
+            break;
+        start = end + 1;
+    }
+}
+
+bool CSkinModelFactory::LoadTextFile(const char* path, char*& text, IMessageLog* log)
+{
+    text = nullptr;
+    auto fail = [&](const char* what) {
+        if (log != nullptr)
+        {
+            CCharString message(what);
+            message.Append(path != nullptr ? path : "");
+            message.Append("'");
+            log->LogMessage(IMessageLog::kError, message, 0);
+        }
+        return false;
+    };
+    if (path == nullptr)
+        return fail("Failed to open file '");
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return fail("Failed to open file '");
+    // A folder opens too and seeks to a meaningless size: only a regular file
+    // with a known, bounded size is read.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
+        || status.st_size >= kMaxTextFileSize)
+    {
+        std::fclose(file);
+        return fail("Failed to open file '");
+    }
+    const long size = static_cast<long>(status.st_size);
+    if (size < 1)
+    {
+        std::fclose(file);
+        return true;
+    }
+    char* buffer = new char[size + 1];
+    const size_t read = std::fread(buffer, static_cast<size_t>(size), 1, file);
+    std::fclose(file);
+    if (read != 1)
+    {
+        delete[] buffer;
+        return fail("Failed to load file '");
+    }
+    buffer[size] = 0;
+    text = buffer;
+    return true;
+}
+
+} // namespace Orrin::AppEngine

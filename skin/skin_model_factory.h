@@ -1,0 +1,61 @@
+// Turns the model elements of a skin or model file into data-model objects
+// registered in a skin model. Also holds the attribute readers that every
+// model and user-interface element handler shares.
+#pragma once
+
+#include "core/containers/named_attributes.h"
+#include "core/files/message_log.h"
+#include "datamodel/objects/mux_functions.h"
+#include "datamodel/values/param_value_to_text.h"
+
+namespace Orrin::AppEngine {
+
+class CSkinParser;
+class ISkinModel;
+class ISkinModelExposure;
+
+class CSkinModelFactory
+{
+public:
+    // Larger text files are refused by LoadTextFile: skin scripts and texts
+    // are far smaller, and a bogus size must never become an allocation.
+    static constexpr long kMaxTextFileSize = 64L * 1024 * 1024;
+
+    // None of the pointers is owned; the parser and the host model may be null.
+    CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel);
+    CSkinModelFactory(const CSkinModelFactory&) = delete;
+    CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
+    virtual ~CSkinModelFactory();
+
+    // Attribute readers. Every attribute name is `prefix` (null: none)
+    // followed by the base name.
+    bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
+                                   const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // "mux_function": the combining function of a parameter multi-link.
+    static DataModel::Objects::MuxFunction ParseMuxFunction(const Containers::IConstNamedAttributes& attributes);
+    // Adds the items of a ';' list to `patterns`, by default to the
+    // required-objects set.
+    void RequirePatterns(const char* text, ISkinModelExposure* patterns = nullptr);
+
+    // Reads a whole regular file into a new[] NUL-terminated text the caller
+    // frees. An empty file gives true and a null text.
+    static bool LoadTextFile(const char* path, char*& text, Core::IMessageLog* log);
+
+    Core::IMessageLog* GetLog() const { return m_log; }
+    ISkinModel* GetModel() const { return m_model; }
+    ISkinModel* GetHostModel() const { return m_hostModel; }
+    ISkinModelExposure* GetRequiredObjects() const { return m_requiredObjects; }
+
+private:
+    void Log(int type, const char* text) const;
+    void CacheModelServices();
+
+    Core::IMessageLog* m_log;
+    CSkinParser* m_parser;
+    ISkinModel* m_model;
+    ISkinModel* m_hostModel;
+    ISkinModelExposure* m_requiredObjects = nullptr;
+    ISkinModelExposure* m_exposedPatterns = nullptr;
+};
+
+} // namespace Orrin::AppEngine
