@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 
 #include "core/containers/named_attribute_functions.h"
+#include "core/runtime/objects_factory_registry.h"
 #include "core/text/char_string.h"
+#include "datamodel/objects/common_properties.h"
+#include "datamodel/objects/mt_shared_metadata.h"
+#include "datamodel/values/param_info.h"
+#include "datamodel/values/runtime_object_factory.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/skin_model_exposure.h"
 #include "skin/skin_parser.h"
@@ -51,6 +56,129 @@ void CSkinModelFactory::Log(int type, const char* text) const
 {
     if (m_log != nullptr)
         m_log->LogMessage(type, text, 0);
+}
+
+bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
+                                                const char* prefix)
+{
+    namespace Objects = DataModel::Objects;
+    if (const char* name = attributes.GetValue(PrefixedName(prefix, "name")))
+        info.SetName(name);
+    if (const char* comment = attributes.GetValue(PrefixedName(prefix, "comment")))
+        info.SetDescription(comment);
+
+    Objects::CMTSharedMetadata metadata;
+    bool added = false;
+    bool result = true;
+    if (const char* locked = attributes.GetValue(PrefixedName(prefix, "locked")))
+    {
+        if (std::strcmp(locked, "always") == 0)
+        {
+            Objects::AddConstLockedProperty(metadata);
+            added = true;
+        }
+        else if (std::strcmp(locked, "never") == 0)
+            added = false;
+        else
+        {
+            Objects::AddLockedProperty(metadata, std::strcmp(locked, "true") == 0 || std::strcmp(locked, "1") == 0);
+            added = true;
+        }
+    }
+    if (const char* lockContext = attributes.GetValue(PrefixedName(prefix, "lock_context")))
+    {
+        Objects::AddLockContextProperty(metadata, lockContext);
+        added = true;
+    }
+    const char* persistenceContext = attributes.GetValue(PrefixedName(prefix, "persistence_context"));
+    if (persistenceContext != nullptr && persistenceContext[0] != 0)
+    {
+        Objects::AddPersistenceContextProperty(metadata, persistenceContext);
+        added = true;
+    }
+    const char* fileTypes = attributes.GetValue(PrefixedName(prefix, "load_file_types"));
+    if (fileTypes != nullptr && fileTypes[0] != 0)
+    {
+        const char* start = fileTypes;
+        for (;;)
+        {
+            const char* end = std::strchr(start, ';');
+            CCharString item;
+            if (end == nullptr)
+                item.Set(start);
+            else
+                item.AppendChars(start, static_cast<int>(end - start));
+            const char* fileType = item;
+            if (std::strcmp(fileType, "*.*") == 0)
+                fileType = "ANY";
+            else if (std::strncmp(fileType, "*.", 2) == 0)
+                fileType += 2;
+            CCharString attributeName(prefix);
+            attributeName.Append(fileType);
+            attributeName.Append("_file_loader");
+            const char* loaderClass = attributes.GetValue(attributeName);
+            if (loaderClass == nullptr || loaderClass[0] == 0)
+            {
+                CCharString message("missing ");
+                message.Append(attributeName);
+                message.Append(" attribute");
+                Log(IMessageLog::kError, message);
+                result = false;
+            }
+            else if (!Runtime::IsObjectRegistered(
+                         loaderClass, Runtime::GetInterfaceGUID<Objects::IDynamicPropertyValueLoader>()))
+            {
+                CCharString message(loaderClass);
+                message.Append(": invalid file loader type");
+                Log(IMessageLog::kError, message);
+                result = false;
+            }
+            else
+            {
+                AddFileLoaderFactory(metadata, attributeName, loaderClass);
+                added = true;
+            }
+            if (end == nullptr)
+                break;
+            start = end + 1;
+        }
+    }
+    if (added)
+        info.SetObjectsFactory(&metadata);
+    return result;
+}
+
+bool CSkinModelFactory::ApplySubObjectMetadataAttributes(DataModel::IObjectInfo& info,
+                                                         const IConstNamedAttributes& attributes, const char* name)
+{
+    CCharString prefix(name);
+    prefix.Append(".");
+    return ApplyMetadataAttributes(info, attributes, prefix);
+}
+
+bool CSkinModelFactory::ApplySubParamAttributes(DataModel::Objects::IParamInfo& info,
+                                                const IConstNamedAttributes& attributes, const char* subName)
+{
+    CCharString prefix(subName);
+    prefix.Append(".");
+    const bool result = ApplyMetadataAttributes(info, attributes, prefix);
+    info.SetMax(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "max"), info.GetMax()));
+    info.SetMin(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "min"), info.GetMin()));
+    info.SetDefault(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "default"), info.GetDefault()));
+    return result;
+}
+
+void CSkinModelFactory::AddFileLoaderFactory(DataModel::Objects::CMTSharedMetadata& metadata, const char* fileType,
+                                             const char* loaderClassGUID)
+{
+    metadata.AddFactory(DataModel::Objects::CPropertyValueLoaderFactory(fileType, loaderClassGUID));
+}
+
+void CSkinModelFactory::RequireReferencedObject(const IConstNamedAttributes& attributes, const char* name)
+{
+    const char* value = attributes.GetValue(name);
+    if (value != nullptr && m_requiredObjects != nullptr)
+        m_requiredObjects->AddPattern(value);
 }
 
 bool CSkinModelFactory::ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,

@@ -6,7 +6,13 @@
 #include "core/containers/named_attributes.h"
 #include "core/files/message_log.h"
 #include "datamodel/objects/mux_functions.h"
+#include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_value_to_text.h"
+
+namespace Orrin::DataModel::Objects {
+class CMTSharedMetadata;
+class IParamInfo;
+} // namespace Orrin::DataModel::Objects
 
 namespace Orrin::AppEngine {
 
@@ -29,6 +35,23 @@ public:
 
     // Attribute readers. Every attribute name is `prefix` (null: none)
     // followed by the base name.
+
+    // Name, comment, lock and persistence rules and file loaders of an
+    // object. False only when a file loader is missing or unknown.
+    bool ApplyMetadataAttributes(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
+                                 const char* prefix);
+    // The prefix is `name` followed by ".".
+    bool ApplySubObjectMetadataAttributes(DataModel::IObjectInfo& info,
+                                          const Containers::IConstNamedAttributes& attributes, const char* name);
+    // Metadata under "<subName>.", then "<subName>.max", ".min" and
+    // ".default", each defaulting to the info's current value.
+    bool ApplySubParamAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* subName);
+    // Lets metadata load files of `fileType` with the loader class of that GUID.
+    static void AddFileLoaderFactory(DataModel::Objects::CMTSharedMetadata& metadata, const char* fileType,
+                                     const char* loaderClassGUID);
+    // Declares the object named by the attribute, when present, as required.
+    void RequireReferencedObject(const Containers::IConstNamedAttributes& attributes, const char* name);
     bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
                                    const Containers::IConstNamedAttributes& attributes, const char* prefix);
     // "mux_function": the combining function of a parameter multi-link.

@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/named_attributes.h"
+#include "core/events/event_provider.h"
 #include "core/files/mem_message_log.h"
+#include "core/runtime/objects_factory_registry.h"
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/objects/dynamic_property_value_loader.h"
+#include "datamodel/values/param_info.h"
+#include "skin/event_connector.h"
 #include "skin/skin_model_exposure.h"
 
 namespace Orrin::AppEngine {
@@ -100,6 +106,125 @@ TEST_F(SkinModelFactoryReaders, RequirePatternsAddsEveryItem)
     EXPECT_TRUE(patterns.Matches("a"));
     EXPECT_TRUE(patterns.Matches("b.x"));
     EXPECT_FALSE(patterns.Matches("c"));
+}
+
+// Metadata item "locked" as it shows: absent, writable or read only, and on.
+struct SLocked
+{
+    bool present;
+    bool writable;
+    double value;
+};
+
+SLocked ReadLocked(const DataModel::IConstObjectInfo& info)
+{
+    const Runtime::IClonableNamedObjectsFactory* metadata = info.GetObjectsFactory();
+    if (metadata == nullptr)
+        return {false, false, 0};
+    auto* item = Runtime::CreateNamedObject<DataModel::IConstCaptureParam>(*metadata, "locked");
+    if (item == nullptr)
+        return {false, false, 0};
+    SLocked shown{true, false, item->GetValue()};
+    Runtime::ReleaseNamedObject(*metadata, item);
+    auto* writable = Runtime::CreateNamedObject<DataModel::ICaptureParam>(*metadata, "locked");
+    shown.writable = writable != nullptr;
+    Runtime::ReleaseNamedObject(*metadata, writable);
+    return shown;
+}
+
+TEST_F(SkinModelFactoryReaders, MetadataNamesAndLockRules)
+{
+    struct Case
+    {
+        const char* locked;
+        SLocked expected;
+    };
+    const Case cases[] = {
+        {nullptr, {false, false, 0}}, {"never", {false, false, 0}}, {"always", {true, false, 1}},
+        {"yes", {true, true, 0}},     {"1", {true, true, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        Objects::CParamInfo info;
+        CNamedAttributes metadataAttributes;
+        metadataAttributes.SetValue("p.name", "Gain");
+        metadataAttributes.SetValue("p.comment", "Output gain");
+        if (c.locked != nullptr)
+            metadataAttributes.SetValue("p.locked", c.locked);
+        EXPECT_TRUE(factory.ApplyMetadataAttributes(info, metadataAttributes, "p."));
+        EXPECT_STREQ("Gain", info.GetName());
+        EXPECT_STREQ("Output gain", info.GetDescription());
+        const SLocked shown = ReadLocked(info);
+        const char* name = c.locked ? c.locked : "absent";
+        EXPECT_EQ(c.expected.present, shown.present) << name;
+        EXPECT_EQ(c.expected.writable, shown.writable) << name;
+        EXPECT_EQ(c.expected.value, shown.value) << name;
+    }
+    EXPECT_EQ(0u, log.GetCount());
+}
+
+class CFakeLoaderCreator : public Runtime::IObjectFactory
+{
+public:
+    void* CreateObject(const char*, const char*) const override { return nullptr; }
+};
+
+TEST_F(SkinModelFactoryReaders, FileTypesNeedARegisteredLoaderEach)
+{
+    static CFakeLoaderCreator creator;
+    const char* loaderClass = "{0C7E51A2-44D0-4E2B-9C61-0F3D8A6B2E11}";
+    const char* loaderInterface = Runtime::GetInterfaceGUID<Objects::IDynamicPropertyValueLoader>();
+    if (!Runtime::IsObjectRegistered(loaderClass, loaderInterface))
+        ASSERT_TRUE(Runtime::RegisterObjectFactory(loaderClass, loaderInterface, &creator));
+
+    Objects::CParamInfo info;
+    attributes.SetValue("load_file_types", "*.wav;*.*");
+    attributes.SetValue("wav_file_loader", loaderClass);
+    attributes.SetValue("ANY_file_loader", loaderClass);
+    EXPECT_TRUE(factory.ApplyMetadataAttributes(info, attributes, nullptr));
+    EXPECT_NE(nullptr, info.GetObjectsFactory());
+    EXPECT_EQ(0u, log.GetCount());
+
+    // Both errors, and the remaining item still processed.
+    attributes.SetValue("load_file_types", "*.aif;*.*;*.wav");
+    attributes.SetValue("ANY_file_loader", "{00000000-0000-0000-0000-000000000000}");
+    Objects::CParamInfo failing;
+    EXPECT_FALSE(factory.ApplyMetadataAttributes(failing, attributes, nullptr));
+    EXPECT_NE(nullptr, failing.GetObjectsFactory());
+    ASSERT_EQ(2u, log.GetCount());
+    EXPECT_STREQ("missing aif_file_loader attribute", log.GetMessage(0).text);
+    EXPECT_STREQ("{00000000-0000-0000-0000-000000000000}: invalid file loader type", log.GetMessage(1).text);
+}
+
+TEST_F(SkinModelFactoryReaders, SubParamAttributesKeepWhatIsAbsent)
+{
+    Objects::CParamInfo info;
+    info.SetMin(0);
+    info.SetMax(50);
+    info.SetDefault(10);
+    attributes.SetValue("refresh.min", "true");
+    attributes.SetValue("refresh.default", "20.5");
+    attributes.SetValue("refresh.name", "Refresh");
+    EXPECT_TRUE(factory.ApplySubParamAttributes(info, attributes, "refresh"));
+    EXPECT_EQ(50, info.GetMax());
+    EXPECT_EQ(1, info.GetMin());
+    EXPECT_EQ(20.5, info.GetDefault());
+    EXPECT_STREQ("Refresh", info.GetName());
+}
+
+TEST(EventConnector, AttachesUntilDisconnected)
+{
+    struct CCounter : Core::INotify
+    {
+        void Notify() override { ++count; }
+        int count = 0;
+    } counter;
+    Core::CEventProvider event;
+    CEventConnector connector(&event, &counter);
+    event.Notify();
+    connector.Disconnect();
+    event.Notify();
+    EXPECT_EQ(1, counter.count);
 }
 
 class LoadTextFile : public ::testing::Test
