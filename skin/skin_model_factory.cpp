@@ -1,5 +1,6 @@
 #include "skin/skin_model_factory.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -10,7 +11,10 @@
 #include "datamodel/objects/common_properties.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 #include "datamodel/values/param_info.h"
+#include "datamodel/objects/enum_to_text.h"
+#include "datamodel/values/param_text_enum_value_builder_string.h"
 #include "datamodel/values/runtime_object_factory.h"
+#include "datamodel/wrappers/value_format_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/skin_model_exposure.h"
 #include "skin/skin_parser.h"
@@ -29,6 +33,32 @@ CCharString PrefixedName(const char* prefix, const char* name)
     result.Append(name);
     return result;
 }
+
+int CountSeparators(const char* text)
+{
+    int count = 0;
+    for (; *text != 0; ++text)
+        count += *text == ';' ? 1 : 0;
+    return count;
+}
+
+// The rebuild of a value-format string: its registration must go before its
+// command.
+class CValueFormatRebuildHolder : public Core::IDestroy
+{
+public:
+    explicit CValueFormatRebuildHolder(const DataModel::SValueFormatRebuild& rebuild) : m_rebuild(rebuild) {}
+    CValueFormatRebuildHolder(const CValueFormatRebuildHolder&) = delete;
+    CValueFormatRebuildHolder& operator=(const CValueFormatRebuildHolder&) = delete;
+    ~CValueFormatRebuildHolder() override
+    {
+        delete m_rebuild.registration;
+        delete m_rebuild.command;
+    }
+
+private:
+    DataModel::SValueFormatRebuild m_rebuild;
+};
 
 bool HasOnlyValueFormatChars(const char* text)
 {
@@ -172,6 +202,122 @@ void CSkinModelFactory::AddFileLoaderFactory(DataModel::Objects::CMTSharedMetada
                                              const char* loaderClassGUID)
 {
     metadata.AddFactory(DataModel::Objects::CPropertyValueLoaderFactory(fileType, loaderClassGUID));
+}
+
+bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                                const IConstNamedAttributes& attributes, const char* prefix)
+{
+    namespace Objects = DataModel::Objects;
+    const char* type = attributes.GetValue(PrefixedName(prefix, "type"));
+    unsigned newType = info.GetType();
+    if (type != nullptr)
+    {
+        if (std::strcmp(type, "boolean") == 0)
+            newType = 0;
+        else if (std::strcmp(type, "integer") == 0 || std::strcmp(type, "enumeration") == 0)
+            newType = 1;
+    }
+    info.SetType(newType);
+    if (newType == 0 || newType == 3)
+    {
+        info.SetMin(0);
+        info.SetMax(1);
+    }
+    info.SetMax(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "max"), info.GetMax()));
+    info.SetMin(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "min"), info.GetMin()));
+    info.SetDefault(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "default"), info.GetDefault()));
+    info.SetUnit(attributes.GetValue(PrefixedName(prefix, "unit")));
+
+    bool result = ApplyMetadataAttributes(info, attributes, prefix);
+
+    const bool isEnumeration = type != nullptr && std::strcmp(type, "enumeration") == 0;
+    const char* enumValues = attributes.GetValue(PrefixedName(prefix, "enum_values"));
+    const bool hasMax = attributes.GetValue(PrefixedName(prefix, "max")) != nullptr;
+    // The list decides the maximum; a contradicting "max" is only reported.
+    auto applyEnumCount = [&] {
+        const int count = CountSeparators(enumValues);
+        if (hasMax && info.GetMax() - info.GetMin() != count)
+            Log(IMessageLog::kWarning, "the number of values in the enumeration list is different from specified min/max");
+        info.SetMax(info.GetMin() + count);
+    };
+
+    const char* id = attributes.GetValue("id");
+    CCharString enumValuesName;
+    CCharString valueFormatName;
+    bool enumValuesCounts = false;
+    bool valueFormatCounts = false;
+    bool minCounts = false;
+    if (id != nullptr && id[0] != 0 && m_requiredObjects != nullptr)
+    {
+        CCharString base(id);
+        base.Append(".");
+        base.Append(prefix);
+        enumValuesName = PrefixedName(base, "enum_values");
+        valueFormatName = PrefixedName(base, "value_format");
+        enumValuesCounts = m_requiredObjects->Matches(enumValuesName);
+        valueFormatCounts = m_requiredObjects->Matches(valueFormatName);
+        minCounts = m_requiredObjects->Matches(PrefixedName(base, "min"));
+    }
+
+    if ((enumValuesCounts || valueFormatCounts || minCounts) && m_model != nullptr)
+    {
+        auto* converter = new Objects::CParamValueToText("%.1f", false, "{value}");
+        ReadValueFormatAttributes(*converter, attributes, prefix);
+        auto* builder = new Objects::CParamTextEnumValueBuilderString(&info, converter);
+        builder->SetCaseSensitive(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "case_sensitive")));
+        if (const char* outOfBounds = attributes.GetValue("out_of_bounds_value"))
+            builder->SetOutOfBoundsText(outOfBounds);
+        if (enumValues != nullptr && isEnumeration)
+        {
+            applyEnumCount();
+            builder->GetWritableInfo().SetDefaultValue(enumValues);
+            builder->SetValue(enumValues);
+        }
+        builder->GetWritableInfo().SetName("Enum Values");
+        if (enumValuesCounts)
+        {
+            CCharString metadataName(prefix);
+            metadataName.Append("enum_values");
+            result = ApplySubObjectMetadataAttributes(builder->GetWritableInfo(), attributes, metadataName) && result;
+            ISkinModel::TWrapper<const char*, ISkinModel::StringInfo>* published = builder;
+            result = m_model->AddString(enumValuesName, published, m_requiredObjects, 1) && result;
+        }
+        else
+            m_model->AddDisconnect(builder, 1);
+        if (valueFormatCounts)
+        {
+            DataModel::CValueFormatWrapper* valueFormat = DataModel::NewValueFormatString(*converter, valueFormatName);
+            CCharString metadataName(prefix);
+            metadataName.Append("value_format");
+            result = ApplySubObjectMetadataAttributes(valueFormat->GetWritableInfo(), attributes, metadataName) && result;
+            // The rebuild goes with the model, before the strings it joins.
+            const DataModel::SValueFormatRebuild rebuild = DataModel::NewValueFormatRebuild(*valueFormat, *builder);
+            result = m_model->AddString(valueFormatName, valueFormat, m_requiredObjects, 1) && result;
+            m_model->AddOwnedObject(new CValueFormatRebuildHolder(rebuild));
+        }
+    }
+    else if (isEnumeration)
+    {
+        const int firstValue = static_cast<int>(std::lround(info.GetMin()));
+        auto* enumToText = new Objects::CEnumToText(enumValues, firstValue);
+        enumToText->SetOption(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "case_sensitive")));
+        if (enumValues != nullptr)
+            applyEnumCount();
+        info.SetValueToText(enumToText, true);
+    }
+    else
+    {
+        auto* converter = new Objects::CParamValueToText("%.1f", false, "{value}");
+        ReadValueFormatAttributes(*converter, attributes, prefix);
+        info.SetValueToText(converter, true);
+    }
+
+    const char* defaultName = attributes.GetValue(PrefixedName(prefix, "default"));
+    double defaultValue = 0;
+    if (enumValues != nullptr && defaultName != nullptr
+        && info.GetValueToText().TextToValue(defaultName, defaultValue))
+        info.SetDefault(defaultValue);
+    return result;
 }
 
 void CSkinModelFactory::RequireReferencedObject(const IConstNamedAttributes& attributes, const char* name)

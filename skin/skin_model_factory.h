@@ -50,6 +50,11 @@ public:
     // Lets metadata load files of `fileType` with the loader class of that GUID.
     static void AddFileLoaderFactory(DataModel::Objects::CMTSharedMetadata& metadata, const char* fileType,
                                      const char* loaderClassGUID);
+    // Type, range, unit, metadata and display of a value; publishes its
+    // enumeration list and value format as strings when the model requires
+    // "<id>.<prefix>enum_values" or "<id>.<prefix>value_format".
+    bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* prefix);
     // Declares the object named by the attribute, when present, as required.
     void RequireReferencedObject(const Containers::IConstNamedAttributes& attributes, const char* name);
     bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,

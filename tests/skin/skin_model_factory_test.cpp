@@ -13,7 +13,10 @@
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
 #include "datamodel/values/param_info.h"
+#include "datamodel/values/string_info.h"
+#include "datamodel/wrappers/find_typed_object.h"
 #include "skin/event_connector.h"
+#include "skin/skin_model.h"
 #include "skin/skin_model_exposure.h"
 
 namespace Orrin::AppEngine {
@@ -175,7 +178,9 @@ TEST_F(SkinModelFactoryReaders, FileTypesNeedARegisteredLoaderEach)
     const char* loaderClass = "{0C7E51A2-44D0-4E2B-9C61-0F3D8A6B2E11}";
     const char* loaderInterface = Runtime::GetInterfaceGUID<Objects::IDynamicPropertyValueLoader>();
     if (!Runtime::IsObjectRegistered(loaderClass, loaderInterface))
+    {
         ASSERT_TRUE(Runtime::RegisterObjectFactory(loaderClass, loaderInterface, &creator));
+    }
 
     Objects::CParamInfo info;
     attributes.SetValue("load_file_types", "*.wav;*.*");
@@ -225,6 +230,99 @@ TEST(EventConnector, AttachesUntilDisconnected)
     connector.Disconnect();
     event.Notify();
     EXPECT_EQ(1, counter.count);
+}
+
+std::string ShowValue(const Objects::IConstParamInfo& info, double value)
+{
+    char* text = nullptr;
+    info.GetValueToText().ValueToText(text, value);
+    std::string shown = text != nullptr ? text : "<null>";
+    delete[] text;
+    return shown;
+}
+
+class ParamInfoAttributes : public ::testing::Test
+{
+protected:
+    bool Read(std::initializer_list<std::pair<const char*, const char*>> pairs)
+    {
+        CNamedAttributes attributes;
+        for (const auto& pair : pairs)
+            attributes.SetValue(pair.first, pair.second);
+        return factory.ReadParamInfoAttributes(info, attributes, nullptr);
+    }
+
+    CMemMessageLog log;
+    // Outlives the model, as the parameter that owns it would.
+    Objects::CParamInfo info;
+    CSkinModel model{nullptr, nullptr, nullptr, &log};
+    CSkinModelFactory factory{&log, nullptr, &model, nullptr};
+};
+
+TEST_F(ParamInfoAttributes, TypeAndRange)
+{
+    info.SetMin(-5);
+    info.SetMax(5);
+    EXPECT_TRUE(Read({{"type", "boolean"}}));
+    EXPECT_EQ(0u, info.GetType());
+    EXPECT_EQ(0, info.GetMin());
+    EXPECT_EQ(1, info.GetMax());
+    EXPECT_TRUE(Read({{"type", "boolean"}, {"max", "3"}}));
+    EXPECT_EQ(3, info.GetMax());
+
+    // Without type, min or max the info keeps what it had.
+    Objects::CParamInfo kept;
+    kept.SetMin(-2);
+    kept.SetMax(2);
+    CNamedAttributes none;
+    EXPECT_TRUE(factory.ReadParamInfoAttributes(kept, none, nullptr));
+    EXPECT_EQ(-2, kept.GetMin());
+    EXPECT_EQ(2, kept.GetMax());
+    EXPECT_EQ("1.0", ShowValue(kept, 1.0));
+}
+
+TEST_F(ParamInfoAttributes, EnumerationListSetsRangeAndDefaultByName)
+{
+    EXPECT_TRUE(Read({{"type", "enumeration"}, {"enum_values", "a;b;c"}, {"min", "1"}, {"default", "b"}}));
+    EXPECT_EQ(1u, info.GetType());
+    EXPECT_EQ(1, info.GetMin());
+    EXPECT_EQ(3, info.GetMax());
+    EXPECT_EQ(2, info.GetDefault());
+    EXPECT_EQ("c", ShowValue(info, 3));
+    EXPECT_EQ(0u, log.GetCount());
+
+    EXPECT_TRUE(Read({{"type", "enumeration"}, {"enum_values", "a;b;c"}, {"min", "1"}, {"max", "5"}}));
+    EXPECT_EQ(3, info.GetMax());
+    ASSERT_EQ(1u, log.GetCount());
+    EXPECT_EQ(Core::IMessageLog::kWarning, log.GetMessage(0).type);
+    EXPECT_STREQ("the number of values in the enumeration list is different from specified min/max",
+                 log.GetMessage(0).text);
+}
+
+TEST_F(ParamInfoAttributes, PublishedEnumValuesFallBackToTheFormat)
+{
+    model.GetRequiredObjects()->AddPattern("p.enum_values");
+    model.GetRequiredObjects()->AddPattern("p.value_format");
+    EXPECT_TRUE(Read({{"id", "p"},
+                      {"type", "enumeration"},
+                      {"enum_values", "a;b;c"},
+                      {"value_format", ".2"},
+                      {"default", "c"}}));
+    EXPECT_EQ(2, info.GetMax());
+    EXPECT_EQ(2, info.GetDefault());
+    EXPECT_EQ("b", ShowValue(info, 1));
+
+    auto* list = FindTypedObject<DataModel::ICaptureString>(*model.GetAllObjects(), "p.enum_values", true);
+    ASSERT_NE(nullptr, list);
+    EXPECT_STREQ("Enum Values", list->GetInfo().GetName());
+    list->SetValue("");
+    EXPECT_EQ("1.00", ShowValue(info, 1));
+
+    auto* format = FindTypedObject<DataModel::ICaptureString>(*model.GetAllObjects(), "p.value_format", true);
+    ASSERT_NE(nullptr, format);
+    format->SetValue(".3");
+    EXPECT_EQ("1.000", ShowValue(info, 1));
+    EXPECT_EQ(0u, log.GetCount());
 }
 
 class LoadTextFile : public ::testing::Test
