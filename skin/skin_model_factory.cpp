@@ -14,6 +14,7 @@
 #include "datamodel/objects/enum_to_text.h"
 #include "datamodel/values/param_text_enum_value_builder_string.h"
 #include "datamodel/values/runtime_object_factory.h"
+#include "datamodel/wrappers/common_property_wrappers.h"
 #include "datamodel/wrappers/value_format_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/skin_model_exposure.h"
@@ -318,6 +319,71 @@ bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& 
         && info.GetValueToText().TextToValue(defaultName, defaultValue))
         info.SetDefault(defaultValue);
     return result;
+}
+
+// The name "<id>.<sub-name>" when the element has an id and the model
+// requires that name; else empty.
+static CCharString RequiredSubObjectName(const IConstNamedAttributes& attributes, const char* prefix,
+                                         const char* name, const ISkinModelExposure* required)
+{
+    const char* id = attributes.GetValue("id");
+    if (id == nullptr || id[0] == 0 || required == nullptr)
+        return CCharString();
+    CCharString fullName(id);
+    fullName.Append(".");
+    fullName.Append(prefix);
+    fullName.Append(name);
+    return required->Matches(fullName) ? fullName : CCharString();
+}
+
+bool CSkinModelFactory::ExposeEnabledParam(Core::IEnable& object, const IConstNamedAttributes& attributes,
+                                           const char* prefix)
+{
+    object.SetEnabled(!Containers::IsAttributeFalse(attributes, PrefixedName(prefix, "enabled")));
+    const CCharString name = RequiredSubObjectName(attributes, prefix, "enabled", m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CEnabledParamWrapper* param = DataModel::NewEnabledParam(object, name);
+    const bool metadata =
+        ApplySubObjectMetadataAttributes(param->GetWritableInfo(), attributes, PrefixedName(prefix, "enabled"));
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
+}
+
+bool CSkinModelFactory::ExposeReverseParam(DataModel::IReverse& object, const IConstNamedAttributes& attributes,
+                                           const char* prefix)
+{
+    object.SetReverse(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "reverse")));
+    const CCharString name = RequiredSubObjectName(attributes, prefix, "reverse", m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CReverseParamWrapper* param = DataModel::NewReverseParam(object, name);
+    const bool metadata =
+        ApplySubObjectMetadataAttributes(param->GetWritableInfo(), attributes, PrefixedName(prefix, "reverse"));
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
+}
+
+bool CSkinModelFactory::ExposeRefreshTimeParam(Core::IRefreshTime& object, const IConstNamedAttributes& attributes,
+                                               const char* attributeName)
+{
+    if (attributeName == nullptr)
+        attributeName = "refresh_time_ms";
+    const unsigned ownPeriod = object.GetRefreshTime();
+    DataModel::CRefreshTimeMilliseconds milliseconds(&object);
+    // A negative request means no waiting at all, never a wrapped-around period.
+    milliseconds.SetRefreshTime(
+        Containers::GetIntAttribute(attributes, attributeName, milliseconds.GetRefreshTime()));
+    const CCharString name = RequiredSubObjectName(attributes, nullptr, attributeName, m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CRefreshTimeParamWrapper* param = DataModel::NewRefreshTimeParam(object, name);
+    DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
+    info.SetDefault(ownPeriod);
+    const bool metadata = ApplySubParamAttributes(info, attributes, attributeName);
+    info.SetType(DataModel::Objects::kParamTypeInteger);
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
 }
 
 void CSkinModelFactory::RequireReferencedObject(const IConstNamedAttributes& attributes, const char* name)

@@ -9,6 +9,15 @@
 #include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_value_to_text.h"
 
+namespace Orrin::Core {
+class IEnable;
+class IRefreshTime;
+} // namespace Orrin::Core
+
+namespace Orrin::DataModel {
+class IReverse;
+} // namespace Orrin::DataModel
+
 namespace Orrin::DataModel::Objects {
 class CMTSharedMetadata;
 class IParamInfo;
@@ -55,6 +64,18 @@ public:
     // "<id>.<prefix>enum_values" or "<id>.<prefix>value_format".
     bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
                                  const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // The object is enabled unless "enabled" reads false; publishes
+    // "<id>.<prefix>enabled" when the model requires it.
+    bool ExposeEnabledParam(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    // "reverse" (flag true) sets the object's direction; publishes
+    // "<id>.<prefix>reverse" when required.
+    bool ExposeReverseParam(DataModel::IReverse& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    // The attribute (default "refresh_time_ms") sets the refresh time; publishes
+    // "<id>.<attribute>" when required, whose default is the object's own period.
+    bool ExposeRefreshTimeParam(Core::IRefreshTime& object, const Containers::IConstNamedAttributes& attributes,
+                                const char* attributeName = nullptr);
     // Declares the object named by the attribute, when present, as required.
     void RequireReferencedObject(const Containers::IConstNamedAttributes& attributes, const char* name);
     bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,

@@ -325,6 +325,66 @@ TEST_F(ParamInfoAttributes, PublishedEnumValuesFallBackToTheFormat)
     EXPECT_EQ(0u, log.GetCount());
 }
 
+class CFakeSwitches : public Core::IEnable, public Core::IRefreshTime
+{
+public:
+    bool IsEnabled() const override { return enabled; }
+    void SetEnabled(bool value) override
+    {
+        enabled = value;
+        event.Notify();
+    }
+    Core::IEventProvider& GetEnabledChangedEvent() const override { return event; }
+    void SetRefreshTime(unsigned milliseconds) override { period = milliseconds; }
+    unsigned GetRefreshTime() const override { return period; }
+
+    bool enabled = false;
+    unsigned period = 40;
+    mutable Core::CEventProvider event;
+};
+
+TEST_F(ParamInfoAttributes, EnabledSwitchDefaultsOnAndIsPublishedWhenRequired)
+{
+    CFakeSwitches object;
+    CNamedAttributes attributes;
+    EXPECT_TRUE(factory.ExposeEnabledParam(object, attributes, nullptr));
+    EXPECT_TRUE(object.enabled);
+    EXPECT_EQ(nullptr, model.GetAllObjects()->FindObject("k.op.enabled"));
+
+    model.GetRequiredObjects()->AddPattern("k.op.enabled");
+    attributes.SetValue("id", "k");
+    attributes.SetValue("op.enabled", "false");
+    EXPECT_TRUE(factory.ExposeEnabledParam(object, attributes, "op."));
+    EXPECT_FALSE(object.enabled);
+    auto* param = FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), "k.op.enabled", true);
+    ASSERT_NE(nullptr, param);
+    EXPECT_EQ("enabled", ShowValue(param->GetInfo(), 1));
+    param->SetValue(1);
+    EXPECT_TRUE(object.enabled);
+}
+
+TEST_F(ParamInfoAttributes, RefreshTimeParamDefaultsToTheObjectsOwnPeriod)
+{
+    CFakeSwitches object;
+    model.GetRequiredObjects()->AddPattern("k.refresh_time_ms");
+    CNamedAttributes attributes;
+    attributes.SetValue("id", "k");
+    attributes.SetValue("refresh_time_ms", "-5");
+    attributes.SetValue("refresh_time_ms.max", "500");
+    EXPECT_TRUE(factory.ExposeRefreshTimeParam(object, attributes));
+    EXPECT_EQ(0u, object.period);
+    auto* param = FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), "k.refresh_time_ms", true);
+    ASSERT_NE(nullptr, param);
+    const Objects::IConstParamInfo& info = param->GetInfo();
+    EXPECT_EQ(40, info.GetDefault());
+    EXPECT_EQ(0, info.GetMin());
+    EXPECT_EQ(500, info.GetMax());
+    EXPECT_STREQ("ms", info.GetUnit());
+    EXPECT_EQ(Objects::kParamTypeInteger, info.GetType());
+    param->SetValue(25);
+    EXPECT_EQ(25u, object.period);
+}
+
 class LoadTextFile : public ::testing::Test
 {
 protected:
