@@ -12,6 +12,7 @@
 #include "datamodel/objects/mt_shared_metadata.h"
 #include "datamodel/values/param_info.h"
 #include "datamodel/objects/enum_to_text.h"
+#include "datamodel/values/param_data_to_text.h"
 #include "datamodel/values/param_text_enum_value_builder_string.h"
 #include "datamodel/values/runtime_object_factory.h"
 #include "datamodel/wrappers/common_property_wrappers.h"
@@ -425,6 +426,33 @@ bool CSkinModelFactory::ReadValueFormatAttributes(DataModel::Objects::CParamValu
     converter.SetAddSpaceAfterValue(
         Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "add_space_after_value")));
     return true;
+}
+
+bool CSkinModelFactory::ApplyContentAttribute(DataModel::Objects::CParamDataToText& dataToText,
+                                              const IConstNamedAttributes& attributes, const char* prefix)
+{
+    if (const char* content = attributes.GetValue(PrefixedName(prefix, "content")))
+        dataToText.SetTemplate(content);
+    ReadValueFormatAttributes(dataToText.GetValueToText(), attributes, prefix);
+    return true;
+}
+
+Math::TNFunctionsAggregate<Math::IFunction>* CSkinModelFactory::ParseCurveOperation(
+    const IConstNamedAttributes& attributes)
+{
+    using namespace Math;
+    const char* name = attributes.GetValue("mux_function");
+    if (name == nullptr)
+        return nullptr;
+    if (std::strcmp(name, "+") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Sum>();
+    if (std::strcmp(name, "-") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Difference>();
+    if (std::strcmp(name, "/") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Division>();
+    if (std::strcmp(name, "*") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Product>();
+    return nullptr;
 }
 
 DataModel::Objects::MuxFunction CSkinModelFactory::ParseMuxFunction(const IConstNamedAttributes& attributes)

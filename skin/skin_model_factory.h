@@ -8,6 +8,8 @@
 #include "datamodel/objects/mux_functions.h"
 #include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_value_to_text.h"
+#include "math/functions_aggregate.h"
+#include "skin/skin_model_exposure.h"
 
 namespace Orrin::Core {
 class IEnable;
@@ -20,6 +22,7 @@ class IReverse;
 
 namespace Orrin::DataModel::Objects {
 class CMTSharedMetadata;
+class CParamDataToText;
 class IParamInfo;
 } // namespace Orrin::DataModel::Objects
 
@@ -80,6 +83,16 @@ public:
     void RequireReferencedObject(const Containers::IConstNamedAttributes& attributes, const char* name);
     bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
                                    const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // "content" becomes the template; the value-format attributes configure
+    // the converter of "{value}".
+    bool ApplyContentAttribute(DataModel::Objects::CParamDataToText& dataToText,
+                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // "mux_function" of a curve multi-link: "+", "-", "/" or "*" give a new
+    // operation with no operand yet (owned by the caller); anything else null.
+    static Math::TNFunctionsAggregate<Math::IFunction>* ParseCurveOperation(
+        const Containers::IConstNamedAttributes& attributes);
+    void AddPersistentPattern(const char* name) { m_persistentPatterns.AddPattern(name); }
+    const CSkinModelExposure& GetPersistentPatterns() const { return m_persistentPatterns; }
     // "mux_function": the combining function of a parameter multi-link.
     static DataModel::Objects::MuxFunction ParseMuxFunction(const Containers::IConstNamedAttributes& attributes);
     // Adds the items of a ';' list to `patterns`, by default to the
@@ -105,6 +118,8 @@ private:
     ISkinModel* m_hostModel;
     ISkinModelExposure* m_requiredObjects = nullptr;
     ISkinModelExposure* m_exposedPatterns = nullptr;
+    // Only the declared names: persistence does not extend to their parents.
+    CSkinModelExposure m_persistentPatterns{false};
 };
 
 } // namespace Orrin::AppEngine

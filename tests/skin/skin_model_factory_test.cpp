@@ -101,6 +101,39 @@ TEST_F(SkinModelFactoryReaders, MuxFunctionByName)
     }
 }
 
+TEST_F(SkinModelFactoryReaders, CurveOperationByName)
+{
+    struct Case
+    {
+        const char* value;
+        const char* guid;
+    };
+    const Case cases[] = {
+        {"+", Math::TFunctionsOperation<&Math::FunctionsLibrary::Sum>::kClassGUID},
+        {"-", Math::TFunctionsOperation<&Math::FunctionsLibrary::Difference>::kClassGUID},
+        {"/", Math::TFunctionsOperation<&Math::FunctionsLibrary::Division>::kClassGUID},
+        {"*", Math::TFunctionsOperation<&Math::FunctionsLibrary::Product>::kClassGUID},
+        {"max", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        CNamedAttributes curveAttributes;
+        if (c.value != nullptr)
+            curveAttributes.SetValue("mux_function", c.value);
+        Math::TNFunctionsAggregate<Math::IFunction>* operation = CSkinModelFactory::ParseCurveOperation(curveAttributes);
+        if (c.guid == nullptr)
+            EXPECT_EQ(nullptr, operation);
+        else
+        {
+            ASSERT_NE(nullptr, operation);
+            EXPECT_STREQ(c.guid, operation->GetTypeGUID());
+            EXPECT_EQ(0, operation->GetCount());
+        }
+        delete operation;
+    }
+}
+
 TEST_F(SkinModelFactoryReaders, RequirePatternsAddsEveryItem)
 {
     CSkinModelExposure patterns(false);
