@@ -418,6 +418,16 @@ TEST_F(ParamInfoAttributes, RefreshTimeParamDefaultsToTheObjectsOwnPeriod)
     EXPECT_EQ(25u, object.period);
 }
 
+TEST_F(ParamInfoAttributes, ReferencedObjectBecomesRequired)
+{
+    CNamedAttributes attributes;
+    attributes.SetValue("param_id", "gain");
+    factory.RequireReferencedObject(attributes, "param_id");
+    factory.RequireReferencedObject(attributes, "string_id");
+    EXPECT_TRUE(model.GetRequiredObjects()->Matches("gain"));
+    EXPECT_FALSE(model.GetRequiredObjects()->Matches(""));
+}
+
 class LoadTextFile : public ::testing::Test
 {
 protected:
