@@ -12,6 +12,7 @@
 #include "core/runtime/objects_factory_registry.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
+#include "datamodel/objects/reverse.h"
 #include "datamodel/values/param_info.h"
 #include "datamodel/values/string_info.h"
 #include "datamodel/wrappers/find_typed_object.h"
@@ -88,9 +89,9 @@ TEST_F(SkinModelFactoryReaders, MuxFunctionByName)
         Objects::MuxFunction expected;
     };
     const Case cases[] = {
-        {"max", &Objects::MuxFunctions::Max},          {"-min", &Objects::MuxFunctions::NegatedMin},
-        {"<=", &Objects::MuxFunctions::NotDecreasing}, {"=", &Objects::MuxFunctions::AllEqual},
-        {"sum", &Objects::MuxFunctions::Mean},         {nullptr, &Objects::MuxFunctions::Mean},
+        {"max", &Objects::CombineMax},          {"-min", &Objects::CombineNegatedMin},
+        {"<=", &Objects::CombineIsNonDecreasing}, {"=", &Objects::CombineAreEqual},
+        {"sum", &Objects::CombineMean},         {nullptr, &Objects::CombineMean},
     };
     for (const Case& c : cases)
     {
@@ -394,6 +395,28 @@ TEST_F(ParamInfoAttributes, EnabledSwitchDefaultsOnAndIsPublishedWhenRequired)
     EXPECT_EQ("enabled", ShowValue(param->GetInfo(), 1));
     param->SetValue(1);
     EXPECT_TRUE(object.enabled);
+}
+
+TEST_F(ParamInfoAttributes, ReverseFlagIsAlwaysSetAndPublishedWhenRequired)
+{
+    struct CFakeReverse : DataModel::IReverse
+    {
+        void SetReverse(bool value) override { reverse = value; }
+        bool IsReverse() const override { return reverse; }
+        Core::IEventProvider& GetReverseChangedEvent() const override { return event; }
+        bool reverse = true;
+        mutable Core::CEventProvider event;
+    } object;
+    model.GetRequiredObjects()->AddPattern("link.reverse");
+    CNamedAttributes attributes;
+    attributes.SetValue("id", "link");
+    EXPECT_TRUE(factory.ExposeReverseParam(object, attributes, nullptr));
+    EXPECT_FALSE(object.reverse);
+    auto* param = FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), "link.reverse", true);
+    ASSERT_NE(nullptr, param);
+    EXPECT_EQ("reverse", ShowValue(param->GetInfo(), 1));
+    param->SetValue(1);
+    EXPECT_TRUE(object.reverse);
 }
 
 TEST_F(ParamInfoAttributes, RefreshTimeParamDefaultsToTheObjectsOwnPeriod)
