@@ -1,12 +1,15 @@
 #include "skin/skin_model_factory.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/runtime/objects_factory_registry.h"
+#include "core/text/c_locale.h"
 #include "core/text/char_string.h"
 #include "datamodel/objects/common_properties.h"
 #include "datamodel/objects/mt_shared_metadata.h"
@@ -73,9 +76,67 @@ CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISki
     : m_log(log), m_parser(parser), m_model(model), m_hostModel(hostModel)
 {
     CacheModelServices();
+    if (m_parser != nullptr)
+    {
+        const Containers::IConstNamedAttributes& variables = m_parser->GetVariables();
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(variables.CreateNamesIterator());
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> values(variables.CreateValuesIterator());
+        if (names && values)
+            for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+                m_variables.SetValue(names->GetValue(), values->GetValue());
+    }
+    CCharString text;
+    {
+        // Skins read these numbers back, so they never carry a locale's comma.
+        const Core::CCLocale cLocale;
+        text.Format("%f", DBL_MAX);
+    }
+    m_variables.SetValue("_PARAM_MAX_", text);
+    text.Format("%llu", 1ULL << 53);
+    m_variables.SetValue("_PARAM_MAX_INT_", text);
+    m_variables.SetValue("_OUIML_VERSION_", "2.7.4");
 }
 
-CSkinModelFactory::~CSkinModelFactory() = default;
+CSkinModelFactory::~CSkinModelFactory()
+{
+    Clear();
+}
+
+bool CSkinModelFactory::AddCustomActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned)
+{
+    if (factory != nullptr)
+        factory->SetLog(m_log);
+    return m_customActionFactories.Insert(typeName, factory, owned, this);
+}
+
+bool CSkinModelFactory::AddBuiltInActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned)
+{
+    if (factory != nullptr)
+        factory->SetLog(m_log);
+    return m_builtInActionFactories.Insert(typeName, factory, owned, this);
+}
+
+bool CSkinModelFactory::RemoveCustomActionFactory(const char* typeName)
+{
+    return m_customActionFactories.Remove(typeName);
+}
+
+void CSkinModelFactory::PassVariablesToParser()
+{
+    if (m_parser == nullptr)
+        return;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(m_variables.CreateNamesIterator());
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> values(m_variables.CreateValuesIterator());
+    if (names && values)
+        for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+            m_parser->DefineVariable(names->GetValue(), values->GetValue());
+}
+
+void CSkinModelFactory::Clear()
+{
+    m_persistentPatterns.Clear();
+    m_declarationDone = false;
+}
 
 void CSkinModelFactory::CacheModelServices()
 {

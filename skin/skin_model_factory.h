@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/containers/named_attributes.h"
+#include "datamodel/objects/custom_app_model.h"
+#include "skin/action_factory_entry.h"
 #include "core/files/message_log.h"
 #include "datamodel/objects/mux_functions.h"
 #include "datamodel/objects/object_info.h"
@@ -32,7 +34,7 @@ class CSkinParser;
 class ISkinModel;
 class ISkinModelExposure;
 
-class CSkinModelFactory
+class CSkinModelFactory : public ICustomAppModel
 {
 public:
     // Larger text files are refused by LoadTextFile: skin scripts and texts
@@ -43,7 +45,22 @@ public:
     CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel);
     CSkinModelFactory(const CSkinModelFactory&) = delete;
     CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
-    virtual ~CSkinModelFactory();
+    ~CSkinModelFactory() override;
+
+    // Gives the factory the log; the custom types are searched first.
+    bool AddCustomActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned) override;
+    bool AddBuiltInActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned);
+    bool RemoveCustomActionFactory(const char* typeName);
+    const CActionFactoryMap& GetCustomActionFactories() const { return m_customActionFactories; }
+    const CActionFactoryMap& GetBuiltInActionFactories() const { return m_builtInActionFactories; }
+
+    // Variables reach the parser before every pass, in their order.
+    void SetVariable(const char* name, const char* value) override { m_variables.SetValue(name, value); }
+    const Containers::IConstNamedAttributes& GetVariables() const { return m_variables; }
+    void PassVariablesToParser();
+
+    // Empties the persistent patterns and forgets the declaration pass.
+    void Clear();
 
     // Attribute readers. Every attribute name is `prefix` (null: none)
     // followed by the base name.
@@ -118,6 +135,10 @@ private:
     ISkinModel* m_hostModel;
     ISkinModelExposure* m_requiredObjects = nullptr;
     ISkinModelExposure* m_exposedPatterns = nullptr;
+    Containers::CNamedAttributes m_variables;
+    CActionFactoryMap m_customActionFactories;
+    CActionFactoryMap m_builtInActionFactories;
+    bool m_declarationDone = false;
     // Only the declared names: persistence does not extend to their parents.
     CSkinModelExposure m_persistentPatterns{false};
 };

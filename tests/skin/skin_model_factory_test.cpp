@@ -18,6 +18,8 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "skin/event_connector.h"
 #include "skin/skin_model.h"
+#include "skin/skin_parser.h"
+#include "tests/core/comma_locale.h"
 #include "skin/skin_model_exposure.h"
 
 namespace Orrin::AppEngine {
@@ -449,6 +451,88 @@ TEST_F(ParamInfoAttributes, ReferencedObjectBecomesRequired)
     factory.RequireReferencedObject(attributes, "string_id");
     EXPECT_TRUE(model.GetRequiredObjects()->Matches("gain"));
     EXPECT_FALSE(model.GetRequiredObjects()->Matches(""));
+}
+
+TEST(SkinModelFactoryVariables, ParserVariablesThenTheBuiltInNumbersReachTheParser)
+{
+    Testing::CCommaLocaleScope comma;
+    CMemMessageLog log;
+    CSkinParser parser(&log);
+    parser.DefineVariable("skin_name", "demo");
+    CSkinModelFactory factory(&log, &parser, nullptr, nullptr);
+    factory.SetVariable("extra", "1");
+
+    const std::string max = factory.GetVariables().GetValue("_PARAM_MAX_");
+    EXPECT_EQ(309u + 7u, max.size()) << max;
+    EXPECT_EQ("179769313486231570", max.substr(0, 18));
+    EXPECT_EQ(".000000", max.substr(309));
+    EXPECT_STREQ("9007199254740992", factory.GetVariables().GetValue("_PARAM_MAX_INT_"));
+    EXPECT_STREQ("2.7.4", factory.GetVariables().GetValue("_OUIML_VERSION_"));
+    EXPECT_STREQ("demo", factory.GetVariables().GetValue("skin_name"));
+
+    parser.Reset();
+    factory.PassVariablesToParser();
+    EXPECT_STREQ(max.c_str(), parser.GetVariables().GetValue("_PARAM_MAX_"));
+    EXPECT_STREQ("1", parser.GetVariables().GetValue("extra"));
+    EXPECT_STREQ("demo", parser.GetVariables().GetValue("skin_name"));
+}
+
+// Counts its living instances; Clone may be told to fail.
+class CFakeActionFactory : public CBaseCustomActionFactory
+{
+public:
+    explicit CFakeActionFactory(int& living, bool cloneFails = false) : m_living(living), m_cloneFails(cloneFails)
+    {
+        ++m_living;
+    }
+    ~CFakeActionFactory() override { --m_living; }
+    ICustomActionFactory* Clone() const override
+    {
+        return m_cloneFails ? nullptr : new CFakeActionFactory(m_living);
+    }
+    ICustomAction* CreateAction(const Containers::IConstNamedAttributes&) override { return nullptr; }
+    Core::IMessageLog* GetLog() const { return m_log; }
+
+private:
+    int& m_living;
+    bool m_cloneFails;
+};
+
+TEST(ActionFactoryMaps, FirstRegistrationWinsAndClonesAreOwnedWithoutOwner)
+{
+    int living = 0;
+    CMemMessageLog log;
+    {
+        CSkinModelFactory factory(&log, nullptr, nullptr, nullptr);
+        auto* first = new CFakeActionFactory(living);
+        EXPECT_TRUE(factory.AddCustomActionFactory("Play", first, true));
+        EXPECT_EQ(&log, first->GetLog());
+        EXPECT_FALSE(factory.AddCustomActionFactory("Play", new CFakeActionFactory(living), true));
+        EXPECT_EQ(1, living);
+        EXPECT_EQ(first, factory.GetCustomActionFactories().Find("Play")->GetFactory());
+        EXPECT_EQ(&factory, factory.GetCustomActionFactories().Find("Play")->GetOwner());
+
+        CFakeActionFactory borrowed(living);
+        EXPECT_FALSE(factory.AddBuiltInActionFactory("", &borrowed, false));
+        EXPECT_FALSE(factory.AddBuiltInActionFactory(nullptr, new CFakeActionFactory(living), true));
+        EXPECT_EQ(2, living);
+        EXPECT_TRUE(factory.AddBuiltInActionFactory("Stop", &borrowed, false));
+
+        CFakeActionFactory failing(living, true);
+        EXPECT_TRUE(factory.AddCustomActionFactory("Fails", &failing, false));
+        CActionFactoryMap clones(factory.GetCustomActionFactories());
+        EXPECT_EQ(1, clones.GetCount());
+        const CActionFactoryEntry* clone = clones.Find("Play");
+        ASSERT_NE(nullptr, clone);
+        EXPECT_NE(first, clone->GetFactory());
+        EXPECT_EQ(nullptr, clone->GetOwner());
+        EXPECT_EQ(4, living);
+
+        EXPECT_TRUE(factory.RemoveCustomActionFactory("Play"));
+        EXPECT_FALSE(factory.RemoveCustomActionFactory("Play"));
+        EXPECT_EQ(3, living);
+    }
+    EXPECT_EQ(0, living);
 }
 
 class LoadTextFile : public ::testing::Test
