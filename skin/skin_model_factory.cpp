@@ -132,6 +132,61 @@ void CSkinModelFactory::PassVariablesToParser()
             m_parser->DefineVariable(names->GetValue(), values->GetValue());
 }
 
+void CSkinModelFactory::RegisterModelElementHandlers()
+{
+    if (m_parser != nullptr)
+        m_parser->SetReportUnknownElements(true);
+}
+
+void CSkinModelFactory::RegisterModelPreParseHandlers()
+{
+    if (m_parser != nullptr)
+        m_parser->SetReportUnknownElements(false);
+}
+
+bool CSkinModelFactory::PreParseModel(const char* path)
+{
+    if (m_parser == nullptr)
+        return false;
+    m_parser->Reset();
+    m_parser->SetRootElementName("MODEL");
+    Log(IMessageLog::kInfo, "Pre-Parsing the model...");
+    RegisterModelPreParseHandlers();
+    PassVariablesToParser();
+    m_declarationDone = m_parser->ParseFile(path);
+    return m_declarationDone;
+}
+
+bool CSkinModelFactory::ParseModel(const char* path, bool withDeclarationPass)
+{
+    if (m_parser == nullptr)
+        return false;
+    if (!m_declarationDone)
+    {
+        if (withDeclarationPass)
+        {
+            if (!PreParseModel(path))
+            {
+                Log(IMessageLog::kError, "Fatal error: model parsing failed");
+                return false;
+            }
+        }
+        else if (m_requiredObjects != nullptr)
+            m_requiredObjects->AddPattern("*");
+    }
+    Log(IMessageLog::kInfo, "Parsing the model...");
+    m_parser->Reset();
+    m_parser->SetRootElementName("MODEL");
+    RegisterModelElementHandlers();
+    PassVariablesToParser();
+    if (!m_parser->ParseFile(path))
+    {
+        Log(IMessageLog::kError, "Fatal error: model parsing failed");
+        return false;
+    }
+    return true;
+}
+
 void CSkinModelFactory::Clear()
 {
     m_persistentPatterns.Clear();

@@ -59,6 +59,15 @@ public:
     const Containers::IConstNamedAttributes& GetVariables() const { return m_variables; }
     void PassVariablesToParser();
 
+    // Element handlers of the full pass, respectively the declaration pass.
+    void RegisterModelElementHandlers();
+    void RegisterModelPreParseHandlers();
+    // The declaration pass alone: collects what the skin requires.
+    bool PreParseModel(const char* path);
+    // The full pass, after the declaration pass unless it ran already; without
+    // it every object is built.
+    bool ParseModel(const char* path, bool withDeclarationPass);
+
     // Empties the persistent patterns and forgets the declaration pass.
     void Clear();
 

@@ -20,6 +20,7 @@
 #include "skin/skin_model.h"
 #include "skin/skin_parser.h"
 #include "tests/core/comma_locale.h"
+#include "tests/core/scoped_temp_directory.h"
 #include "skin/skin_model_exposure.h"
 
 namespace Orrin::AppEngine {
@@ -475,6 +476,33 @@ TEST(SkinModelFactoryVariables, ParserVariablesThenTheBuiltInNumbersReachThePars
     EXPECT_STREQ(max.c_str(), parser.GetVariables().GetValue("_PARAM_MAX_"));
     EXPECT_STREQ("1", parser.GetVariables().GetValue("extra"));
     EXPECT_STREQ("demo", parser.GetVariables().GetValue("skin_name"));
+}
+
+TEST(SkinModelFactoryPasses, WithoutDeclarationPassEverythingIsRequiredAndFailuresAreFatal)
+{
+    CMemMessageLog log;
+    CSkinParser parser(&log);
+    CSkinModel model{nullptr, nullptr, nullptr, &log};
+    CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    EXPECT_FALSE(model.GetRequiredObjects()->Matches("anything"));
+    EXPECT_FALSE(factory.ParseModel("/nonexistent/model.xml", false));
+    EXPECT_TRUE(model.GetRequiredObjects()->Matches("anything"));
+    ASSERT_LE(2u, log.GetCount());
+    EXPECT_STREQ("Parsing the model...", log.GetMessage(0).text);
+    EXPECT_EQ(Core::IMessageLog::kError, log.GetMessage(log.GetCount() - 1).type);
+    EXPECT_STREQ("Fatal error: model parsing failed", log.GetMessage(log.GetCount() - 1).text);
+
+    Testing::CScopedTempDirectory folder;
+    const std::string path = folder.WriteFile("model.xml", "<MODEL><PARAM id=\"$_OUIML_VERSION_$\"/></MODEL>");
+    log.Clear();
+    EXPECT_TRUE(factory.ParseModel(path.c_str(), true));
+    EXPECT_STREQ("Pre-Parsing the model...", log.GetMessage(0).text);
+
+    CSkinModelFactory fresh(&log, &parser, &model, nullptr);
+    log.Clear();
+    EXPECT_FALSE(fresh.ParseModel("/nonexistent/model.xml", true));
+    EXPECT_STREQ("Pre-Parsing the model...", log.GetMessage(0).text);
+    EXPECT_STREQ("Fatal error: model parsing failed", log.GetMessage(log.GetCount() - 1).text);
 }
 
 // Counts its living instances; Clone may be told to fail.
