@@ -103,6 +103,7 @@ public:
 
     // Variables. One given before a parse lives until that parse ends.
     void DefineVariable(const char* name, const char* value);
+    const Containers::IConstNamedAttributes& GetVariables() const { return m_context.variables; }
     // A number attribute that may be a constant formula ("2*3"). Absent or
     // empty: `value` unchanged and true. An invalid formula is logged with the
     // current line, leaves `value` and gives false.

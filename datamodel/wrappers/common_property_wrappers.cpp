@@ -25,6 +25,28 @@ CRefreshTimeParamWrapper::CRefreshTimeParamWrapper(Core::IRefreshTime* target)
 {
 }
 
+CEnabledParamWrapper::CEnabledParamWrapper(Core::IEnable& target)
+    : CEnabledSwitchHolder{CEnabledSwitch(&target)},
+      TCaptureValueWrapper(&adapter, &CEnabledSwitch::IsEnabled, &CEnabledSwitch::SetEnabled,
+                           &target.GetEnabledChangedEvent())
+{
+}
+
+CEnabledParamWrapper* NewEnabledParam(Core::IEnable& target, const char* name,
+                                      const Runtime::IClonableNamedObjectsFactory* metadata)
+{
+    auto* wrapper = new CEnabledParamWrapper(target);
+    Objects::CParamInfo& info = wrapper->GetWritableInfo();
+    info.SetName(name);
+    info.SetObjectsFactory(metadata);
+    info.SetMin(0.0);
+    info.SetMax(1.0);
+    info.SetValueToText(new Objects::CEnumToText("disabled;enabled"), true);
+    info.SetDefault(target.IsEnabled() ? 1.0 : 0.0);
+    info.SetType(Objects::kParamTypeBoolean);
+    return wrapper;
+}
+
 CReverseParamWrapper* NewReverseParam(IReverse& target, const char* name,
                                       const Runtime::IClonableNamedObjectsFactory* metadata)
 {

@@ -17,6 +17,40 @@ namespace Orrin::DataModel {
 using CReverseParamWrapper = TCaptureValueWrapper<IReverse, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool,
                                                   DefaultGetValueConverter<bool, double, bool>>;
 
+// An object's enabled switch seen through one class, so that both its
+// reading (declared on the read-only interface) and its writing can be bound.
+class CEnabledSwitch
+{
+public:
+    explicit CEnabledSwitch(Core::IEnable* target) : m_target(target) {}
+
+    bool IsEnabled() const { return m_target->IsEnabled(); }
+    void SetEnabled(bool enabled) { m_target->SetEnabled(enabled); }
+
+private:
+    Core::IEnable* m_target;
+};
+
+namespace WrapperDetail {
+
+struct CEnabledSwitchHolder
+{
+    CEnabledSwitch adapter;
+};
+
+} // namespace WrapperDetail
+
+// Reads 1 or 0; any value but 0 enables. The target's enabled event is the
+// parameter's.
+class CEnabledParamWrapper
+    : private WrapperDetail::CEnabledSwitchHolder,
+      public TCaptureValueWrapper<CEnabledSwitch, Objects::IConstParamInfo, Objects::CParamInfo, bool, bool,
+                                  DefaultGetValueConverter<bool, double, bool>>
+{
+public:
+    explicit CEnabledParamWrapper(Core::IEnable& target);
+};
+
 // A refresh period as the signed whole number of milliseconds that skins
 // write. The period itself is unsigned: a negative request would wrap to
 // some fifty days, so it is raised to 0 instead, and a period beyond the
@@ -58,9 +92,12 @@ public:
 // New parameters with their infos filled: the name, a clone of the metadata
 // (may be null), then range, converter, default and type. "reverse" is a
 // boolean 0 to 1 shown as "normal;reverse" whose default is the current flag;
+// "enabled" the same shown as "disabled;enabled";
 // "refresh_time_ms" an integer 0 to 1000000 in "ms" whose default is the
 // current period. The caller owns the result.
 CReverseParamWrapper* NewReverseParam(IReverse& target, const char* name,
+                                      const Runtime::IClonableNamedObjectsFactory* metadata = nullptr);
+CEnabledParamWrapper* NewEnabledParam(Core::IEnable& target, const char* name,
                                       const Runtime::IClonableNamedObjectsFactory* metadata = nullptr);
 CRefreshTimeParamWrapper* NewRefreshTimeParam(Core::IRefreshTime& target, const char* name,
                                               const Runtime::IClonableNamedObjectsFactory* metadata = nullptr);

@@ -1,0 +1,647 @@
+#include "skin/skin_model_factory.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "core/containers/named_attribute_functions.h"
+#include "core/runtime/objects_factory_registry.h"
+#include "core/text/c_locale.h"
+#include "core/text/char_string.h"
+#include "datamodel/objects/common_properties.h"
+#include "datamodel/objects/mt_shared_metadata.h"
+#include "datamodel/values/param_info.h"
+#include "datamodel/objects/enum_to_text.h"
+#include "datamodel/values/param_data_to_text.h"
+#include "datamodel/values/param_text_enum_value_builder_string.h"
+#include "datamodel/values/runtime_object_factory.h"
+#include "datamodel/wrappers/common_property_wrappers.h"
+#include "datamodel/wrappers/value_format_wrapper.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "datamodel/wrappers/skin_model_exposure.h"
+#include "skin/skin_parser.h"
+
+namespace Orrin::AppEngine {
+
+using Containers::IConstNamedAttributes;
+using Core::CCharString;
+using Core::IMessageLog;
+
+namespace {
+
+CCharString PrefixedName(const char* prefix, const char* name)
+{
+    CCharString result(prefix);
+    result.Append(name);
+    return result;
+}
+
+int CountSeparators(const char* text)
+{
+    int count = 0;
+    for (; *text != 0; ++text)
+        count += *text == ';' ? 1 : 0;
+    return count;
+}
+
+// The rebuild of a value-format string: its registration must go before its
+// command.
+class CValueFormatRebuildHolder : public Core::IDestroy
+{
+public:
+    explicit CValueFormatRebuildHolder(const DataModel::SValueFormatRebuild& rebuild) : m_rebuild(rebuild) {}
+    CValueFormatRebuildHolder(const CValueFormatRebuildHolder&) = delete;
+    CValueFormatRebuildHolder& operator=(const CValueFormatRebuildHolder&) = delete;
+    ~CValueFormatRebuildHolder() override
+    {
+        delete m_rebuild.registration;
+        delete m_rebuild.command;
+    }
+
+private:
+    DataModel::SValueFormatRebuild m_rebuild;
+};
+
+bool HasOnlyValueFormatChars(const char* text)
+{
+    return text[std::strspn(text, ".#+- 0123456789")] == 0;
+}
+
+} // namespace
+
+CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel)
+    : m_log(log), m_parser(parser), m_model(model), m_hostModel(hostModel)
+{
+    CacheModelServices();
+    if (m_parser != nullptr)
+    {
+        const Containers::IConstNamedAttributes& variables = m_parser->GetVariables();
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(variables.CreateNamesIterator());
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> values(variables.CreateValuesIterator());
+        if (names && values)
+            for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+                m_variables.SetValue(names->GetValue(), values->GetValue());
+    }
+    CCharString text;
+    {
+        // Skins read these numbers back, so they never carry a locale's comma.
+        const Core::CCLocale cLocale;
+        text.Format("%f", DBL_MAX);
+    }
+    m_variables.SetValue("_PARAM_MAX_", text);
+    text.Format("%llu", 1ULL << 53);
+    m_variables.SetValue("_PARAM_MAX_INT_", text);
+    m_variables.SetValue("_OUIML_VERSION_", "2.7.4");
+}
+
+CSkinModelFactory::~CSkinModelFactory()
+{
+    Clear();
+}
+
+bool CSkinModelFactory::AddCustomActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned)
+{
+    if (factory != nullptr)
+        factory->SetLog(m_log);
+    return m_customActionFactories.Insert(typeName, factory, owned, this);
+}
+
+bool CSkinModelFactory::AddBuiltInActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned)
+{
+    if (factory != nullptr)
+        factory->SetLog(m_log);
+    return m_builtInActionFactories.Insert(typeName, factory, owned, this);
+}
+
+bool CSkinModelFactory::RemoveCustomActionFactory(const char* typeName)
+{
+    return m_customActionFactories.Remove(typeName);
+}
+
+void CSkinModelFactory::PassVariablesToParser()
+{
+    if (m_parser == nullptr)
+        return;
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(m_variables.CreateNamesIterator());
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> values(m_variables.CreateValuesIterator());
+    if (names && values)
+        for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+            m_parser->DefineVariable(names->GetValue(), values->GetValue());
+}
+
+void CSkinModelFactory::RegisterModelElementHandlers()
+{
+    if (m_parser != nullptr)
+        m_parser->SetReportUnknownElements(true);
+}
+
+void CSkinModelFactory::RegisterModelPreParseHandlers()
+{
+    if (m_parser != nullptr)
+        m_parser->SetReportUnknownElements(false);
+}
+
+bool CSkinModelFactory::PreParseModel(const char* path)
+{
+    if (m_parser == nullptr)
+        return false;
+    m_parser->Reset();
+    m_parser->SetRootElementName("MODEL");
+    Log(IMessageLog::kInfo, "Pre-Parsing the model...");
+    RegisterModelPreParseHandlers();
+    PassVariablesToParser();
+    m_declarationDone = m_parser->ParseFile(path);
+    return m_declarationDone;
+}
+
+bool CSkinModelFactory::ParseModel(const char* path, bool withDeclarationPass)
+{
+    if (m_parser == nullptr)
+        return false;
+    if (!m_declarationDone)
+    {
+        if (withDeclarationPass)
+        {
+            if (!PreParseModel(path))
+            {
+                Log(IMessageLog::kError, "Fatal error: model parsing failed");
+                return false;
+            }
+        }
+        else if (m_requiredObjects != nullptr)
+            m_requiredObjects->AddPattern("*");
+    }
+    Log(IMessageLog::kInfo, "Parsing the model...");
+    m_parser->Reset();
+    m_parser->SetRootElementName("MODEL");
+    RegisterModelElementHandlers();
+    PassVariablesToParser();
+    if (!m_parser->ParseFile(path))
+    {
+        Log(IMessageLog::kError, "Fatal error: model parsing failed");
+        return false;
+    }
+    return true;
+}
+
+void CSkinModelFactory::Clear()
+{
+    m_persistentPatterns.Clear();
+    m_declarationDone = false;
+}
+
+void CSkinModelFactory::CacheModelServices()
+{
+    ISkinModel* source = m_hostModel != nullptr ? m_hostModel : m_model;
+    m_requiredObjects = source != nullptr ? source->GetRequiredObjects() : nullptr;
+    m_exposedPatterns = source != nullptr ? source->GetExposedPatterns() : nullptr;
+}
+
+void CSkinModelFactory::Log(int type, const char* text) const
+{
+    if (m_log != nullptr)
+        m_log->LogMessage(type, text, 0);
+}
+
+bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,
+                                                const char* prefix)
+{
+    namespace Objects = DataModel::Objects;
+    if (const char* name = attributes.GetValue(PrefixedName(prefix, "name")))
+        info.SetName(name);
+    if (const char* comment = attributes.GetValue(PrefixedName(prefix, "comment")))
+        info.SetDescription(comment);
+
+    Objects::CMTSharedMetadata metadata;
+    bool added = false;
+    bool result = true;
+    if (const char* locked = attributes.GetValue(PrefixedName(prefix, "locked")))
+    {
+        if (std::strcmp(locked, "always") == 0)
+        {
+            Objects::AddConstLockedProperty(metadata);
+            added = true;
+        }
+        else if (std::strcmp(locked, "never") == 0)
+            added = false;
+        else
+        {
+            Objects::AddLockedProperty(metadata, std::strcmp(locked, "true") == 0 || std::strcmp(locked, "1") == 0);
+            added = true;
+        }
+    }
+    if (const char* lockContext = attributes.GetValue(PrefixedName(prefix, "lock_context")))
+    {
+        Objects::AddLockContextProperty(metadata, lockContext);
+        added = true;
+    }
+    const char* persistenceContext = attributes.GetValue(PrefixedName(prefix, "persistence_context"));
+    if (persistenceContext != nullptr && persistenceContext[0] != 0)
+    {
+        Objects::AddPersistenceContextProperty(metadata, persistenceContext);
+        added = true;
+    }
+    const char* fileTypes = attributes.GetValue(PrefixedName(prefix, "load_file_types"));
+    if (fileTypes != nullptr && fileTypes[0] != 0)
+    {
+        const char* start = fileTypes;
+        for (;;)
+        {
+            const char* end = std::strchr(start, ';');
+            CCharString item;
+            if (end == nullptr)
+                item.Set(start);
+            else
+                item.AppendChars(start, static_cast<int>(end - start));
+            const char* fileType = item;
+            if (std::strcmp(fileType, "*.*") == 0)
+                fileType = "ANY";
+            else if (std::strncmp(fileType, "*.", 2) == 0)
+                fileType += 2;
+            CCharString attributeName(prefix);
+            attributeName.Append(fileType);
+            attributeName.Append("_file_loader");
+            const char* loaderClass = attributes.GetValue(attributeName);
+            if (loaderClass == nullptr || loaderClass[0] == 0)
+            {
+                CCharString message("missing ");
+                message.Append(attributeName);
+                message.Append(" attribute");
+                Log(IMessageLog::kError, message);
+                result = false;
+            }
+            else if (!Runtime::IsObjectRegistered(
+                         loaderClass, Runtime::GetInterfaceGUID<Objects::IDynamicPropertyValueLoader>()))
+            {
+                CCharString message(loaderClass);
+                message.Append(": invalid file loader type");
+                Log(IMessageLog::kError, message);
+                result = false;
+            }
+            else
+            {
+                AddFileLoaderFactory(metadata, attributeName, loaderClass);
+                added = true;
+            }
+            if (end == nullptr)
+                break;
+            start = end + 1;
+        }
+    }
+    if (added)
+        info.SetObjectsFactory(&metadata);
+    return result;
+}
+
+bool CSkinModelFactory::ApplySubObjectMetadataAttributes(DataModel::IObjectInfo& info,
+                                                         const IConstNamedAttributes& attributes, const char* name)
+{
+    CCharString prefix(name);
+    prefix.Append(".");
+    return ApplyMetadataAttributes(info, attributes, prefix);
+}
+
+bool CSkinModelFactory::ApplySubParamAttributes(DataModel::Objects::IParamInfo& info,
+                                                const IConstNamedAttributes& attributes, const char* subName)
+{
+    CCharString prefix(subName);
+    prefix.Append(".");
+    const bool result = ApplyMetadataAttributes(info, attributes, prefix);
+    info.SetMax(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "max"), info.GetMax()));
+    info.SetMin(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "min"), info.GetMin()));
+    info.SetDefault(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "default"), info.GetDefault()));
+    return result;
+}
+
+void CSkinModelFactory::AddFileLoaderFactory(DataModel::Objects::CMTSharedMetadata& metadata, const char* fileType,
+                                             const char* loaderClassGUID)
+{
+    metadata.AddFactory(DataModel::Objects::CPropertyValueLoaderFactory(fileType, loaderClassGUID));
+}
+
+bool CSkinModelFactory::ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                                const IConstNamedAttributes& attributes, const char* prefix)
+{
+    namespace Objects = DataModel::Objects;
+    const char* type = attributes.GetValue(PrefixedName(prefix, "type"));
+    unsigned newType = info.GetType();
+    if (type != nullptr)
+    {
+        if (std::strcmp(type, "boolean") == 0)
+            newType = 0;
+        else if (std::strcmp(type, "integer") == 0 || std::strcmp(type, "enumeration") == 0)
+            newType = 1;
+    }
+    info.SetType(newType);
+    if (newType == 0 || newType == 3)
+    {
+        info.SetMin(0);
+        info.SetMax(1);
+    }
+    info.SetMax(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "max"), info.GetMax()));
+    info.SetMin(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "min"), info.GetMin()));
+    info.SetDefault(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "default"), info.GetDefault()));
+    info.SetUnit(attributes.GetValue(PrefixedName(prefix, "unit")));
+
+    bool result = ApplyMetadataAttributes(info, attributes, prefix);
+
+    const bool isEnumeration = type != nullptr && std::strcmp(type, "enumeration") == 0;
+    const char* enumValues = attributes.GetValue(PrefixedName(prefix, "enum_values"));
+    const bool hasMax = attributes.GetValue(PrefixedName(prefix, "max")) != nullptr;
+    // The list decides the maximum; a contradicting "max" is only reported.
+    auto applyEnumCount = [&] {
+        const int count = CountSeparators(enumValues);
+        if (hasMax && info.GetMax() - info.GetMin() != count)
+            Log(IMessageLog::kWarning, "the number of values in the enumeration list is different from specified min/max");
+        info.SetMax(info.GetMin() + count);
+    };
+
+    const char* id = attributes.GetValue("id");
+    CCharString enumValuesName;
+    CCharString valueFormatName;
+    bool enumValuesCounts = false;
+    bool valueFormatCounts = false;
+    bool minCounts = false;
+    if (id != nullptr && id[0] != 0 && m_requiredObjects != nullptr)
+    {
+        CCharString base(id);
+        base.Append(".");
+        base.Append(prefix);
+        enumValuesName = PrefixedName(base, "enum_values");
+        valueFormatName = PrefixedName(base, "value_format");
+        enumValuesCounts = m_requiredObjects->Matches(enumValuesName);
+        valueFormatCounts = m_requiredObjects->Matches(valueFormatName);
+        minCounts = m_requiredObjects->Matches(PrefixedName(base, "min"));
+    }
+
+    if ((enumValuesCounts || valueFormatCounts || minCounts) && m_model != nullptr)
+    {
+        auto* converter = new Objects::CParamValueToText("%.1f", false, "{value}");
+        ReadValueFormatAttributes(*converter, attributes, prefix);
+        auto* builder = new Objects::CParamTextEnumValueBuilderString(&info, converter);
+        builder->SetCaseSensitive(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "case_sensitive")));
+        if (const char* outOfBounds = attributes.GetValue("out_of_bounds_value"))
+            builder->SetOutOfBoundsText(outOfBounds);
+        if (enumValues != nullptr && isEnumeration)
+        {
+            applyEnumCount();
+            builder->GetWritableInfo().SetDefaultValue(enumValues);
+            builder->SetValue(enumValues);
+        }
+        builder->GetWritableInfo().SetName("Enum Values");
+        if (enumValuesCounts)
+        {
+            CCharString metadataName(prefix);
+            metadataName.Append("enum_values");
+            result = ApplySubObjectMetadataAttributes(builder->GetWritableInfo(), attributes, metadataName) && result;
+            ISkinModel::TWrapper<const char*, ISkinModel::StringInfo>* published = builder;
+            result = m_model->AddString(enumValuesName, published, m_requiredObjects, 1) && result;
+        }
+        else
+            m_model->AddDisconnect(builder, 1);
+        if (valueFormatCounts)
+        {
+            DataModel::CValueFormatWrapper* valueFormat = DataModel::NewValueFormatString(*converter, valueFormatName);
+            CCharString metadataName(prefix);
+            metadataName.Append("value_format");
+            result = ApplySubObjectMetadataAttributes(valueFormat->GetWritableInfo(), attributes, metadataName) && result;
+            // The rebuild goes with the model, before the strings it joins.
+            const DataModel::SValueFormatRebuild rebuild = DataModel::NewValueFormatRebuild(*valueFormat, *builder);
+            result = m_model->AddString(valueFormatName, valueFormat, m_requiredObjects, 1) && result;
+            m_model->AddOwnedObject(new CValueFormatRebuildHolder(rebuild));
+        }
+    }
+    else if (isEnumeration)
+    {
+        const int firstValue = static_cast<int>(std::lround(info.GetMin()));
+        auto* enumToText = new Objects::CEnumToText(enumValues, firstValue);
+        enumToText->SetOption(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "case_sensitive")));
+        if (enumValues != nullptr)
+            applyEnumCount();
+        info.SetValueToText(enumToText, true);
+    }
+    else
+    {
+        auto* converter = new Objects::CParamValueToText("%.1f", false, "{value}");
+        ReadValueFormatAttributes(*converter, attributes, prefix);
+        info.SetValueToText(converter, true);
+    }
+
+    const char* defaultName = attributes.GetValue(PrefixedName(prefix, "default"));
+    double defaultValue = 0;
+    if (enumValues != nullptr && defaultName != nullptr
+        && info.GetValueToText().TextToValue(defaultName, defaultValue))
+        info.SetDefault(defaultValue);
+    return result;
+}
+
+// The name "<id>.<sub-name>" when the element has an id and the model
+// requires that name; else empty.
+static CCharString RequiredSubObjectName(const IConstNamedAttributes& attributes, const char* prefix,
+                                         const char* name, const ISkinModelExposure* required)
+{
+    const char* id = attributes.GetValue("id");
+    if (id == nullptr || id[0] == 0 || required == nullptr)
+        return CCharString();
+    CCharString fullName(id);
+    fullName.Append(".");
+    fullName.Append(prefix);
+    fullName.Append(name);
+    return required->Matches(fullName) ? fullName : CCharString();
+}
+
+bool CSkinModelFactory::ExposeEnabledParam(Core::IEnable& object, const IConstNamedAttributes& attributes,
+                                           const char* prefix)
+{
+    object.SetEnabled(!Containers::IsAttributeFalse(attributes, PrefixedName(prefix, "enabled")));
+    const CCharString name = RequiredSubObjectName(attributes, prefix, "enabled", m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CEnabledParamWrapper* param = DataModel::NewEnabledParam(object, name);
+    const bool metadata =
+        ApplySubObjectMetadataAttributes(param->GetWritableInfo(), attributes, PrefixedName(prefix, "enabled"));
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
+}
+
+bool CSkinModelFactory::ExposeReverseParam(DataModel::IReverse& object, const IConstNamedAttributes& attributes,
+                                           const char* prefix)
+{
+    object.SetReverse(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "reverse")));
+    const CCharString name = RequiredSubObjectName(attributes, prefix, "reverse", m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CReverseParamWrapper* param = DataModel::NewReverseParam(object, name);
+    const bool metadata =
+        ApplySubObjectMetadataAttributes(param->GetWritableInfo(), attributes, PrefixedName(prefix, "reverse"));
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
+}
+
+bool CSkinModelFactory::ExposeRefreshTimeParam(Core::IRefreshTime& object, const IConstNamedAttributes& attributes,
+                                               const char* attributeName)
+{
+    if (attributeName == nullptr)
+        attributeName = "refresh_time_ms";
+    const unsigned ownPeriod = object.GetRefreshTime();
+    DataModel::CRefreshTimeMilliseconds milliseconds(&object);
+    // A negative request means no waiting at all, never a wrapped-around period.
+    milliseconds.SetRefreshTime(
+        Containers::GetIntAttribute(attributes, attributeName, milliseconds.GetRefreshTime()));
+    const CCharString name = RequiredSubObjectName(attributes, nullptr, attributeName, m_requiredObjects);
+    if (name.IsEmpty() || m_model == nullptr)
+        return true;
+    DataModel::CRefreshTimeParamWrapper* param = DataModel::NewRefreshTimeParam(object, name);
+    DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
+    info.SetDefault(ownPeriod);
+    const bool metadata = ApplySubParamAttributes(info, attributes, attributeName);
+    info.SetType(DataModel::Objects::kParamTypeInteger);
+    const bool added = m_model->AddParam(name, param, m_requiredObjects, 1);
+    return metadata && added;
+}
+
+void CSkinModelFactory::RequireReferencedObject(const IConstNamedAttributes& attributes, const char* name)
+{
+    const char* value = attributes.GetValue(name);
+    if (value != nullptr && m_requiredObjects != nullptr)
+        m_requiredObjects->AddPattern(value);
+}
+
+bool CSkinModelFactory::ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
+                                                  const IConstNamedAttributes& attributes, const char* prefix)
+{
+    const char* valueFormat = attributes.GetValue(PrefixedName(prefix, "value_format"));
+    if (valueFormat != nullptr)
+    {
+        CCharString format("%");
+        format.Append(valueFormat);
+        format.Append("f");
+        // The character check alone lets "1.2.3" or a huge width through,
+        // which the converter would then silently replace.
+        if (valueFormat[0] == 0)
+            converter.SetFormat("%.1f");
+        else if (HasOnlyValueFormatChars(valueFormat) && DataModel::Objects::IsValidNumberFormat(format))
+            converter.SetFormat(format);
+        else
+        {
+            CCharString message(m_parser != nullptr ? m_parser->GetCurrentElementName() : "");
+            message.Append(", '");
+            message.Append(valueFormat);
+            message.Append("' : Invalid value format. Using default.");
+            Log(IMessageLog::kWarning, message);
+        }
+    }
+    converter.SetUseSIPrefixes(Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "value_suffix")));
+    converter.SetDropTrailingZeros(
+        Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "drop_trailing_zeros")));
+    converter.SetSignificantDigits(
+        Containers::GetIntAttribute(attributes, PrefixedName(prefix, "significant_digits"), -1));
+    converter.SetAddSpaceAfterValue(
+        Containers::IsAttributeTrue(attributes, PrefixedName(prefix, "add_space_after_value")));
+    return true;
+}
+
+bool CSkinModelFactory::ApplyContentAttribute(DataModel::Objects::CParamDataToText& dataToText,
+                                              const IConstNamedAttributes& attributes, const char* prefix)
+{
+    if (const char* content = attributes.GetValue(PrefixedName(prefix, "content")))
+        dataToText.SetTemplate(content);
+    ReadValueFormatAttributes(dataToText.GetValueToText(), attributes, prefix);
+    return true;
+}
+
+Math::TNFunctionsAggregate<Math::IFunction>* CSkinModelFactory::ParseCurveOperation(
+    const IConstNamedAttributes& attributes)
+{
+    using namespace Math;
+    const char* name = attributes.GetValue("mux_function");
+    if (name == nullptr)
+        return nullptr;
+    if (std::strcmp(name, "+") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Sum>();
+    if (std::strcmp(name, "-") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Difference>();
+    if (std::strcmp(name, "/") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Division>();
+    if (std::strcmp(name, "*") == 0)
+        return new TFunctionsOperation<&FunctionsLibrary::Product>();
+    return nullptr;
+}
+
+DataModel::Objects::MuxFunction CSkinModelFactory::ParseMuxFunction(const IConstNamedAttributes& attributes)
+{
+    return DataModel::Objects::GetMuxFunction(attributes.GetValue("mux_function"));
+}
+
+void CSkinModelFactory::RequirePatterns(const char* text, ISkinModelExposure* patterns)
+{
+    if (patterns == nullptr)
+        patterns = m_requiredObjects;
+    if (patterns == nullptr || text == nullptr)
+        return;
+    const char* start = text;
+    for (;;)
+    {
+        const char* end = std::strchr(start, ';');
+        CCharString item;
+        if (end == nullptr)
+            item.Set(start);
+        else
+            item.AppendChars(start, static_cast<int>(end - start));
+        patterns->AddPattern(item);
+        if (end == nullptr)
+            break;
+        start = end + 1;
+    }
+}
+
+bool CSkinModelFactory::LoadTextFile(const char* path, char*& text, IMessageLog* log)
+{
+    text = nullptr;
+    auto fail = [&](const char* what) {
+        if (log != nullptr)
+        {
+            CCharString message(what);
+            message.Append(path != nullptr ? path : "");
+            message.Append("'");
+            log->LogMessage(IMessageLog::kError, message, 0);
+        }
+        return false;
+    };
+    if (path == nullptr)
+        return fail("Failed to open file '");
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return fail("Failed to open file '");
+    // A folder opens too and seeks to a meaningless size: only a regular file
+    // with a known, bounded size is read.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
+        || status.st_size >= kMaxTextFileSize)
+    {
+        std::fclose(file);
+        return fail("Failed to open file '");
+    }
+    const long size = static_cast<long>(status.st_size);
+    if (size < 1)
+    {
+        std::fclose(file);
+        return true;
+    }
+    char* buffer = new char[size + 1];
+    const size_t read = std::fread(buffer, static_cast<size_t>(size), 1, file);
+    std::fclose(file);
+    if (read != 1)
+    {
+        delete[] buffer;
+        return fail("Failed to load file '");
+    }
+    buffer[size] = 0;
+    text = buffer;
+    return true;
+}
+
+} // namespace Orrin::AppEngine

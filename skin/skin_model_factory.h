@@ -1,0 +1,155 @@
+// Turns the model elements of a skin or model file into data-model objects
+// registered in a skin model. Also holds the attribute readers that every
+// model and user-interface element handler shares.
+#pragma once
+
+#include "core/containers/named_attributes.h"
+#include "datamodel/objects/custom_app_model.h"
+#include "skin/action_factory_entry.h"
+#include "core/files/message_log.h"
+#include "datamodel/objects/mux_functions.h"
+#include "datamodel/objects/object_info.h"
+#include "datamodel/values/param_value_to_text.h"
+#include "math/functions_aggregate.h"
+#include "skin/skin_model_exposure.h"
+
+namespace Orrin::Core {
+class IEnable;
+class IRefreshTime;
+} // namespace Orrin::Core
+
+namespace Orrin::DataModel {
+class IReverse;
+} // namespace Orrin::DataModel
+
+namespace Orrin::DataModel::Objects {
+class CMTSharedMetadata;
+class CParamDataToText;
+class IParamInfo;
+} // namespace Orrin::DataModel::Objects
+
+namespace Orrin::AppEngine {
+
+class CSkinParser;
+class ISkinModel;
+class ISkinModelExposure;
+
+class CSkinModelFactory : public ICustomAppModel
+{
+public:
+    // Larger text files are refused by LoadTextFile: skin scripts and texts
+    // are far smaller, and a bogus size must never become an allocation.
+    static constexpr long kMaxTextFileSize = 64L * 1024 * 1024;
+
+    // None of the pointers is owned; the parser and the host model may be null.
+    CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel);
+    CSkinModelFactory(const CSkinModelFactory&) = delete;
+    CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
+    ~CSkinModelFactory() override;
+
+    // Gives the factory the log; the custom types are searched first.
+    bool AddCustomActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned) override;
+    bool AddBuiltInActionFactory(const char* typeName, ICustomActionFactory* factory, bool owned);
+    bool RemoveCustomActionFactory(const char* typeName);
+    const CActionFactoryMap& GetCustomActionFactories() const { return m_customActionFactories; }
+    const CActionFactoryMap& GetBuiltInActionFactories() const { return m_builtInActionFactories; }
+
+    // Variables reach the parser before every pass, in their order.
+    void SetVariable(const char* name, const char* value) override { m_variables.SetValue(name, value); }
+    const Containers::IConstNamedAttributes& GetVariables() const { return m_variables; }
+    void PassVariablesToParser();
+
+    // Element handlers of the full pass, respectively the declaration pass.
+    void RegisterModelElementHandlers();
+    void RegisterModelPreParseHandlers();
+    // The declaration pass alone: collects what the skin requires.
+    bool PreParseModel(const char* path);
+    // The full pass, after the declaration pass unless it ran already; without
+    // it every object is built.
+    bool ParseModel(const char* path, bool withDeclarationPass);
+
+    // Empties the persistent patterns and forgets the declaration pass.
+    void Clear();
+
+    // Attribute readers. Every attribute name is `prefix` (null: none)
+    // followed by the base name.
+
+    // Name, comment, lock and persistence rules and file loaders of an
+    // object. False only when a file loader is missing or unknown.
+    bool ApplyMetadataAttributes(DataModel::IObjectInfo& info, const Containers::IConstNamedAttributes& attributes,
+                                 const char* prefix);
+    // The prefix is `name` followed by ".".
+    bool ApplySubObjectMetadataAttributes(DataModel::IObjectInfo& info,
+                                          const Containers::IConstNamedAttributes& attributes, const char* name);
+    // Metadata under "<subName>.", then "<subName>.max", ".min" and
+    // ".default", each defaulting to the info's current value.
+    bool ApplySubParamAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* subName);
+    // Lets metadata load files of `fileType` with the loader class of that GUID.
+    static void AddFileLoaderFactory(DataModel::Objects::CMTSharedMetadata& metadata, const char* fileType,
+                                     const char* loaderClassGUID);
+    // Type, range, unit, metadata and display of a value; publishes its
+    // enumeration list and value format as strings when the model requires
+    // "<id>.<prefix>enum_values" or "<id>.<prefix>value_format".
+    bool ReadParamInfoAttributes(DataModel::Objects::IParamInfo& info,
+                                 const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // The object is enabled unless "enabled" reads false; publishes
+    // "<id>.<prefix>enabled" when the model requires it.
+    bool ExposeEnabledParam(Core::IEnable& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    // "reverse" (flag true) sets the object's direction; publishes
+    // "<id>.<prefix>reverse" when required.
+    bool ExposeReverseParam(DataModel::IReverse& object, const Containers::IConstNamedAttributes& attributes,
+                            const char* prefix);
+    // The attribute (default "refresh_time_ms") sets the refresh time; publishes
+    // "<id>.<attribute>" when required, whose default is the object's own period.
+    bool ExposeRefreshTimeParam(Core::IRefreshTime& object, const Containers::IConstNamedAttributes& attributes,
+                                const char* attributeName = nullptr);
+    // Declares the object named by the attribute, when present, as required.
+    void RequireReferencedObject(const Containers::IConstNamedAttributes& attributes, const char* name);
+    bool ReadValueFormatAttributes(DataModel::Objects::CParamValueToText& converter,
+                                   const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // "content" becomes the template; the value-format attributes configure
+    // the converter of "{value}".
+    bool ApplyContentAttribute(DataModel::Objects::CParamDataToText& dataToText,
+                               const Containers::IConstNamedAttributes& attributes, const char* prefix);
+    // "mux_function" of a curve multi-link: "+", "-", "/" or "*" give a new
+    // operation with no operand yet (owned by the caller); anything else null.
+    static Math::TNFunctionsAggregate<Math::IFunction>* ParseCurveOperation(
+        const Containers::IConstNamedAttributes& attributes);
+    void AddPersistentPattern(const char* name) { m_persistentPatterns.AddPattern(name); }
+    const CSkinModelExposure& GetPersistentPatterns() const { return m_persistentPatterns; }
+    // "mux_function": the combining function of a parameter multi-link.
+    static DataModel::Objects::MuxFunction ParseMuxFunction(const Containers::IConstNamedAttributes& attributes);
+    // Adds the items of a ';' list to `patterns`, by default to the
+    // required-objects set.
+    void RequirePatterns(const char* text, ISkinModelExposure* patterns = nullptr);
+
+    // Reads a whole regular file into a new[] NUL-terminated text the caller
+    // frees. An empty file gives true and a null text.
+    static bool LoadTextFile(const char* path, char*& text, Core::IMessageLog* log);
+
+    Core::IMessageLog* GetLog() const { return m_log; }
+    ISkinModel* GetModel() const { return m_model; }
+    ISkinModel* GetHostModel() const { return m_hostModel; }
+    ISkinModelExposure* GetRequiredObjects() const { return m_requiredObjects; }
+
+private:
+    void Log(int type, const char* text) const;
+    void CacheModelServices();
+
+    Core::IMessageLog* m_log;
+    CSkinParser* m_parser;
+    ISkinModel* m_model;
+    ISkinModel* m_hostModel;
+    ISkinModelExposure* m_requiredObjects = nullptr;
+    ISkinModelExposure* m_exposedPatterns = nullptr;
+    Containers::CNamedAttributes m_variables;
+    CActionFactoryMap m_customActionFactories;
+    CActionFactoryMap m_builtInActionFactories;
+    bool m_declarationDone = false;
+    // Only the declared names: persistence does not extend to their parents.
+    CSkinModelExposure m_persistentPatterns{false};
+};
+
+} // namespace Orrin::AppEngine
