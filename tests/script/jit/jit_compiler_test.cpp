@@ -26,13 +26,6 @@ bool IsMappedAt(const void* address)
     return msync(const_cast<void*>(address), 1, MS_ASYNC) == 0 || errno != ENOMEM;
 }
 
-std::string Text(const void* address)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "#%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-    return buffer;
-}
-
 // One JitEntry and a store: the smallest function that runs.
 ByteCode Small(int32_t value = 5)
 {

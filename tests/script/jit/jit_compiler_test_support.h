@@ -5,6 +5,8 @@
 
 #include <angelscript.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,5 +187,18 @@ public:
     asIScriptEngine* engine;
     std::vector<std::string> messages;
 };
+
+// An address or immediate as the disassembly prints it.
+inline std::string Text(uint64_t value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "#%llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+inline std::string Text(const void* address)
+{
+    return Text(reinterpret_cast<uintptr_t>(address));
+}
 
 } // namespace jit::test

@@ -11,13 +11,6 @@ using assembler::Emitter;
 using assembler::ExecutablePage;
 using assembler::Reg;
 
-std::string Text(const void* address)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "#%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-    return buffer;
-}
-
 constexpr const char* Epilogue = "add rsp, #28; pop rbp; pop rbx; pop r12; pop r13; ret";
 
 // Call sites written into a page of their own, in a frame like a compiled

@@ -17,13 +17,6 @@
 namespace jit::test {
 namespace {
 
-std::string Text(const void* address)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "#%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-    return buffer;
-}
-
 uint32_t Bits(float value)
 {
     return std::bit_cast<uint32_t>(value);

@@ -11,18 +11,6 @@
 namespace jit::test {
 namespace {
 
-std::string Text(uint64_t value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "#%llx", static_cast<unsigned long long>(value));
-    return buffer;
-}
-
-std::string Text(const void* address)
-{
-    return Text(reinterpret_cast<uintptr_t>(address));
-}
-
 class DataMovementTest : public ::testing::Test
 {
 protected:
