@@ -17,6 +17,7 @@
 #include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/core/system/system_test_support.h"
+#include "tests/product/filter/filter_properties_test_support.h"
 
 namespace PluginsFilters {
 namespace {
@@ -28,6 +29,9 @@ using Orrin::Testing::CFlag;
 using Orrin::Testing::CScopedEnvironmentVariable;
 using Orrin::Testing::CScopedTempDirectory;
 namespace DSP = Orrin::Audio::DSP;
+using Testing::DefaultProperties;
+using Testing::SetReload;
+using Testing::SetScriptFile;
 
 // The filter with its inner state in reach, and a load that can be held up
 // and that records the thread it runs on.
@@ -85,28 +89,6 @@ protected:
         return std::make_unique<CTestFilter>(settings, meteredInputs, meteredOutputs);
     }
 
-    // The filter's properties at their defaults, all dirty.
-    static std::unique_ptr<CFilterProperties> DefaultProperties(const CKorvaneFilter& filter)
-    {
-        auto properties = std::make_unique<CFilterProperties>();
-        properties->InitFromFilter(filter);
-        return properties;
-    }
-
-    static void SetScriptFile(CFilterProperties& properties, const std::string& path)
-    {
-        properties.ClearAllDirty();
-        properties.GetStringsValues().SetHolder(
-            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
-        properties.GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
-    }
-
-    static void SetReload(CFilterProperties& properties, double value)
-    {
-        properties.ClearAllDirty();
-        properties.GetParamsValues().SetValue(0, value);
-        properties.GetDirtyFlags(DSP::kParamsKind).GetItem(0).SetDirty();
-    }
 
     std::string Factory(const std::string& name) const { return m_factory + "/" + name; }
     std::string WriteScript(const std::string& name, const std::string& source) const

@@ -11,6 +11,7 @@
 #include "audio/dsp/filter_properties.h"
 #include "core/ref_count.h"
 #include "tests/product/player/player_test_support.h"
+#include "tests/product/filter/filter_properties_test_support.h"
 
 namespace PluginsFilters {
 namespace {
@@ -21,6 +22,9 @@ using Testing::CScopedTempDirectory;
 using Testing::kDefaultScript;
 using Testing::Lines;
 namespace DSP = Orrin::Audio::DSP;
+using Testing::DefaultProperties;
+using Testing::SetReload;
+using Testing::SetScriptFile;
 
 constexpr const char* kCorrupted = "Error: failed to initialize script - plug-in is corrupted";
 
@@ -62,28 +66,6 @@ class KorvanePlayerTest : public CPlayerPackageTest
 {
 protected:
     std::unique_ptr<CTestPlayer> MakePlayer() { return std::make_unique<CTestPlayer>(GetPlayerProject()); }
-
-    static std::unique_ptr<CFilterProperties> DefaultProperties(const CKorvaneFilter& filter)
-    {
-        auto properties = std::make_unique<CFilterProperties>();
-        properties->InitFromFilter(filter);
-        return properties;
-    }
-
-    static void SetScriptFile(CFilterProperties& properties, const std::string& path)
-    {
-        properties.ClearAllDirty();
-        properties.GetStringsValues().SetHolder(
-            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
-        properties.GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
-    }
-
-    static void SetReload(CFilterProperties& properties, double value)
-    {
-        properties.ClearAllDirty();
-        properties.GetParamsValues().SetValue(0, value);
-        properties.GetDirtyFlags(DSP::kParamsKind).GetItem(0).SetDirty();
-    }
 };
 
 TEST_F(KorvanePlayerTest, ARestoredScriptPathLeavesThePackagedScriptLoaded)
