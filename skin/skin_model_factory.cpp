@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "core/containers/named_attribute_functions.h"
+#include "core/events/event_provider_mux.h"
+#include "core/ownership.h"
 #include "core/runtime/objects_factory_registry.h"
 #include "core/text/c_locale.h"
 #include "core/text/char_string.h"
@@ -21,7 +23,12 @@
 #include "datamodel/wrappers/common_property_wrappers.h"
 #include "datamodel/wrappers/value_format_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
+#include "datamodel/wrappers/action_wrapper.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/skin_model_exposure.h"
+#include "script/as_app_script_engine_factory.h"
+#include "skin/built_in_action_creators.h"
 #include "skin/skin_parser.h"
 
 namespace Orrin::AppEngine {
@@ -76,6 +83,12 @@ CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISki
     : m_log(log), m_parser(parser), m_model(model), m_hostModel(hostModel)
 {
     CacheModelServices();
+    if (m_hostModel == nullptr && m_model != nullptr)
+    {
+        // Stateless: one serves every model of the process.
+        static AppEngineAngelScript::CASAppScriptEngineFactory scriptEngineFactory;
+        m_model->SetScriptEngineFactory(&scriptEngineFactory);
+    }
     if (m_parser != nullptr)
     {
         const Containers::IConstNamedAttributes& variables = m_parser->GetVariables();
@@ -95,6 +108,15 @@ CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISki
     text.Format("%llu", 1ULL << 53);
     m_variables.SetValue("_PARAM_MAX_INT_", text);
     m_variables.SetValue("_OUIML_VERSION_", "2.7.4");
+    RegisterBuiltInActionFactories();
+    RegisterModelElementHandlers();
+}
+
+void CSkinModelFactory::RegisterBuiltInActionFactories()
+{
+    for (const char* typeName : kBuiltInActionTypes)
+        if (const BuiltInActionCreator creator = GetBuiltInActionCreator(typeName))
+            AddBuiltInActionFactory(typeName, creator(), true);
 }
 
 CSkinModelFactory::~CSkinModelFactory()
@@ -134,8 +156,13 @@ void CSkinModelFactory::PassVariablesToParser()
 
 void CSkinModelFactory::RegisterModelElementHandlers()
 {
-    if (m_parser != nullptr)
-        m_parser->SetReportUnknownElements(true);
+    if (m_parser == nullptr)
+        return;
+    using CBeginHandler = Core::TArgReturnCommand<CSkinModelFactory, const IConstNamedAttributes&, bool>;
+    using CEndHandler = Core::TReturnCommand<CSkinModelFactory, bool>;
+    m_parser->SetReportUnknownElements(true);
+    m_parser->RegisterElementHandler("MODEL", new CBeginHandler(&CSkinModelFactory::StartModelElement, this));
+    m_parser->RegisterElementEndHandler("MODEL", new CEndHandler(&CSkinModelFactory::EndModel, this));
 }
 
 void CSkinModelFactory::RegisterModelPreParseHandlers()
@@ -191,6 +218,10 @@ void CSkinModelFactory::Clear()
 {
     m_persistentPatterns.Clear();
     m_declarationDone = false;
+    m_scriptNames.clear();
+    m_preLinkCommands.clear();
+    m_collectionCountCommands.clear();
+    m_linkCommands.clear();
 }
 
 void CSkinModelFactory::CacheModelServices()
@@ -198,6 +229,31 @@ void CSkinModelFactory::CacheModelServices()
     ISkinModel* source = m_hostModel != nullptr ? m_hostModel : m_model;
     m_requiredObjects = source != nullptr ? source->GetRequiredObjects() : nullptr;
     m_exposedPatterns = source != nullptr ? source->GetExposedPatterns() : nullptr;
+    m_lookUpDictionary = source != nullptr ? source->GetAllObjects() : nullptr;
+}
+
+void CSkinModelFactory::SetModel(ISkinModel* hostModel)
+{
+    m_hostModel = hostModel;
+    CacheModelServices();
+}
+
+IAppScriptEngineFactory* CSkinModelFactory::SetScriptEngineFactory(IAppScriptEngineFactory* factory)
+{
+    ISkinModel* target = m_hostModel != nullptr ? m_hostModel : m_model;
+    return target != nullptr ? target->SetScriptEngineFactory(factory) : nullptr;
+}
+
+IAppScriptEngine* CSkinModelFactory::GetOrCreateScriptEngine()
+{
+    ISkinModel* target = m_hostModel != nullptr ? m_hostModel : m_model;
+    return target != nullptr ? target->GetOrCreateScriptEngine() : nullptr;
+}
+
+IAppScriptEngine* CSkinModelFactory::GetScriptEngine()
+{
+    ISkinModel* target = m_hostModel != nullptr ? m_hostModel : m_model;
+    return target != nullptr ? target->GetScriptEngine() : nullptr;
 }
 
 void CSkinModelFactory::Log(int type, const char* text) const

@@ -3,7 +3,14 @@
 // model and user-interface element handler shares.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
 #include "core/containers/named_attributes.h"
+#include "datamodel/objects/capture.h"
 #include "datamodel/objects/custom_app_model.h"
 #include "skin/action_factory_entry.h"
 #include "core/files/message_log.h"
@@ -30,7 +37,10 @@ class IParamInfo;
 
 namespace Orrin::AppEngine {
 
+class CAppObjectsDictionary;
 class CSkinParser;
+class IAppScriptEngine;
+class IAppScriptEngineFactory;
 class ISkinModel;
 class ISkinModelExposure;
 
@@ -41,7 +51,15 @@ public:
     // are far smaller, and a bogus size must never become an allocation.
     static constexpr long kMaxTextFileSize = 64L * 1024 * 1024;
 
-    // None of the pointers is owned; the parser and the host model may be null.
+    // A command of the build sequence; false marks the build as failed.
+    using CBuildCommand = Core::TIReturnCommand<bool>;
+    // Sections taken so far from each file path that gave script sections.
+    using CScriptNames = std::map<std::string, int>;
+
+    // None of the pointers is owned; the parser and the host model may be
+    // null. Without a host model the model gets the process-wide script
+    // engine factory. Registers the built-in action types that have a
+    // creator, then the full-pass element handlers.
     CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* model, ISkinModel* hostModel);
     CSkinModelFactory(const CSkinModelFactory&) = delete;
     CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
@@ -68,7 +86,43 @@ public:
     // it every object is built.
     bool ParseModel(const char* path, bool withDeclarationPass);
 
-    // Empties the persistent patterns and forgets the declaration pass.
+    // The handlers of "MODEL". StartModel disables the model and reads its
+    // script options, refresh times and name; it publishes "alive" and the
+    // GUI capture objects when required. In pre-compile mode (the prototype
+    // item a collection builds to prepare itself) EndModel compiles nothing,
+    // stores nothing and leaves the model disabled, but still links. Every
+    // step of EndModel runs whatever failed before it.
+    bool StartModel(const Containers::IConstNamedAttributes& attributes, bool preCompileMode);
+    bool EndModel();
+    bool IsPreCompileMode() const { return m_preCompileMode; }
+    // Cleared for a model that is enabled later by someone else (a worker
+    // model on its own thread).
+    void SetEnableAtEnd(bool enable) { m_enableAtEnd = enable; }
+    bool IsEnableAtEnd() const { return m_enableAtEnd; }
+    // The GUI's user-capture state; not owned, must outlive the model.
+    void SetCaptureObject(Core::ICapture* capture) { m_captureObject = capture; }
+    Core::ICapture* GetCaptureObject() const { return m_captureObject; }
+
+    // The command lists of EndModel, run in the order of appending; each
+    // takes over the command.
+    void AddPreLinkCommand(CBuildCommand* command) { m_preLinkCommands.emplace_back(command); }
+    void AddCollectionCountCommand(CBuildCommand* command) { m_collectionCountCommands.emplace_back(command); }
+    void AddLinkCommand(CBuildCommand* command) { m_linkCommands.emplace_back(command); }
+    void AddPostBuildCommand(CBuildCommand* command) { m_postBuildCommands.emplace_back(command); }
+
+    // Script engine of the host model, else of the model. Returns the
+    // previous factory.
+    virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);
+    IAppScriptEngine* GetOrCreateScriptEngine();
+    IAppScriptEngine* GetScriptEngine();
+
+    // A null host model is allowed; the look-up dictionary and the pattern
+    // sets follow it.
+    void SetModel(ISkinModel* hostModel);
+
+    // Empties the persistent patterns and the script names, forgets the
+    // declaration pass and deletes the pending pre-link, collection-count
+    // and link commands.
     void Clear();
 
     // Attribute readers. Every attribute name is `prefix` (null: none)
@@ -133,10 +187,28 @@ public:
     ISkinModel* GetModel() const { return m_model; }
     ISkinModel* GetHostModel() const { return m_hostModel; }
     ISkinModelExposure* GetRequiredObjects() const { return m_requiredObjects; }
+    ISkinModelExposure* GetExposedPatterns() const { return m_exposedPatterns; }
+    // Where connect commands look identifiers up.
+    CAppObjectsDictionary* GetLookUpDictionary() const { return m_lookUpDictionary; }
+    CSkinParser* GetParser() const { return m_parser; }
+    // Set while the declaration pass has run: "exposed" was recorded then.
+    bool IsDeclarationDone() const { return m_declarationDone; }
+    CScriptNames& GetScriptNames() { return m_scriptNames; }
 
 private:
+    using CCommandList = std::vector<std::unique_ptr<CBuildCommand>>;
+
     void Log(int type, const char* text) const;
     void CacheModelServices();
+    void RegisterBuiltInActionFactories();
+    bool StartModelElement(const Containers::IConstNamedAttributes& attributes);
+    void ApplyRefreshTimes(const Containers::IConstNamedAttributes& attributes);
+    void PublishAlive();
+    void PublishCaptureObjects();
+    bool BuildScriptModel(IAppScriptEngine& engine);
+    void StoreObjects(ISkinModel& target);
+    // Runs every command, also those appended meanwhile, then deletes them.
+    static bool RunCommands(CCommandList& commands, bool useResults);
 
     Core::IMessageLog* m_log;
     CSkinParser* m_parser;
@@ -144,10 +216,19 @@ private:
     ISkinModel* m_hostModel;
     ISkinModelExposure* m_requiredObjects = nullptr;
     ISkinModelExposure* m_exposedPatterns = nullptr;
+    CAppObjectsDictionary* m_lookUpDictionary = nullptr;
+    CCommandList m_preLinkCommands;
+    CCommandList m_collectionCountCommands;
+    CCommandList m_linkCommands;
+    CCommandList m_postBuildCommands;
+    CScriptNames m_scriptNames;
     Containers::CNamedAttributes m_variables;
     CActionFactoryMap m_customActionFactories;
     CActionFactoryMap m_builtInActionFactories;
     bool m_declarationDone = false;
+    bool m_enableAtEnd = true;
+    bool m_preCompileMode = false;
+    Core::ICapture* m_captureObject = nullptr;
     // Only the declared names: persistence does not extend to their parents.
     CSkinModelExposure m_persistentPatterns{false};
 };

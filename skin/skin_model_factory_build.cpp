@@ -1,0 +1,249 @@
+// The MODEL element of the skin model factory: what its start reads and
+// publishes, and the build sequence its end runs.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/containers/named_attribute_functions.h"
+#include "core/events/event_provider_mux.h"
+#include "core/ownership.h"
+#include "core/refresh_time.h"
+#include "core/runtime/dynamic_object.h"
+#include "datamodel/objects/enum_to_text.h"
+#include "datamodel/wrappers/action_wrapper.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/capture_value_wrapper.h"
+#include "datamodel/wrappers/common_property_wrappers.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "script/app_script_engine_factory.h"
+#include "skin/skin_model_factory.h"
+
+namespace Orrin::AppEngine {
+
+using Containers::IConstNamedAttributes;
+using Core::IMessageLog;
+
+namespace {
+
+using CEntries = std::vector<std::pair<std::string, Runtime::IDynamicObject*>>;
+
+// A copy of the entries, so that the steps working on them may register
+// objects elsewhere without walking a dictionary they change.
+CEntries EntriesOf(const Runtime::IConstDynamicObjectsDictionary* objects)
+{
+    CEntries entries;
+    if (objects == nullptr)
+        return entries;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(objects->NewNamesIterator());
+    const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> items(objects->NewIterator());
+    if (!names || !items)
+        return entries;
+    for (names->First(), items->First(); !names->IsEnd() && !items->IsEnd(); names->Next(), items->Next())
+        entries.emplace_back(names->GetValue(), &items->GetItem());
+    return entries;
+}
+
+using CCapturingParam = DataModel::TConstCaptureValueWrapper<Core::IConstCapture, DataModel::Objects::IConstParamInfo,
+                                                             DataModel::Objects::CParamInfo, bool,
+                                                             DataModel::DefaultGetValueConverter<bool, double, bool>>;
+
+} // namespace
+
+bool CSkinModelFactory::StartModelElement(const IConstNamedAttributes& attributes)
+{
+    return StartModel(attributes, false);
+}
+
+bool CSkinModelFactory::StartModel(const IConstNamedAttributes& attributes, bool preCompileMode)
+{
+    m_preCompileMode = preCompileMode;
+    if (m_model == nullptr)
+        return true;
+    m_model->Enable(false);
+
+    SScriptOptions options;
+    options.autoGarbageCollect = !Containers::IsAttributeFalse(attributes, "script_gc_enabled");
+    options.useJIT = !Containers::IsAttributeFalse(attributes, "script_jit_enabled");
+    m_model->SetScriptOptions(&options);
+
+    ApplyRefreshTimes(attributes);
+
+    if (const char* id = attributes.GetValue("id"))
+        m_model->SetName(id);
+    if (m_hostModel == nullptr)
+    {
+        PublishAlive();
+        PublishCaptureObjects();
+    }
+    return true;
+}
+
+void CSkinModelFactory::ApplyRefreshTimes(const IConstNamedAttributes& attributes)
+{
+    const int modelTime = Containers::GetIntAttribute(attributes, "refresh_time_ms", -1);
+    for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+    {
+        auto* refreshTime =
+            static_cast<Core::IRefreshTime*>(object->GetMember(Runtime::GetInterfaceGUID<Core::IRefreshTime>()));
+        if (refreshTime == nullptr)
+            continue;
+        const int ownTime = Containers::GetIntAttribute(attributes, (id + "_refresh_time").c_str(), -1);
+        const int time = ownTime != -1 ? ownTime : modelTime;
+        // -1 leaves the object's period; any other negative time means none.
+        if (time != -1)
+            DataModel::CRefreshTimeMilliseconds(refreshTime).SetRefreshTime(time);
+    }
+}
+
+void CSkinModelFactory::PublishAlive()
+{
+    if (m_requiredObjects == nullptr || !m_requiredObjects->Matches("alive"))
+        return;
+    DataModel::CEnabledParamWrapper* alive = DataModel::NewEnabledParam(*m_model, "alive");
+    DataModel::Objects::CParamInfo& info = alive->GetWritableInfo();
+    info.SetValueToText(new DataModel::Objects::CEnumToText("asleep;alive"), true);
+    info.SetDefault(1.0);
+    m_model->AddParam("alive", alive, m_requiredObjects, 1);
+}
+
+void CSkinModelFactory::PublishCaptureObjects()
+{
+    if (m_captureObject == nullptr || m_requiredObjects == nullptr)
+        return;
+    CAppObjectsDictionary* objects = m_model->GetAllObjects();
+    const auto wanted = [&](const char* id) {
+        return m_requiredObjects->Matches(id) && (objects == nullptr || objects->FindObject(id) == nullptr);
+    };
+    using CCaptureAction = DataModel::Objects::TActionWrapper<Core::ICapture>;
+    if (wanted("gui.BeginCapture"))
+        m_model->AddAction("gui.BeginCapture",
+                           static_cast<DataModel::Objects::IConstAction*>(
+                               new CCaptureAction(m_captureObject, &Core::ICapture::BeginCapture)),
+                           m_requiredObjects, 1);
+    if (wanted("gui.EndCapture"))
+        m_model->AddAction("gui.EndCapture",
+                           static_cast<DataModel::Objects::IConstAction*>(
+                               new CCaptureAction(m_captureObject, &Core::ICapture::EndCapture)),
+                           m_requiredObjects, 1);
+    if (wanted("gui.capturing"))
+    {
+        auto* changed = new CoreUtilities::CEventProviderMux(&m_captureObject->GetBeginCaptureEvent(),
+                                                             &m_captureObject->GetEndCaptureEvent());
+        // Owned objects go newest first: the parameter before its event.
+        m_model->AddOwnedObject(new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(changed));
+        auto* capturing = new CCapturingParam(m_captureObject, &Core::IConstCapture::IsCapturing, changed);
+        DataModel::Objects::CParamInfo& info = capturing->GetWritableInfo();
+        info.SetName("User Capture");
+        info.SetDescription("Reflects the state of GUI user capture");
+        info.SetMin(0.0);
+        info.SetMax(1.0);
+        info.SetDefault(0.0);
+        info.SetType(DataModel::Objects::kParamTypeBoolean);
+        m_model->AddConstParam("gui.capturing", capturing, m_requiredObjects, 1);
+    }
+}
+
+bool CSkinModelFactory::RunCommands(CCommandList& commands, bool useResults)
+{
+    bool result = true;
+    // By index: a command may append another, which then runs too.
+    for (std::size_t i = 0; i < commands.size(); ++i)
+    {
+        CBuildCommand* command = commands[i].get();
+        const bool ok = command->Execute();
+        result = (ok || !useResults) && result;
+    }
+    commands.clear();
+    return result;
+}
+
+bool CSkinModelFactory::BuildScriptModel(IAppScriptEngine& engine)
+{
+    // Holds what the scripts may see, owning none of it.
+    CAppObjectsDictionary visible;
+    if (m_exposedPatterns != nullptr)
+        for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+            if (m_exposedPatterns->Matches(id.c_str()))
+                visible.Add(id.c_str(), object, false);
+    for (const auto& [id, object] : EntriesOf(m_model->GetExposedObjects()))
+        visible.Add(id.c_str(), object, false);
+    return engine.DeclareObjects(visible, m_log);
+}
+
+void CSkinModelFactory::StoreObjects(ISkinModel& target)
+{
+    for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+    {
+        if (m_persistentPatterns.Matches(id.c_str()))
+            target.MakePersistent(id.c_str(), object, true);
+        if (m_exposedPatterns != nullptr && m_exposedPatterns->Matches(id.c_str()))
+            target.Expose(id.c_str(), object);
+    }
+}
+
+bool CSkinModelFactory::EndModel()
+{
+    bool result = true;
+    if (m_model == nullptr)
+    {
+        Clear();
+        return false;
+    }
+    if (m_hostModel != nullptr)
+    {
+        CAppObjectsDictionary* hostObjects = m_hostModel->GetAllObjects();
+        for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+            result = hostObjects != nullptr && hostObjects->Add(id.c_str(), object, false) && result;
+    }
+
+    Log(IMessageLog::kInfo, "Pre-Linking objects (managing dynamic collections)...");
+    result = RunCommands(m_preLinkCommands, true) && result;
+
+    ISkinModel& target = m_hostModel != nullptr ? *m_hostModel : *m_model;
+    if (m_hostModel == nullptr || m_preCompileMode)
+    {
+        Log(IMessageLog::kInfo, "Pre-Compiling Collections...");
+        if (IAppScriptEngine* engine = target.GetScriptEngine(); engine != nullptr && m_hostModel == nullptr)
+        {
+            Log(IMessageLog::kInfo, "Pre-Compiling Script Model...");
+            result = BuildScriptModel(*engine) && result;
+        }
+    }
+
+    if (!m_preCompileMode)
+    {
+        Log(IMessageLog::kInfo, "Storing objects information...");
+        StoreObjects(target);
+        if (IAppScriptEngine* engine = target.GetScriptEngine())
+        {
+            if (m_hostModel == nullptr)
+            {
+                Log(IMessageLog::kInfo, "Building Script Model...");
+                const CAppObjectsDictionary* exposed = target.GetExposedObjects();
+                result = exposed != nullptr && engine->ConnectObjects(*exposed, m_log) && result;
+            }
+            Log(IMessageLog::kInfo, "Compiling Scripts...");
+            result = engine->Build(m_log) && result;
+        }
+    }
+
+    Log(IMessageLog::kInfo, "Setting up collections count...");
+    if (result && !m_preCompileMode)
+        RunCommands(m_collectionCountCommands, false);
+    m_collectionCountCommands.clear();
+
+    Log(IMessageLog::kInfo, "Linking objects...");
+    result = RunCommands(m_linkCommands, true) && result;
+
+    Log(IMessageLog::kInfo, "Executing Post Build Commands");
+    result = RunCommands(m_postBuildCommands, true) && result;
+
+    Log(IMessageLog::kInfo, "Cleaning...");
+    Clear();
+    if (m_enableAtEnd && !m_preCompileMode)
+        m_model->Enable(true);
+    return result;
+}
+
+} // namespace Orrin::AppEngine
