@@ -91,7 +91,8 @@ public:
     // GUI capture objects when required. In pre-compile mode (the prototype
     // item a collection builds to prepare itself) EndModel compiles nothing,
     // stores nothing and leaves the model disabled, but still links. Every
-    // step of EndModel runs whatever failed before it.
+    // step of EndModel runs whatever failed before it. Without a model,
+    // StartModel reads nothing and EndModel builds nothing and answers false.
     bool StartModel(const Containers::IConstNamedAttributes& attributes, bool preCompileMode);
     bool EndModel();
     bool IsPreCompileMode() const { return m_preCompileMode; }
