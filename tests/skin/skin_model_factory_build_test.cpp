@@ -486,9 +486,10 @@ TEST_F(ModelBuild, TheModelElementRunsStartAndEnd)
     CSkinModelFactory parsing{&log, &parser, &model, nullptr};
     Testing::CScopedTempDirectory folder;
     const std::string path =
-        folder.WriteFile("model.xml", "<MODEL id=\"synth\" refresh_time_ms=\"12\"></MODEL>");
-    EXPECT_TRUE(parsing.ParseModel(path.c_str(), false));
-    EXPECT_STREQ("synth", model.GetName());
+        folder.WriteFile("model.xml", "<MODEL id=\"synth $_OUIML_VERSION_$\" refresh_time_ms=\"12\"></MODEL>");
+    EXPECT_TRUE(parsing.ParseModel(path.c_str(), true));
+    EXPECT_EQ("Pre-Parsing the model...", InfoLines(log).front());
+    EXPECT_STREQ("synth 2.7.4", model.GetName());
     EXPECT_EQ(12u, animation.period);
     EXPECT_TRUE(model.IsEnabled());
     EXPECT_EQ("Cleaning...", InfoLines(log).back());
