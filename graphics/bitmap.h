@@ -58,11 +58,14 @@ public:
 
 class CSharedBitmap;
 
+// Clones are new handles on the same shared bitmap, owned by the caller.
+// They are answered as the interface, so that handles of other kinds (the
+// proxies of a resources cache) can share it too.
 class ISharedBitmap : public virtual IBitmap
 {
 public:
-    virtual CSharedBitmap* Clone() = 0;
-    virtual CSharedBitmap* CloneConst() const = 0;
+    virtual ISharedBitmap* Clone() = 0;
+    virtual ISharedBitmap* CloneConst() const = 0;
     virtual int GetUseCount() const = 0;
 };
 

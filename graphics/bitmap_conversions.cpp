@@ -1,0 +1,144 @@
+#include "graphics/bitmap_conversions.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "graphics/dib_bitmap.h"
+#include "graphics/draw_surface.h"
+#include "platform/coregraphics/cg_bitmap_context.h"
+
+namespace Orrin::Graphics {
+
+namespace {
+
+// Opens a surface on the target and paints the source at the origin, clipped
+// to the source's size.
+void PaintAtOrigin(const IBitmap& source, IBitmap& target)
+{
+    const std::unique_ptr<IDrawSurface> surface(target.CreateDrawSurface());
+    if (!surface)
+        return;
+    const Core::C2DSize size = source.GetSize();
+    surface->GetSource().SetBitmap(source, 0, 0, kExtendNone, kFilterBilinear);
+    surface->GetPath().Clear();
+    surface->GetPath().Rectangle(0, 0, size.width, size.height);
+    surface->ClipWithPath();
+    surface->Paint();
+}
+
+// 32-bit memory in rows of exactly 4 × width bytes.
+bool HasPixels(const IBitmap& bitmap)
+{
+    return bitmap.GetBitsPerPixel() == 32 && bitmap.GetConstData() &&
+           CGBitmapContextGetBytesPerRow(bitmap.GetNativeBitmap()) == size_t(bitmap.GetSize().width) * 4;
+}
+
+} // namespace
+
+int RoundToPixels(double value)
+{
+    const double rounded = std::round(value);
+    if (!(rounded >= double(INT_MIN) && rounded <= double(INT_MAX)))
+        return 0;
+    return int(rounded);
+}
+
+ISharedBitmap* CreateScaledBitmap(const IBitmap& source, double factor)
+{
+    const Core::C2DSize size = source.GetSize();
+    const Core::C2DSize scaled(RoundToPixels(size.width * factor), RoundToPixels(size.height * factor));
+    auto* result = new CDIBBitmap(scaled, source.GetBitsPerPixel());
+    result->Clear();
+    const std::unique_ptr<IDrawSurface> surface(result->CreateDrawSurface());
+    if (!surface || size.width <= 0 || size.height <= 0)
+        return result;
+    surface->GetTransform().Scale(double(scaled.width) / size.width, double(scaled.height) / size.height);
+    surface->GetSource().SetBitmap(source, 0, 0, kExtendNone, kFilterBilinear);
+    surface->GetPath().Clear();
+    surface->GetPath().Rectangle(0, 0, size.width, size.height);
+    surface->ClipWithPath();
+    surface->Paint();
+    return result;
+}
+
+void PaintBitmapInto(const IBitmap& source, IBitmap& target)
+{
+    PaintAtOrigin(source, target);
+}
+
+ISharedBitmap* CreateAlphaMaskBitmap(const IBitmap& source)
+{
+    const Core::C2DSize size = source.GetSize();
+    CDIBBitmap grey(size, 32);
+    grey.Clear();
+    PaintAtOrigin(source, grey);
+    if (auto* pixels = static_cast<uint32_t*>(grey.GetData()))
+    {
+        const size_t count = size_t(size.width) * size_t(size.height);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t a = pixels[i] >> 24;
+            pixels[i] = 0xFF000000u | (a << 16) | (a << 8) | a;
+        }
+    }
+    auto* mask = new CDIBBitmap(size, 8);
+    mask->Clear();
+    PaintAtOrigin(grey, *mask);
+    return mask;
+}
+
+ISharedBitmap* CreateMaskedBitmap(const IBitmap& image, const IBitmap& mask)
+{
+    const Core::C2DSize size = image.GetSize();
+    // Both pixel arrays are brought to 32 bits at the work size, so that one
+    // index walks them together.
+    std::unique_ptr<CDIBBitmap> imageCopy, maskCopy;
+    const IBitmap* imagePixels = &image;
+    if (!HasPixels(image))
+    {
+        imageCopy = std::make_unique<CDIBBitmap>(size, 32);
+        imageCopy->Clear();
+        PaintAtOrigin(image, *imageCopy);
+        imagePixels = imageCopy.get();
+    }
+    const IBitmap* maskPixels = &mask;
+    if (!HasPixels(mask) || mask.GetSize() != size)
+    {
+        maskCopy = std::make_unique<CDIBBitmap>(size, 32);
+        maskCopy->Clear();
+        PaintAtOrigin(mask, *maskCopy);
+        maskPixels = maskCopy.get();
+    }
+
+    auto* result = new CDIBBitmap(size, 32);
+    result->Clear();
+    auto* out = static_cast<uint32_t*>(result->GetData());
+    const auto* in = static_cast<const uint32_t*>(imagePixels->GetConstData());
+    const auto* levels = static_cast<const uint32_t*>(maskPixels->GetConstData());
+    if (!out || !in || !levels)
+        return result;
+    const size_t count = size_t(size.width) * size_t(size.height);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t m = levels[i], c = in[i];
+        const uint32_t l = ((m & 0xFF) + 2 * ((m >> 8) & 0xFF) + ((m >> 16) & 0xFF)) / 4;
+        const uint32_t r = ((c >> 16) & 0xFF) * l / 255, g = ((c >> 8) & 0xFF) * l / 255, b = (c & 0xFF) * l / 255;
+        out[i] = (l << 24) | (r << 16) | (g << 8) | b;
+    }
+    return result;
+}
+
+Core::CColor GetBitmapPixelColor(const IBitmap& bitmap, const Core::C2DPoint& point)
+{
+    const Core::C2DSize size = bitmap.GetSize();
+    if (point.x < 0 || point.y < 0 || point.x >= size.width || point.y >= size.height)
+        return {};
+    const std::unique_ptr<const IRGBPixelAccess> access(bitmap.CreateConstPixelAccess());
+    if (!access)
+        return {};
+    return access->GetPixel(point);
+}
+
+} // namespace Orrin::Graphics
