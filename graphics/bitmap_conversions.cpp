@@ -1,9 +1,11 @@
 #include "graphics/bitmap_conversions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/dib_bitmap.h"
 #include "graphics/draw_surface.h"
@@ -89,12 +91,50 @@ ISharedBitmap* CreateAlphaMaskBitmap(const IBitmap& source)
     return mask;
 }
 
+namespace {
+
+int LevelOf(uint32_t word)
+{
+    return int(((word & 0xFF) + 2 * ((word >> 8) & 0xFF) + ((word >> 16) & 0xFF)) / 4);
+}
+
+// The mask's brightness at every pixel of the work size, 0 where the mask
+// does not reach. Read through a pixel access, which gives grey bitmaps their
+// levels: painted as a source, an 8-bit bitmap is an alpha mask and would
+// read as black.
+std::vector<uint8_t> MaskLevels(const IBitmap& mask, const Core::C2DSize& size)
+{
+    std::vector<uint8_t> levels(size_t(size.width) * size_t(size.height), 0);
+    const Core::C2DSize maskSize = mask.GetSize();
+    const int width = std::min(size.width, maskSize.width), height = std::min(size.height, maskSize.height);
+    if (const std::unique_ptr<const IRGBPixelAccess> access{mask.CreateConstPixelAccess()})
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Core::CColor c = access->GetPixel({x, y});
+                levels[size_t(y) * size_t(size.width) + size_t(x)] = uint8_t((c.b + 2 * c.g + c.r) / 4);
+            }
+        return levels;
+    }
+    // No pixel memory (a window's context): a 32-bit copy holds the mask at
+    // its own size at the origin.
+    CDIBBitmap copy(size, 32);
+    copy.Clear();
+    PaintAtOrigin(mask, copy);
+    if (const auto* words = static_cast<const uint32_t*>(copy.GetConstData()))
+        for (size_t i = 0; i < levels.size(); ++i)
+            levels[i] = uint8_t(LevelOf(words[i]));
+    return levels;
+}
+
+} // namespace
+
 ISharedBitmap* CreateMaskedBitmap(const IBitmap& image, const IBitmap& mask)
 {
     const Core::C2DSize size = image.GetSize();
-    // Both pixel arrays are brought to 32 bits at the work size, so that one
-    // index walks them together.
-    std::unique_ptr<CDIBBitmap> imageCopy, maskCopy;
+    // The image is walked as whole 32-bit rows.
+    std::unique_ptr<CDIBBitmap> imageCopy;
     const IBitmap* imagePixels = &image;
     if (!HasPixels(image))
     {
@@ -103,27 +143,17 @@ ISharedBitmap* CreateMaskedBitmap(const IBitmap& image, const IBitmap& mask)
         PaintAtOrigin(image, *imageCopy);
         imagePixels = imageCopy.get();
     }
-    const IBitmap* maskPixels = &mask;
-    if (!HasPixels(mask) || mask.GetSize() != size)
-    {
-        maskCopy = std::make_unique<CDIBBitmap>(size, 32);
-        maskCopy->Clear();
-        PaintAtOrigin(mask, *maskCopy);
-        maskPixels = maskCopy.get();
-    }
 
     auto* result = new CDIBBitmap(size, 32);
     result->Clear();
     auto* out = static_cast<uint32_t*>(result->GetData());
     const auto* in = static_cast<const uint32_t*>(imagePixels->GetConstData());
-    const auto* levels = static_cast<const uint32_t*>(maskPixels->GetConstData());
-    if (!out || !in || !levels)
+    if (!out || !in)
         return result;
-    const size_t count = size_t(size.width) * size_t(size.height);
-    for (size_t i = 0; i < count; ++i)
+    const std::vector<uint8_t> levels = MaskLevels(mask, size);
+    for (size_t i = 0; i < levels.size(); ++i)
     {
-        const uint32_t m = levels[i], c = in[i];
-        const uint32_t l = ((m & 0xFF) + 2 * ((m >> 8) & 0xFF) + ((m >> 16) & 0xFF)) / 4;
+        const uint32_t l = levels[i], c = in[i];
         const uint32_t r = ((c >> 16) & 0xFF) * l / 255, g = ((c >> 8) & 0xFF) * l / 255, b = (c & 0xFF) * l / 255;
         out[i] = (l << 24) | (r << 16) | (g << 8) | b;
     }

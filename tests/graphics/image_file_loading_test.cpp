@@ -1,0 +1,109 @@
+#include "graphics/image_file_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/core_graphics_utilities.h"
+#include "graphics/svg_bitmap.h"
+#include "tests/graphics/image_test_support.h"
+
+namespace Orrin::Graphics {
+namespace {
+
+using Testing::CopyFixture;
+
+struct Result
+{
+    bool loaded = false;
+    bool transparent = true;
+    Core::C2DSize size;
+    uint32_t firstWord = 0;
+};
+
+Result LoadWith(CGContextRef (*loader)(const char*, bool*), const std::string& path)
+{
+    Result result;
+    CGContextRef context = loader(path.c_str(), &result.transparent);
+    if (!context)
+        return result;
+    result.loaded = true;
+    result.size = GetNativeBitmapSize(context);
+    result.firstWord = *static_cast<const uint32_t*>(GetNativeBitmapData(context));
+    CGContextRelease(context);
+    return result;
+}
+
+// A PNG whose only pixel is red at alpha 128 tells the readers apart: ours
+// reports its transparency, the platform's reports every image opaque.
+TEST(ImageFileLoadingTest, TheExtensionInAnyCaseChoosesTheReader)
+{
+    Orrin::Testing::CScopedTempDirectory directory;
+    ASSERT_TRUE(directory.IsValid());
+    const struct
+    {
+        const char* name;
+        bool transparent;
+    } cases[] = {
+        {"half.png", true},
+        {"half.PNG", true},
+        {"half.JPG", false},
+        {"half", false},
+        {"half.tiff", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result result =
+            LoadWith(LoadImageFile, CopyFixture(directory, "graphics/images/rgba_half_red.png", c.name));
+        ASSERT_TRUE(result.loaded);
+        EXPECT_EQ(result.transparent, c.transparent);
+        EXPECT_EQ(result.size, Core::C2DSize(1, 1));
+        EXPECT_EQ(result.firstWord, 0x80800000u);
+    }
+
+    // Rasterised at scale 1, as the SVG reader does.
+    const std::string svg = Orrin::Testing::FixturePath("graphics/svg/covered.svg");
+    CGContextRef expected = LoadSVGFileBitmap(svg.c_str(), nullptr, 1.0);
+    ASSERT_NE(expected, nullptr);
+    const Result vector = LoadWith(LoadImageFile, CopyFixture(directory, "graphics/svg/covered.svg", "a.SVG"));
+    EXPECT_TRUE(vector.loaded);
+    EXPECT_EQ(vector.size, GetNativeBitmapSize(expected));
+    CGContextRelease(expected);
+}
+
+TEST(ImageFileLoadingTest, ThePlatformReaderReadsJpegAsOpaque)
+{
+    const Result result = LoadWith(LoadPlatformImageFile, Testing::ImageFixture("blue_4x3.jpg"));
+    ASSERT_TRUE(result.loaded);
+    EXPECT_FALSE(result.transparent);
+    EXPECT_EQ(result.size, Core::C2DSize(4, 3));
+    EXPECT_EQ(result.firstWord >> 24, 0xFFu);
+    // Top-down like every bitmap context: rows stay top first in memory.
+    EXPECT_NEAR(int((result.firstWord >> 16) & 0xFF), 0x33, 3);
+    EXPECT_NEAR(int(result.firstWord & 0xFF), 0xCC, 3);
+}
+
+TEST(ImageFileLoadingTest, MissingOrUnreadableFilesGiveNull)
+{
+    for (const char* path : {"/nonexistent/a.png", "/nonexistent/a.jpg", "/nonexistent/a.svg", "/nonexistent/a"})
+    {
+        SCOPED_TRACE(path);
+        bool transparent = true;
+        EXPECT_EQ(LoadImageFile(path, &transparent), nullptr);
+    }
+    // Text that no reader takes.
+    bool transparent = true;
+    EXPECT_EQ(LoadPlatformImageFile(Testing::ImageFixture("not_png.png").c_str(), &transparent), nullptr);
+    EXPECT_FALSE(transparent);
+
+    // An empty path is no request: the flag is left as it was.
+    transparent = true;
+    EXPECT_EQ(LoadImageFile("", &transparent), nullptr);
+    EXPECT_EQ(LoadImageFile(nullptr, &transparent), nullptr);
+    EXPECT_TRUE(transparent);
+}
+
+} // namespace
+} // namespace Orrin::Graphics
