@@ -67,6 +67,9 @@ ISharedBitmap* CGraphicResourcesManager::LoadMaskedImageBitmap(const char* path,
     const std::unique_ptr<ISharedBitmap> mask(GetImageBitmap(maskPath, nullptr, scale));
     if (!mask)
     {
+        // The lookup remembered the missing mask file; forgotten, so that the
+        // next request reads it again and the masked image comes once it exists.
+        ForgetMissingImage(maskPath, scale);
         *maskMissing = true;
         return image;
     }
@@ -74,6 +77,16 @@ ISharedBitmap* CGraphicResourcesManager::LoadMaskedImageBitmap(const char* path,
     delete image;
     *hasTransparency = true;
     return result;
+}
+
+void CGraphicResourcesManager::ForgetMissingImage(const char* path, double scale)
+{
+    for (const double entryScale : {scale, 1.0})
+    {
+        const auto entry = m_images.find(SKey{path, entryScale});
+        if (entry != m_images.end() && !entry->second.bitmap)
+            m_images.erase(entry);
+    }
 }
 
 ISharedBitmap* CGraphicResourcesManager::FindCachedBitmap(const char* key, bool mask, double scale)

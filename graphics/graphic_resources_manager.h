@@ -23,6 +23,10 @@ protected:
                                          bool* hasTransparency, double scale) override;
     // Resamples the cached scale-1 bitmap; reads no file but SVG documents.
     ISharedBitmap* FindCachedBitmap(const char* key, bool mask, double scale) override;
+
+private:
+    // Drops the empty image entries of a file at the scale and at 1.0.
+    void ForgetMissingImage(const char* path, double scale);
 };
 
 } // namespace Orrin::Graphics
