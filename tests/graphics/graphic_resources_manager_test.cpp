@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/bitmap.h"
@@ -294,6 +295,60 @@ TEST_F(GraphicResourcesManagerTest, AProxysBudgetReleaseAlsoReleasesTheProcessWi
     proxy.ReleaseIfOverBudget();
     EXPECT_EQ(proxy.GetImageEntryCount(), 0u);
     EXPECT_EQ(m_cache.GetImageEntryCount(), 0u);
+}
+
+// Plug-in instances of one process share the cache from their own threads.
+TEST(GraphicResourcesManagerThreadsTest, ConcurrentRequestsShareOneReadAndSurviveReleases)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = CopyFixture(folder, "graphics/images/grey_alpha.png", "a.png");
+    CGraphicResourcesManager cache;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+
+    // Without releases every thread gets the one bitmap read first.
+    std::vector<CGContextRef> natives(kThreads * kRounds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                const Bitmap image(cache.GetImageBitmap(path.c_str(), nullptr, 1.0));
+                natives[t * kRounds + i] = image ? image->GetNativeBitmap() : nullptr;
+                delete cache.GetMaskBitmap(path.c_str(), 1.0);
+                delete cache.GetCachedBitmap(path.c_str(), false, 2.0);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    ASSERT_NE(natives[0], nullptr);
+    for (CGContextRef native : natives)
+        EXPECT_EQ(native, natives[0]);
+    EXPECT_EQ(cache.GetImageEntryCount(), 2u);
+
+    // Releasing everything idle while others request.
+    cache.SetMemoryBudget(0);
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                if (t == 0)
+                {
+                    cache.ReleaseIfOverBudget();
+                    continue;
+                }
+                const Bitmap image(cache.GetImageBitmap(path.c_str(), nullptr, 2.0));
+                const Bitmap mask(cache.GetAlphaMaskBitmap(path.c_str(), 1.0));
+                if (!image || image->GetSize() != Core::C2DSize(4, 2) || !mask)
+                    ++failures[t];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 } // namespace
