@@ -53,6 +53,25 @@ public:
     virtual bool IsValid() const = 0;
 };
 
+class ISizeEvent : public virtual IEvent
+{
+public:
+    virtual Core::C2DSize GetSize() const = 0;
+};
+
+// The creation of a native object, with its rectangle.
+class IWindowCreateEvent : public virtual IEvent
+{
+public:
+    virtual Core::C2DRectangle GetRectangle() const = 0;
+};
+
+class IEnableEvent : public virtual IEvent
+{
+public:
+    virtual bool IsEnabled() const = 0;
+};
+
 class IKeyEventFilter
 {
 public:

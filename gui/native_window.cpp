@@ -1,5 +1,9 @@
 #include "gui/native_window.h"
 
+#include <memory>
+
+#include "core/system/objc_classes.h"
+
 #include "gui/native_conversions.h"
 #include "gui/native_coordinates.h"
 #include "gui/native_screen.h"
@@ -204,6 +208,73 @@ id GetNativeOwningWindow(id window)
 id GetKeyWindow()
 {
     return objc_msgSend<id>(Application(), Selector("keyWindow"));
+}
+
+Core::C2DPoint ConvertWindowToScreen(id window, const Core::C2DPoint& point)
+{
+    if (!(window = AsNSWindow(window)))
+        return point;
+    const NSRect content = objc_msgSend<NSRect, NSRect>(window, Selector("contentRectForFrameRect:"), FrameOf(window));
+    const NSPoint inWindow{static_cast<CGFloat>(point.GetX()),
+                           FlipY(static_cast<double>(point.GetY()), content.size.height)};
+    const NSPoint native = objc_msgSend<NSPoint, NSPoint>(window, Selector("convertPointToScreen:"), inWindow);
+    const NSRect screen = GetFirstScreenFrame();
+    return Core::C2DPoint(static_cast<int>(native.x), static_cast<int>(FlipY(native.y, screen.size.height)));
+}
+
+namespace {
+
+bool HasVariable(id window, const char* name)
+{
+    return window && class_getInstanceVariable(object_getClass(window), name);
+}
+
+void* ReadVariable(id window, const char* name)
+{
+    void* value = nullptr;
+    if (HasVariable(window, name))
+        object_getInstanceVariable(window, name, &value);
+    return value;
+}
+
+void WriteVariable(id window, const char* name, void* value)
+{
+    if (HasVariable(window, name))
+        object_setInstanceVariable(window, name, value);
+}
+
+} // namespace
+
+const char* GetWindowVariableName()
+{
+    static const std::unique_ptr<char[]> name(Private::MakeUniqueObjCClassName("m_GUIWindowBaseMember"));
+    return name.get();
+}
+
+const char* GetNullWindowVariableName()
+{
+    return "m_OrrinGuiIsNullWindow";
+}
+
+void AttachWindowObject(id window, IWindow* object)
+{
+    WriteVariable(AsNSWindow(window), GetWindowVariableName(), object);
+}
+
+IWindow* GetWindowFromNativeHandle(id window)
+{
+    return static_cast<IWindow*>(ReadVariable(AsNSWindow(window), GetWindowVariableName()));
+}
+
+bool IsNullWindow(id window)
+{
+    return ReadVariable(AsNSWindow(window), GetNullWindowVariableName()) != nullptr;
+}
+
+void MarkNullWindow(id window, bool isNull)
+{
+    WriteVariable(AsNSWindow(window), GetNullWindowVariableName(),
+                  isNull ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr);
 }
 
 } // namespace Orrin::GUI

@@ -11,6 +11,8 @@
 
 namespace Orrin::GUI {
 
+class IWindow;
+
 // Both keep the top edge.
 void SetNativeWindowContentSize(id window, const Core::C2DSize& size);
 void SetNativeWindowSize(id window, const Core::C2DSize& size);
@@ -38,5 +40,19 @@ std::string GetNativeWindowTitle(id window);
 void CloseNativeWindow(id window);
 id GetNativeOwningWindow(id window);
 id GetKeyWindow();
+// A point in the window's content area (top-left, y downwards) on screen.
+Core::C2DPoint ConvertWindowToScreen(id window, const Core::C2DPoint& point);
+
+// The window object of a framework window (its window variable); null for
+// other windows.
+void AttachWindowObject(id window, IWindow* object);
+IWindow* GetWindowFromNativeHandle(id window);
+// The null-window mark of framework windows that stand in for no window of
+// their own; false for other windows.
+bool IsNullWindow(id window);
+void MarkNullWindow(id window, bool isNull);
+// The names of the two variables the window classes of the framework add.
+const char* GetWindowVariableName();
+const char* GetNullWindowVariableName();
 
 } // namespace Orrin::GUI
