@@ -42,7 +42,7 @@ public:
     virtual bool RemoveDropTarget(IDragDropTarget* target) = 0;
     virtual void InvalidateRect(const Core::C2DRectangle& rect) = 0;
     virtual void Invalidate() = 0;
-    // The widget keeps a clone; null keeps the current one.
+    // The widget keeps a clone in place of the previous one; null leaves none.
     virtual void SetCursor(const ICursor* cursor) = 0;
     virtual ICursor* GetCursor() const = 0;
     // The nearest native widget above.

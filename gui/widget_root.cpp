@@ -140,8 +140,7 @@ void CWidgetRoot::Invalidate()
 
 void CWidgetRoot::SetCursor(const ICursor* cursor)
 {
-    if (cursor)
-        m_cursor.reset(cursor->Clone());
+    m_cursor.reset(cursor ? cursor->Clone() : nullptr);
 }
 
 IWidget* CWidgetRoot::GetParentWidget()

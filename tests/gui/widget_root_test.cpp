@@ -261,7 +261,7 @@ TEST_F(WidgetRootTest, TheWidgetKeepsAClonedCursor)
     ASSERT_NE(widget.GetCursor(), nullptr);
     EXPECT_EQ(widget.GetCursor()->GetNativeCursor(), arrow);
     widget.SetCursor(nullptr);
-    EXPECT_NE(widget.GetCursor(), nullptr);
+    EXPECT_EQ(widget.GetCursor(), nullptr);
 }
 
 TEST_F(WidgetRootTest, KeyProvidersAreMadeOncePerFilter)
