@@ -100,6 +100,9 @@ TEST(RunTimeClassesTest, TwoCopiesOfAModuleMakeTwoViewClassesEachFindingItsOwn)
     unsigned int count = 0;
     std::free(class_copyMethodList(firstClass, &count));
     EXPECT_EQ(count, 4u);
+
+    // The copies stay mapped without their files.
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
