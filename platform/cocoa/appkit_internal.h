@@ -6,11 +6,13 @@
 #include <cairo.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/cocoa/foundation_support.h"
 #include "platform/cocoa/ns_geometry.h"
+#include "platform/cocoa/view_extension.h"
 #include "platform/coregraphics/cg_context.h"
 #include "platform/corefoundation/cf_string.h"
 #include "platform/objc/hidden_state.h"
@@ -43,6 +45,15 @@ Class TrackingAreaClass();
 Class ControlClass();
 Class ButtonClass();
 
+// A rectangle of -addToolTipRect:owner:userData:.
+struct ToolTipRect
+{
+    NSInteger tag = 0;
+    NSRect rect = NSZeroRect; // the view's coordinates
+    id owner = nil; // not retained
+    void* userData = nullptr;
+};
+
 struct TrackingArea
 {
     id area; // retained NSTrackingArea
@@ -71,6 +82,8 @@ public:
     std::vector<std::string> draggedTypes;
     // While drawRect: runs: the rectangles it was asked to draw.
     std::vector<NSRect> rectsBeingDrawn;
+    std::vector<ToolTipRect> toolTips;
+    std::unique_ptr<ViewExtension> extension;
 };
 
 class EventState final : public StandIn::ObjC::HiddenState

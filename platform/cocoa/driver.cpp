@@ -4,8 +4,12 @@
 #include <deque>
 #include <functional>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/cocoa/appkit_internal.h"
 #include "platform/cocoa/appkit_settings.h"
+#include "platform/cocoa/controls_internal.h"
 #include "platform/cocoa/ns_application.h"
 #include "platform/cocoa/ns_event.h"
 #include "platform/cocoa/stand_in.h"
@@ -532,10 +536,239 @@ std::vector<std::string> GetDraggedTypes(id view)
 
 } // namespace StandIn::Cocoa
 
+namespace StandIn::Cocoa {
+
+namespace {
+
+using namespace Detail;
+
+std::deque<PanelAnswer> g_panelAnswers;
+std::deque<std::vector<PickedColor>> g_colorAnswers;
+std::deque<MenuAnswer> g_menuAnswers;
+std::function<void(const std::string&)> g_missingAnswerHandler;
+std::vector<PanelRecordData> g_panels;
+std::vector<std::vector<MenuItemData>> g_menus;
+
+MenuItemRecord ToRecord(const MenuItemData& data)
+{
+    MenuItemRecord record{data.title, data.keyEquivalent, data.separator, data.enabled, data.state, {}};
+    for (const MenuItemData& item : data.submenu)
+        record.submenu.push_back(ToRecord(item));
+    return record;
+}
+
+void ResetAnswers()
+{
+    g_panelAnswers.clear();
+    g_colorAnswers.clear();
+    g_menuAnswers.clear();
+    g_panels.clear();
+    g_menus.clear();
+}
+
+} // namespace
+
+void QueuePanelPath(const std::string& path)
+{
+    g_panelAnswers.push_back(PanelAnswer{true, path});
+}
+
+void QueuePanelCancel()
+{
+    g_panelAnswers.push_back(PanelAnswer{false, {}});
+}
+
+void QueueColorAnswer(const std::vector<PickedColor>& colors)
+{
+    g_colorAnswers.push_back(colors);
+}
+
+void QueueMenuChoice(const std::vector<std::string>& titlePath)
+{
+    MenuAnswer answer;
+    answer.dismiss = false;
+    answer.titles = titlePath;
+    g_menuAnswers.push_back(answer);
+}
+
+void QueueMenuChoiceAt(const std::vector<NSInteger>& indexPath)
+{
+    MenuAnswer answer;
+    answer.dismiss = false;
+    answer.indexes = indexPath;
+    g_menuAnswers.push_back(answer);
+}
+
+void QueueMenuDismissal()
+{
+    g_menuAnswers.push_back(MenuAnswer{});
+}
+
+void SetMissingAnswerHandler(std::function<void(const std::string& message)> handler)
+{
+    g_missingAnswerHandler = std::move(handler);
+}
+
+std::vector<PanelRecord> GetShownPanels()
+{
+    std::vector<PanelRecord> records;
+    for (const PanelRecordData& data : g_panels)
+        records.push_back(PanelRecord{data.kind, data.title, data.directory, data.file, data.allTypes,
+                                      data.allowedTypes, data.canChooseFiles, data.canChooseDirectories,
+                                      data.treatsPackagesAsDirectories, data.continuous, data.color});
+    return records;
+}
+
+std::vector<std::vector<MenuItemRecord>> GetTrackedMenus()
+{
+    std::vector<std::vector<MenuItemRecord>> menus;
+    for (const std::vector<MenuItemData>& items : g_menus)
+    {
+        menus.emplace_back();
+        for (const MenuItemData& item : items)
+            menus.back().push_back(ToRecord(item));
+    }
+    return menus;
+}
+
+void FocusTextField(id field)
+{
+    id window = objc_msgSend<id>(field, Sel("window"));
+    if (!window)
+        return;
+    if (KeyWindow() != window)
+        objc_msgSend<void>(window, Sel("makeKeyWindow"));
+    objc_msgSend<BOOL>(window, Sel("makeFirstResponder:"), field);
+}
+
+void RemoveFocus(id window)
+{
+    objc_msgSend<BOOL>(window, Sel("makeFirstResponder:"), nil);
+}
+
+KeyStroke TabKey()
+{
+    return KeyStroke{"\t", "\t", 48, 0, false};
+}
+
+KeyStroke BackspaceKey()
+{
+    return KeyStroke{"\x7f", "\x7f", 51, 0, false};
+}
+
+std::optional<std::string> RequestToolTip(id view, NSPoint point)
+{
+    const ViewState* state = ViewOf(view);
+    if (!state)
+        return std::nullopt;
+    for (auto it = state->toolTips.rbegin(); it != state->toolTips.rend(); ++it)
+    {
+        if (!NSPointInRect(point, it->rect))
+            continue;
+        const ToolTipRect tip = *it;
+        id text = objc_msgSend<id>(tip.owner, Sel("view:stringForToolTip:point:userData:"), view, tip.tag, point,
+                                   tip.userData);
+        if (!text)
+            return std::nullopt;
+        return TextOf(text);
+    }
+    return std::nullopt;
+}
+
+std::vector<NSRect> GetToolTipRects(id view)
+{
+    std::vector<NSRect> rects;
+    if (const ViewState* state = ViewOf(view))
+        for (const ToolTipRect& tip : state->toolTips)
+            rects.push_back(tip.rect);
+    return rects;
+}
+
+std::string GetControlProperty(id controlOrCell, const std::string& name)
+{
+    const Properties* properties = PropertiesOf(controlOrCell);
+    bool known = properties && properties->Find(name);
+    for (Class cls = controlOrCell ? object_getClass(controlOrCell) : Nil; cls && !known; cls = class_getSuperclass(cls))
+        known = HasPropertyDefault(cls, name);
+    return known ? PropertyText(GetProperty(controlOrCell, name)) : std::string();
+}
+
+} // namespace StandIn::Cocoa
+
 namespace StandIn::Cocoa::Detail {
+
+void ReportMissingAnswer(const std::string& message)
+{
+    if (g_missingAnswerHandler)
+    {
+        g_missingAnswerHandler(message);
+        return;
+    }
+    std::fprintf(stderr, "Cocoa stand-in: %s\n", message.c_str());
+    std::abort();
+}
+
+PanelAnswer NextPanelAnswer(const char* kind)
+{
+    if (g_panelAnswers.empty())
+    {
+        ReportMissingAnswer(std::string("no queued answer for the ") + kind);
+        return PanelAnswer{};
+    }
+    PanelAnswer answer = std::move(g_panelAnswers.front());
+    g_panelAnswers.pop_front();
+    return answer;
+}
+
+MenuAnswer NextMenuAnswer()
+{
+    if (g_menuAnswers.empty())
+    {
+        ReportMissingAnswer("no queued answer for the menu");
+        return MenuAnswer{};
+    }
+    MenuAnswer answer = std::move(g_menuAnswers.front());
+    g_menuAnswers.pop_front();
+    return answer;
+}
+
+bool AnswerColorPanel(id panel)
+{
+    PanelRecordData record;
+    record.kind = "colour panel";
+    record.title = TextOf(objc_msgSend<id>(panel, Sel("title")));
+    record.continuous = ColorPanelIsContinuous(panel);
+    record.color = ColorPanelColor(panel);
+    g_panels.push_back(record);
+    if (g_colorAnswers.empty())
+    {
+        ReportMissingAnswer("no queued answer for the colour panel");
+        return false;
+    }
+    const std::vector<PickedColor> colors = std::move(g_colorAnswers.front());
+    g_colorAnswers.pop_front();
+    objc_retain(panel);
+    for (const PickedColor& color : colors)
+        PickColor(panel, color.red, color.green, color.blue, color.alpha);
+    objc_msgSend<void>(panel, Sel("performClose:"), nil);
+    objc_release(panel);
+    return true;
+}
+
+void RecordPanel(const PanelRecordData& record)
+{
+    g_panels.push_back(record);
+}
+
+void RecordMenu(std::vector<MenuItemData> items)
+{
+    g_menus.push_back(std::move(items));
+}
 
 bool RunNextModalResponder(id modalWindow)
 {
+    if (IsKindOf(modalWindow, ColorPanelClass()))
+        return AnswerColorPanel(modalWindow);
     if (g_modalResponders.empty())
         return false;
     std::function<void(id)> responder = std::move(g_modalResponders.front());
@@ -553,6 +786,7 @@ void ResetDriverInput()
     StandIn::CoreGraphics::ReleaseAllKeys();
     g_modalResponders.clear();
     ShownAlerts().clear();
+    ResetAnswers();
     ResetCursor();
     ResetDrag();
     ResetPasteboards();

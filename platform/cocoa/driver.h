@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,89 @@ void QueueModalUserClose();
 // Anything else, given the modal window.
 void QueueModalResponder(std::function<void(id modalWindow)> responder);
 size_t GetQueuedModalResponderCount();
+
+// Answers of the person at panels and menus, one queue per kind, first
+// queued first. A panel, colour panel or menu that finds no answer of its
+// kind reports the fault, naming the kind, to the missing-answer handler
+// and goes on as a cancel (or dismissal) would: dialogs never wait for a
+// person.
+// The open or save panel's next run answers OK with the path, given back
+// by -filename exactly as given here, or is cancelled.
+void QueuePanelPath(const std::string& path);
+void QueuePanelCancel();
+// The next colour panel's modal run: each colour picked in turn (one change
+// notification each), then the panel closed. Components 0 to 1.
+struct PickedColor
+{
+    CGFloat red = 0;
+    CGFloat green = 0;
+    CGFloat blue = 0;
+    CGFloat alpha = 1;
+};
+void QueueColorAnswer(const std::vector<PickedColor>& colors);
+// The next menu tracking chooses the item found by titles (or indexes), one
+// per level, into sub-menus; or the menu is dismissed. A path that names no
+// item, a disabled item, a separator or an item that only opens a sub-menu
+// is reported as a fault and dismisses the menu.
+void QueueMenuChoice(const std::vector<std::string>& titlePath);
+void QueueMenuChoiceAt(const std::vector<NSInteger>& indexPath);
+void QueueMenuDismissal();
+// Receives every fault of the answers (the message names the kind). The
+// default writes the message to the standard error and aborts: a test that
+// did not queue an answer fails at once. Null restores the default.
+void SetMissingAnswerHandler(std::function<void(const std::string& message)> handler);
+
+// What each panel and menu was given, since the last Reset, in order. Kinds:
+// "open panel", "save panel", "colour panel".
+struct PanelRecord
+{
+    std::string kind;
+    std::string title;
+    std::string directory;
+    std::string file;
+    bool allTypes = true; // no allowed types were given
+    std::vector<std::string> allowedTypes;
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    bool treatsPackagesAsDirectories = false;
+    bool continuous = false; // colour panels: as the modal run began
+    std::vector<CGFloat> color; // colour panels: red, green, blue, alpha
+};
+std::vector<PanelRecord> GetShownPanels();
+struct MenuItemRecord
+{
+    std::string title;
+    std::string keyEquivalent;
+    bool separator = false;
+    bool enabled = true;
+    NSInteger state = 0;
+    std::vector<MenuItemRecord> submenu;
+};
+// One entry per tracking: the items the menu offered.
+std::vector<std::vector<MenuItemRecord>> GetTrackedMenus();
+
+// Text fields. Focus makes the field its window's key window's first
+// responder, starting an editing session; keys then go to it (TypeText,
+// PressKey). Tab and Return end the session, as does focus moving away
+// (FocusTextField of another field, or RemoveFocus).
+void FocusTextField(id field);
+void RemoveFocus(id window);
+KeyStroke TabKey();
+KeyStroke BackspaceKey();
+
+// Tool tips: the text the view's tool-tip owner gives for a point in the
+// view's own coordinates (the last rectangle added that holds the point is
+// asked, as -view:stringForToolTip:point:userData:); nothing when no
+// rectangle holds it or the owner answers nil.
+std::optional<std::string> RequestToolTip(id view, NSPoint point);
+// The view's tool-tip rectangles, in its own coordinates, in order.
+std::vector<NSRect> GetToolTipRects(id view);
+
+// A property a control or cell stored ("bezelStyle", "buttonType", "title",
+// ...), as text: numbers in decimal, BOOLs as YES or NO, strings as their
+// text, other objects by class name, selectors by name; the class's default
+// when never set, empty when there is none.
+std::string GetControlProperty(id controlOrCell, const std::string& name);
 
 // Inspection.
 struct AlertRecord

@@ -1,8 +1,309 @@
 #include "platform/cocoa/ns_control.h"
 
-#include "platform/cocoa/appkit_internal.h"
+#include <cstdio>
+
+#include "platform/cocoa/controls_internal.h"
+#include "platform/cocoa/ns_graphics_context.h"
 
 namespace StandIn::Cocoa::Detail {
+
+namespace {
+
+// Property names by the selectors of their getters and setters.
+std::map<SEL, std::string>& Names()
+{
+    static std::map<SEL, std::string> names;
+    return names;
+}
+
+std::map<std::pair<Class, std::string>, PropertyValue>& Defaults()
+{
+    static std::map<std::pair<Class, std::string>, PropertyValue> defaults;
+    return defaults;
+}
+
+const std::string& NameOf(SEL selector)
+{
+    static const std::string none;
+    auto it = Names().find(selector);
+    return it == Names().end() ? none : it->second;
+}
+
+class CellState final : public StandIn::ObjC::HiddenState
+{
+public:
+    Properties properties;
+};
+
+} // namespace
+
+Properties::~Properties()
+{
+    for (auto& [name, value] : m_values)
+        if (value.kind == PropertyValue::Kind::Object)
+            objc_release(value.object);
+}
+
+const PropertyValue* Properties::Find(const std::string& name) const
+{
+    auto it = m_values.find(name);
+    return it == m_values.end() ? nullptr : &it->second;
+}
+
+void Properties::Set(const std::string& name, const PropertyValue& value)
+{
+    if (value.kind == PropertyValue::Kind::Object)
+        objc_retain(value.object);
+    auto it = m_values.find(name);
+    if (it != m_values.end())
+    {
+        if (it->second.kind == PropertyValue::Kind::Object)
+            objc_release(it->second.object);
+        it->second = value;
+    }
+    else
+        m_values.emplace(name, value);
+}
+
+PropertyValue IntegerValue(NSInteger value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Integer;
+    v.integer = value;
+    return v;
+}
+
+PropertyValue BoolValue(bool value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Bool;
+    v.integer = value ? 1 : 0;
+    return v;
+}
+
+PropertyValue FloatValue(CGFloat value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Float;
+    v.number = value;
+    return v;
+}
+
+void SetPropertyDefault(Class cls, const char* name, const PropertyValue& value)
+{
+    Defaults()[{cls, name}] = value;
+}
+
+bool HasPropertyDefault(Class cls, const std::string& name)
+{
+    return Defaults().count({cls, name}) != 0;
+}
+
+ControlState::~ControlState()
+{
+    objc_release(cell);
+    for (id item : tabItems)
+        objc_release(item);
+}
+
+ControlState* ControlOf(id view)
+{
+    ViewState* state = ViewOf(view);
+    if (!state)
+        return nullptr;
+    if (auto* control = dynamic_cast<ControlState*>(state->extension.get()))
+        return control;
+    if (state->extension)
+        return nullptr;
+    auto* control = new ControlState;
+    state->extension.reset(control);
+    return control;
+}
+
+Properties* PropertiesOf(id object)
+{
+    if (auto* cell = StateOf<CellState>(object))
+        return &cell->properties;
+    if (ViewOf(object))
+        if (ControlState* control = ControlOf(object))
+            return &control->properties;
+    return nullptr;
+}
+
+PropertyValue GetProperty(id object, const std::string& name)
+{
+    if (const Properties* properties = PropertiesOf(object))
+        if (const PropertyValue* value = properties->Find(name))
+            return *value;
+    for (Class cls = object ? object_getClass(object) : Nil; cls; cls = class_getSuperclass(cls))
+    {
+        auto it = Defaults().find({cls, name});
+        if (it != Defaults().end())
+            return it->second;
+    }
+    return PropertyValue{};
+}
+
+void SetProperty(id object, const std::string& name, const PropertyValue& value)
+{
+    if (Properties* properties = PropertiesOf(object))
+        properties->Set(name, value);
+}
+
+NSInteger IntegerProperty(id object, const std::string& name)
+{
+    return GetProperty(object, name).integer;
+}
+
+bool BoolProperty(id object, const std::string& name)
+{
+    return GetProperty(object, name).integer != 0;
+}
+
+id ObjectProperty(id object, const std::string& name)
+{
+    return GetProperty(object, name).object;
+}
+
+SEL SelectorProperty(id object, const std::string& name)
+{
+    return GetProperty(object, name).selector;
+}
+
+std::string PropertyText(const PropertyValue& value)
+{
+    switch (value.kind)
+    {
+    case PropertyValue::Kind::Integer:
+        return std::to_string(value.integer);
+    case PropertyValue::Kind::Bool:
+        return value.integer ? "YES" : "NO";
+    case PropertyValue::Kind::Float:
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", value.number);
+        return text;
+    }
+    case PropertyValue::Kind::Object:
+    case PropertyValue::Kind::WeakObject:
+        if (!value.object)
+            return "nil";
+        if (class_respondsToSelector(object_getClass(value.object), Sel("UTF8String")))
+            return TextOf(value.object);
+        return class_getName(object_getClass(value.object));
+    case PropertyValue::Kind::Selector:
+        return value.selector ? sel_getName(value.selector) : "nil";
+    }
+    return {};
+}
+
+namespace {
+
+NSInteger GetInteger(id self, SEL selector)
+{
+    return IntegerProperty(self, NameOf(selector));
+}
+
+void SetInteger(id self, SEL selector, NSInteger value)
+{
+    SetProperty(self, NameOf(selector), IntegerValue(value));
+}
+
+BOOL GetBool(id self, SEL selector)
+{
+    return BoolProperty(self, NameOf(selector)) ? YES : NO;
+}
+
+void SetBool(id self, SEL selector, BOOL value)
+{
+    SetProperty(self, NameOf(selector), BoolValue(value != NO));
+}
+
+CGFloat GetFloat(id self, SEL selector)
+{
+    return GetProperty(self, NameOf(selector)).number;
+}
+
+void SetFloat(id self, SEL selector, CGFloat value)
+{
+    SetProperty(self, NameOf(selector), FloatValue(value));
+}
+
+id GetObject(id self, SEL selector)
+{
+    return ObjectProperty(self, NameOf(selector));
+}
+
+void SetObject(id self, SEL selector, id value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Object;
+    v.object = value;
+    SetProperty(self, NameOf(selector), v);
+}
+
+void SetWeakObject(id self, SEL selector, id value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::WeakObject;
+    v.object = value;
+    SetProperty(self, NameOf(selector), v);
+}
+
+SEL GetSelector(id self, SEL selector)
+{
+    return SelectorProperty(self, NameOf(selector));
+}
+
+void SetSelector(id self, SEL selector, SEL value)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Selector;
+    v.selector = value;
+    SetProperty(self, NameOf(selector), v);
+}
+
+} // namespace
+
+void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const char* getter)
+{
+    std::string setter = std::string("set") + name + ":";
+    setter[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(setter[3])));
+    const char* getterName = getter ? getter : name;
+    Names()[Sel(getterName)] = name;
+    Names()[Sel(setter.c_str())] = name;
+    // The kind's zero until the class says otherwise.
+    PropertyValue zero;
+    zero.kind = kind;
+    Defaults().emplace(std::make_pair(cls, std::string(name)), zero);
+    switch (kind)
+    {
+    case PropertyValue::Kind::Integer:
+        AddMethod(cls, getterName, GetInteger, "q@:");
+        AddMethod(cls, setter.c_str(), SetInteger, "v@:q");
+        break;
+    case PropertyValue::Kind::Bool:
+        AddMethod(cls, getterName, GetBool, "c@:");
+        AddMethod(cls, setter.c_str(), SetBool, "v@:c");
+        break;
+    case PropertyValue::Kind::Float:
+        AddMethod(cls, getterName, GetFloat, "d@:");
+        AddMethod(cls, setter.c_str(), SetFloat, "v@:d");
+        break;
+    case PropertyValue::Kind::Object:
+        AddMethod(cls, getterName, GetObject, "@@:");
+        AddMethod(cls, setter.c_str(), SetObject, "v@:@");
+        break;
+    case PropertyValue::Kind::WeakObject:
+        AddMethod(cls, getterName, GetObject, "@@:");
+        AddMethod(cls, setter.c_str(), SetWeakObject, "v@:@");
+        break;
+    case PropertyValue::Kind::Selector:
+        AddMethod(cls, getterName, GetSelector, ":@:");
+        AddMethod(cls, setter.c_str(), SetSelector, "v@::");
+        break;
+    }
+}
 
 Class ControlClass()
 {
@@ -10,10 +311,41 @@ Class ControlClass()
     return cls;
 }
 
-Class ButtonClass()
+Class CellClass()
 {
-    static const Class cls = StandIn::ObjC::GetBuiltInClass("NSButton", ControlClass());
+    static const Class cls = StandIn::ObjC::GetBuiltInClass("NSCell", objc_getClass("NSObject"));
     return cls;
+}
+
+Class ActionCellClass()
+{
+    static const Class cls = StandIn::ObjC::GetBuiltInClass("NSActionCell", CellClass());
+    return cls;
+}
+
+id CellOf(id control)
+{
+    ControlState* state = ControlOf(control);
+    if (!state)
+        return nil;
+    if (!state->cell)
+    {
+        id cellClass = objc_msgSend<id>(reinterpret_cast<id>(object_getClass(control)), Sel("cellClass"));
+        state->cell = objc_msgSend<id>(objc_msgSend<id>(cellClass, Sel("alloc")), Sel("init"));
+        // The cell's control view is not retained: the control owns the cell.
+        PropertyValue view;
+        view.kind = PropertyValue::Kind::WeakObject;
+        view.object = control;
+        SetProperty(state->cell, "controlView", view);
+    }
+    return state->cell;
+}
+
+BOOL SendControlAction(SEL action, id target, id sender)
+{
+    if (!action)
+        return NO;
+    return objc_msgSend<BOOL>(SharedApplication(), Sel("sendAction:to:from:"), action, target, sender);
 }
 
 } // namespace StandIn::Cocoa::Detail
@@ -30,17 +362,102 @@ BOOL IsEnabled(id self, SEL)
 void SetEnabled(id self, SEL, BOOL enabled)
 {
     ViewOf(self)->enabled = enabled;
+    objc_msgSend<void>(self, Sel("setNeedsDisplay:"), YES);
 }
 
-void PerformClick(id, SEL, id)
+id ControlCellClass(id, SEL)
 {
+    return reinterpret_cast<id>(ActionCellClass());
+}
+
+id Cell(id self, SEL)
+{
+    return CellOf(self);
+}
+
+id CellAlloc(id self, SEL)
+{
+    id cell = class_createInstance(reinterpret_cast<Class>(self), 0);
+    StandIn::ObjC::SetHiddenState(cell, new CellState);
+    return cell;
+}
+
+id CellInitTextCell(id self, SEL, id text)
+{
+    PropertyValue v;
+    v.kind = PropertyValue::Kind::Object;
+    v.object = text;
+    SetProperty(self, "title", v);
+    return self;
+}
+
+id CellControlView(id self, SEL)
+{
+    return ObjectProperty(self, "controlView");
+}
+
+// A cell standing alone, or its control's click.
+void CellPerformClick(id self, SEL, id sender)
+{
+    objc_msgSend<void>(CellControlView(self, nullptr), Sel("performClick:"), sender);
+}
+
+// A flat placeholder: the bounds filled, a frame in grey, and a darker
+// band for a control that is on or shows a disabled state, so snapshots of
+// dialogs show where each control is and what it shows.
+void DrawControl(id self, SEL, NSRect)
+{
+    id context = CurrentGraphicsContext();
+    CGContextRef cg = context ? objc_msgSend<CGContextRef>(context, Sel("CGContext")) : nullptr;
+    if (!cg)
+        return;
+    const ViewState* state = ViewOf(self);
+    const NSRect bounds{state->boundsOrigin, state->frame.size};
+    const bool on = class_respondsToSelector(object_getClass(self), Sel("state")) &&
+                    objc_msgSend<NSInteger>(self, Sel("state")) != 0;
+    const CGFloat fill = !state->enabled ? 0.85 : on ? 0.7 : 0.97;
+    CGContextSetRGBFillColor(cg, fill, fill, fill, 1);
+    CGContextFillRect(cg, bounds);
+    CGContextSetRGBFillColor(cg, 0.5, 0.5, 0.5, 1);
+    const CGFloat x = bounds.origin.x, y = bounds.origin.y, w = bounds.size.width, h = bounds.size.height;
+    CGContextFillRect(cg, NSMakeRect(x, y, w, 1));
+    CGContextFillRect(cg, NSMakeRect(x, y + h - 1, w, 1));
+    CGContextFillRect(cg, NSMakeRect(x, y, 1, h));
+    CGContextFillRect(cg, NSMakeRect(x + w - 1, y, 1, h));
+}
+
+BOOL Yes(id, SEL)
+{
+    return YES;
 }
 
 const InstallAtLoad g_install([] {
     Class control = ControlClass();
     AddMethod(control, "isEnabled", IsEnabled, "c@:");
     AddMethod(control, "setEnabled:", SetEnabled, "v@:c");
-    AddMethod(ButtonClass(), "performClick:", PerformClick, "v@:@");
+    AddClassMethod(control, "cellClass", ControlCellClass, "@@:");
+    AddMethod(control, "cell", Cell, "@@:");
+    AddMethod(control, "drawRect:", DrawControl, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    AddMethod(control, "isFlipped", Yes, "c@:");
+    AddProperty(control, "target", PropertyValue::Kind::WeakObject);
+    AddProperty(control, "action", PropertyValue::Kind::Selector);
+    AddProperty(control, "font", PropertyValue::Kind::Object);
+    AddProperty(control, "tag", PropertyValue::Kind::Integer);
+
+    Class cell = CellClass();
+    AddClassMethod(cell, "alloc", CellAlloc, "@@:");
+    AddMethod(cell, "initTextCell:", CellInitTextCell, "@@:@");
+    AddMethod(cell, "controlView", CellControlView, "@@:");
+    AddProperty(cell, "target", PropertyValue::Kind::WeakObject);
+    AddProperty(cell, "action", PropertyValue::Kind::Selector);
+    AddMethod(cell, "performClick:", CellPerformClick, "v@:@");
+    AddProperty(cell, "title", PropertyValue::Kind::Object);
+    AddProperty(cell, "font", PropertyValue::Kind::Object);
+    AddProperty(cell, "state", PropertyValue::Kind::Integer);
+    AddProperty(cell, "scrollable", PropertyValue::Kind::Bool, "isScrollable");
+    AddProperty(cell, "enabled", PropertyValue::Kind::Bool, "isEnabled");
+    SetPropertyDefault(cell, "enabled", BoolValue(true));
+    ActionCellClass();
 });
 
 } // namespace

@@ -397,6 +397,12 @@ void SendEvent(id self, SEL, id event)
         Deliver(ViewAt(self, state->locationInWindow), state->type, event);
         break;
     case NSEventTypeKeyDown:
+        // Command keys are offered to the views as key equivalents first.
+        if ((state->modifierFlags & NSEventModifierFlagCommand) &&
+            objc_msgSend<BOOL>(self, Sel("performKeyEquivalent:"), event))
+            break;
+        Deliver(window->firstResponder ? window->firstResponder : self, state->type, event);
+        break;
     case NSEventTypeKeyUp:
     case NSEventTypeFlagsChanged:
         Deliver(window->firstResponder ? window->firstResponder : self, state->type, event);

@@ -567,8 +567,18 @@ void CacheDisplay(id self, SEL, NSRect rect, id rep)
     cairo_surface_destroy(surface);
 }
 
+// Offered to the subviews in turn until one takes it.
+BOOL PerformKeyEquivalent(id self, SEL selector, id event)
+{
+    for (id subview : std::vector<id>(ViewOf(self)->subviews))
+        if (objc_msgSend<BOOL>(subview, selector, event))
+            return YES;
+    return NO;
+}
+
 const InstallAtLoad g_install([] {
     Class view = ViewClass();
+    AddMethod(view, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
     AddMethod(view, "bitmapImageRepForCachingDisplayInRect:", BitmapRepForCaching, "@@:{CGRect}");
     AddMethod(view, "cacheDisplayInRect:toBitmapImageRep:", CacheDisplay, "v@:{CGRect}@");
     AddClassMethod(view, "alloc", Alloc, "@@:");

@@ -29,6 +29,12 @@
 //   -registeredDraggedTypes
 //   -addTrackingArea:, -removeTrackingArea:, -trackingAreas,
 //   -updateTrackingAreas (nothing)
+//   -performKeyEquivalent: (offered to the subviews in turn; NO when none
+//                       takes it)
+//   -addToolTipRect:owner:userData: (a tag of its own for each rectangle,
+//                       from 1 upwards), -removeToolTip:, -removeAllToolTips:
+//                       the driver asks the owner
+//                       -view:stringForToolTip:point:userData: (driver.h)
 //
 // Display: a view marked for display asks its window for one display pass,
 // a block on the main run loop in the common modes. The pass sends

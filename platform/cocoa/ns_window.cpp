@@ -111,6 +111,8 @@ void DrawView(DisplayPass& pass, id view, NSRect clip)
         CGContextConcatCTM(pass.context, toWindow);
         CGContextClipToRects(pass.context, rects.data(), rects.size());
         state->rectsBeingDrawn = rects;
+        if (state->extension)
+            state->extension->WillDraw(view);
         objc_msgSend<void>(view, Sel("drawRect:"), all);
         if (ViewState* after = ViewOf(view))
             after->rectsBeingDrawn.clear();
@@ -118,6 +120,20 @@ void DrawView(DisplayPass& pass, id view, NSRect clip)
         SetCurrentGraphicsContext(previous);
         objc_release(previous);
         objc_release(context);
+        if (CGImageRef image = state->extension ? state->extension->OverlayImage() : nullptr)
+        {
+            // In target coordinates (y upwards), so a flipped view still
+            // shows the image upright.
+            std::vector<NSRect> parts;
+            for (const NSRect& rect : rects)
+                parts.push_back(CGRectApplyAffineTransform(rect, toWindow));
+            CGContextSaveGState(pass.context);
+            CGContextClipToRects(pass.context, parts.data(), parts.size());
+            CGContextDrawImage(pass.context,
+                               CGRectApplyAffineTransform(NSRect{state->boundsOrigin, state->frame.size}, toWindow),
+                               image);
+            CGContextRestoreGState(pass.context);
+        }
     }
     for (id subview : std::vector<id>(state->subviews))
         DrawView(pass, subview, visible);
@@ -681,6 +697,12 @@ void KeyDown(id self, SEL, id event)
         objc_msgSend<void>(self, Sel("cancelOperation:"), self);
 }
 
+BOOL PerformKeyEquivalent(id self, SEL selector, id event)
+{
+    id content = WindowOf(self)->contentView;
+    return content ? objc_msgSend<BOOL>(content, selector, event) : NO;
+}
+
 void SetReleasedWhenClosed(id self, SEL, BOOL released)
 {
     WindowOf(self)->releasedWhenClosed = released;
@@ -814,6 +836,7 @@ const InstallAtLoad g_install([] {
     AddMethod(window, "delegate", Delegate, "@@:");
     AddMethod(window, "setDelegate:", SetDelegate, "v@:@");
     AddMethod(window, "keyDown:", KeyDown, "v@:@");
+    AddMethod(window, "performKeyEquivalent:", PerformKeyEquivalent, "c@:@");
     AddMethod(window, "cancelOperation:", NothingWith, "v@:@");
     AddMethod(window, "setReleasedWhenClosed:", SetReleasedWhenClosed, "v@:c");
     AddMethod(window, "isReleasedWhenClosed", IsReleasedWhenClosed, "c@:");

@@ -27,6 +27,8 @@
 //   -setHidden: and -setEnabled:)
 //   -defaultButtonCell, -setDefaultButtonCell: (pressed with -performClick:
 //   by a Return no responder handled)
+//   -performKeyEquivalent: (the content view's), offered a key-down with
+//   Command before the first responder gets it
 //   -keyDown: (Return to the default button cell, Escape as
 //   -cancelOperation: to the window)
 //   -setReleasedWhenClosed:, -isReleasedWhenClosed (YES at first),

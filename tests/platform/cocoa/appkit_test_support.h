@@ -25,11 +25,14 @@ protected:
     {
         m_pool = objc_autoreleasePoolPush();
         StandIn::Cocoa::Reset();
+        // A panel or menu without a queued answer fails the test at once.
+        StandIn::Cocoa::SetMissingAnswerHandler([](const std::string& message) { ADD_FAILURE() << message; });
         objc_msgSend<id>(ClassObject("NSApplication"), Sel("sharedApplication"));
     }
     void TearDown() override
     {
         StandIn::Cocoa::RunUntilIdle();
+        StandIn::Cocoa::SetMissingAnswerHandler(nullptr);
         objc_autoreleasePoolPop(m_pool);
     }
 
