@@ -4,6 +4,9 @@
 
 #include "platform/cocoa/controls_internal.h"
 #include "platform/cocoa/ns_graphics_context.h"
+#include "platform/coregraphics/cairo_quartz.h"
+#include "platform/coregraphics/cg_font.h"
+#include "platform/coregraphics/ct_font.h"
 
 namespace StandIn::Cocoa::Detail {
 
@@ -199,6 +202,16 @@ std::string PropertyText(const PropertyValue& value)
 
 namespace {
 
+// A control shows what its setters change.
+void Store(id self, SEL selector, const PropertyValue& value)
+{
+    SetProperty(self, NameOf(selector), value);
+    if (ViewOf(self))
+        objc_msgSend<void>(self, Sel("setNeedsDisplay:"), YES);
+    else if (id view = ObjectProperty(self, "controlView"))
+        objc_msgSend<void>(view, Sel("setNeedsDisplay:"), YES);
+}
+
 NSInteger GetInteger(id self, SEL selector)
 {
     return IntegerProperty(self, NameOf(selector));
@@ -206,7 +219,7 @@ NSInteger GetInteger(id self, SEL selector)
 
 void SetInteger(id self, SEL selector, NSInteger value)
 {
-    SetProperty(self, NameOf(selector), IntegerValue(value));
+    Store(self, selector, IntegerValue(value));
 }
 
 BOOL GetBool(id self, SEL selector)
@@ -216,7 +229,7 @@ BOOL GetBool(id self, SEL selector)
 
 void SetBool(id self, SEL selector, BOOL value)
 {
-    SetProperty(self, NameOf(selector), BoolValue(value != NO));
+    Store(self, selector, BoolValue(value != NO));
 }
 
 CGFloat GetFloat(id self, SEL selector)
@@ -226,7 +239,7 @@ CGFloat GetFloat(id self, SEL selector)
 
 void SetFloat(id self, SEL selector, CGFloat value)
 {
-    SetProperty(self, NameOf(selector), FloatValue(value));
+    Store(self, selector, FloatValue(value));
 }
 
 id GetObject(id self, SEL selector)
@@ -239,7 +252,7 @@ void SetObject(id self, SEL selector, id value)
     PropertyValue v;
     v.kind = PropertyValue::Kind::Object;
     v.object = value;
-    SetProperty(self, NameOf(selector), v);
+    Store(self, selector, v);
 }
 
 void SetWeakObject(id self, SEL selector, id value)
@@ -247,7 +260,7 @@ void SetWeakObject(id self, SEL selector, id value)
     PropertyValue v;
     v.kind = PropertyValue::Kind::WeakObject;
     v.object = value;
-    SetProperty(self, NameOf(selector), v);
+    Store(self, selector, v);
 }
 
 SEL GetSelector(id self, SEL selector)
@@ -260,7 +273,7 @@ void SetSelector(id self, SEL selector, SEL value)
     PropertyValue v;
     v.kind = PropertyValue::Kind::Selector;
     v.selector = value;
-    SetProperty(self, NameOf(selector), v);
+    Store(self, selector, v);
 }
 
 } // namespace
@@ -402,9 +415,59 @@ void CellPerformClick(id self, SEL, id sender)
     objc_msgSend<void>(CellControlView(self, nullptr), Sel("performClick:"), sender);
 }
 
-// A flat placeholder: the bounds filled, a frame in grey, and a darker
-// band for a control that is on or shows a disabled state, so snapshots of
-// dialogs show where each control is and what it shows.
+// What the control shows as text: a pop-up's selected title, a field's
+// string, a button's title.
+std::string PlaceholderText(id control)
+{
+    Class cls = object_getClass(control);
+    for (const char* getter : {"titleOfSelectedItem", "stringValue", "title"})
+        if (class_respondsToSelector(cls, Sel(getter)))
+            return TextOf(objc_msgSend<id>(control, Sel(getter)));
+    return {};
+}
+
+// The text in dark grey from the left edge, centred vertically, clipped to
+// the control. Controls are flipped, so the context is top-down as cairo's
+// glue wants it; only its scale has to be applied here.
+void DrawPlaceholderText(id control, CGContextRef cg, NSRect bounds)
+{
+    const std::string text = PlaceholderText(control);
+    if (text.empty())
+        return;
+    const CGAffineTransform device = CGContextGetUserSpaceToDeviceSpaceTransform(cg);
+    const double scale = device.a > 0 ? device.a : 1;
+    cairo_surface_t* surface = cairo_quartz_surface_create_for_cg_context(
+        cg, static_cast<unsigned>(bounds.size.width * scale), static_cast<unsigned>(bounds.size.height * scale));
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+    {
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        cairo_rectangle(cr, 1, 1, bounds.size.width - 2, bounds.size.height - 2);
+        cairo_clip(cr);
+        // The system font of the graphics stand-in, whose catalog is its own.
+        CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 11, nullptr);
+        CGFontRef graphicsFont = font ? CTFontCopyGraphicsFont(font, nullptr) : nullptr;
+        cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+        if (face)
+            cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, 11);
+        cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
+        cairo_move_to(cr, 4, bounds.size.height / 2 + 4);
+        if (face)
+            cairo_show_text(cr, text.c_str());
+        cairo_destroy(cr);
+        if (face)
+            cairo_font_face_destroy(face);
+        CGFontRelease(graphicsFont);
+        if (font)
+            CFRelease(font);
+    }
+    cairo_surface_destroy(surface);
+}
+
+// A flat placeholder: the bounds filled (darker when the control is on or
+// disabled), a frame in grey and the control's text, so snapshots of dialogs
+// show where each control is and what it shows.
 void DrawControl(id self, SEL, NSRect)
 {
     id context = CurrentGraphicsContext();
@@ -424,6 +487,7 @@ void DrawControl(id self, SEL, NSRect)
     CGContextFillRect(cg, NSMakeRect(x, y + h - 1, w, 1));
     CGContextFillRect(cg, NSMakeRect(x, y, 1, h));
     CGContextFillRect(cg, NSMakeRect(x + w - 1, y, 1, h));
+    DrawPlaceholderText(self, cg, bounds);
 }
 
 BOOL Yes(id, SEL)

@@ -1,8 +1,9 @@
 // Stand-in for NSControl and NSCell, the bases of the controls. A control
 // is a flipped view that keeps the properties its setters store in a table
 // (the driver reads them back, GetControlProperty) and paints a flat
-// placeholder: its bounds filled (darker when on or disabled) with a grey
-// frame. Installed when the library loads:
+// placeholder: its bounds filled (darker when on or disabled), a grey
+// frame and its text (a pop-up's selected title, a field's string, a
+// button's title) in dark grey from the left. Installed when the library loads:
 //   NSControl: -isEnabled (YES at first), -setEnabled:, +cellClass, -cell
 //              (made on first use, its -controlView the control), -target,
 //              -setTarget: (not retained), -action, -setAction:, -font,

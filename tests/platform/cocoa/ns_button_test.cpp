@@ -170,6 +170,24 @@ TEST_F(NSButtonTest, ControlsPaintAFramedPlaceholder)
     EXPECT_EQ(PixelAt(snapshot, 5, 70), kStandInWindowColor); // outside
     cairo_surface_destroy(snapshot);
 
+    // The title shows as dark text on the left of the face.
+    const auto darkPixels = [&](cairo_surface_t* image) {
+        int dark = 0;
+        for (int y = 66; y < 89; ++y)
+            for (int x = 11; x < 89; ++x)
+                dark += (PixelAt(image, x, y) & 0xFF) < 0x60;
+        return dark;
+    };
+    objc_msgSend<void>(m_button, Sel("setTitle:"), Str("OK"));
+    snapshot = StandIn::Cocoa::CopyWindowSnapshot(m_window);
+    EXPECT_GT(darkPixels(snapshot), 10);
+    cairo_surface_destroy(snapshot);
+    objc_msgSend<void>(m_button, Sel("setTitle:"), Str(""));
+    snapshot = StandIn::Cocoa::CopyWindowSnapshot(m_window);
+
+    EXPECT_EQ(darkPixels(snapshot), 0);
+    cairo_surface_destroy(snapshot);
+
     objc_msgSend<void>(m_button, Sel("setButtonType:"), NSUInteger{NSButtonTypePushOnPushOff});
     objc_msgSend<void>(m_button, Sel("performClick:"), nil);
     snapshot = StandIn::Cocoa::CopyWindowSnapshot(m_window);
