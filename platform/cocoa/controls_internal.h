@@ -52,7 +52,9 @@ private:
 // Adds a stored property to the class: the getter (answering the default
 // until set) and the setter "set<Name>:". `getter` names the getter when it
 // is not the property's name ("isBordered").
-void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const char* getter = nullptr);
+// With `withGetter` false, the class supplies its own getter.
+void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const char* getter = nullptr,
+                 bool withGetter = true);
 // The class's default for a property (inherited by subclasses).
 void SetPropertyDefault(Class cls, const char* name, const PropertyValue& value);
 bool HasPropertyDefault(Class cls, const std::string& name);

@@ -278,7 +278,7 @@ void SetSelector(id self, SEL selector, SEL value)
 
 } // namespace
 
-void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const char* getter)
+void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const char* getter, bool withGetter)
 {
     std::string setter = std::string("set") + name + ":";
     setter[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(setter[3])));
@@ -292,27 +292,33 @@ void AddProperty(Class cls, const char* name, PropertyValue::Kind kind, const ch
     switch (kind)
     {
     case PropertyValue::Kind::Integer:
-        AddMethod(cls, getterName, GetInteger, "q@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetInteger, "q@:");
         AddMethod(cls, setter.c_str(), SetInteger, "v@:q");
         break;
     case PropertyValue::Kind::Bool:
-        AddMethod(cls, getterName, GetBool, "c@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetBool, "c@:");
         AddMethod(cls, setter.c_str(), SetBool, "v@:c");
         break;
     case PropertyValue::Kind::Float:
-        AddMethod(cls, getterName, GetFloat, "d@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetFloat, "d@:");
         AddMethod(cls, setter.c_str(), SetFloat, "v@:d");
         break;
     case PropertyValue::Kind::Object:
-        AddMethod(cls, getterName, GetObject, "@@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetObject, "@@:");
         AddMethod(cls, setter.c_str(), SetObject, "v@:@");
         break;
     case PropertyValue::Kind::WeakObject:
-        AddMethod(cls, getterName, GetObject, "@@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetObject, "@@:");
         AddMethod(cls, setter.c_str(), SetWeakObject, "v@:@");
         break;
     case PropertyValue::Kind::Selector:
-        AddMethod(cls, getterName, GetSelector, ":@:");
+        if (withGetter)
+            AddMethod(cls, getterName, GetSelector, ":@:");
         AddMethod(cls, setter.c_str(), SetSelector, "v@::");
         break;
     }
@@ -495,6 +501,17 @@ BOOL Yes(id, SEL)
     return YES;
 }
 
+// The font set, or the system font of 13 points that every control shows
+// until one is set (one object for all, made on first use).
+id ControlFont(id self, SEL)
+{
+    if (id font = ObjectProperty(self, "font"))
+        return font;
+    static const id system = static_cast<id>(
+        const_cast<void*>(static_cast<const void*>(CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 13, nullptr))));
+    return system;
+}
+
 const InstallAtLoad g_install([] {
     Class control = ControlClass();
     AddMethod(control, "isEnabled", IsEnabled, "c@:");
@@ -505,7 +522,8 @@ const InstallAtLoad g_install([] {
     AddMethod(control, "isFlipped", Yes, "c@:");
     AddProperty(control, "target", PropertyValue::Kind::WeakObject);
     AddProperty(control, "action", PropertyValue::Kind::Selector);
-    AddProperty(control, "font", PropertyValue::Kind::Object);
+    AddProperty(control, "font", PropertyValue::Kind::Object, nullptr, false);
+    AddMethod(control, "font", ControlFont, "@@:");
     AddProperty(control, "tag", PropertyValue::Kind::Integer);
 
     Class cell = CellClass();

@@ -6,8 +6,9 @@
 // button's title) in dark grey from the left. Installed when the library loads:
 //   NSControl: -isEnabled (YES at first), -setEnabled:, +cellClass, -cell
 //              (made on first use, its -controlView the control), -target,
-//              -setTarget: (not retained), -action, -setAction:, -font,
-//              -setFont:, -tag, -setTag:
+//              -setTarget: (not retained), -action, -setAction:, -font
+//              (the system font of 13 points until -setFont:), -setFont:,
+//              -tag, -setTag:
 //   NSCell:    -initTextCell:, -controlView, -performClick: (the control's),
 //              -title, -setTitle:, -font, -setFont:, -state, -setState:,
 //              -isScrollable, -setScrollable:, -isEnabled, -setEnabled:,

@@ -121,6 +121,14 @@ void SelectText(id self, SEL, id)
         SelectAllText(state, self);
 }
 
+// A click into an editable field gives it the focus.
+void MouseDown(id self, SEL, id)
+{
+    id window = ViewOf(self)->window;
+    if (window && BoolProperty(self, "editable") && objc_msgSend<id>(window, Sel("firstResponder")) != self)
+        objc_msgSend<BOOL>(window, Sel("makeFirstResponder:"), self);
+}
+
 // One change of the session: the selection replaced by the text.
 void Replace(id self, const std::string& text)
 {
@@ -285,6 +293,7 @@ const InstallAtLoad g_install([] {
     AddMethod(field, "resignFirstResponder", ResignFirstResponder, "c@:");
     AddMethod(field, "selectText:", SelectText, "v@:@");
     AddMethod(field, "keyDown:", KeyDown, "v@:@");
+    AddMethod(field, "mouseDown:", MouseDown, "v@:@");
     AddMethod(field, "cut:", Cut, "v@:@");
     AddMethod(field, "copy:", Copy, "v@:@");
     AddMethod(field, "paste:", Paste, "v@:@");

@@ -8,7 +8,8 @@
 //   -acceptsFirstResponder (while editable), -becomeFirstResponder (starts
 //   an editing session with the whole text selected),
 //   -resignFirstResponder (ends it), -selectText: (makes the field first
-//   responder of its window and selects the whole text)
+//   responder of its window and selects the whole text), -mouseDown: (an
+//   editable field becomes first responder)
 //   -keyDown: while editing: characters replace the selection, Backspace
 //   removes it or the character before it; Tab and Return end the session
 //   (Return also sends the field's action and leaves the field first

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cocoa/ns_event.h"
+#include "platform/coregraphics/ct_font.h"
 #include "tests/platform/cocoa/controls_test_support.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST_F(NSTextFieldTest, ReturnAndFocusLossEndEditingToo)
     StandIn::Cocoa::FocusTextField(m_other);
     EXPECT_EQ(g_events, (std::vector<std::string>{"textDidBeginEditing:", "textDidChange:", "textDidEndEditing:"}));
     g_events.clear();
-    StandIn::Cocoa::FocusTextField(m_field);
+    StandIn::Cocoa::Click(m_window, NSMakePoint(20, 75)); // into the first field
+    EXPECT_EQ(objc_msgSend<id>(m_window, Sel("firstResponder")), m_field);
     StandIn::Cocoa::RemoveFocus(m_window);
     EXPECT_EQ(g_events, (std::vector<std::string>{"textDidEndEditing:"}));
     objc_release(target);
@@ -131,6 +133,18 @@ TEST_F(NSTextFieldTest, TheEditorAnswersCutCopyPasteAndSelectAllThroughTheRespon
     EXPECT_EQ(Value(m_field), "é");
     EXPECT_EQ(g_events.front(), "textDidBeginEditing:");
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "textDidBeginEditing:"), 1);
+}
+
+TEST_F(NSTextFieldTest, AFieldHasTheSystemFontUntilOneIsSet)
+{
+    id font = objc_msgSend<id>(m_field, Sel("font"));
+    ASSERT_NE(font, nil);
+    EXPECT_EQ(CTFontGetSize(static_cast<CTFontRef>(static_cast<const void*>(font))), 13);
+    id small = static_cast<id>(const_cast<void*>(
+        static_cast<const void*>(CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 9, nullptr))));
+    objc_msgSend<void>(m_field, Sel("setFont:"), small);
+    EXPECT_EQ(objc_msgSend<id>(m_field, Sel("font")), small);
+    objc_release(small);
 }
 
 TEST_F(NSTextFieldTest, CommandKeysAreOfferedAsKeyEquivalentsBeforeTheFirstResponder)
