@@ -130,7 +130,7 @@ std::vector<id> MenuItems(id menu);
 // asks the driver for its next menu answer and, for a chosen item, runs
 // `chosen` (a pop-up selects the item there) and then sends the item's
 // action to its target with the item as sender, all before returning. The
-// chosen item, or nil for a dismissal.
+// chosen item (a reference the caller releases), or nil for a dismissal.
 id TrackMenu(id menu, const std::function<void(id item)>& chosen = {});
 
 // The driver's answers. Each reports a missing answer (naming the kind)

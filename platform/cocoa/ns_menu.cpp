@@ -11,12 +11,7 @@ namespace {
 class MenuState final : public StandIn::ObjC::HiddenState
 {
 public:
-    ~MenuState() override
-    {
-        objc_release(title);
-        for (id item : items)
-            objc_release(item);
-    }
+    ~MenuState() override;
 
     id title = nil; // retained
     std::vector<id> items; // retained
@@ -27,13 +22,7 @@ public:
 class MenuItemState final : public StandIn::ObjC::HiddenState
 {
 public:
-    ~MenuItemState() override
-    {
-        objc_release(title);
-        objc_release(keyEquivalent);
-        objc_release(submenu);
-        objc_release(representedObject);
-    }
+    ~MenuItemState() override;
 
     id title = nil; // retained
     SEL action = nullptr;
@@ -56,6 +45,28 @@ MenuState* MenuOf(id menu)
 MenuItemState* ItemOf(id item)
 {
     return StateOf<MenuItemState>(item);
+}
+
+// Items and sub-menus that outlive their menu forget it.
+MenuState::~MenuState()
+{
+    objc_release(title);
+    for (id item : items)
+    {
+        if (MenuItemState* state = ItemOf(item))
+            state->menu = nil;
+        objc_release(item);
+    }
+}
+
+MenuItemState::~MenuItemState()
+{
+    objc_release(title);
+    objc_release(keyEquivalent);
+    if (MenuState* sub = MenuOf(submenu))
+        sub->supermenu = nil;
+    objc_release(submenu);
+    objc_release(representedObject);
 }
 
 void Assign(id& slot, id value)
@@ -172,8 +183,8 @@ id TrackMenu(id menu, const std::function<void(id item)>& chosen)
     id item = FindChosenItem(menu, answer);
     if (!item)
         return nil;
+    // The action may rebuild the menu: the caller's reference keeps the item.
     objc_retain(item);
-    objc_autorelease(item);
     if (chosen)
         chosen(item);
     const MenuItemState* state = ItemOf(item);

@@ -150,6 +150,7 @@ void PerformClickWithFrame(id self, SEL, NSRect, id)
         id source = control ? control : self;
         SendControlAction(SelectorProperty(source, "action"), ObjectProperty(source, "target"), source);
     }
+    objc_release(item);
     objc_release(menu);
     objc_release(self);
 }

@@ -232,8 +232,20 @@ id ItemTabView(id self, SEL)
     return ItemOf(self)->tabView;
 }
 
+// Items that outlive their tab view forget it.
+void Dealloc(id self, SEL selector)
+{
+    if (ControlState* state = ControlOf(self))
+        for (id item : state->tabItems)
+            if (ItemState* itemState = ItemOf(item))
+                itemState->tabView = nil;
+    objc_super super{self, ViewClass()};
+    objc_msgSendSuper<void>(&super, selector);
+}
+
 const InstallAtLoad g_install([] {
     Class tabView = TabViewClass();
+    AddMethod(tabView, "dealloc", Dealloc, "v@:");
     AddMethod(tabView, "addTabViewItem:", AddItem, "v@:@");
     AddMethod(tabView, "insertTabViewItem:atIndex:", InsertItem, "v@:@q");
     AddMethod(tabView, "removeTabViewItem:", RemoveItem, "v@:@");

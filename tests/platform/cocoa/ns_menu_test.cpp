@@ -95,6 +95,19 @@ TEST_F(NSMenuTest, ItemsKeepTheOrderOfTheCallsAndGoAway)
     EXPECT_EQ(objc_msgSend<NSInteger>(m_menu, Sel("indexOfItem:"), second), 0);
     objc_msgSend<void>(m_menu, Sel("removeAllItems"));
     EXPECT_EQ(objc_msgSend<NSInteger>(m_menu, Sel("numberOfItems")), 0);
+
+    // An item kept beyond its menu, and a sub-menu beyond its item, forget
+    // them.
+    id menu = New("NSMenu");
+    id item = objc_retain(AddItem(menu, "Kept"));
+    id sub = New("NSMenu");
+    objc_msgSend<void>(item, Sel("setSubmenu:"), sub);
+    EXPECT_EQ(objc_msgSend<id>(sub, Sel("supermenu")), menu);
+    objc_release(menu);
+    EXPECT_EQ(objc_msgSend<id>(item, Sel("menu")), nil);
+    objc_release(item);
+    EXPECT_EQ(objc_msgSend<id>(sub, Sel("supermenu")), nil);
+    objc_release(sub);
 }
 
 TEST_F(NSMenuTest, TrackingSendsTheChosenItemsActionInsideTheCall)
@@ -146,6 +159,31 @@ TEST_F(NSMenuTest, TrackingSendsTheChosenItemsActionInsideTheCall)
     ASSERT_EQ(items[3].submenu.size(), 2u);
     EXPECT_EQ(items[3].submenu[1].title, "Pad");
     EXPECT_EQ(items[3].submenu[1].state, 1);
+}
+
+TEST_F(NSMenuTest, AnActionMayEmptyTheMenuItCameFrom)
+{
+    static id menu = nil;
+    static int ran = 0;
+    static const Class cls = [] {
+        Class made = objc_allocateClassPair(objc_getClass("NSObject"), "MenuTest_Rebuilder", 0);
+        Add(made, "rebuild:", +[](id, SEL, id) {
+            ++ran;
+            objc_msgSend<void>(menu, Sel("removeAllItems"));
+        }, "v@:@");
+        objc_registerClassPair(made);
+        return made;
+    }();
+    menu = m_menu;
+    ran = 0;
+    id rebuilder = New(class_getName(cls));
+    objc_msgSend<void>(AddItem(m_menu, "Rescan"), Sel("setTarget:"), rebuilder);
+    objc_msgSend<void>(objc_msgSend<id>(m_menu, Sel("itemAtIndex:"), NSInteger{0}), Sel("setAction:"), Sel("rebuild:"));
+    StandIn::Cocoa::QueueMenuChoice({"Rescan"});
+    ShowContextMenu();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(objc_msgSend<NSInteger>(m_menu, Sel("numberOfItems")), 0);
+    objc_release(rebuilder);
 }
 
 TEST_F(NSMenuTest, UnusableAnswersAreReportedAndDismissTheMenu)
