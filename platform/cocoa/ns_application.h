@@ -9,8 +9,10 @@
 //                           (NSModalResponseStop), -stopModalWithCode: or
 //                           -endSheet:returnCode: ends it, answering the code;
 //                           when the loop has nothing left to do, the
-//                           driver's queued modal responders act; with none,
-//                           the loop ends with NSModalResponseAbort
+//                           driver's queued modal responders act (for a
+//                           colour panel its queued colour answers,
+//                           ns_color_panel.h); with none, the loop ends with
+//                           NSModalResponseAbort
 //   -stopModal, -stopModalWithCode:, -endSheet:returnCode:, -modalWindow
 //   -sendEvent:             dispatches an event as the application kit does
 //   -sendAction:to:from:    to the target, or else up the key window's

@@ -120,7 +120,9 @@ void DrawView(DisplayPass& pass, id view, NSRect clip)
         SetCurrentGraphicsContext(previous);
         objc_release(previous);
         objc_release(context);
-        if (CGImageRef image = state->extension ? state->extension->OverlayImage() : nullptr)
+        // The view may have changed while it drew: ask it again.
+        ViewState* now = ViewOf(view);
+        if (CGImageRef image = now && now->extension ? now->extension->OverlayImage() : nullptr)
         {
             // In target coordinates (y upwards), so a flipped view still
             // shows the image upright.
@@ -130,7 +132,7 @@ void DrawView(DisplayPass& pass, id view, NSRect clip)
             CGContextSaveGState(pass.context);
             CGContextClipToRects(pass.context, parts.data(), parts.size());
             CGContextDrawImage(pass.context,
-                               CGRectApplyAffineTransform(NSRect{state->boundsOrigin, state->frame.size}, toWindow),
+                               CGRectApplyAffineTransform(NSRect{now->boundsOrigin, now->frame.size}, toWindow),
                                image);
             CGContextRestoreGState(pass.context);
         }
