@@ -88,7 +88,7 @@ id CellClassOf(id, SEL)
 
 BOOL AcceptsFirstResponder(id self, SEL)
 {
-    return BoolProperty(self, "editable") ? YES : NO;
+    return BoolProperty(self, "editable") && ViewOf(self)->enabled ? YES : NO;
 }
 
 void SelectAllText(ControlState* state, id field)
@@ -125,7 +125,7 @@ void SelectText(id self, SEL, id)
 void MouseDown(id self, SEL, id)
 {
     id window = ViewOf(self)->window;
-    if (window && BoolProperty(self, "editable") && objc_msgSend<id>(window, Sel("firstResponder")) != self)
+    if (window && AcceptsFirstResponder(self, nullptr) && objc_msgSend<id>(window, Sel("firstResponder")) != self)
         objc_msgSend<BOOL>(window, Sel("makeFirstResponder:"), self);
 }
 

@@ -5,7 +5,7 @@
 //   -setBordered:, -isEditable, -setEditable: (both YES at first),
 //   -drawsBackground, -setDrawsBackground:, -cell (an NSTextFieldCell:
 //   -isScrollable, -setScrollable:)
-//   -acceptsFirstResponder (while editable), -becomeFirstResponder (starts
+//   -acceptsFirstResponder (while editable and enabled), -becomeFirstResponder (starts
 //   an editing session with the whole text selected),
 //   -resignFirstResponder (ends it), -selectText: (makes the field first
 //   responder of its window and selects the whole text), -mouseDown: (an

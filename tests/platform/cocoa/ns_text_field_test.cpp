@@ -109,6 +109,11 @@ TEST_F(NSTextFieldTest, ReturnAndFocusLossEndEditingToo)
     EXPECT_EQ(objc_msgSend<id>(m_window, Sel("firstResponder")), m_field);
     StandIn::Cocoa::RemoveFocus(m_window);
     EXPECT_EQ(g_events, (std::vector<std::string>{"textDidEndEditing:"}));
+    // A disabled field takes no focus.
+    objc_msgSend<void>(m_field, Sel("setEnabled:"), NO);
+    StandIn::Cocoa::Click(m_window, NSMakePoint(20, 75));
+    StandIn::Cocoa::FocusTextField(m_field);
+    EXPECT_NE(objc_msgSend<id>(m_window, Sel("firstResponder")), m_field);
     objc_release(target);
 }
 

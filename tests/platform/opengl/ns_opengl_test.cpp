@@ -148,6 +148,12 @@ TEST_F(NSOpenGLTest, AFrameClearedToRedReachesTheWindowAfterFlushBuffer)
         EXPECT_EQ(at(5, 50), kStandInWindowColor);
         EXPECT_EQ(at(30, 30), kStandInWindowColor);
         cairo_surface_destroy(snapshot);
+        // A snapshot of the view alone shows the flushed frame too.
+        snapshot = StandIn::Cocoa::CopyViewSnapshot(gl.view);
+        ASSERT_NE(snapshot, nullptr);
+        EXPECT_EQ(PixelAt(snapshot, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(PixelAt(snapshot, 0, static_cast<int>(30 * scale) - 1), 0xFF00FF00u);
+        cairo_surface_destroy(snapshot);
 
         objc_msgSend<void>(ClassObject("NSOpenGLContext"), Sel("clearCurrentContext"));
         EXPECT_EQ(objc_msgSend<id>(ClassObject("NSOpenGLContext"), Sel("currentContext")), nil);
