@@ -19,6 +19,10 @@ namespace Orrin::Graphics {
 
 namespace {
 
+// The script declares these sizes; the layouts must match them.
+static_assert(sizeof(XYCoordinates) == 16 && offsetof(XYCoordinates, y) == 8);
+static_assert(sizeof(Rectangle) == 32 && offsetof(Rectangle, size) == 16);
+
 // --- Global functions ------------------------------------------------------------
 
 BitmapWrapper* LoadImageFileForScript(const std::string& path)

@@ -236,6 +236,16 @@ TEST_P(GraphicsScriptAPI, SetBitmapPutsTheBitmapPointAtTheOrigin)
     EXPECT_EQ(canvas.Pixel(0, 1), 0u);
     // Without extend nothing shows past the bitmap's edge.
     EXPECT_EQ(canvas.Pixel(15, 0), 0u);
+
+    // A bitmap without pixels: the source turns transparent black, the mask
+    // goes, so painting through it covers everything.
+    canvas.Erase();
+    ASSERT_TRUE(Run("Orn::Graphics::Bitmap@ empty = Orn::Graphics::CreateBitmap(0, 10);"
+                    "Orn::Graphics::Context@ c = cur(); c.source.SetRGB(1, 0, 0); c.source.SetBitmap(empty); c.Paint();"
+                    "c.mask.SetRGBA(0, 0, 0, 0); c.mask.SetBitmap(empty, 1, 1);"
+                    "c.source.SetRGB(0, 1, 0); c.PaintWithMask();"));
+    EXPECT_EQ(canvas.Pixel(0, 0), kGreen);
+    EXPECT_EQ(canvas.Pixel(99, 99), kGreen);
 }
 
 TEST_P(GraphicsScriptAPI, BitmapsWithoutPixelsReadZeroAndGiveNoContext)
