@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 #include "core/containers/named_attribute_functions.h"
@@ -163,6 +164,34 @@ void CSkinModelFactory::RegisterModelElementHandlers()
     m_parser->SetReportUnknownElements(true);
     m_parser->RegisterElementHandler("MODEL", new CBeginHandler(&CSkinModelFactory::StartModelElement, this));
     m_parser->RegisterElementEndHandler("MODEL", new CEndHandler(&CSkinModelFactory::EndModel, this));
+    using CHandler = bool (CSkinModelFactory::*)(const IConstNamedAttributes&);
+    static const std::pair<const char*, CHandler> kHandlers[] = {
+        {"PARAM_LINK", &CSkinModelFactory::StartParamLink},
+        {"PARAM_TO_STRING_LINK", &CSkinModelFactory::StartParamToStringLink},
+        {"PARAM_MULTI_LINK", &CSkinModelFactory::StartParamMultiLink},
+        {"PARAM_CONNECTION", &CSkinModelFactory::StartParamConnection},
+        {"CURVE_LINK", &CSkinModelFactory::StartCurveLink},
+        {"SURFACE_LINK", &CSkinModelFactory::StartSurfaceLink},
+        {"CURVE_MULTI_LINK", &CSkinModelFactory::StartCurveMultiLink},
+        {"STRING_LINK", &CSkinModelFactory::StartStringLink},
+        {"STRING_MULTI_LINK", &CSkinModelFactory::StartStringMultiLink},
+        {"PARAM_ANIMATED_LINK", &CSkinModelFactory::StartParamAnimatedLink},
+        {"PROPERTY_LINK", &CSkinModelFactory::StartPropertyLink},
+        {"PARAM", &CSkinModelFactory::StartParam},
+        {"FORMULA_PARAM", &CSkinModelFactory::StartFormulaParam},
+        {"PARAM_ANIMATOR", &CSkinModelFactory::StartParamAnimator},
+        {"CURVE", &CSkinModelFactory::StartCurve},
+        {"FORMULA_CURVE", &CSkinModelFactory::StartFormulaCurve},
+        {"CURVE_FROM_PARAM_OVER_TIME", &CSkinModelFactory::StartCurveFromParamOverTime},
+        {"CURVE_VALUE_PARAM", &CSkinModelFactory::StartCurveValueParam},
+        {"SURFACE", &CSkinModelFactory::StartSurface},
+        {"FORMULA_SURFACE", &CSkinModelFactory::StartFormulaSurface},
+        {"SURFACE_FROM_CURVE_OVER_TIME", &CSkinModelFactory::StartSurfaceFromCurveOverTime},
+        {"SURFACE_VALUE_PARAM", &CSkinModelFactory::StartSurfaceValueParam},
+        {"STRING", &CSkinModelFactory::StartString},
+    };
+    for (const auto& [name, handler] : kHandlers)
+        m_parser->RegisterElementHandler(name, new CBeginHandler(handler, this));
 }
 
 void CSkinModelFactory::RegisterModelPreParseHandlers()

@@ -126,6 +126,39 @@ public:
     // and link commands.
     void Clear();
 
+    // Value elements. Each builds its object only when the model requires
+    // its "id", registers it owned and queues the connections to the objects
+    // it names, which run when the model is linked.
+    bool StartParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartFormulaParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamAnimator(const Containers::IConstNamedAttributes& attributes);
+    bool StartString(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurve(const Containers::IConstNamedAttributes& attributes);
+    bool StartFormulaCurve(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveFromParamOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurface(const Containers::IConstNamedAttributes& attributes);
+    bool StartFormulaSurface(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceFromCurveOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceValueParam(const Containers::IConstNamedAttributes& attributes);
+
+    // Link elements. A link has no identifier of its own: the model holds it
+    // as a pausable object, and "id" only names its sub-parameters.
+    bool StartParamLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamToStringLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartSurfaceLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamAnimatedLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartPropertyLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamConnection(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartCurveMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringMultiLink(const Containers::IConstNamedAttributes& attributes);
+    // "response_curve": the index of the named response curve, the identity
+    // for an absent or unknown name.
+    static int ParseResponseCurve(const Containers::IConstNamedAttributes& attributes);
+
     // Attribute readers. Every attribute name is `prefix` (null: none)
     // followed by the base name.
 
@@ -208,6 +241,33 @@ private:
     void PublishCaptureObjects();
     bool BuildScriptModel(IAppScriptEngine& engine);
     void StoreObjects(ISkinModel& target);
+    // False with the element's empty-id message when "id" is empty; else
+    // `required` tells whether the model asks for the object.
+    bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* emptyMessage,
+                       const char*& id, bool& required) const;
+    bool IsRequired(const char* name) const;
+    // "persistent" and "exposed" of an element that built its object.
+    void ApplyPersistenceAttributes(const char* id, const Containers::IConstNamedAttributes& attributes);
+    // An element that needs the model's timers, in a model without them,
+    // is refused with a message.
+    bool HasTimerProvider();
+    // "from" and "to" (or the connection's "id1" and "id2") both present;
+    // else the element's missing-end message and false.
+    bool ReadLinkEnds(const Containers::IConstNamedAttributes& attributes, const char* firstName,
+                      const char* secondName, const char* kind, const char*& first, const char*& second);
+    // The link's curve from "formula" (with "variable"), else from
+    // "response_curve"; false after the message when the formula is invalid.
+    template <typename Link>
+    bool ApplyLinkCurve(Link& link, const Containers::IConstNamedAttributes& attributes);
+    // "<id>.mode" of a link or connection, when required.
+    template <typename Link>
+    bool ExposeModeParam(Link& link, const Containers::IConstNamedAttributes& attributes);
+    template <typename Link>
+    void QueueLinkEnds(Link* link, const char* from, const char* to);
+    template <typename Link>
+    bool StartSimpleLink(const Containers::IConstNamedAttributes& attributes);
+    template <typename Link>
+    bool StartMultiLink(Link* link, const Containers::IConstNamedAttributes& attributes);
     // Runs every command, also those appended meanwhile, then deletes them.
     static bool RunCommands(CCommandList& commands, bool useResults);
 

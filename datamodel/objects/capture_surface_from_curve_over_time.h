@@ -59,6 +59,8 @@ public:
 
     const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
     const IConstSurfaceInfo& GetInfo() const override { return m_info; }
+    // For the creator's name and comment; the axes follow the recording.
+    CSurfaceInfo& GetWritableInfo() { return m_info; }
     const Math::IBinaryFunction& GetValue() const override { return m_sweep.GetRecording(); }
     char* GetValueAsText() const override;
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }

@@ -59,6 +59,8 @@ public:
 
     const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
     const IConstCurveInfo& GetInfo() const override { return m_info; }
+    // For the creator's name and comment; the axes follow the recording.
+    CCurveInfo& GetWritableInfo() { return m_info; }
     const Math::IFunction& GetValue() const override { return m_sweep.GetRecording(); }
     char* GetValueAsText() const override;
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
