@@ -218,8 +218,7 @@ bool CSkinModelFactory::StartParamAnimator(const IConstNamedAttributes& attribut
         animator->SetDurationMs(duration);
     bool result = ExposeRefreshTimeParam(*animator, attributes);
     result = ExposeEnabledParam(*animator, attributes, nullptr) && result;
-    // The animator's info is a copy of its target's, replaced when it
-    // connects: metadata given here would not survive the link step.
+    ApplyMetadataAttributes(animator->GetWritableInfo(), attributes, nullptr);
     ISkinModel::TWrapper<double, ISkinModel::ParamInfo>* registered = animator;
     if (!m_model->AddParam(id, registered, m_requiredObjects, 1))
         return false;

@@ -51,6 +51,9 @@ public:
 
     const IConstObjectInfo& GetObjectInfo() const override { return m_info; }
     const IConstParamInfo& GetInfo() const override { return m_info; }
+    // For the creator's metadata, which outlives the copies of the target's
+    // info; names and range are the target's once connected.
+    CParamInfo& GetWritableInfo() { return m_info; }
     double GetValue() const override { return m_value; }
     void SetValue(double value) override;
     char* GetValueAsText() const override { return FormatValueWithUnit(m_info, m_value); }

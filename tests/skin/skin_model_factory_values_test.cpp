@@ -251,6 +251,18 @@ TEST_F(CurveElementTest, AFreeCurveHoldsItsYDefaultAndASurfaceItsZDefault)
     EXPECT_EQ(4.0, surface->GetInfo().GetZParamInfo().GetMax());
 }
 
+TEST_F(CurveElementTest, APublishedAxisListKeepsEditingTheCurvesAxis)
+{
+    ASSERT_TRUE(Parse("<CURVE id='c' x_type='enumeration' x_enum_values='low;mid;high'/>"));
+    const auto* curve = Find<DataModel::IConstCaptureCurve>("c");
+    ASSERT_NE(nullptr, curve);
+    EXPECT_EQ(2.0, curve->GetInfo().GetXParamInfo().GetMax());
+    auto* list = Find<DataModel::ICaptureString>("c.x_enum_values");
+    ASSERT_NE(nullptr, list);
+    list->SetValue("low;mid;high;top");
+    EXPECT_EQ(3.0, curve->GetInfo().GetXParamInfo().GetMax());
+}
+
 TEST_F(CurveElementTest, FormulaCurvesTakeTheirVariablesAndBindTheCurvesTheyCall)
 {
     ASSERT_TRUE(Parse("<FORMULA_CURVE id='double' variable='t' formula='2*t'/>"
