@@ -243,6 +243,9 @@ public:
 
     // Processing. SetupProcessing: on the host's initialising thread.
     void SetupProcessing(const DSP::FilterSetupData& setup, double sampleRate);
+    // Host's main thread: the filter's Reset under the process lock, so that
+    // it never runs beside a block or a set-up.
+    void ResetFilter();
     // Audio thread: every BeginProcessing is followed by one EndProcessing.
     void BeginProcessing();
     void EndProcessing(int frames);
@@ -282,6 +285,7 @@ public:
 
     // What the shell and the state code reach.
     DSP::IFilter* GetFilter() const { return m_filter; }
+    DSP::CFilterBypassManager& GetBypassManager() { return m_bypassManager; }
     ICustomPluginGUI* GetGUI() const { return m_gui; }
     const Containers::IConstVector<DataModel::Objects::IConstParamInfo>& GetInputParamsInfos() const
     {

@@ -313,6 +313,13 @@ bool CAudioPluginInternalsBase::PublishOutputs(bool wait)
     return true;
 }
 
+void CAudioPluginInternalsBase::ResetFilter()
+{
+    System::CScopedLock lock(m_processLock);
+    if (m_filter)
+        m_filter->Reset();
+}
+
 void CAudioPluginInternalsBase::BeginProcessing()
 {
     m_processed.store(true);

@@ -1,0 +1,153 @@
+// The Audio Unit instance of the plug-in. It holds the format-independent
+// internals (which own the player filter and the skin GUI the player's
+// definition callbacks give) and stands them in front of the host: its buses
+// and stream formats follow the filter's I/O configurations, its parameters
+// are the internals' parameters through one adapter each, and Initialize
+// picks the configuration that matches the formats the host set.
+//
+// The operations are spread over files by concern: construction, buses and
+// formats here (au_plug.cpp) with the elements of layout-tag hosts
+// (au_plug_elements.cpp); the audio road in au_plug_render.cpp; state,
+// presets, properties and parameter descriptions in au_plug_state.cpp.
+//
+// Threads: construction, Initialize, format changes and destruction come from
+// the host's main thread. The stream-resize command runs on the thread that
+// raises the internals' configuration-changed event, the parameter-info
+// notification on the internals' timer thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "audio/dsp/audio_stream.h"
+#include "audio/midi/midi_event.h"
+#include "audio/plugin/audio_plugin_internals.h"
+#include "core/command.h"
+#include "core/events/notify.h"
+#include "platform/audiounit/sdk/au_midi_effect_base.h"
+#include "platform/audiounit/sdk/channel_layout.h"
+#include "shells/au/au_params_adapter.h"
+
+namespace OrrinExt::AUPlugin {
+
+class CAUPlug : public AUMIDIEffectBase
+{
+public:
+    // Elements of hosts that ask for channel-layout tags: they answer the
+    // instance's tag list and keep a layout of their own that follows the
+    // element's channel count.
+    template <typename Element>
+    class TLayoutElement : public Element
+    {
+    public:
+        TLayoutElement(AUBase& audioUnit, const std::vector<AudioChannelLayoutTag>* tags)
+            : Element(audioUnit), m_tags(tags)
+        {
+        }
+
+        UInt32 GetChannelLayoutTags(AudioChannelLayoutTag* outTags) override;
+        UInt32 GetAudioChannelLayout(AudioChannelLayout* outLayout, bool& outWritable) override;
+        // Refused with kAudioUnitErr_InvalidPropertyValue when the channel
+        // count in the layout's tag is not the element's.
+        OSStatus SetAudioChannelLayout(const AudioChannelLayout& layout) override;
+        OSStatus RemoveAudioChannelLayout() override;
+
+    private:
+        const std::vector<AudioChannelLayoutTag>* m_tags;
+        AUSDK::OwnedChannelLayout m_layout;
+    };
+    using CAUPlugInputElement = TLayoutElement<AUInputElement>;
+    using CAUPlugOutputElement = TLayoutElement<AUOutputElement>;
+
+    // Throws kAudioUnitErr_InvalidElement when a bus element is missing.
+    explicit CAUPlug(AudioComponentInstance instance);
+    ~CAUPlug() override;
+
+    // The product's version text packed, computed once per process.
+    OSStatus Version() override;
+    // Checks the element formats against the published pairs, chooses the
+    // I/O configuration and sets the internals up for it;
+    // kAudioUnitErr_FormatNotSupported when no configuration matches.
+    OSStatus Initialize() override;
+    void Cleanup() override;
+    // The filter's reset (under the internals' process lock), then the SDK's.
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+
+    // Stores, then hands the value to the parameter's adapter.
+    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
+
+    bool BusCountWritable(AudioUnitScope) override { return false; }
+    bool StreamFormatWritable(AudioUnitScope, AudioUnitElement) override { return !IsInitialized(); }
+    UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
+    // kAudioUnitErr_FormatNotSupported for a channel count no configuration
+    // has; a new channel count drops the element's layout.
+    OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
+                                const AudioStreamBasicDescription& previous,
+                                const AudioStreamBasicDescription& format) override;
+    std::unique_ptr<AUElement> CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
+
+    Orrin::Audio::Plugin::CAudioPluginInternals& GetInternals() { return m_internals; }
+    CAUParamsAdapter& GetInputAdapters() { return m_inputAdapters; }
+    CConstAUParamsAdapter& GetOutputAdapters() { return m_outputAdapters; }
+    const std::vector<AUChannelInfo>& GetSupportedChannelConfigurations() const { return m_channelInfos; }
+    int GetInputStreamCount() const { return static_cast<int>(m_inputStreams.size()); }
+    int GetOutputStreamCount() const { return static_cast<int>(m_outputStreams.size()); }
+    int32_t GetLatencySamples() const { return m_latency.load(std::memory_order_relaxed); }
+
+private:
+    // The definition the player's callbacks describe, asked in their order.
+    static Orrin::Audio::Plugin::CAudioPluginDefinition MakeDefinition();
+
+    Orrin::Audio::DSP::IFilter& Filter() const { return *m_internals.GetFilter(); }
+    // Keeps the element's format but for its channel count.
+    void SetElementChannels(AudioUnitScope scope, AudioUnitElement element, UInt32 channels);
+
+    // Commands.
+    // Latency and output parameters after the filter's output data changed;
+    // run by the internals' timer while the host is not rendering.
+    void RefreshLatencyAndOutputs();
+    // The SDK's bypass flag after parameter 0.
+    void FollowBypass();
+    // Streams and scratch buffers for the current configuration.
+    void ResizeStreams();
+    // Announces the parameters whose display name changed.
+    void NotifyParameterInfo();
+
+    using CCommand = Orrin::Core::TCommandListener<Orrin::Core::TCommand<CAUPlug>>;
+
+    // Set before the elements are made: a host that asks them for layout
+    // tags.
+    bool m_layoutTagsHost;
+    Orrin::Audio::Plugin::CAudioPluginInternals m_internals;
+    std::vector<AUChannelInfo> m_channelInfos;
+    std::vector<AudioChannelLayoutTag> m_inputLayoutTags;
+    std::vector<AudioChannelLayoutTag> m_outputLayoutTags;
+    CAUParamsAdapter m_inputAdapters;
+    CConstAUParamsAdapter m_outputAdapters;
+    // The buffer of every silent input stream.
+    float m_zeroSample = 0.0f;
+    // Each parameter's plain value right after construction: the host's
+    // default.
+    std::vector<double> m_parameterSnapshot;
+    std::vector<Orrin::Audio::DSP::CAudioStream> m_inputStreams;
+    std::vector<Orrin::Audio::DSP::CAudioStream> m_outputStreams;
+    std::vector<std::vector<float>> m_outputScratch;
+    AudioTimeStamp m_renderTimeStamp{};
+    AUMIDIOutputCallbackStruct m_midiOutputCallback{};
+    std::vector<Orrin::Audio::MIDI::CMIDIEvent> m_blockMIDIInput;
+    Orrin::Audio::MIDI::CMIDIEvent m_midiInEvent;
+    Orrin::Audio::MIDI::CMIDIEvent m_midiOutEvent;
+    // Samples; written after blocks and by the refresh, read by the host.
+    std::atomic<int32_t> m_latency{0};
+    std::atomic<int32_t> m_tail{0};
+    CCommand m_refreshCommand{&CAUPlug::RefreshLatencyAndOutputs, this};
+    CCommand m_bypassFollowCommand{&CAUPlug::FollowBypass, this};
+    CCommand m_streamResizeCommand{&CAUPlug::ResizeStreams, this};
+    CCommand m_parameterInfoCommand{&CAUPlug::NotifyParameterInfo, this};
+    bool m_nonPersistentParameter = false;
+    std::atomic<bool> m_offline{false};
+};
+
+} // namespace OrrinExt::AUPlugin

@@ -1,0 +1,7 @@
+#include "shells/au/au_plug.h"
+
+namespace OrrinExt::AUPlugin {
+
+void CAUPlug::NotifyParameterInfo() {}
+
+} // namespace OrrinExt::AUPlugin
