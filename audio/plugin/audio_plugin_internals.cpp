@@ -28,6 +28,7 @@ public:
         Run(&CDisplayNameListener::Attach);
     }
     ~CDisplayNameListener() { Run(&CDisplayNameListener::Detach); }
+    const DataModel::ICaptureString* GetMember() const { return m_member; }
     CDisplayNameListener(const CDisplayNameListener&) = delete;
     CDisplayNameListener& operator=(const CDisplayNameListener&) = delete;
 
@@ -320,6 +321,16 @@ const DSP::IConstFilterProductInfo& CAudioPluginInternalsBase::GetProductInfo() 
 System::ITimerProvider& CAudioPluginInternalsBase::GetTimerProvider()
 {
     return *m_messageLoop.GetInstance();
+}
+
+const DataModel::ICaptureString* CAudioPluginInternalsBase::GetParamDisplayName(bool output, int index) const
+{
+    const std::vector<CDisplayNameListener*>& names = output ? m_outputDisplayNames : m_inputDisplayNames;
+    // The filter's inputs follow Bypass.
+    const int slot = output ? index : index - 1;
+    if (slot < 0 || slot >= static_cast<int>(names.size()) || !names[static_cast<size_t>(slot)])
+        return nullptr;
+    return names[static_cast<size_t>(slot)]->GetMember();
 }
 
 bool CAudioPluginInternalsBase::TakeParamsInfoChanged()

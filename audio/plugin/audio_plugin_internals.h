@@ -240,6 +240,10 @@ public:
     Core::IEventProvider& GetIOConfigurationChangedEvent() { return m_ioConfigurationChangedEvent; }
     // True once after a parameter's display name changed.
     bool TakeParamsInfoChanged();
+    // The object that holds the display name a parameter was given, or null:
+    // input `index` counts the host's parameters (Bypass, index 0, never has
+    // one), output `index` the output parameters.
+    const DataModel::ICaptureString* GetParamDisplayName(bool output, int index) const;
 
     // Processing. SetupProcessing: on the host's initialising thread.
     void SetupProcessing(const DSP::FilterSetupData& setup, double sampleRate);

@@ -136,6 +136,7 @@ CAUPlug::~CAUPlug()
     if (m_inputAdapters.GetCount() > 0)
         m_inputAdapters.GetAdapter(0).GetValueChangedEvent().RemoveListener(&m_bypassFollowCommand);
     m_internals.Shutdown();
+    ReleasePresetRecords();
 }
 
 void CAUPlug::SetElementChannels(AudioUnitScope scope, AudioUnitElement element, UInt32 channels)

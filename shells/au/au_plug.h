@@ -88,6 +88,35 @@ public:
                                 const AudioStreamBasicDescription& format) override;
     std::unique_ptr<AUElement> CreateElement(AudioUnitScope scope, AudioUnitElement element) override;
 
+    // State and presets (au_plug_state.cpp). The saved state carries the
+    // internals' state as XML text under "QNA_PluginState"; state that cannot
+    // be written or read is left out without failing the call.
+    OSStatus SaveState(CFPropertyListRef* outData) override;
+    OSStatus RestoreState(CFPropertyListRef data) override;
+    OSStatus GetPresets(CFArrayRef* outData) const override;
+    // kAudioUnitErr_InvalidProperty for a number outside the factory presets.
+    OSStatus NewFactoryPresetSet(const AUPreset& preset) override;
+
+    // The shell's own properties of the global scope: Cocoa view, value
+    // texts, offline render, MIDI output, render context, GUI object.
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32& outDataSize, bool& outWritable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         const void* inData, UInt32 inDataSize) override;
+
+    OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
+                              AudioUnitParameterInfo& outInfo) override;
+    // Seconds at the sample rate of output 0; both throw
+    // kAudioUnitErr_InvalidElement without that element.
+    Float64 GetLatency() override;
+    Float64 GetTailTime() override;
+    bool SupportsTail() override { return true; }
+    // The SDK's flag, then the bypass parameter, so that the plug-in and its
+    // user interface follow the host.
+    void SetBypassEffect(bool bypass) override;
+
     Orrin::Audio::Plugin::CAudioPluginInternals& GetInternals() { return m_internals; }
     CAUParamsAdapter& GetInputAdapters() { return m_inputAdapters; }
     CConstAUParamsAdapter& GetOutputAdapters() { return m_outputAdapters; }
@@ -114,6 +143,9 @@ private:
     void ResizeStreams();
     // Announces the parameters whose display name changed.
     void NotifyParameterInfo();
+    // The display name a parameter was given, or null.
+    const char* GetCustomParameterName(bool output, int index) const;
+    void ReleasePresetRecords() const;
 
     using CCommand = Orrin::Core::TCommandListener<Orrin::Core::TCommand<CAUPlug>>;
 
@@ -148,6 +180,8 @@ private:
     CCommand m_parameterInfoCommand{&CAUPlug::NotifyParameterInfo, this};
     bool m_nonPersistentParameter = false;
     std::atomic<bool> m_offline{false};
+    // What the array of the last GetPresets points into; the names are ours.
+    mutable std::vector<AUPreset> m_presetRecords;
 };
 
 } // namespace OrrinExt::AUPlugin

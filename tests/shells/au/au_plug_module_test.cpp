@@ -55,6 +55,7 @@ protected:
             std::filesystem::copy_file(ORRIN_AU_PLUG_MODULE, module, error);
         ASSERT_FALSE(error) << error.message();
         project.config.audioConfig = Orrin::Audio::DSP::CProcessInfo(1, 2);
+        project.metadata.productInfo.SetVersion("1.23");
         Pack();
         // Kept loaded, as hosts keep plug-in modules: what the module keeps
         // for the life of the process stays reachable.
@@ -110,6 +111,11 @@ TEST_F(AUPlugModuleLoadTest, BothEntriesOpenAnInstanceOfThePackagedPlayer)
 
     AUHost viaEntry;
     ASSERT_EQ(viaEntry.OpenEntry(description, entry), noErr);
+    // The module's first answer is the product's version packed, kept for
+    // the process.
+    ComponentParameters version{0, 0, kComponentVersionSelect, 0, {0}};
+    const Handle instance = GetComponentInstanceStorage(viaEntry.GetUnit());
+    EXPECT_EQ(entry(&version, instance), 0x00010203);
     ExpectOpenInstance(viaEntry);
 }
 
