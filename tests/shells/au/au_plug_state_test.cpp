@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstring>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -272,6 +274,71 @@ TEST_F(AUPlugStateTest, ParameterDescriptionsAndTheHostsBypass)
     EXPECT_EQ(stored, 1.0f);
     ASSERT_EQ(SetGlobal(kAudioUnitProperty_BypassEffect, UInt32{0}), noErr);
     EXPECT_EQ(Bypass().GetValue(), 0.0);
+}
+
+// Script parameters are shown by the names the script gives them; a name
+// that changes later is announced to the host.
+TEST_F(AUPlugTest, ParametersAreShownByTheirDisplayNamesAndRenamesAreAnnounced)
+{
+    Pack("array<double> inputParameters(1);\narray<string> inputParametersNames = {\"Drive\"};\n"
+         "array<double> outputParameters(1);\narray<string> outputParametersNames = {\"Level\"};\n"
+         "void processBlock(BlockData& data) {}\n");
+    const AudioComponentDescription description{kAudioUnitType_Effect, 0x54657374, 0x4F72726E, 0, 0};
+    ASSERT_EQ(host.Open(description, Factory), noErr);
+    ASSERT_EQ(host.Initialize(), noErr);
+    CAUPlug& plug = Plug();
+    const int inputs = plug.GetInputAdapters().GetCount();
+    const int total = inputs + plug.GetOutputAdapters().GetCount();
+
+    const auto name = [&](int id) {
+        AudioUnitParameterInfo info{};
+        EXPECT_EQ(plug.GetParameterInfo(kAudioUnitScope_Global, static_cast<AudioUnitParameterID>(id), info), noErr);
+        // The host releases the strings.
+        if (info.cfNameString)
+            CFRelease(info.cfNameString);
+        if (info.unitName)
+            CFRelease(info.unitName);
+        return std::string(info.name);
+    };
+    int drive = -1;
+    int level = -1;
+    for (int id = 0; id < total; ++id)
+    {
+        const std::string shown = name(id);
+        if (shown == "Drive")
+            drive = id;
+        if (shown == "OUT:Level")
+            level = id;
+    }
+    ASSERT_GT(drive, 0);
+    EXPECT_STRNE(plug.GetInputAdapters().GetAdapter(drive).GetInfo().GetName(), "Drive");
+    ASSERT_GE(level, inputs);
+    EXPECT_EQ(name(0), "Bypass");
+
+    ASSERT_EQ(host.ListenToProperty(kAudioUnitProperty_ParameterInfo), noErr);
+    auto* displayName = const_cast<Orrin::DataModel::ICaptureString*>(
+        plug.GetInternals().GetParamDisplayName(false, drive));
+    ASSERT_NE(displayName, nullptr);
+    displayName->SetValue("Gain");
+    // The announcement comes from the internals' timer.
+    std::vector<AUHost::PropertyChange> changes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (changes.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        changes = host.TakePropertyChanges();
+    }
+    std::set<AudioUnitElement> announced;
+    for (const AUHost::PropertyChange& change : changes)
+    {
+        EXPECT_EQ(change.id, kAudioUnitProperty_ParameterInfo);
+        EXPECT_EQ(change.scope, kAudioUnitScope_Global);
+        announced.insert(change.element);
+    }
+    EXPECT_TRUE(announced.count(static_cast<AudioUnitElement>(drive)));
+    EXPECT_TRUE(announced.count(static_cast<AudioUnitElement>(level)));
+    EXPECT_FALSE(announced.count(0)) << "Bypass has no display name";
+    EXPECT_EQ(name(drive), "Gain");
 }
 
 TEST_F(AUPlugStateTest, LatencyAndTailInSeconds)
