@@ -20,6 +20,7 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/default_get_value_converter.h"
 #include "skin/metadata_helper_callback.h"
+#include "skin/model_state.h"
 #include "skin/reset_command.h"
 #include "skin/string_length.h"
 
@@ -1036,27 +1037,46 @@ void CSkinModel::RemoveObject(const char* id)
     m_allObjects.Remove(id);
 }
 
-void CSkinModel::LogStateNotSupported() const
+void CSkinModel::GetState(CModelState& state, const Containers::IConstNamedAttributes* context, bool partial)
 {
-    if (Core::IMessageLog* log = m_allObjects.GetMessageLog())
-        log->LogMessage(Core::IMessageLog::kError, "model state not supported yet", 0);
+    state.Capture(m_persistentObjects, context, partial);
 }
 
-bool CSkinModel::Serialize(Serialization::IWriteDataStream&) const
+void CSkinModel::SetState(const CModelState& state)
 {
-    LogStateNotSupported();
-    return false;
+    if (!m_enabled)
+    {
+        state.Apply(m_persistentObjects);
+        return;
+    }
+    Enable(false);
+    state.Apply(m_persistentObjects);
+    Enable(true);
 }
 
-bool CSkinModel::DeSerialize(const Serialization::IReadDataStream&)
+bool CSkinModel::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    LogStateNotSupported();
-    return false;
+    // Capturing reads the persistent objects only; the model is not changed.
+    auto& self = const_cast<CSkinModel&>(*this);
+    CModelState state(self.GetPropertyValueFactory());
+    self.GetState(state, stream.GetContext(), false);
+    return stream.WriteObject("state", state);
 }
 
-void CSkinModel::GetState(CModelState&, const Containers::IConstNamedAttributes*, bool) { LogStateNotSupported(); }
-
-void CSkinModel::SetState(const CModelState&) { LogStateNotSupported(); }
+bool CSkinModel::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    CModelState state(GetPropertyValueFactory());
+    const bool partial = stream.IsPartialData();
+    if (partial)
+        GetState(state, stream.GetContext(), true);
+    const bool read = stream.ReadObject("state", state);
+    // Complete data without a readable state applies an empty one, which
+    // resets the persistent values; partial data applies the current ones.
+    if (!read && !partial)
+        state.Clear();
+    SetState(state);
+    return read;
+}
 
 // Life cycle.
 

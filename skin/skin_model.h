@@ -37,11 +37,14 @@ public:
     // Disconnects and clears.
     ~CSkinModel() override;
 
-    // Until model states are supported these log an error and change
-    // nothing; Serialize and DeSerialize report failure.
+    // The persistent objects' state as the object "state". Reading applies
+    // it (see DeSerialize's comment in the source for missing data).
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    // Captures the persistent objects into the state.
     void GetState(CModelState& state, const Containers::IConstNamedAttributes* context, bool partial) override;
+    // Applies the state to the persistent objects; an enabled model is
+    // disabled around it, so its pausables rest meanwhile.
     void SetState(const CModelState& state) override;
 
     const char* GetName() const override { return m_name.GetString(); }
@@ -169,7 +172,6 @@ private:
     void EndWatch(Runtime::IDynamicObject& object);
     void OnPersistentChanged() { m_persistentChangedEvent.Notify(); }
     void OnNotifiedChanged() { m_notifiedChangedEvent.Notify(); }
-    void LogStateNotSupported() const;
     // The script engine's part of Clear.
     void DeleteScriptEngine();
 

@@ -140,6 +140,13 @@ public:
     T* GetObject() const { return m_object->GetValue(); }
     // Takes over the object; copies of the pair keep the one they share.
     void SetObject(T* object) { m_object = Core::RefCountItemPtr<T*>(new Core::RefCountItem<T*>(object)); }
+    CInitCommand* GetInitCommand() const { return m_initCommand->GetValue(); }
+    // Takes over the command in a holder of its own; copies of the pair keep
+    // the one they share.
+    void SetInitCommand(CInitCommand* command)
+    {
+        m_initCommand = Core::RefCountItemPtr<CInitCommand*>(new Core::RefCountItem<CInitCommand*>(command));
+    }
 
 private:
     Core::CCharString m_name;

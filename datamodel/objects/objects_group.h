@@ -119,7 +119,7 @@ private:
 class CObjectsGroupWalk
 {
 public:
-    enum EKind { kCapture, kSerialize, kDeSerialize, kReset };
+    enum EKind { kCapture, kSerialize, kDeSerialize, kReset, kStateCapture, kStateApply };
 
     CObjectsGroupWalk(const IConstObjectsGroup& group, EKind kind);
     ~CObjectsGroupWalk();

@@ -11,6 +11,7 @@
 #include "core/containers/vector_views.h"
 #include "core/events/notify.h"
 #include "core/runtime/type_info.h"
+#include "datamodel/objects/object_info.h"
 #include "datamodel/values/collection_item.h"
 
 namespace Orrin::DataModel {
@@ -33,6 +34,11 @@ public:
 
 class ICollection : public virtual IConstCollection, public virtual Containers::ICount
 {
+public:
+    // The info of the object that publishes the count (a skin's "C.count"),
+    // which decides whether a loaded state may set the count; null when the
+    // count has no object of its own.
+    virtual const IConstObjectInfo* GetCountInfo() const = 0;
 };
 
 } // namespace Orrin::DataModel

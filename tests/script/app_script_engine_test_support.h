@@ -33,6 +33,7 @@ public:
     void Disconnect() override {}
     DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
     bool Prepare() override { return true; }
+    const DataModel::IConstObjectInfo* GetCountInfo() const override { return nullptr; }
 
     void AnnounceCount(int count) { m_countChanging.Notify(count); }
     void ItemsUpdated() { m_countChanged.Notify(); }

@@ -701,6 +701,7 @@ public:
     void Disconnect() override { m_log.push_back("disconnect"); }
     DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
     bool Prepare() override { return true; }
+    const DataModel::IConstObjectInfo* GetCountInfo() const override { return nullptr; }
 
 private:
     CLog& m_log;
@@ -726,16 +727,6 @@ TEST_F(SkinModelTest, APersistentCollectionNotifiesWhenItsCountChanges)
     EXPECT_EQ(calls, (CLog{"disconnect"}));
     model.GetPersistentChangedEvent()->RemoveListener(&persistent);
     model.Clear();
-}
-
-TEST_F(SkinModelTest, ModelStatesAreNotSupportedYet)
-{
-    Serialization::CXmlDataObject document("Root", 0);
-    EXPECT_FALSE(model.Serialize(document));
-    EXPECT_FALSE(model.DeSerialize(document));
-    ASSERT_EQ(log.GetCount(), 2u);
-    EXPECT_STREQ(log.GetMessage(0).text, "model state not supported yet");
-    EXPECT_EQ(log.GetMessage(1).type, Core::IMessageLog::kError);
 }
 
 } // namespace

@@ -44,6 +44,7 @@ public:
     void Disconnect() override {}
     DataModel::ICollectionItem* GetItem(int) override { return nullptr; }
     bool Prepare() override { return true; }
+    const DataModel::IConstObjectInfo* GetCountInfo() const override { return nullptr; }
 
 private:
     mutable Core::TArgEventProvider<int> m_countChanging;
