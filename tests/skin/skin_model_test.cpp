@@ -20,6 +20,7 @@
 #include "datamodel/objects/capture_string.h"
 #include "datamodel/values/model_objects.h"
 #include "script/app_script_engine_factory.h"
+#include "skin/model_state.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -726,6 +727,94 @@ TEST_F(SkinModelTest, APersistentCollectionNotifiesWhenItsCountChanges)
     EXPECT_EQ(persistent.count, 1);
     EXPECT_EQ(calls, (CLog{"disconnect"}));
     model.GetPersistentChangedEvent()->RemoveListener(&persistent);
+    model.Clear();
+}
+
+// A persistent parameter "gain" (range 0 to 1, default 0.25) and a log of
+// what happens to it and to the model.
+class SkinModelStateTest : public SkinModelTest
+{
+protected:
+    SkinModelStateTest()
+    {
+        gain.GetWritableInfo().SetMax(1.0);
+        gain.GetWritableInfo().SetDefault(0.25);
+        gain.SetValue(0.5);
+        EXPECT_TRUE(model.AddParam("gain", &gain, nullptr, 0));
+        EXPECT_TRUE(model.MakePersistent("gain", nullptr, true));
+    }
+    ~SkinModelStateTest() override { model.Clear(); }
+
+    CCaptureParam gain;
+};
+
+TEST_F(SkinModelStateTest, SerializeWritesTheStateObject)
+{
+    Serialization::CXmlDataObject document("Root");
+    ASSERT_TRUE(model.Serialize(document));
+    char* text = nullptr;
+    ASSERT_TRUE(document.SaveToString(text));
+    const std::string written(text);
+    delete[] text;
+    EXPECT_NE(written.find("<Root><state version=\"5\"><params pCount=\"1\"><p0 name=\"gain\" value=\"0.5\"/>"),
+              std::string::npos)
+        << written;
+
+    gain.SetValue(0.0);
+    EXPECT_TRUE(model.DeSerialize(document));
+    EXPECT_DOUBLE_EQ(gain.GetValue(), 0.5);
+}
+
+TEST_F(SkinModelStateTest, DeSerializeWithoutStateResetsCompleteDataAndKeepsPartialData)
+{
+    Serialization::CXmlDataObject complete("Root");
+    EXPECT_FALSE(model.DeSerialize(complete));
+    EXPECT_DOUBLE_EQ(gain.GetValue(), 0.25);
+
+    gain.SetValue(0.5);
+    Serialization::CXmlDataObject document("Root");
+    const Serialization::CXmlBaseDataObject partial(document.GetElement(), 0, nullptr, true);
+    EXPECT_FALSE(model.DeSerialize(partial));
+    EXPECT_DOUBLE_EQ(gain.GetValue(), 0.5);
+}
+
+TEST_F(SkinModelStateTest, SetStateOnAnEnabledModelPausesAroundTheApply)
+{
+    CLog calls;
+    CPausable pausable(calls);
+    model.AddPausable(&pausable, 0);
+    CLogListener enabled(calls, "enable event");
+    CLogListener changed(calls, "value");
+    model.GetEnableEvents()->AddListener(&enabled);
+    gain.GetValueChangedEvent().AddListener(&changed);
+
+    CModelState state;
+    state.GetParams().emplace_back("gain", 0.75);
+    model.SetState(state);
+    EXPECT_EQ(calls, (CLog{"enable event", "pause", "value", "resume", "enable event"}));
+    EXPECT_TRUE(model.IsEnabled());
+
+    // A disabled model is only applied to.
+    model.Enable(false);
+    calls.clear();
+    state.GetParams().front().SetValue(0.5);
+    model.SetState(state);
+    EXPECT_EQ(calls, (CLog{"value"}));
+
+    gain.GetValueChangedEvent().RemoveListener(&changed);
+    model.GetEnableEvents()->RemoveListener(&enabled);
+    model.Clear();
+}
+
+TEST_F(SkinModelStateTest, GetStateCapturesThePersistentObjectsOnly)
+{
+    CCaptureParam other;
+    ASSERT_TRUE(model.AddParam("other", &other, nullptr, 0));
+    CModelState state;
+    model.GetState(state, nullptr, true);
+    ASSERT_EQ(state.GetParams().size(), 1u);
+    EXPECT_STREQ(state.GetParams().front().GetName(), "gain");
+    EXPECT_TRUE(state.IsPartial());
     model.Clear();
 }
 
