@@ -66,7 +66,8 @@ void CSkinParser::TCommandMap<C>::Clear()
     m_map.clear();
 }
 
-CSkinParser::CSkinParser(Core::IMessageLog* log) : m_context(log), m_log(log)
+CSkinParser::CSkinParser(Core::IMessageLog* log)
+    : m_context(log), m_log(log), m_repeatRecorder("REPEAT", nullptr, log)
 {
     InitializeXMLPlatform();
     RegisterReservedElements();
@@ -74,6 +75,9 @@ CSkinParser::CSkinParser(Core::IMessageLog* log) : m_context(log), m_log(log)
 
 CSkinParser::~CSkinParser()
 {
+    // Paused instances go before the templates they play.
+    DeletePendingInstances(0);
+    m_contentRecorder.reset();
     m_beginHandlers.Clear();
     m_endHandlers.Clear();
     m_scriptEngine.Release();
@@ -171,34 +175,43 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
-    bool refused = false;
-    const bool result = DispatchStart(name, attributes, refused);
-    // Pushed after the dispatch: the element's children come later, and a
-    // document read by its handler has closed all its own elements by now.
-    m_refusedElements.push_back(refused);
+    EOpenElement kind = EOpenElement::kDispatched;
+    const bool result = DispatchStart(name, attributes, kind);
+    // Pushed after the dispatch: the element's children come later, and
+    // whatever its handler or template emitted is closed by now, or is paused
+    // and closes after it.
+    m_openElements.push_back(kind);
     m_success = m_success && result;
     return result;
 }
 
 bool CSkinParser::EndElement(const char* name)
 {
+    EOpenElement kind = EOpenElement::kDispatched;
+    if (!m_openElements.empty())
+    {
+        kind = m_openElements.back();
+        m_openElements.pop_back();
+    }
     // An element refused at its opening tag was never dispatched: its closing
     // tag must not reach an end handler or the depth either.
-    bool refused = false;
-    if (!m_refusedElements.empty())
-    {
-        refused = m_refusedElements.back();
-        m_refusedElements.pop_back();
-    }
-    if (refused)
+    if (kind == EOpenElement::kRefused)
         return true;
-    const bool result = DispatchEnd(name);
+    bool result = true;
+    if (kind == EOpenElement::kTemplate)
+        result = EndTemplateElement();
+    else
+        result = DispatchEnd(name);
     m_success = m_success && result;
     return result;
 }
 
-bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, bool& refused)
+bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind)
 {
+    if (m_repeatRecording)
+    {
+        return m_repeatRecorder.StartElement(name, attributes);
+    }
     if (m_defineMode)
     {
         ++m_depth;
@@ -214,6 +227,10 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
         m_context.defines.Define(name, attributes);
         return true;
     }
+    if (m_templateMode)
+    {
+        return m_context.templates.StartElement(name, attributes);
+    }
     if (m_undefineMode)
     {
         ++m_depth;
@@ -222,7 +239,7 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
     }
     if (!CheckRootElement(name, attributes))
     {
-        refused = true;
+        kind = EOpenElement::kRefused;
         return false;
     }
     if (m_context.defines.GetBaseType(name))
@@ -233,14 +250,24 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
                 (std::string(name) + ": the chain of base_type definitions loops or is longer than " +
                  std::to_string(kMaxDefinitionChain))
                     .c_str());
-            refused = true;
+            kind = EOpenElement::kRefused;
             return false;
         }
         // A copy: the definition may change while the element is handled.
         const Core::CCharString baseType(m_context.defines.Expand(name, attributes));
-        return DispatchStart(baseType, attributes, refused);
+        return DispatchStart(baseType, attributes, kind);
     }
     Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
+    if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplates().Find(name))
+    {
+        kind = EOpenElement::kTemplate;
+        return StartTemplateElement(name, *parsedTemplate, attributes);
+    }
+    if (m_contentRecorder && m_recordingDepth >= 0)
+    {
+        ++m_recordingDepth;
+        return m_contentRecorder->StartElement(name, attributes);
+    }
     ++m_depth;
     bool handled = false;
     return CallElementHandler(name, attributes, handled);
@@ -248,6 +275,18 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
 
 bool CSkinParser::DispatchEnd(const char* name)
 {
+    if (m_repeatRecording && m_repeatRecorder.GetOpenNodeCount() != 1 &&
+        !(std::strcmp(name, "REPEAT") == 0 && m_repeatRecorder.GetNesting() == 0))
+    {
+        m_repeatRecorder.EndElement(name);
+        return true;
+    }
+    if (m_templateMode && m_context.templates.GetOpenNodeCount() != 1 &&
+        (std::strcmp(name, "TEMPLATE") != 0 || m_context.templates.GetNesting() > 0))
+    {
+        m_context.templates.EndElement(name);
+        return true;
+    }
     if (!m_defineMode && !m_undefineMode)
     {
         if (const char* baseType = m_context.defines.GetBaseType(name))
@@ -257,6 +296,12 @@ bool CSkinParser::DispatchEnd(const char* name)
                 return false;
             return DispatchEnd(Core::CCharString(baseType));
         }
+    }
+    if (m_contentRecorder && m_recordingDepth > 0)
+    {
+        --m_recordingDepth;
+        m_contentRecorder->EndElement(name);
+        return true;
     }
     bool result = true;
     if ((!m_defineMode || std::strcmp(name, "DEFINE") == 0) && (!m_undefineMode || std::strcmp(name, "UNDEFINE") == 0))
@@ -332,50 +377,6 @@ bool CSkinParser::IsDefinitionChainValid(const char* name) const
                 return false;
         chain.push_back(baseType);
     }
-    return true;
-}
-
-// Reserved elements of later work: registered so that their names stay
-// reserved, refused until they are supported.
-
-bool CSkinParser::NotSupportedYet(const char* element)
-{
-    Log(Core::IMessageLog::kError, (std::string(element) + ": not supported yet").c_str());
-    return false;
-}
-
-bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes&)
-{
-    return NotSupportedYet("INCLUDE");
-}
-
-bool CSkinParser::StartIncludeOnce(const Containers::IConstNamedAttributes&)
-{
-    return NotSupportedYet("INCLUDE_ONCE");
-}
-
-bool CSkinParser::StartTemplate(const Containers::IConstNamedAttributes&)
-{
-    return NotSupportedYet("TEMPLATE");
-}
-
-bool CSkinParser::EndTemplate()
-{
-    return true;
-}
-
-bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes&)
-{
-    return NotSupportedYet("TEMPLATE_UNLOAD");
-}
-
-bool CSkinParser::StartRepeat(const Containers::IConstNamedAttributes&)
-{
-    return NotSupportedYet("REPEAT");
-}
-
-bool CSkinParser::EndRepeat()
-{
     return true;
 }
 

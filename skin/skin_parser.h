@@ -4,11 +4,19 @@
 // its owner registered under the element's name.
 //
 // Between the reader and the handlers runs the language's preprocessor:
-// reserved elements define element types (DEFINE, UNDEFINE) and variables
-// (VARIABLE, LOCAL_VARIABLE), and every attribute value is expanded with the
-// variables ($name$) before a handler sees it. INCLUDE, INCLUDE_ONCE, TEMPLATE,
-// TEMPLATE_UNLOAD and REPEAT are registered but not supported yet: each logs
-// an error and fails its element.
+// reserved elements read other files in place (INCLUDE, INCLUDE_ONCE), define
+// element types (DEFINE, UNDEFINE), variables (VARIABLE, LOCAL_VARIABLE) and
+// templates (TEMPLATE, TEMPLATE_UNLOAD), and repeat their content (REPEAT);
+// every attribute value is expanded with the variables ($name$) before a
+// handler sees it. A handler may record the content of its element instead of
+// having it dispatched (StartRecordingContent), and hand the parser's context
+// to another parser that plays that content later.
+//
+// Expansion is bounded: templates nest at most kMaxTemplateNesting deep and
+// one template at most kMaxTemplateInstances times, a REPEAT runs at most
+// kMaxRepeatIterations times, one parse plays at most kMaxExpansions template
+// instances and REPEAT iterations together, and included documents nest at
+// most kMaxIncludeNesting deep. Each refusal is an error that fails the parse.
 //
 // Use: construct with a log, Reset, register handlers, set the root element
 // name, then ParseFile or ParseString; Reset and register again for another
@@ -31,7 +39,11 @@
 #include <boost/unordered_map.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -43,8 +55,10 @@
 #include "core/text/char_string.h"
 #include "core/text/fnv_hash.h"
 #include "script/as_engine.h"
+#include "skin/parsed_template.h"
 #include "skin/parser_element_handler.h"
 #include "skin/skin_parser_context.h"
+#include "skin/template_parser.h"
 
 namespace Orrin::AppEngine {
 
@@ -59,6 +73,17 @@ public:
     static constexpr int kMaxDefinitionChain = 32;
     // Entity references one document may expand.
     static constexpr unsigned kEntityExpansionLimit = 1000;
+    // Live instances of one template; the next use is refused as recursion.
+    static constexpr int kMaxTemplateInstances = 128;
+    // Template instances inside one another.
+    static constexpr int kMaxTemplateNesting = 256;
+    // Iterations of one REPEAT.
+    static constexpr int kMaxRepeatIterations = 65536;
+    // Template instances and REPEAT iterations of one top-level parse,
+    // included documents counted with it.
+    static constexpr int64_t kMaxExpansions = 1000000;
+    // Documents read by INCLUDE inside one another.
+    static constexpr int kMaxIncludeNesting = 32;
 
     explicit CSkinParser(Core::IMessageLog* log);
     ~CSkinParser() override;
@@ -72,6 +97,9 @@ public:
     // Deletes every handler, then registers the reserved elements again.
     void Reset();
     void RegisterReservedElements();
+    // The template instances and REPEAT iterations one parse may play;
+    // kMaxExpansions unless an owner that reads small markup sets less.
+    void SetExpansionLimit(int64_t limit) { m_expansionLimit = limit; }
     // Declaration passes switch reports of unknown elements off.
     void SetReportUnknownElements(bool report) { m_reportUnknownElements = report; }
 
@@ -111,8 +139,47 @@ public:
     // The integer form: a whole integer text, else the formula's value
     // truncated toward zero (saturated; 0 for NaN). Absent or empty gives 0.
     bool GetIntAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
-    // A new[] copy of the text with the variables expanded; the caller frees it.
+    // A new[] copy of the text with the parameters of the template being
+    // played (and of REPEATs inside it, not of templates around it) and then
+    // the variables expanded; the caller frees it.
     void PreprocessText(const char* text, char*& result);
+
+    // Content recording: called by a begin handler, the content of its
+    // element is recorded (already preprocessed) instead of dispatched, until
+    // its end handler stops it. Only one recording is open at a time; a second
+    // start does nothing. Stop hands back the owner given to Start and the
+    // recorded template (the caller deletes it), or null when nothing was
+    // being recorded.
+    void StartRecordingContent(void* owner);
+    IParsedTemplate* StopRecordingContent(void** owner);
+    // A new context (the caller deletes it) with copies of what the flags
+    // (CSkinParserContext::kContext...) name; it logs nothing.
+    CSkinParserContext* ExportContext(int flags) const;
+    // Takes the context's file location and variables in place of this
+    // parser's, adds its definitions of names not defined here, and replaces
+    // every template by its templates.
+    void ImportContext(const CSkinParserContext& context);
+
+    // File attributes, resolved against the base directory. The results are
+    // new[] texts the caller frees; null means not found.
+    // The attribute name + suffix; else, with an alternative suffix, the
+    // attribute name with that suffix inserted before the extension (not
+    // tested for existence).
+    char* GetFilePathAttribute(const Containers::IConstNamedAttributes& attributes, const char* name,
+                               const char* suffix = nullptr, const char* alternativeSuffix = nullptr);
+    // The attribute named by all parts joined, as written; else the file of a
+    // shorter name with the remaining parts inserted before its extension,
+    // longest name first, when that file exists ("image", "_top_left":
+    // image_top_left, else image's file with "_top_left", else image's file).
+    char* FindStateFileAttribute(const Containers::IConstNamedAttributes& attributes,
+                                 const std::vector<const char*>& parts);
+    // The attribute named by parts and suffix parts joined, as written; else
+    // existing files of shorter names with suffixes inserted, dropping leading
+    // suffix parts before leading name parts, so a mouse mask falls back to
+    // the display mask.
+    char* FindCompanionFileAttribute(const Containers::IConstNamedAttributes& attributes,
+                                     const std::vector<const char*>& parts,
+                                     const std::vector<const char*>& suffixParts);
 
     // The path names an existing file that is not a directory. Answers are
     // cached for the parser's life: a file created later is not seen.
@@ -179,13 +246,41 @@ private:
     bool StartRepeat(const Containers::IConstNamedAttributes& attributes);
     bool EndRepeat();
     bool EndSimpleElement();
-    bool NotSupportedYet(const char* element);
 
-    // The decision order of an opening and a closing tag. `refused` is set for
-    // an element that is neither dispatched nor counted (root-element rule,
-    // broken definition chain).
-    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, bool& refused);
+    // How an opening tag was taken, so that its closing tag is taken the same
+    // way whatever changed in between.
+    enum class EOpenElement : uint8_t
+    {
+        kDispatched,
+        // Neither dispatched nor counted (root-element rule, broken definition chain).
+        kRefused,
+        // Instantiated a template (or was refused as one): its entry of the
+        // pending template instances is taken back at the closing tag.
+        kTemplate,
+    };
+
+    // The decision order of an opening and a closing tag.
+    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind);
     bool DispatchEnd(const char* name);
+    // An element named like a template: its instance is played up to its
+    // inner content.
+    bool StartTemplateElement(const char* name, IParsedTemplate& parsedTemplate,
+                              const Containers::IConstNamedAttributes& attributes);
+    bool EndTemplateElement();
+    // Removes an instance and the separator below it from the instance stack.
+    void RemoveTemplateInstance(IParsedTemplateInstance* instance);
+    // Counts one template instance or REPEAT iteration; false once the parse
+    // has played too many.
+    bool CountExpansion();
+    // Reads a document for INCLUDE: refused too deep, and what a document that
+    // stopped early left open (paused templates, modes, recordings) is closed.
+    // `name` names the document in messages.
+    bool IncludeDocument(const char* name, const std::function<bool()>& read);
+    // Deletes paused template instances newest first, down to the given count.
+    void DeletePendingInstances(size_t count);
+    // Suffix fallback over one list of name parts.
+    char* FindWithSuffixFallback(const Containers::IConstNamedAttributes& attributes,
+                                 const std::vector<const char*>& parts);
     // The root-element rule for one element; false when it is violated.
     bool CheckRootElement(const char* name, const Containers::IConstNamedAttributes& attributes);
     void LoadBuildTimeScript(const Containers::IConstNamedAttributes& attributes);
@@ -217,8 +312,35 @@ private:
     // (depth of the enclosing element, name) of each local variable.
     std::deque<std::pair<int, Core::CCharString>> m_localVariables;
     int m_depth = 0;
-    // One entry per open element: whether its opening tag was refused.
-    std::vector<bool> m_refusedElements;
+    // One entry per open element.
+    std::vector<EOpenElement> m_openElements;
+    bool m_templateMode = false;
+
+    // REPEAT: the body being recorded and the parameters of its opening tag.
+    CTemplateParser m_repeatRecorder;
+    int m_repeatCount = 0;
+    int m_repeatStart = 0;
+    Core::CCharString m_repeatIndexList;
+    Core::CCharString m_repeatIndexName;
+    bool m_repeatRecording = false;
+
+    // Content recording.
+    std::unique_ptr<CTemplateParser> m_contentRecorder;
+    void* m_recordingOwner = nullptr;
+    int m_recordingDepth = 0;
+
+    std::set<std::string> m_includedOnce;
+    int m_includeNesting = 0;
+    // One entry per open template element: its paused instance, or null.
+    // Owns the instances.
+    std::deque<IParsedTemplateInstance*> m_pendingInstances;
+    // Instances being played; a null entry precedes the instance of each
+    // template element (REPEAT iterations have none).
+    std::vector<IParsedTemplateInstance*> m_instanceStack;
+    int m_templateNesting = 0;
+    int64_t m_expansions = 0;
+    int64_t m_expansionLimit = kMaxExpansions;
+    bool m_expansionStopped = false;
     AngelScriptEngine::CASEngine m_scriptEngine;
 };
 

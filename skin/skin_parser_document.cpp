@@ -95,11 +95,22 @@ bool CSkinParser::ParseString(const char* bytes, size_t length)
 
 void CSkinParser::ResetDocumentState()
 {
+    m_repeatRecorder.Clear();
+    m_repeatCount = 0;
+    m_repeatStart = 0;
+    m_repeatIndexList.Clear();
+    m_repeatIndexName.Clear();
+    m_repeatRecording = false;
+    m_includedOnce.clear();
+    m_includeNesting = 0;
+    m_expansions = 0;
+    m_expansionStopped = false;
     m_rootSeen = false;
     m_defineMode = false;
     m_undefineMode = false;
+    m_templateMode = false;
     m_depth = 0;
-    m_refusedElements.clear();
+    m_openElements.clear();
     m_success = true;
     m_scriptEngine.CreateEngine(m_log, true, true);
     SetBuiltInVariables();
@@ -107,13 +118,32 @@ void CSkinParser::ResetDocumentState()
 
 void CSkinParser::ClearDocumentState()
 {
+    // A document that stopped early (a fatal reader error) may leave a
+    // recording open and template instances paused: the recorder must not
+    // swallow the next parse, and the instances go before their templates.
+    m_contentRecorder.reset();
+    m_recordingOwner = nullptr;
+    m_recordingDepth = 0;
+    DeletePendingInstances(0);
+    m_instanceStack.clear();
+    m_templateNesting = 0;
     m_context.defines.ClearDefinitions();
+    m_context.templates.Clear();
+    m_repeatRecorder.Clear();
+    m_repeatCount = 0;
+    m_repeatStart = 0;
+    m_repeatIndexList.Clear();
+    m_repeatIndexName.Clear();
+    m_repeatRecording = false;
     m_context.variables.Clear();
+    m_includedOnce.clear();
+    m_includeNesting = 0;
     m_localVariables.clear();
-    m_refusedElements.clear();
+    m_openElements.clear();
     m_rootSeen = false;
     m_defineMode = false;
     m_undefineMode = false;
+    m_templateMode = false;
     m_context.baseDirectory.Set("");
     m_depth = 0;
     m_scriptEngine.Release();

@@ -197,7 +197,18 @@ bool CSkinParser::GetIntAttribute(const Containers::IConstNamedAttributes& attri
 
 void CSkinParser::PreprocessText(const char* text, char*& result)
 {
+    // The instances after the last separator: the template element being
+    // played and the REPEATs inside it, oldest first.
+    size_t first = m_instanceStack.size();
+    while (first > 0 && m_instanceStack[first - 1])
+        --first;
     Core::CCharString expanded(text);
+    for (size_t i = first; i < m_instanceStack.size(); ++i)
+    {
+        char* step = nullptr;
+        m_instanceStack[i]->ExpandParameters(expanded, step);
+        expanded.Adopt(step);
+    }
     Containers::ExpandVariables(m_context.variables, expanded, '$');
     result = expanded.Duplicate();
 }

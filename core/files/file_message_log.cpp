@@ -1,13 +1,45 @@
 #include "core/files/file_message_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/text/string_functions.h"
 
 namespace Orrin::CoreUtilities {
 
+namespace {
+
+// Opens the log file anew (truncated). The path may lie in a folder others
+// can write to: a symbolic link planted as its last component is not
+// followed, a FIFO is not waited on, and anything but a regular file (new or
+// existing) is left alone and gives no file, as one that cannot be opened.
+std::FILE* OpenLogFile(const char* path)
+{
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || ::ftruncate(descriptor, 0) != 0)
+    {
+        ::close(descriptor);
+        return nullptr;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(descriptor, "w");
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
+
+} // namespace
+
 CFileMessageLog::CFileMessageLog(const char* path) : m_path(path)
 {
     if (path)
-        m_file = std::fopen(path, "w");
+        m_file = OpenLogFile(path);
 }
 
 CFileMessageLog::~CFileMessageLog()
@@ -50,7 +82,7 @@ void CFileMessageLog::Open(const char* path)
         return;
     }
     m_path.Set(path);
-    m_file = std::fopen(path, "w");
+    m_file = OpenLogFile(path);
     m_logged = false;
     m_unflushed = false;
 }
@@ -62,7 +94,7 @@ void CFileMessageLog::Reset()
     {
         Close();
         if (!m_path.IsEmpty())
-            m_file = std::fopen(m_path.GetString(), "w");
+            m_file = OpenLogFile(m_path.GetString());
         m_logged = false;
         m_unflushed = false;
         m_lastMessage.Clear(true);

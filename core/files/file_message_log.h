@@ -21,7 +21,9 @@ namespace Orrin::CoreUtilities {
 class CFileMessageLog : public Core::IMessageLog
 {
 public:
-    // A non-null path is opened for writing at once; an existing file is truncated.
+    // A non-null path is opened for writing at once; an existing file is
+    // truncated. Only a regular file is written to: a symbolic link as the
+    // path's last component, a FIFO or a device gives no file.
     explicit CFileMessageLog(const char* path = nullptr);
     CFileMessageLog(const CFileMessageLog&) = delete;
     CFileMessageLog& operator=(const CFileMessageLog&) = delete;

@@ -90,22 +90,6 @@ TEST(SkinParserTest, RegistrationReplacesAndDeletesAndANullNameDeletesTheCommand
     EXPECT_TRUE(secondDeleted);
 }
 
-TEST(SkinParserTest, ElementsOfLaterWorkLogAndFailTheirElementButTheirContentIsDispatched)
-{
-    const char* elements[] = {"INCLUDE", "INCLUDE_ONCE", "TEMPLATE", "TEMPLATE_UNLOAD", "REPEAT"};
-    for (const char* element : elements)
-    {
-        CParserFixture f;
-        f.parser.SetRootElementName("SKIN");
-        f.Record("KNOB");
-        const std::string text =
-            std::string("<SKIN><") + element + " id=\"t\" file=\"x.xml\" count=\"2\"><KNOB/></" + element + "></SKIN>";
-        EXPECT_FALSE(f.parser.ParseString(text.c_str())) << element;
-        EXPECT_EQ(f.MessagesOfType(kError), Strings{std::string(element) + ": not supported yet"});
-        EXPECT_EQ(f.Events(), (Strings{"<KNOB", ">KNOB"})) << element;
-    }
-}
-
 TEST(SkinParserTest, RootElementViolationsAreReportedWhileTheRestIsDispatched)
 {
     struct Case

@@ -2,12 +2,16 @@
 // record what reaches them, and readers of the log.
 #pragma once
 
+#include <pthread.h>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/files/mem_message_log.h"
 #include "skin/skin_parser.h"
@@ -119,6 +123,44 @@ public:
     CoreUtilities::CMemMessageLog log;
     AppEngine::CSkinParser parser;
     std::vector<CCall> calls;
+};
+
+// Runs `body` on a thread whose stack is `size` bytes: expansion that recurses
+// must stay within the stack of a plug-in's user-interface thread.
+inline void RunOnStackOf(size_t size, const std::function<void()>& body)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    if (created != 0)
+    {
+        ADD_FAILURE() << "no thread with a stack of " << size << " bytes";
+        return;
+    }
+    pthread_join(thread, nullptr);
+}
+
+// Counts messages by type and keeps each distinct text once, with its count:
+// for expansions that log too much to keep.
+class CCountingLog : public Core::IMessageLog
+{
+public:
+    void LogMessage(int type, const char* text, unsigned) override
+    {
+        if (type >= 0 && type < 3)
+            ++counts[type];
+        ++texts[text ? text : ""];
+    }
+
+    int counts[3] = {0, 0, 0};
+    std::map<std::string, int> texts;
 };
 
 } // namespace Orrin::Testing

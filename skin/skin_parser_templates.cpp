@@ -1,0 +1,301 @@
+// Templates, REPEAT, content recording and parser contexts.
+#include "skin/skin_parser.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/containers/named_attribute_functions.h"
+#include "core/text/string_functions.h"
+
+namespace Orrin::AppEngine {
+
+bool CSkinParser::StartTemplate(const Containers::IConstNamedAttributes& attributes)
+{
+    m_templateMode = true;
+    return m_context.templates.BeginTemplate(attributes);
+}
+
+bool CSkinParser::EndTemplate()
+{
+    m_context.templates.EndTemplate();
+    m_templateMode = false;
+    return true;
+}
+
+bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes& attributes)
+{
+    const char* id = attributes.GetValue("template_id");
+    if (Core::IsEmptyString(id))
+        return true;
+    IParsedTemplatesMap& templates = m_context.templates.GetTemplates();
+    IParsedTemplate* parsedTemplate = templates.Find(id);
+    if (!parsedTemplate)
+        return true;
+    const auto usesIt = [parsedTemplate](const IParsedTemplateInstance* instance) {
+        return instance && instance->GetTemplate() == parsedTemplate;
+    };
+    if (std::any_of(m_instanceStack.begin(), m_instanceStack.end(), usesIt))
+    {
+        Log(Core::IMessageLog::kWarning,
+            ("Line " + std::to_string(GetCurrentLine()) + ":'" + id +
+             ": TEMPLATE_UNLOAD directive ignored. Cannot undefine a template from within itself.")
+                .c_str());
+        return true;
+    }
+    delete templates.Remove(id);
+    return true;
+}
+
+bool CSkinParser::CountExpansion()
+{
+    if (m_expansionStopped)
+        return false;
+    if (++m_expansions > m_expansionLimit)
+    {
+        m_expansionStopped = true;
+        Log(Core::IMessageLog::kError,
+            ("Template expansion stopped: more than " + std::to_string(m_expansionLimit) +
+             " template instances and REPEAT iterations in one document.")
+                .c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsedTemplate,
+                                       const Containers::IConstNamedAttributes& attributes)
+{
+    if (parsedTemplate.GetInstanceCount() >= kMaxTemplateInstances)
+    {
+        Log(Core::IMessageLog::kWarning,
+            (std::string("Recursion detected: '") + name + " has been recursively instantiated more than " +
+             std::to_string(kMaxTemplateInstances) + " times.")
+                .c_str());
+        m_pendingInstances.push_back(nullptr);
+        return false;
+    }
+    // Only one template's own instances are counted above: templates that
+    // use each other, or one that uses itself twice, are bounded here.
+    if (m_templateNesting >= kMaxTemplateNesting)
+    {
+        Log(Core::IMessageLog::kError, (std::string(name) + ": templates nested more than " +
+                                        std::to_string(kMaxTemplateNesting) + " levels deep, element not played.")
+                                           .c_str());
+        m_pendingInstances.push_back(nullptr);
+        return false;
+    }
+    if (!CountExpansion())
+    {
+        m_pendingInstances.push_back(nullptr);
+        return false;
+    }
+    ++m_depth;
+    IParsedTemplateInstance* instance = parsedTemplate.Instantiate(attributes, *this);
+    m_instanceStack.push_back(nullptr);
+    m_instanceStack.push_back(instance);
+    ++m_templateNesting;
+    if (instance->Play())
+    {
+        RemoveTemplateInstance(instance);
+        delete instance;
+        instance = nullptr;
+    }
+    --m_depth;
+    DropLocalVariables();
+    m_pendingInstances.push_back(instance);
+    return true;
+}
+
+bool CSkinParser::EndTemplateElement()
+{
+    if (m_pendingInstances.empty())
+        return true;
+    IParsedTemplateInstance* instance = m_pendingInstances.back();
+    m_pendingInstances.pop_back();
+    if (instance)
+    {
+        instance->Play();
+        RemoveTemplateInstance(instance);
+        delete instance;
+    }
+    return true;
+}
+
+void CSkinParser::RemoveTemplateInstance(IParsedTemplateInstance* instance)
+{
+    for (size_t i = m_instanceStack.size(); i-- > 0;)
+    {
+        if (m_instanceStack[i] != instance)
+            continue;
+        const size_t from = i > 0 && m_instanceStack[i - 1] == nullptr ? i - 1 : i;
+        m_instanceStack.erase(m_instanceStack.begin() + static_cast<std::ptrdiff_t>(from),
+                              m_instanceStack.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        --m_templateNesting;
+        return;
+    }
+}
+
+void CSkinParser::DeletePendingInstances(size_t count)
+{
+    while (m_pendingInstances.size() > count)
+    {
+        IParsedTemplateInstance* instance = m_pendingInstances.back();
+        m_pendingInstances.pop_back();
+        if (instance)
+        {
+            RemoveTemplateInstance(instance);
+            delete instance;
+        }
+    }
+}
+
+bool CSkinParser::StartRepeat(const Containers::IConstNamedAttributes& attributes)
+{
+    bool result = true;
+    int count = 0;
+    if (!GetIntAttribute(attributes, "count", count))
+    {
+        count = 0;
+        result = false;
+    }
+    int start = 0;
+    if (!GetIntAttribute(attributes, "start", start))
+    {
+        start = 0;
+        result = false;
+    }
+    const char* indexList = attributes.GetValue("index_list");
+    if (indexList && attributes.GetValue("count"))
+        Log(Core::IMessageLog::kWarning, "REPEAT: index_list attribute overrides count attribute");
+    m_repeatCount = count;
+    m_repeatStart = start;
+    m_repeatIndexList.Set(indexList);
+    const char* indexName = attributes.GetValue("index_name");
+    m_repeatIndexName.Set(indexName ? indexName : "index");
+    m_repeatRecording = true;
+    Containers::CNamedAttributes id;
+    id.SetValue("id", "RepeatTemplate");
+    m_repeatRecorder.BeginTemplate(id);
+    return result;
+}
+
+bool CSkinParser::EndRepeat()
+{
+    m_repeatRecorder.EndTemplate();
+    m_repeatRecording = false;
+    const std::unique_ptr<IParsedTemplate> body(m_repeatRecorder.GetTemplates().Remove("RepeatTemplate"));
+    const int count = m_repeatCount;
+    const int start = m_repeatStart;
+    const std::string indexList = m_repeatIndexList.GetString();
+    const std::string indexName = m_repeatIndexName.GetString();
+    m_repeatCount = 0;
+    m_repeatStart = 0;
+    m_repeatIndexList.Clear();
+    m_repeatIndexName.Clear();
+    // The body may hold REPEATs of its own, which record while this one plays.
+    m_repeatRecorder.Clear();
+    if (!body)
+        return true;
+
+    // The list's items, or the count; either is bounded before anything plays.
+    std::vector<std::string> items;
+    size_t iterations = count > 0 ? static_cast<size_t>(count) : 0;
+    if (!indexList.empty())
+    {
+        size_t from = 0;
+        while (items.size() <= static_cast<size_t>(kMaxRepeatIterations))
+        {
+            const size_t separator = indexList.find(';', from);
+            items.push_back(indexList.substr(from, separator - from));
+            if (separator == std::string::npos)
+                break;
+            from = separator + 1;
+        }
+        iterations = items.size();
+    }
+    if (iterations > static_cast<size_t>(kMaxRepeatIterations))
+    {
+        Log(Core::IMessageLog::kError, ("REPEAT: more than " + std::to_string(kMaxRepeatIterations) +
+                                        " iterations requested, nothing repeated.")
+                                           .c_str());
+        return false;
+    }
+    const std::string sequenceName = indexName + "_seq_number";
+    for (size_t i = 0; i < iterations; ++i)
+    {
+        if (!CountExpansion())
+            return false;
+        ++m_depth;
+        Containers::CNamedAttributes parameters;
+        const std::string index = items.empty() ? std::to_string(static_cast<int64_t>(start) + static_cast<int64_t>(i))
+                                                : items[i];
+        parameters.SetValue(indexName.c_str(), index.c_str());
+        parameters.SetValue(sequenceName.c_str(), std::to_string(i).c_str());
+        const std::unique_ptr<IParsedTemplateInstance> instance(body->Instantiate(parameters, *this));
+        m_instanceStack.push_back(instance.get());
+        instance->Play();
+        m_instanceStack.pop_back();
+        --m_depth;
+        DropLocalVariables();
+    }
+    return true;
+}
+
+void CSkinParser::StartRecordingContent(void* owner)
+{
+    if (m_contentRecorder)
+        return;
+    m_contentRecorder = std::make_unique<CTemplateParser>("", "", nullptr);
+    m_contentRecorder->SetLimitLog(m_log);
+    Containers::CNamedAttributes id;
+    id.SetValue("id", "RecordedContent");
+    m_contentRecorder->BeginTemplate(id);
+    m_recordingOwner = owner;
+    m_recordingDepth = 0;
+}
+
+IParsedTemplate* CSkinParser::StopRecordingContent(void** owner)
+{
+    if (owner)
+        *owner = nullptr;
+    if (!m_contentRecorder)
+        return nullptr;
+    m_contentRecorder->EndTemplate();
+    IParsedTemplate* recorded = m_contentRecorder->GetTemplates().Remove("RecordedContent");
+    m_contentRecorder.reset();
+    if (owner)
+        *owner = m_recordingOwner;
+    m_recordingOwner = nullptr;
+    m_recordingDepth = 0;
+    return recorded;
+}
+
+CSkinParserContext* CSkinParser::ExportContext(int flags) const
+{
+    auto* context = new CSkinParserContext(nullptr);
+    if (flags & CSkinParserContext::kContextFileLocation)
+    {
+        context->currentFile = m_context.currentFile;
+        context->baseDirectory = m_context.baseDirectory;
+    }
+    if (flags & CSkinParserContext::kContextVariables)
+        context->variables = m_context.variables;
+    if (flags & CSkinParserContext::kContextDefines)
+        context->defines.CopyDefinitions(m_context.defines);
+    if (flags & CSkinParserContext::kContextTemplates)
+        context->templates.CopyTemplatesFrom(m_context.templates);
+    return context;
+}
+
+void CSkinParser::ImportContext(const CSkinParserContext& context)
+{
+    m_context.currentFile = context.currentFile;
+    m_context.baseDirectory = context.baseDirectory;
+    m_context.variables = context.variables;
+    m_context.defines.CopyDefinitions(context.defines);
+    m_context.templates.CopyTemplatesFrom(context.templates);
+}
+
+} // namespace Orrin::AppEngine
