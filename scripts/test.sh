@@ -40,8 +40,9 @@ tsan_whole=(
 # cross-thread events, shared reference counts and dynamic objects (a new suite
 # that starts threads is added here); of the formulas, the builds that run in
 # parallel or on a small stack; of the drawing core, the graphic resources
-# cache shared by the threads of plug-in instances.
-tsan_per_test=(core_tests math_tests graphics_tests)
+# cache shared by the threads of plug-in instances; of the skin parser, the
+# expansions that run on a small stack.
+tsan_per_test=(core_tests math_tests graphics_tests skin_tests)
 core_suites="ThreadTest|CriticalSectionTest|LockedListTest|EventTest|WaitableEventTest"
 core_suites+="|MutexThreadInvokerTest|MainThreadInvokerTest|OSXThreadInvokerTest|ThreadInvokerSerializerTest"
 core_suites+="|MessageLoop|MessageLoopTimers|SharedMessageLoop"
@@ -50,8 +51,9 @@ core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|SingleThreadInvokerTest|
 core_suites+="|CDynamicObject|FileMessageLogThreadsTest"
 math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
 graphics_suites="GraphicResourcesManagerThreadsTest"
+skin_suites="SkinParserSmallStackTest"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$"
-threaded+="|graphics_tests\.($graphics_suites)\.)"
+threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.)"
 
 tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
 cmake -S "$root" -B "$tsan" -G Ninja \

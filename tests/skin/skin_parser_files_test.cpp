@@ -119,7 +119,7 @@ TEST(SkinParserFilesTest, AnIncludedSkinRootIsRefused)
     EXPECT_EQ(f.Count("<P"), 2);
 }
 
-TEST(SkinParserFilesTest, IncludesStopAt32NestedDocuments)
+TEST(SkinParserSmallStackTest, IncludesStopAt32NestedDocuments)
 {
     RunOnStackOf(1024 * 1024, [] {
         CFolderFixture f;

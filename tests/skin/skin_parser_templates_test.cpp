@@ -113,7 +113,7 @@ TEST(SkinParserTemplatesTest, BrokenDefinitionsFailTheirElementAndRecordNothing)
     }
 }
 
-TEST(SkinParserTemplatesTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOneWarningPerRefusal)
+TEST(SkinParserSmallStackTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOneWarningPerRefusal)
 {
     RunOnStackOf(kOneMegabyte, [] {
         CSkinFixture f;
@@ -125,7 +125,7 @@ TEST(SkinParserTemplatesTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOne
     });
 }
 
-TEST(SkinParserTemplatesTest, TemplatesUsingEachOtherStopAt256NestedInstances)
+TEST(SkinParserSmallStackTest, TemplatesUsingEachOtherStopAt256NestedInstances)
 {
     RunOnStackOf(kOneMegabyte, [] {
         CSkinFixture f;
@@ -141,7 +141,7 @@ TEST(SkinParserTemplatesTest, TemplatesUsingEachOtherStopAt256NestedInstances)
     });
 }
 
-TEST(SkinParserTemplatesTest, ExpansionStopsOnceAParsePlayedTooManyInstancesAndIterations)
+TEST(SkinParserSmallStackTest, ExpansionStopsOnceAParsePlayedTooManyInstancesAndIterations)
 {
     struct Case
     {
@@ -298,7 +298,7 @@ TEST(SkinParserTemplatesTest, OversizedOrInvalidRepeatsFail)
     EXPECT_EQ(f.calls.size(), 2u * 65536);
 }
 
-TEST(SkinParserTemplatesTest, DeepMarkupIsRecordedTo256LevelsAndPlaysOnASmallStack)
+TEST(SkinParserSmallStackTest, DeepMarkupIsRecordedTo256LevelsAndPlaysOnASmallStack)
 {
     RunOnStackOf(kOneMegabyte, [] {
         const int levels = 300;

@@ -1,5 +1,8 @@
 #include "core/files/file_message_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -128,4 +131,39 @@ TEST(FileMessageLogThreadsTest, TwoWritersAndAReaderOfTheLastMessageNeverSeeATor
     log.Flush();
     const std::string written = CScopedTempDirectory::ReadFile(path);
     EXPECT_EQ(written.size(), static_cast<size_t>(kMessages) * (2 + longText.size() + 1));
+}
+
+TEST(FileMessageLogTest, WritesOnlyToARegularFileAndNeverThroughALinkOrIntoAFifo)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string target = folder.WriteFile("target.txt", "keep\n");
+    const std::string link = folder / "link.txt";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A link among the parent folders is followed as usual.
+    const std::string linkedFolder = folder / "linked";
+    ASSERT_EQ(::symlink(folder.Path().c_str(), linkedFolder.c_str()), 0);
+
+    for (const std::string& path : {link, fifo, folder.Path()})
+    {
+        // Opening a FIFO without a reader would otherwise wait for one.
+        CFileMessageLog log(path.c_str());
+        log.LogMessage(0, "x", 0);
+        log.Flush();
+        log.Open(path.c_str());
+        log.LogMessage(0, "y", 0);
+        log.Reset();
+    }
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(target), "keep\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+    {
+        CFileMessageLog log((linkedFolder + "/new.txt").c_str());
+        log.LogMessage(0, "new", 0);
+    }
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "new.txt"), "new\n");
 }
