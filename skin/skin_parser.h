@@ -157,7 +157,8 @@ public:
     CSkinParserContext* ExportContext(int flags) const;
     // Takes the context's file location and variables in place of this
     // parser's, adds its definitions of names not defined here, and replaces
-    // every template by its templates.
+    // every template by its templates. For a parser that is not playing a
+    // template: owners import before the parse.
     void ImportContext(const CSkinParserContext& context);
 
     // File attributes, resolved against the base directory. The results are
