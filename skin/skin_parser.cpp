@@ -89,6 +89,16 @@ void CSkinParser::Log(int type, const char* text) const
         m_log->LogMessage(type, text, 0);
 }
 
+__attribute__((noinline, cold)) void CSkinParser::LogComposed(int type, const char* before, const char* name,
+                                                               const char* middle, int64_t number,
+                                                               const char* after) const
+{
+    std::string text = std::string(before) + name + middle;
+    if (after)
+        text += std::to_string(number) + after;
+    Log(type, text.c_str());
+}
+
 bool CSkinParser::RegisterElementHandler(const char* name, CElementHandler* command)
 {
     if (!name)
@@ -217,10 +227,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
         ++m_depth;
         if (m_beginHandlers.Find(name))
         {
-            Log(Core::IMessageLog::kError,
-                (std::string(name) +
-                 ": you cannot redefine reserved elements. Please choose another name for your definition")
-                    .c_str());
+            LogComposed(Core::IMessageLog::kError, "", name,
+                        ": you cannot redefine reserved elements. Please choose another name for your definition");
             return false;
         }
         Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
@@ -246,10 +254,8 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
     {
         if (!IsDefinitionChainValid(name))
         {
-            Log(Core::IMessageLog::kError,
-                (std::string(name) + ": the chain of base_type definitions loops or is longer than " +
-                 std::to_string(kMaxDefinitionChain))
-                    .c_str());
+            LogComposed(Core::IMessageLog::kError, "", name,
+                        ": the chain of base_type definitions loops or is longer than ", kMaxDefinitionChain, "");
             kind = EOpenElement::kRefused;
             return false;
         }

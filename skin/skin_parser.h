@@ -208,6 +208,11 @@ protected:
     void ClearDocumentState();
 
     void Log(int type, const char* text) const;
+    // before + name + middle, then the number and after when `after` is not
+    // null. Kept out of line: the dispatch recurses through template playback,
+    // and message texts built in its frames would cost stack at every level.
+    void LogComposed(int type, const char* before, const char* name, const char* middle, int64_t number = 0,
+                     const char* after = nullptr) const;
 
 private:
     // Name to owned command; keys are owned new[] copies of the names.

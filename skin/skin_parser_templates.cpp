@@ -69,10 +69,8 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
 {
     if (parsedTemplate.GetInstanceCount() >= kMaxTemplateInstances)
     {
-        Log(Core::IMessageLog::kWarning,
-            (std::string("Recursion detected: '") + name + " has been recursively instantiated more than " +
-             std::to_string(kMaxTemplateInstances) + " times.")
-                .c_str());
+        LogComposed(Core::IMessageLog::kWarning, "Recursion detected: '", name,
+                    " has been recursively instantiated more than ", kMaxTemplateInstances, " times.");
         m_pendingInstances.push_back(nullptr);
         return false;
     }
@@ -80,9 +78,8 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
     // use each other, or one that uses itself twice, are bounded here.
     if (m_templateNesting >= kMaxTemplateNesting)
     {
-        Log(Core::IMessageLog::kError, (std::string(name) + ": templates nested more than " +
-                                        std::to_string(kMaxTemplateNesting) + " levels deep, element not played.")
-                                           .c_str());
+        LogComposed(Core::IMessageLog::kError, "", name, ": templates nested more than ", kMaxTemplateNesting,
+                    " levels deep, element not played.");
         m_pendingInstances.push_back(nullptr);
         return false;
     }

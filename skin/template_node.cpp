@@ -155,14 +155,20 @@ bool CParsedTemplateNodeInstance::PlayChildren(const Containers::IConstNamedAttr
     return m_pending == nullptr;
 }
 
+__attribute__((noinline)) void CParsedTemplateNodeInstance::EmitStart(
+    const Containers::IConstNamedAttributes& parameters)
+{
+    Containers::CNamedAttributes attributes(m_node.GetAttributes());
+    Containers::ExpandVariablesInAttributes(parameters, attributes, '$');
+    m_handler.StartElement(m_node.GetName(), attributes);
+}
+
 bool CParsedTemplateNodeInstance::Play(const Containers::IConstNamedAttributes& parameters)
 {
     if (!m_started)
     {
         m_started = true;
-        Containers::CNamedAttributes attributes(m_node.GetAttributes());
-        Containers::ExpandVariablesInAttributes(parameters, attributes, '$');
-        m_handler.StartElement(m_node.GetName(), attributes);
+        EmitStart(parameters);
     }
     if (!PlayChildren(parameters))
         return false;

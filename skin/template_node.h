@@ -102,6 +102,9 @@ public:
 protected:
     // Resumes a paused child and creates the next ones; true when none paused.
     bool PlayChildren(const Containers::IConstNamedAttributes& parameters);
+    // Out of line: playback recurses through Play, whose frame should not
+    // hold the attribute set at every level.
+    void EmitStart(const Containers::IConstNamedAttributes& parameters);
 
     IParserElementHandler& m_handler;
     const CTemplateNode& m_node;

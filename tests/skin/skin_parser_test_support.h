@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,13 +126,47 @@ public:
     std::vector<CCall> calls;
 };
 
-// Runs `body` on a thread whose stack is `size` bytes: expansion that recurses
-// must stay within the stack of a plug-in's user-interface thread.
+// What a new thread's stack loses before its function runs: the static TLS
+// block and the thread's own record, which glibc places in the stack (the
+// thread sanitizer's TLS alone takes hundreds of kilobytes).
+inline size_t ThreadStackOverhead()
+{
+    static const size_t overhead = [] {
+        size_t measured = 0;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, size_t{4} << 20);
+        pthread_t thread;
+        auto probe = [](void* result) -> void* {
+            pthread_attr_t own;
+            void* address = nullptr;
+            size_t size = 0;
+            if (pthread_getattr_np(pthread_self(), &own) == 0)
+            {
+                pthread_attr_getstack(&own, &address, &size);
+                pthread_attr_destroy(&own);
+            }
+            volatile char here = 0;
+            const auto top = reinterpret_cast<uintptr_t>(address) + size;
+            *static_cast<size_t*>(result) = address ? top - reinterpret_cast<uintptr_t>(&here) : 0;
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attributes, probe, &measured) == 0)
+            pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        return measured;
+    }();
+    return overhead;
+}
+
+// Runs `body` on a thread with `size` bytes of stack for its own frames:
+// expansion that recurses must stay within the stack of a plug-in's
+// user-interface thread.
 inline void RunOnStackOf(size_t size, const std::function<void()>& body)
 {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, size);
+    pthread_attr_setstacksize(&attributes, size + ThreadStackOverhead());
     pthread_t thread;
     auto run = [](void* argument) -> void* {
         (*static_cast<const std::function<void()>*>(argument))();
