@@ -87,6 +87,18 @@ void CAudioStream::SetSilent(bool silent)
             samples[static_cast<std::ptrdiff_t>(i) * m_stride] = 0.0f;
 }
 
+void CAudioStream::Bind(float* buffer, int32_t length, int32_t offset, int32_t stride, bool silent)
+{
+    if (m_ownsBuffer)
+        delete[] m_buffer;
+    m_ownsBuffer = false;
+    m_buffer = buffer;
+    m_length = length;
+    m_offset = offset;
+    m_stride = stride;
+    m_silent = silent;
+}
+
 CAudioStreams::CAudioStreams(int32_t count, CAudioStream* streams, bool owns)
     : m_streams(streams), m_owns(owns), m_count(streams ? count : 0)
 {

@@ -57,6 +57,9 @@ public:
     bool IsSilent() const override { return m_silent; }
     // Setting the flag zeroes the samples at once; clearing it leaves them.
     void SetSilent(bool silent) override;
+    // Points a view that owns nothing at other memory, taking the silent flag
+    // as the memory's owner states it: nothing is written. Real-time safe.
+    void Bind(float* buffer, int32_t length, int32_t offset, int32_t stride, bool silent);
 
 private:
     float* m_buffer;

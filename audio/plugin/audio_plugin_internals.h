@@ -224,6 +224,9 @@ public:
     double GetCpuPeak() const override { return m_cpuPeak.load(std::memory_order_relaxed); }
     // The CPU meter measures only while a GUI is connected.
     void SetConnected(bool connected) override { m_guiConnected.store(connected, std::memory_order_relaxed); }
+    // The host value of a block: 1 while a GUI is connected (gated meters
+    // measure only then), else 0.
+    int32_t GetCpuMeterSwitch() const { return m_guiConnected.load(std::memory_order_relaxed) ? 1 : 0; }
 
     // Stops every timer and event that reaches the internals and deletes the
     // filter; runs once.
@@ -262,6 +265,9 @@ public:
     // gesture countdowns.
     void AfterBlock(int frames);
     void AdvanceGestures(int frames);
+    // Audio thread, after AfterBlock: the block's property changes become
+    // the current values.
+    void ApplyPropertyChanges() { m_propertiesVariations.ApplyChanges(true); }
     // Audio thread: the block's DSP-state snapshot, skipped when busy.
     void SyncInternalDSPState();
     // Copies the filter's outputs into their mirrors. Without `wait`, false

@@ -111,7 +111,7 @@ CAUPlug::CAUPlug(AudioComponentInstance instance)
 
     m_midiInEvent.SetSize(3);
     m_midiOutEvent.SetSize(3);
-    m_blockMIDIInput.reserve(kBlockMIDIInputCapacity);
+    m_blockMIDIInput.SetCapacity(kBlockMIDIInputCapacity);
 
     m_channelInfos = BuildSupportedChannelConfigurations(
         processInfo, GetComponentDescription().componentType == kAudioUnitType_MusicDevice,
@@ -275,9 +275,5 @@ void CAUPlug::ResizeStreams()
     for (std::vector<float>& buffer : m_outputScratch)
         buffer.resize(GetMaxFramesPerSlice(), 0.0f);
 }
-
-// The render path gives these their bodies.
-void CAUPlug::RefreshLatencyAndOutputs() {}
-void CAUPlug::FollowBypass() {}
 
 } // namespace OrrinExt::AUPlugin

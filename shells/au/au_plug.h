@@ -24,6 +24,9 @@
 #include "audio/midi/midi_event.h"
 #include "audio/plugin/audio_plugin_internals.h"
 #include "core/command.h"
+#include "core/containers/array.h"
+#include "core/containers/item_converters.h"
+#include "core/containers/vector_adapters.h"
 #include "core/events/notify.h"
 #include "platform/audiounit/sdk/au_midi_effect_base.h"
 #include "platform/audiounit/sdk/channel_layout.h"
@@ -77,6 +80,16 @@ public:
     // Stores, then hands the value to the parameter's adapter.
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
+
+    // The render path (au_plug_render.cpp), on the host's render thread.
+    // The first bus pulled in a cycle renders the whole cycle; every bus
+    // ends in the internals' block bracket, failures included.
+    OSStatus RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
+                       UInt32 frames) override;
+    // Queued for the next block.
+    OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame) override;
+    // Cut into events of four bytes, the last padded with zeros.
+    OSStatus HandleSysEx(const UInt8* data, UInt32 length) override;
 
     bool BusCountWritable(AudioUnitScope) override { return false; }
     bool StreamFormatWritable(AudioUnitScope, AudioUnitElement) override { return !IsInitialized(); }
@@ -133,6 +146,22 @@ private:
     // Keeps the element's format but for its channel count.
     void SetElementChannels(AudioUnitScope scope, AudioUnitElement element, UInt32 channels);
 
+    // The render path.
+    void RenderCycle(UInt32 bus, UInt32 frames);
+    void BindInputs(UInt32 frames);
+    // False when in-place rendering does not apply or could not be set up.
+    bool TakeInputBuffersForOutput(UInt32 bus, UInt32 frames);
+    void BindOutputs(UInt32 bus, UInt32 frames);
+    void PassInputThrough();
+    void FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
+    void ProcessBlock(UInt32 frames);
+    void TakeBufferedMIDIInput(UInt32 frames);
+    void PublishOutputParameters();
+    void SendParameterMIDI();
+    // The host's MIDI output at the render time, when it set a callback.
+    void SendMIDI(const Orrin::Audio::MIDI::IConstMIDIEvent& event);
+    void UpdateLatency(int32_t latency);
+
     // Commands.
     // Latency and output parameters after the filter's output data changed;
     // run by the internals' timer while the host is not rendering.
@@ -167,8 +196,18 @@ private:
     std::vector<Orrin::Audio::DSP::CAudioStream> m_outputStreams;
     std::vector<std::vector<float>> m_outputScratch;
     AudioTimeStamp m_renderTimeStamp{};
+    AudioUnitRenderActionFlags m_renderFlags = 0;
+    bool m_inputPulled = false;
+    // Publishing the output objects found their lock busy: tried again after
+    // the next block.
+    bool m_publicationRetry = false;
     AUMIDIOutputCallbackStruct m_midiOutputCallback{};
-    std::vector<Orrin::Audio::MIDI::CMIDIEvent> m_blockMIDIInput;
+    // Host events between cycles and the plug-in's own for the block.
+    Orrin::Core::Array<Orrin::Audio::MIDI::CMIDIEvent> m_blockMIDIInput{false};
+    Orrin::Containers::TConstVectorAdapter<Orrin::Audio::MIDI::CMIDIEvent, Orrin::Audio::MIDI::IConstMIDIEvent,
+                                           Orrin::Core::Array<Orrin::Audio::MIDI::CMIDIEvent>,
+                                           Orrin::Containers::TIdentityConverter>
+        m_blockMIDIInputView{&m_blockMIDIInput};
     Orrin::Audio::MIDI::CMIDIEvent m_midiInEvent;
     Orrin::Audio::MIDI::CMIDIEvent m_midiOutEvent;
     // Samples; written after blocks and by the refresh, read by the host.

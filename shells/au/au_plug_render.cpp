@@ -1,0 +1,448 @@
+// The audio road of an instance: the host's render call binds every channel
+// the filter sees to a stream over the host's buffers (interleaved channels
+// through the stride), the zero sample or a scratch buffer, runs the block
+// through the internals' bypass manager, and sends what leaves the block:
+// MIDI, output parameters and the latency.
+#include <algorithm>
+#include <cstring>
+
+#include "audio/dsp/audio_stream_functions.h"
+#include "audio/dsp/process_info_utils.h"
+#include "audio/midi/sort_events_by_time.h"
+#include "shells/au/au_midi_target.h"
+#include "shells/au/au_plug.h"
+#include "shells/au/au_transport_info.h"
+
+namespace OrrinExt::AUPlugin {
+
+namespace Utils = Orrin::Audio::DSP::ProcessInfoUtils;
+using Orrin::Audio::DSP::CAudioStream;
+using Orrin::Audio::DSP::CAudioStreams;
+using Orrin::Audio::MIDI::CMIDIEvent;
+
+namespace {
+
+constexpr float kSilenceThreshold = 1e-10f;
+
+// Whether a host buffer holds every frame of its channels; one that is
+// shorter is taken as a buffer without data rather than read or written past
+// its end.
+bool HoldsFrames(const AudioBuffer& buffer, UInt32 frames)
+{
+    return buffer.mData && static_cast<UInt64>(buffer.mDataByteSize) >=
+                               static_cast<UInt64>(frames) * buffer.mNumberChannels * sizeof(Float32);
+}
+
+// Binds streams [next, end) to the channels of a buffer list, in order; a
+// buffer without data leaves its channels to `unbound`. Returns where it
+// stopped.
+template <typename Unbound>
+size_t BindBufferList(const AudioBufferList& list, UInt32 frames, std::vector<CAudioStream>& streams, size_t next,
+                      size_t end, bool silent, Unbound unbound)
+{
+    for (UInt32 b = 0; b < list.mNumberBuffers && next < end; ++b)
+    {
+        const AudioBuffer& buffer = list.mBuffers[b];
+        const auto channels = static_cast<int32_t>(buffer.mNumberChannels);
+        const bool holds = HoldsFrames(buffer, frames);
+        for (int32_t c = 0; c < channels && next < end; ++c, ++next)
+        {
+            if (holds)
+                streams[next].Bind(static_cast<float*>(buffer.mData), static_cast<int32_t>(frames), c, channels,
+                                   silent);
+            else
+                unbound(next);
+        }
+    }
+    return next;
+}
+
+} // namespace
+
+OSStatus CAUPlug::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
+                            UInt32 frames)
+{
+    m_internals.BeginProcessing();
+    OSStatus status = noErr;
+    try
+    {
+        if (NeedsToRender(timeStamp))
+        {
+            m_renderTimeStamp = timeStamp;
+            m_renderFlags = ioActionFlags;
+            RenderCycle(bus, frames);
+        }
+        if (!GetOutput(bus))
+            throw static_cast<OSStatus>(kAudioUnitErr_InvalidElement);
+        FinishRenderedBus(ioActionFlags, bus);
+    }
+    catch (OSStatus error)
+    {
+        status = error;
+    }
+    catch (...)
+    {
+        status = kAudioUnitErr_CannotDoInCurrentContext;
+    }
+    m_internals.EndProcessing(static_cast<int>(frames));
+    return status;
+}
+
+void CAUPlug::RenderCycle(UInt32 bus, UInt32 frames)
+{
+    const auto length = static_cast<int32_t>(frames);
+    if (GetComponentDescription().componentType == kAudioUnitType_MIDIProcessor)
+    {
+        // A MIDI processor has no audio to read: its inputs are one zero
+        // value for the whole block.
+        for (CAudioStream& stream : m_inputStreams)
+            stream.Bind(&m_zeroSample, length, 0, 0, true);
+        for (size_t i = 0; i < m_outputStreams.size(); ++i)
+            m_outputStreams[i].Bind(m_outputScratch[i].data(), length, 0, 1, false);
+        ProcessBlock(frames);
+        return;
+    }
+
+    BindInputs(frames);
+    TakeInputBuffersForOutput(bus, frames);
+    BindOutputs(bus, frames);
+    ProcessBlock(frames);
+    PassInputThrough();
+}
+
+void CAUPlug::BindInputs(UInt32 frames)
+{
+    const auto length = static_cast<int32_t>(frames);
+    const auto toZero = [this, length](size_t index) { m_inputStreams[index].Bind(&m_zeroSample, length, 0, 1, true); };
+
+    const Orrin::Audio::DSP::IIOConfiguration& current = Filter().GetCurrentIOConfiguration();
+    const auto buses =
+        std::min(static_cast<UInt32>(std::max(Utils::GetInputsCount(current), 0)), Inputs().GetNumberOfElements());
+    m_inputPulled = false;
+    size_t next = 0;
+    for (UInt32 b = 0; b < buses && next < m_inputStreams.size(); ++b)
+    {
+        const size_t end = std::min(
+            next + static_cast<size_t>(std::max(Utils::GetInputBusChannelsCount(current, static_cast<int32_t>(b)), 0)),
+            m_inputStreams.size());
+        AUInputElement* input = GetInput(b);
+        if (input->IsActive())
+        {
+            AudioUnitRenderActionFlags flags = 0;
+            if (input->PullInput(flags, m_renderTimeStamp, b, frames) == noErr)
+            {
+                m_inputPulled = true;
+                next = BindBufferList(input->GetBufferList(), frames, m_inputStreams, next, end,
+                                      (flags & kAudioUnitRenderAction_OutputIsSilence) != 0, toZero);
+            }
+        }
+        for (; next < end; ++next)
+            toZero(next);
+    }
+    for (; next < m_inputStreams.size(); ++next)
+        toZero(next);
+}
+
+bool CAUPlug::TakeInputBuffersForOutput(UInt32 bus, UInt32 frames)
+{
+    if (Inputs().GetNumberOfElements() != 1 || Outputs().GetNumberOfElements() != 1 || !ProcessesInPlace() ||
+        bus != 0 || m_inputStreams.size() != m_outputStreams.size() || !GetOutput(0)->WillAllocateBuffer())
+        return false;
+    AUInputElement* input = GetInput(0);
+    if (!m_inputPulled)
+    {
+        AudioUnitRenderActionFlags flags = 0;
+        if (!input->IsActive() || input->PullInput(flags, m_renderTimeStamp, 0, frames) != noErr)
+            return false;
+        m_inputPulled = true;
+    }
+    const OSStatus status = GetOutput(0)->SetBufferList(input->GetBufferList());
+    if (status != noErr)
+        throw status;
+    return true;
+}
+
+void CAUPlug::BindOutputs(UInt32 bus, UInt32 frames)
+{
+    const auto length = static_cast<int32_t>(frames);
+    const auto toScratch = [this, length](size_t index) {
+        m_outputStreams[index].Bind(m_outputScratch[index].data(), length, 0, 1, false);
+    };
+
+    const Orrin::Audio::DSP::IIOConfiguration& current = Filter().GetCurrentIOConfiguration();
+    const auto buses =
+        std::min(static_cast<UInt32>(std::max(Utils::GetOutputsCount(current), 0)), Outputs().GetNumberOfElements());
+    size_t next = 0;
+    for (UInt32 b = 0; b < buses && next < m_outputStreams.size(); ++b)
+    {
+        const size_t end = std::min(next + static_cast<size_t>(std::max(
+                                               Utils::GetOutputBusChannelsCount(current, static_cast<int32_t>(b)), 0)),
+                                    m_outputStreams.size());
+        AUOutputElement* output = GetOutput(b);
+        if (b != bus)
+        {
+            if (!output->WillAllocateBuffer())
+                throw static_cast<OSStatus>(kAudioUnitErr_InvalidPropertyValue);
+            output->PrepareBuffer(frames);
+        }
+        next = BindBufferList(output->GetBufferList(), frames, m_outputStreams, next, end, false, toScratch);
+        for (; next < end; ++next)
+            toScratch(next);
+    }
+    for (; next < m_outputStreams.size(); ++next)
+        toScratch(next);
+}
+
+void CAUPlug::PassInputThrough()
+{
+    if (Filter().GetCurrentIOConfiguration().GetOutputs().GetCount() != 0 || Inputs().GetNumberOfElements() == 0 ||
+        Outputs().GetNumberOfElements() == 0 || !GetInput(0)->IsActive())
+        return;
+    const AudioBufferList& from = GetInput(0)->GetBufferList();
+    AudioBufferList& to = GetOutput(0)->GetBufferList();
+    if (from.mNumberBuffers == 0)
+        return;
+    for (UInt32 b = 0; b < to.mNumberBuffers; ++b)
+    {
+        const AudioBuffer& source = from.mBuffers[std::min(b, from.mNumberBuffers - 1)];
+        AudioBuffer& destination = to.mBuffers[b];
+        if (!source.mData || !destination.mData || source.mData == destination.mData ||
+            source.mNumberChannels != destination.mNumberChannels)
+            continue;
+        std::memcpy(destination.mData, source.mData, std::min(source.mDataByteSize, destination.mDataByteSize));
+    }
+}
+
+void CAUPlug::FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus)
+{
+    const Orrin::Audio::DSP::IIOConfiguration& current = Filter().GetCurrentIOConfiguration();
+    AudioBufferList& list = GetOutput(bus)->GetBufferList();
+    const auto configuredBuses = static_cast<UInt32>(std::max(Utils::GetOutputsCount(current), 0));
+    if (bus < configuredBuses)
+    {
+        ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
+        // Channels the configuration does not fill stay silent.
+        const auto channels = static_cast<UInt32>(
+            std::max(Utils::GetOutputBusChannelsCount(current, static_cast<int32_t>(bus)), 0));
+        UInt32 channel = 0;
+        for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
+        {
+            AudioBuffer& buffer = list.mBuffers[b];
+            const UInt32 interleaved = buffer.mNumberChannels;
+            if (!buffer.mData || interleaved == 0)
+            {
+                channel += interleaved;
+                continue;
+            }
+            auto* samples = static_cast<float*>(buffer.mData);
+            const UInt32 frames = buffer.mDataByteSize / static_cast<UInt32>(sizeof(float) * interleaved);
+            for (UInt32 c = 0; c < interleaved; ++c, ++channel)
+                if (channel >= channels)
+                    for (UInt32 f = 0; f < frames; ++f)
+                        samples[f * interleaved + c] = 0.0f;
+        }
+    }
+    else if (current.GetOutputs().GetCount() > 0)
+    {
+        for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
+            if (list.mBuffers[b].mData)
+                std::memset(list.mBuffers[b].mData, 0, list.mBuffers[b].mDataByteSize);
+        ioActionFlags |= kAudioUnitRenderAction_OutputIsSilence;
+    }
+}
+
+void CAUPlug::ProcessBlock(UInt32 frames)
+{
+    const auto length = static_cast<int32_t>(frames);
+    TakeBufferedMIDIInput(frames);
+
+    // The plug-in's own "Bypass" parameter wins over the host's property.
+    const bool bypassed = Globals()->GetParameter(0) > 0.5f || ShouldBypassEffect();
+    Orrin::Audio::DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
+    bypass.SetBypass(bypassed);
+
+    CAudioStreams inputs(static_cast<int32_t>(m_inputStreams.size()), m_inputStreams.data(), false);
+    CAudioStreams outputs(static_cast<int32_t>(m_outputStreams.size()), m_outputStreams.data(), false);
+    const bool silent = Orrin::Audio::DSP::AreStreamsSilent(inputs, kSilenceThreshold);
+
+    CAUTransportInfo transport(GetHostCallbackInfo(), GetOutput(0)->GetStreamFormat().mSampleRate,
+                               m_renderTimeStamp);
+    CAUMIDITarget midiOutput(m_midiOutputCallback, m_renderTimeStamp.mSampleTime);
+
+    Orrin::Audio::DSP::FilterProcessData data;
+    data.inputs = &inputs;
+    data.outputs = &outputs;
+    data.frames = length;
+    data.propertiesVariations = m_internals.UpdateInputs(length);
+    data.midiInput = &m_blockMIDIInputView;
+    data.midiOutput = &midiOutput;
+    data.bufferedMIDITarget = &m_internals.GetMIDIOutputBuffer();
+    data.transport = &transport;
+    data.hostValue = m_internals.GetCpuMeterSwitch();
+    data.offline = m_offline.load(std::memory_order_relaxed);
+
+    if (inputs.GetCount() > 0 && silent)
+        bypass.ProcessSilence(data);
+    else
+        bypass.Process(data);
+
+    // The trigger and gesture countdowns advance here, once per block.
+    m_internals.AfterBlock(length);
+    m_internals.ApplyPropertyChanges();
+    m_internals.SyncInternalDSPState();
+
+    Orrin::Audio::DSP::IOutputDataSync& sync = m_internals.GetActiveOutputDataSync();
+    if (sync.IsDue())
+    {
+        sync.Reset();
+        Filter().ComputeOutputData();
+        PublishOutputParameters();
+        m_publicationRetry = !m_internals.PublishOutputs(false);
+    }
+    else if (m_publicationRetry)
+        m_publicationRetry = !m_internals.PublishOutputs(false);
+
+    m_blockMIDIInput.SetCount(0);
+    SendParameterMIDI();
+
+    m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
+    UpdateLatency(bypass.GetLatency());
+}
+
+void CAUPlug::TakeBufferedMIDIInput(UInt32 frames)
+{
+    Orrin::Audio::MIDI::CBufferMIDITarget& buffer = m_internals.GetMIDIOutputBuffer();
+    if (buffer.GetCount() == 0)
+        return;
+    const double blockLength = static_cast<double>(frames);
+    buffer.Sort(blockLength);
+    const Orrin::Audio::MIDI::IConstMIDIEvents& events = buffer.GetEvents();
+    const int count = events.GetCount();
+    Orrin::Audio::Plugin::MIDICCMessageValues lastControlChange{};
+    bool controlChange = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const Orrin::Audio::MIDI::IConstMIDIEvent& event = events.GetItem(i);
+        Orrin::Audio::Plugin::MIDICCMessageValues values{};
+        if (m_internals.HandleMIDIInput(event, values))
+        {
+            lastControlChange = values;
+            controlChange = true;
+        }
+        m_blockMIDIInput.Add(CMIDIEvent(event));
+    }
+    buffer.Sort(-1);
+    buffer.SortAndFlush(blockLength);
+    if (controlChange)
+        m_internals.GetMIDIController().GetLastCCMessage().Set(lastControlChange, true);
+    if (count > 0)
+        Orrin::Audio::MIDI::SortEventsByTime(&m_blockMIDIInput[0], m_blockMIDIInput.GetCount());
+}
+
+void CAUPlug::PublishOutputParameters()
+{
+    const auto& values = Filter().GetOutputParamsValues();
+    const auto& settings = m_internals.GetMIDIController().GetOutputCCSettings();
+    const int count = std::min(m_outputAdapters.GetCount(), values.GetCount());
+    for (int i = 0; i < count; ++i)
+    {
+        CAUParamAdapter& adapter = m_outputAdapters.GetAdapter(i);
+        const double value = values.GetValue(i);
+        if (i < settings.GetCount() && settings.GetItem(i).IsAutomationEnabled())
+        {
+            // The host records automated outputs as a gesture.
+            adapter.BeginCapture();
+            adapter.SetValue(value);
+            adapter.EndCapture();
+        }
+        else
+            adapter.PublishValue(value);
+        if (m_midiOutputCallback.midiOutputCallback && m_internals.MakeOutputParamCCEvent(i, m_midiOutEvent))
+            SendMIDI(m_midiOutEvent);
+    }
+}
+
+void CAUPlug::SendParameterMIDI()
+{
+    if (!m_midiOutputCallback.midiOutputCallback)
+        return;
+    const auto sendPending = [this](int index) {
+        for (int k = 0; m_internals.MakeInputParamCCEvent(index, m_midiOutEvent, k); ++k)
+            SendMIDI(m_midiOutEvent);
+    };
+    const int inputs = m_inputAdapters.GetCount();
+    if (m_internals.IsMIDIOutForInputParamsEnabled())
+        for (int i = 0; i < inputs; ++i)
+            sendPending(i);
+    if (m_internals.IsMIDIOutForPresetChangeEnabled())
+        for (int i = 0; i < std::min(inputs, 3); ++i)
+            sendPending(i);
+}
+
+void CAUPlug::SendMIDI(const Orrin::Audio::MIDI::IConstMIDIEvent& event)
+{
+    CAUMIDITarget target(m_midiOutputCallback, m_renderTimeStamp.mSampleTime);
+    CMIDIEvent atBlockStart(event);
+    atBlockStart.SetTimeStamp(0.0);
+    target.ReceiveEvent(atBlockStart);
+}
+
+void CAUPlug::UpdateLatency(int32_t latency)
+{
+    if (m_latency.exchange(latency, std::memory_order_relaxed) != latency)
+        PropertyChanged(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0);
+}
+
+OSStatus CAUPlug::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame)
+{
+    AUMIDIEffectBase::HandleMidiEvent(status, channel, data1, data2, inStartFrame);
+    m_midiInEvent.SetSize(3);
+    m_midiInEvent.GetData()[0] = static_cast<uint8_t>((status & 0xF0) | (channel & 0x0F));
+    m_midiInEvent.GetData()[1] = data1;
+    m_midiInEvent.GetData()[2] = data2;
+    m_midiInEvent.SetTimeStamp(static_cast<double>(inStartFrame));
+    m_blockMIDIInput.Add(m_midiInEvent);
+
+    Orrin::Audio::Plugin::MIDICCMessageValues values{};
+    if (m_internals.HandleMIDIInput(m_midiInEvent, values))
+        m_internals.GetMIDIController().GetLastCCMessage().Set(values, false);
+    return noErr;
+}
+
+OSStatus CAUPlug::HandleSysEx(const UInt8* data, UInt32 length)
+{
+    if (!data)
+        return noErr;
+    CMIDIEvent event;
+    event.SetSize(4);
+    event.SetTimeStamp(0.0);
+    for (UInt32 offset = 0; offset < length; offset += 4)
+    {
+        const UInt32 chunk = std::min<UInt32>(4, length - offset);
+        std::memset(event.GetData(), 0, 4);
+        std::memcpy(event.GetData(), data + offset, chunk);
+        m_blockMIDIInput.Add(event);
+    }
+    return noErr;
+}
+
+void CAUPlug::RefreshLatencyAndOutputs()
+{
+    m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
+    UpdateLatency(Filter().GetLatency());
+    const auto& values = Filter().GetOutputParamsValues();
+    const int count = std::min(m_outputAdapters.GetCount(), values.GetCount());
+    for (int i = 0; i < count; ++i)
+        m_outputAdapters.GetAdapter(i).PublishValue(values.GetValue(i));
+}
+
+void CAUPlug::FollowBypass()
+{
+    const bool bypassed = m_inputAdapters.GetAdapter(0).GetValue() > 0.5;
+    if (bypassed == IsBypassEffect())
+        return;
+    AUMIDIEffectBase::SetBypassEffect(bypassed);
+    PropertyChanged(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0);
+}
+
+} // namespace OrrinExt::AUPlugin
