@@ -72,17 +72,11 @@ OSStatus CAUPlug::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const Aud
             m_renderFlags = ioActionFlags;
             RenderCycle(bus, frames);
         }
-        if (!GetOutput(bus))
-            throw static_cast<OSStatus>(kAudioUnitErr_InvalidElement);
         FinishRenderedBus(ioActionFlags, bus);
-    }
-    catch (OSStatus error)
-    {
-        status = error;
     }
     catch (...)
     {
-        status = kAudioUnitErr_CannotDoInCurrentContext;
+        status = StatusOfCurrentException();
     }
     m_internals.EndProcessing(static_cast<int>(frames));
     return status;
@@ -113,7 +107,7 @@ void CAUPlug::RenderCycle(UInt32 bus, UInt32 frames)
 void CAUPlug::BindInputs(UInt32 frames)
 {
     const auto length = static_cast<int32_t>(frames);
-    const auto toZero = [this, length](size_t index) { m_inputStreams[index].Bind(&m_zeroSample, length, 0, 1, true); };
+    const auto toZero = [this, length](size_t index) { m_inputStreams[index].Bind(&m_zeroSample, length, 0, 0, true); };
 
     const Orrin::Audio::DSP::IIOConfiguration& current = Filter().GetCurrentIOConfiguration();
     const auto buses =
@@ -156,7 +150,12 @@ bool CAUPlug::TakeInputBuffersForOutput(UInt32 bus, UInt32 frames)
             return false;
         m_inputPulled = true;
     }
-    const OSStatus status = GetOutput(0)->SetBufferList(input->GetBufferList());
+    // The output must be able to hold the block where the input lies.
+    const AudioBufferList& list = input->GetBufferList();
+    for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
+        if (!HoldsFrames(list.mBuffers[b], frames))
+            return false;
+    const OSStatus status = GetOutput(0)->SetBufferList(list);
     if (status != noErr)
         throw status;
     return true;

@@ -107,6 +107,41 @@ TEST_F(AUPlugRenderTest, AnUnconnectedInputRendersSilence)
             ASSERT_EQ(sample, 0.0f);
 }
 
+// Hands the unit buffers of its own: channel 0's too short for the block, so
+// that reading it whole would run past its end.
+struct ShortBufferSource
+{
+    std::vector<Float32> shortChannel = std::vector<Float32>(kFrames / 2, 0.75f);
+    std::vector<Float32> fullChannel = std::vector<Float32>(kFrames, 0.25f);
+
+    static OSStatus Render(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
+                           AudioBufferList* ioData)
+    {
+        auto& self = *static_cast<ShortBufferSource*>(refCon);
+        ioData->mBuffers[0].mData = self.shortChannel.data();
+        ioData->mBuffers[0].mDataByteSize = static_cast<UInt32>(self.shortChannel.size() * sizeof(Float32));
+        ioData->mBuffers[1].mData = self.fullChannel.data();
+        ioData->mBuffers[1].mDataByteSize = static_cast<UInt32>(self.fullChannel.size() * sizeof(Float32));
+        return noErr;
+    }
+};
+
+TEST_F(AUPlugRenderTest, AnInputBufferShorterThanTheBlockReadsAsSilence)
+{
+    OpenStereo(kHalfGain);
+    ShortBufferSource source;
+    const AURenderCallbackStruct callback{&ShortBufferSource::Render, &source};
+    ASSERT_EQ(AudioUnitSetProperty(host.GetUnit(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                                   &callback, sizeof(callback)),
+              noErr);
+    ASSERT_EQ(host.Render(kFrames, 0.0), noErr);
+    const auto& output = host.GetOutput();
+    ASSERT_EQ(output.size(), 2u);
+    for (size_t i = 0; i < output[0].size(); ++i)
+        ASSERT_EQ(output[0][i], 0.0f) << i;
+    EXPECT_EQ(output[1], std::vector<Float32>(kFrames, 0.125f));
+}
+
 TEST_F(AUPlugRenderTest, TheBypassParameterWinsOverTheBypassProperty)
 {
     OpenStereo(kInvert);

@@ -32,9 +32,10 @@ class AUPlugTest : public PluginsFilters::Testing::CPlayerPackageTest
 protected:
     void Configure(std::vector<CIOConfiguration> configurations) { project.config.audioConfig = Info(configurations, 0); }
 
-    OSStatus Open(OSType type = kAudioUnitType_Effect)
+    OSStatus Open(OSType type = kAudioUnitType_Effect,
+                  const std::string& script = PluginsFilters::Testing::kDefaultScript)
     {
-        Pack();
+        Pack(script);
         const AudioComponentDescription description{type, 0x54657374, 0x4F72726E, 0, 0};
         g_record = nullptr;
         return host.Open(description, Factory);
