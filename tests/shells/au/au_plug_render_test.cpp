@@ -205,7 +205,8 @@ void processBlock(BlockData& data)
 {
     for (uint i = 0; i < data.inputMidiEvents.length; i++)
         data.outputMidiEvents.push(data.inputMidiEvents[i]);
-})");
+})",
+               false, kAudioUnitType_MusicEffect);
     ASSERT_EQ(host.InstallMIDIOutput(), noErr);
     ASSERT_EQ(host.SendSysEx({0xF0, 0x01, 0x02, 0x03, 0x04, 0xF7}), noErr);
     ASSERT_EQ(host.Render(kFrames, 1000.0), noErr);
@@ -228,7 +229,8 @@ void processBlock(BlockData& data)
 {
     for (uint i = 0; i < data.inputMidiEvents.length; i++)
         data.outputMidiEvents.push(data.inputMidiEvents[i]);
-})");
+})",
+               false, kAudioUnitType_MusicEffect);
     ASSERT_EQ(host.InstallMIDIOutput(), noErr);
     ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 10), noErr);
     ASSERT_EQ(host.SendMIDI(0x80, 60, 0, 20), noErr);
