@@ -39,6 +39,17 @@ std::vector<Float32> Ramp(size_t count, Float32 start, Float32 step)
     return samples;
 }
 
+CMIDIEvent Event(uint8_t status, double timeStamp)
+{
+    CMIDIEvent event;
+    event.SetSize(3);
+    event.GetData()[0] = status;
+    event.GetData()[1] = 64;
+    event.GetData()[2] = 1;
+    event.SetTimeStamp(timeStamp);
+    return event;
+}
+
 class AUPlugRenderTest : public AUPlugTest
 {
 protected:
@@ -244,6 +255,36 @@ void processBlock(BlockData& data)
     EXPECT_EQ(output[1].sampleTime, 20.0);
 }
 
+TEST_F(AUPlugRenderTest, ThePluginsOwnEventsJoinTheBlockInTimeOrder)
+{
+    OpenStereo(R"(
+void processBlock(BlockData& data)
+{
+    for (uint i = 0; i < data.inputMidiEvents.length; i++)
+        data.outputMidiEvents.push(data.inputMidiEvents[i]);
+})",
+               false, kAudioUnitType_MusicEffect);
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    auto& buffer = Plug().GetInternals().GetMIDIOutputBuffer();
+    buffer.ReceiveEvent(Event(0x91, 30));
+    buffer.ReceiveEvent(Event(0x92, 5));
+    buffer.ReceiveEvent(Event(0x93, kFrames + 36));
+    ASSERT_EQ(host.SendMIDI(0x90, 64, 1, 10), noErr);
+
+    ASSERT_EQ(host.Render(kFrames, 0.0), noErr);
+    std::vector<std::pair<Byte, Float64>> sent;
+    for (const auto& packet : host.TakeMIDIOutput())
+        sent.emplace_back(packet.bytes[0], packet.sampleTime);
+    EXPECT_EQ(sent, (std::vector<std::pair<Byte, Float64>>{{0x92, 5}, {0x90, 10}, {0x91, 30}}));
+
+    // The later event waits for its block, timed from that block's start.
+    ASSERT_EQ(host.Render(kFrames, static_cast<Float64>(kFrames)), noErr);
+    const auto next = host.TakeMIDIOutput();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].bytes[0], 0x93);
+    EXPECT_EQ(next[0].sampleTime, kFrames + 36.0);
+}
+
 TEST_F(AUPlugRenderTest, ALatencyChangeIsAnnouncedOnce)
 {
     OpenStereo(R"(
@@ -283,17 +324,6 @@ struct Receiver
         return noErr;
     }
 };
-
-CMIDIEvent Event(uint8_t status, double timeStamp)
-{
-    CMIDIEvent event;
-    event.SetSize(3);
-    event.GetData()[0] = status;
-    event.GetData()[1] = 64;
-    event.GetData()[2] = 1;
-    event.SetTimeStamp(timeStamp);
-    return event;
-}
 
 TEST(AUMIDITarget, SendsEachEventInAPacketListOfItsOwn)
 {
