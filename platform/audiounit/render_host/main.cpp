@@ -1,0 +1,21 @@
+// The command-line render host: renders a WAV file through an Audio Unit
+// module (render_options.h lists the command line).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/audiounit/render_host/render_options.h"
+#include "platform/audiounit/render_host/render_session.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    StandIn::RenderHost::RenderOptions options;
+    std::string error;
+    if (!StandIn::RenderHost::ParseRenderOptions(arguments, options, error))
+    {
+        std::cerr << error << '\n' << StandIn::RenderHost::GetRenderUsage();
+        return 2;
+    }
+    return StandIn::RenderHost::RunRender(options, std::cout, std::cerr);
+}

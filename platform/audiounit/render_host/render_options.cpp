@@ -1,0 +1,144 @@
+#include "platform/audiounit/render_host/render_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace StandIn::RenderHost {
+
+namespace {
+
+bool ParseCode(const std::string& text, OSType& code)
+{
+    if (text.size() != 4)
+        return false;
+    code = 0;
+    for (char c : text)
+        code = (code << 8) | static_cast<unsigned char>(c);
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long limit, unsigned long& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value <= limit;
+}
+
+// "id=value": a parameter id and its normalized value (0 to 1).
+bool ParseParameter(const std::string& text, std::pair<UInt32, Float32>& parameter)
+{
+    const size_t equals = text.find('=');
+    unsigned long id = 0;
+    double value = 0;
+    if (equals == std::string::npos || !ParseUnsigned(text.substr(0, equals), UINT32_MAX, id) ||
+        !ParseDouble(text.substr(equals + 1), value) || value < 0 || value > 1)
+        return false;
+    parameter = {static_cast<UInt32>(id), static_cast<Float32>(value)};
+    return true;
+}
+
+} // namespace
+
+const char* GetRenderUsage()
+{
+    return "usage: au_render MODULE INPUT.wav OUTPUT.wav [--type CODE] [--subtype CODE] [--manufacturer CODE]\n"
+           "                 [--component-entry] [--block FRAMES] [--unit-buffers] [--param ID=VALUE]...\n"
+           "                 [--tempo BPM] [--midi-in FILE] [--midi-out FILE] [--tail-limit SECONDS]\n"
+           "                 [--script-logs FOLDER]\n";
+}
+
+bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& option = arguments[i];
+        if (option.rfind("--", 0) != 0)
+        {
+            positional.push_back(option);
+            continue;
+        }
+        if (option == "--component-entry")
+        {
+            options.componentEntry = true;
+            continue;
+        }
+        if (option == "--unit-buffers")
+        {
+            options.unitBuffers = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+        {
+            error = option + " needs a value.";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        bool good = true;
+        unsigned long number = 0;
+        if (option == "--type")
+            good = ParseCode(value, options.type);
+        else if (option == "--subtype")
+            good = ParseCode(value, options.subtype);
+        else if (option == "--manufacturer")
+            good = ParseCode(value, options.manufacturer);
+        else if (option == "--block")
+        {
+            // A block of 0 frames would never end the render.
+            good = ParseUnsigned(value, 1u << 20, number) && number > 0;
+            options.blockSize = static_cast<UInt32>(number);
+        }
+        else if (option == "--param")
+        {
+            std::pair<UInt32, Float32> parameter;
+            good = ParseParameter(value, parameter);
+            if (good)
+                options.parameters.push_back(parameter);
+        }
+        else if (option == "--tempo")
+            good = ParseDouble(value, options.tempo) && options.tempo > 0;
+        else if (option == "--midi-in")
+            options.midiIn = value;
+        else if (option == "--midi-out")
+            options.midiOut = value;
+        else if (option == "--tail-limit")
+            good = ParseDouble(value, options.tailLimit) && options.tailLimit >= 0;
+        else if (option == "--script-logs")
+            options.scriptLogs = value;
+        else
+        {
+            error = "Unknown option " + option + ".";
+            return false;
+        }
+        if (!good)
+        {
+            error = "Bad value for " + option + ": " + value;
+            return false;
+        }
+    }
+    if (positional.size() != 3)
+    {
+        error = "Expected a module, an input file and an output file.";
+        return false;
+    }
+    options.module = positional[0];
+    options.input = positional[1];
+    options.output = positional[2];
+    return true;
+}
+
+} // namespace StandIn::RenderHost

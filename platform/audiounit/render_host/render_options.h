@@ -1,0 +1,52 @@
+// The command line of the render host:
+//
+//   au_render MODULE INPUT.wav OUTPUT.wav [options]
+//
+// MODULE is a component bundle ("<Name>.component", whose module is
+// "Contents/MacOS/<Name>") or the module file itself. Options:
+//   --type CODE            component type, four characters (default aufx)
+//   --subtype CODE         component subtype (default "????")
+//   --manufacturer CODE    component manufacturer (default "????")
+//   --component-entry      open through CAUPlugEntry instead of the factory
+//   --block FRAMES         frames per render call and maximum frames (512)
+//   --unit-buffers         render into the unit's buffers, not the host's
+//   --param ID=VALUE       set a global parameter before rendering (repeatable)
+//   --tempo BPM            tempo the host reports (120)
+//   --midi-in FILE         MIDI events to send (see midi_text.h)
+//   --midi-out FILE        where the unit's MIDI output goes as text
+//   --tail-limit SECONDS   most tail rendered after the input (10)
+//   --script-logs FOLDER   folder searched for the unit's script log
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/audiounit/core_audio_types.h"
+
+namespace StandIn::RenderHost {
+
+struct RenderOptions
+{
+    std::string module;
+    std::string input;
+    std::string output;
+    OSType type = MakeFourCharCode("aufx");
+    OSType subtype = MakeFourCharCode("????");
+    OSType manufacturer = MakeFourCharCode("????");
+    bool componentEntry = false;
+    UInt32 blockSize = 512;
+    bool unitBuffers = false;
+    std::vector<std::pair<UInt32, Float32>> parameters;
+    double tempo = 120;
+    std::string midiIn;
+    std::string midiOut;
+    double tailLimit = 10;
+    std::string scriptLogs;
+};
+
+// False with a message on a bad or missing argument.
+bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error);
+const char* GetRenderUsage();
+
+} // namespace StandIn::RenderHost

@@ -1,0 +1,294 @@
+#include "platform/audiounit/render_host/render_session.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/audiounit/host/au_host.h"
+#include "platform/audiounit/render_host/component_module.h"
+#include "platform/audiounit/render_host/midi_text.h"
+#include "platform/audiounit/render_host/script_log_reader.h"
+#include "platform/audiounit/render_host/wav_file.h"
+#include "platform/workgroup/stand_in.h"
+
+namespace StandIn::RenderHost {
+
+namespace {
+
+std::string CodeText(OSType code)
+{
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i)
+        text[i] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file.flush());
+}
+
+Float64 GetSecondsProperty(AudioUnit unit, AudioUnitPropertyID id)
+{
+    Float64 seconds = 0;
+    UInt32 size = sizeof(seconds);
+    if (AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, &seconds, &size) != noErr)
+        return 0;
+    return seconds;
+}
+
+// Joins of the workgroup made by threads other than the render thread: the
+// unit's own threads that work for the render.
+size_t CountForeignJoins(os_workgroup_t workgroup, pthread_t renderThread)
+{
+    size_t joins = 0;
+    for (const auto& call : StandIn::Workgroup::GetCalls())
+        if (call.kind == StandIn::Workgroup::Call::Kind::Join && call.workgroup == workgroup && call.result == 0 &&
+            !pthread_equal(call.thread, renderThread))
+            ++joins;
+    return joins;
+}
+
+class Session
+{
+public:
+    Session(const RenderOptions& options, std::ostream& report, std::ostream& errors, const RenderTiming& timing)
+        : m_options(options), m_report(report), m_errors(errors), m_timing(timing)
+    {
+    }
+
+    ~Session()
+    {
+        m_host.Close();
+        if (m_workgroup)
+            os_release(m_workgroup);
+    }
+
+    int Run()
+    {
+        if (!ReadInputs() || !Open() || !Prepare())
+            return 1;
+        if (!RenderAll())
+            return 1;
+        return Finish() ? 0 : 1;
+    }
+
+private:
+    bool Fail(const std::string& message)
+    {
+        m_errors << message << '\n';
+        return false;
+    }
+
+    bool ReadInputs()
+    {
+        std::string error;
+        if (!ReadWav(m_options.input, m_input, error))
+            return Fail(error);
+        if (m_options.midiIn.empty())
+            return true;
+        std::string text;
+        if (!ReadTextFile(m_options.midiIn, text))
+            return Fail("Cannot read \"" + m_options.midiIn + "\".");
+        if (!ParseMIDIText(text, m_midiIn, error))
+            return Fail(m_options.midiIn + ": " + error);
+        return true;
+    }
+
+    bool Open()
+    {
+        std::string error;
+        if (!m_module.Load(m_options.module, error))
+            return Fail(error);
+        const AudioComponentDescription description{m_options.type, m_options.subtype, m_options.manufacturer, 0, 0};
+        const bool useEntry = m_options.componentEntry || !m_module.GetFactory();
+        if (useEntry && !m_module.GetEntry())
+            return Fail("\"" + m_module.GetPath() + "\" exports no CAUPlugEntry.");
+        const OSStatus status = useEntry ? m_host.OpenEntry(description, m_module.GetEntry())
+                                         : m_host.Open(description, m_module.GetFactory());
+        if (status == noErr)
+            return true;
+        for (const std::string& message : m_module.TakeShownMessages())
+            m_errors << message << '\n';
+        return Fail("No instance of '" + CodeText(m_options.type) + "' opened (status " + std::to_string(status) +
+                    ").");
+    }
+
+    bool Check(OSStatus status, const char* what)
+    {
+        if (status == noErr)
+            return true;
+        return Fail(std::string(what) + " failed (status " + std::to_string(status) + ").");
+    }
+
+    bool IsMIDIProcessor() const { return m_options.type == kAudioUnitType_MIDIProcessor; }
+
+    bool Prepare()
+    {
+        const UInt32 channels = static_cast<UInt32>(m_input.channels.size());
+        // A MIDI processor takes no audio: its input keeps the unit's format.
+        if (!IsMIDIProcessor() &&
+            !Check(m_host.SetFormat(kAudioUnitScope_Input, 0, m_input.sampleRate, channels, false),
+                   "Setting the input format"))
+            return false;
+        if (!Check(m_host.SetFormat(kAudioUnitScope_Output, 0, m_input.sampleRate, channels, false),
+                   "Setting the output format") ||
+            !Check(m_host.SetMaximumFramesPerSlice(m_options.blockSize), "Setting the maximum frames"))
+            return false;
+        m_transport.tempo = m_options.tempo;
+        m_transport.numerator = 4;
+        m_transport.denominator = 4;
+        m_transport.playing = true;
+        if (!Check(m_host.InstallHostCallbacks(m_transport), "Installing the host callbacks"))
+            return false;
+        m_midiOutput = m_host.InstallMIDIOutput() == noErr;
+        if (!m_midiOutput && !m_options.midiOut.empty())
+            m_errors << "The unit takes no MIDI output callback: no MIDI output is written.\n";
+        if (!Check(m_host.Initialize(), "Initializing the unit"))
+            return false;
+        for (const auto& [id, value] : m_options.parameters)
+            if (!Check(m_host.SetParameter(id, value), ("Setting parameter " + std::to_string(id)).c_str()))
+                return false;
+        if (!IsMIDIProcessor() && !Check(m_host.SetInput(0, m_input.channels), "Connecting the input"))
+            return false;
+        m_workgroup = StandIn::Workgroup::Create("render");
+        m_host.SetRenderWorkgroup(m_workgroup);
+        m_output.sampleRate = m_input.sampleRate;
+        m_output.channels.assign(channels, {});
+        return true;
+    }
+
+    bool RenderBlock(UInt32 frames)
+    {
+        const uint64_t end = m_position + frames;
+        for (; m_nextEvent < m_midiIn.size() && m_midiIn[m_nextEvent].frame < end; ++m_nextEvent)
+        {
+            const MIDITextEvent& event = m_midiIn[m_nextEvent];
+            const UInt32 offset = static_cast<UInt32>(event.frame - std::min(event.frame, m_position));
+            if (!Check(m_host.SendMIDI(event.bytes[0], event.bytes[1], event.bytes[2], offset), "Sending MIDI"))
+                return false;
+        }
+        m_transport.samplePosition = static_cast<Float64>(m_position);
+        m_transport.beat = static_cast<Float64>(m_position) / m_input.sampleRate * m_options.tempo / 60.0;
+        m_host.SetTransport(m_transport);
+        if (!Check(m_host.Render(frames, static_cast<Float64>(m_position), 0, m_options.unitBuffers),
+                   ("Rendering at frame " + std::to_string(m_position)).c_str()))
+            return false;
+        const auto& rendered = m_host.GetOutput();
+        for (size_t c = 0; c < m_output.channels.size(); ++c)
+        {
+            auto& channel = m_output.channels[c];
+            if (c < rendered.size())
+                channel.insert(channel.end(), rendered[c].begin(), rendered[c].begin() + frames);
+            else
+                channel.insert(channel.end(), frames, 0.0f);
+        }
+        for (auto& packet : m_host.TakeMIDIOutput())
+            m_midiOut.push_back({static_cast<uint64_t>(std::llround(std::max(0.0, packet.sampleTime))),
+                                 std::move(packet.bytes)});
+        m_position = end;
+        return true;
+    }
+
+    bool RenderFrames(uint64_t total)
+    {
+        const uint64_t last = m_position + total;
+        while (m_position < last)
+            if (!RenderBlock(static_cast<UInt32>(std::min<uint64_t>(m_options.blockSize, last - m_position))))
+                return false;
+        return true;
+    }
+
+    bool RenderAll()
+    {
+        m_renderThread = pthread_self();
+        if (!RenderFrames(m_input.GetFrames()))
+            return false;
+        m_tail = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_TailTime);
+        const double tailSeconds = std::min(std::max(m_tail, 0.0), m_options.tailLimit);
+        if (!RenderFrames(static_cast<uint64_t>(std::ceil(tailSeconds * m_input.sampleRate))))
+            return false;
+        if (m_nextEvent < m_midiIn.size())
+            m_errors << (m_midiIn.size() - m_nextEvent) << " MIDI events lie beyond the render and were not sent.\n";
+        return true;
+    }
+
+    bool Finish()
+    {
+        std::string error;
+        if (!WriteWav(m_options.output, m_output, error))
+            return Fail(error);
+        if (!m_options.midiOut.empty() && !WriteTextFile(m_options.midiOut, FormatMIDIText(m_midiOut)))
+            return Fail("Cannot write \"" + m_options.midiOut + "\".");
+
+        const Float64 latency = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_Latency);
+        m_report << "Rendered " << m_position << " frames of " << m_output.channels.size() << " channels at "
+                 << m_input.sampleRate << " Hz into " << m_options.output << '\n';
+        m_report << "Latency: " << latency << " s (" << std::llround(latency * m_input.sampleRate) << " samples)\n";
+        m_report << "Tail: " << m_tail << " s\n";
+        m_report << "MIDI output events: " << m_midiOut.size() << '\n';
+        m_report << "Workgroup joins by other threads: " << CountForeignJoins(m_workgroup, m_renderThread) << '\n';
+        // Read while the instance is open: the unit removes its log when it
+        // closes.
+        if (!m_options.scriptLogs.empty())
+        {
+            ScriptLog log;
+            if (ReadScriptLog(m_options.scriptLogs, m_timing.logSettle, m_timing.logLimit, log))
+                m_report << "Status: " << log.lastLine << '\n'
+                         << "Script log (" << log.path << "):\n"
+                         << log.text;
+            else
+                m_report << "Status: no script log below " << m_options.scriptLogs << '\n';
+        }
+        return true;
+    }
+
+    const RenderOptions& m_options;
+    std::ostream& m_report;
+    std::ostream& m_errors;
+    RenderTiming m_timing;
+
+    // Declared before the host, so the instance closes before its module is
+    // unloaded.
+    ComponentModule m_module;
+    StandIn::AUHost m_host;
+    os_workgroup_t m_workgroup = nullptr;
+    pthread_t m_renderThread{};
+    StandIn::AUHost::Transport m_transport;
+    bool m_midiOutput = false;
+
+    WavAudio m_input;
+    WavAudio m_output;
+    std::vector<MIDITextEvent> m_midiIn;
+    size_t m_nextEvent = 0;
+    std::vector<MIDITextEvent> m_midiOut;
+    uint64_t m_position = 0;
+    Float64 m_tail = 0;
+};
+
+} // namespace
+
+int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors, const RenderTiming& timing)
+{
+    Session session(options, report, errors, timing);
+    return session.Run();
+}
+
+} // namespace StandIn::RenderHost

@@ -1,0 +1,29 @@
+// The render host's job from its options to its files: loads the module,
+// opens one instance, gives it the input file's formats, the block size as
+// its maximum frames, a host with a 4/4 transport that plays and advances,
+// the parameters and the MIDI events; renders the input and then the tail
+// (up to the limit) block by block, writes the output file and the MIDI
+// output, and reports latency, tail, the render thread's workgroup joins and
+// the script log with its status line.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+
+#include "platform/audiounit/render_host/render_options.h"
+
+namespace StandIn::RenderHost {
+
+struct RenderTiming
+{
+    // How long the script log must stay unchanged, and the longest wait.
+    std::chrono::milliseconds logSettle{100};
+    std::chrono::milliseconds logLimit{2000};
+};
+
+// 0 on success; otherwise 1, with the reason on `errors` (when no instance
+// opens: the messages the module showed, then the open's status).
+int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors,
+              const RenderTiming& timing = {});
+
+} // namespace StandIn::RenderHost

@@ -1,0 +1,25 @@
+// Finds and reads the script log a unit keeps while it is open: the most
+// recently changed "dsplog-*.txt" file anywhere below a folder. The unit
+// writes its log to disk later than it logs, from a thread of its own, so the
+// reader waits until the text ends a line and stays the same for `settle`,
+// at most `limit`.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace StandIn::RenderHost {
+
+struct ScriptLog
+{
+    std::string path;
+    std::string text;
+    // The last line of the text: what the unit shows as its status.
+    std::string lastLine;
+};
+
+// False when no log file lies below the folder.
+bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
+                   ScriptLog& log);
+
+} // namespace StandIn::RenderHost
