@@ -67,6 +67,9 @@ bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, 
     for (;;)
     {
         const std::string newest = FindNewestLog(folder);
+        // The unit makes its log file when it opens: none now means none.
+        if (newest.empty() && path.empty())
+            return false;
         if (!newest.empty())
         {
             const std::string now = ReadText(newest);

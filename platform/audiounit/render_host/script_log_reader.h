@@ -18,7 +18,8 @@ struct ScriptLog
     std::string lastLine;
 };
 
-// False when no log file lies below the folder.
+// False when no log file lies below the folder (the unit makes its file when
+// it opens, so this is not waited for).
 bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
                    ScriptLog& log);
 

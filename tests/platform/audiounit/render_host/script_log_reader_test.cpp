@@ -30,13 +30,13 @@ TEST(ScriptLogReaderTest, TheNewestLogBelowTheFolderIsReadWithItsLastLine)
     EXPECT_EQ(log.text, "Loading script file: /a/default.cxx\nError: failed to initialize script\n");
 }
 
-TEST(ScriptLogReaderTest, NoLogIsReportedOnceTheWaitIsOver)
+TEST(ScriptLogReaderTest, NoLogIsReportedWithoutWaiting)
 {
     Orrin::Testing::CScopedTempDirectory home;
     home.WriteFile("dsplog.txt", "no number\n");
     ScriptLog log;
-    EXPECT_FALSE(ReadScriptLog(home.Path(), 1ms, 5ms, log));
-    EXPECT_FALSE(ReadScriptLog(home / "missing", 1ms, 5ms, log));
+    EXPECT_FALSE(ReadScriptLog(home.Path(), 1ms, 60s, log));
+    EXPECT_FALSE(ReadScriptLog(home / "missing", 1ms, 60s, log));
 }
 
 } // namespace

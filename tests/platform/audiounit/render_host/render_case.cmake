@@ -1,0 +1,119 @@
+# One command-line case of the render host, run by CTest as
+#   cmake -D NAME=value ... -P render_case.cmake
+#
+# Packs SCRIPT into a bundle around a copy of MODULE (a component module)
+# with the packer, renders a generated input through it and checks the
+# result. Everything lives in WORK: the bundle, the per-user folders (HOME)
+# and the temporary folder.
+#
+#   RENDER, PACKER, WAV_TOOL  the programs
+#   MODULE, SCRIPT, WORK      as above
+#   CASE                      gain | transpose | initialize_fails |
+#                             corrupted_project | tampered_script | workgroup
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable RENDER PACKER WAV_TOOL MODULE SCRIPT WORK CASE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "render_case.cmake needs ${variable}")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp" "${WORK}/Case.component/Contents/MacOS")
+set(ENV{HOME} "${WORK}/home")
+set(ENV{TMPDIR} "${WORK}/tmp")
+set(module "${WORK}/Case.component/Contents/MacOS/Case")
+file(COPY_FILE "${MODULE}" "${module}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(result "${result}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_contains text what)
+  string(FIND "${text}" "${what}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "Expected \"${what}\" in:\n${text}")
+  endif()
+endfunction()
+
+run("${PACKER}" --module "${module}" --script "${SCRIPT}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Packing failed:\n${out}${err}")
+endif()
+
+set(data "${WORK}/Case.component/Contents/Resources/Case data/Resources")
+if(CASE STREQUAL "corrupted_project")
+  file(WRITE "${data}/plugin.dat" "not a project")
+elseif(CASE STREQUAL "tampered_script")
+  # The project is bound to the script it was packed with.
+  file(GLOB packed "${data}/dsp-scripts/default.*")
+  file(APPEND "${packed}" "\n// changed after packing\n")
+endif()
+
+# Half a second of a constant 0.5 in two channels: rounded samples compare
+# exactly.
+set(input "${WORK}/in.wav")
+set(output "${WORK}/out.wav")
+run("${WAV_TOOL}" tone "${input}" 44100 2 22050 0 0.5)
+set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512
+  --script-logs "${WORK}/home/Documents")
+
+if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
+  # Parameter 8: after the bypass and the filter's seven own parameters.
+  run(${render} --param 8=0.5)
+elseif(CASE STREQUAL "transpose")
+  file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")
+  run(${render} --type aumf --midi-in "${WORK}/in.txt" --midi-out "${WORK}/out.txt")
+else()
+  run(${render})
+endif()
+set(report "${out}")
+set(errors "${err}")
+message(STATUS "au_render:\n${report}${errors}")
+
+if(CASE STREQUAL "corrupted_project" OR CASE STREQUAL "tampered_script")
+  if(result EQUAL 0)
+    message(FATAL_ERROR "A corrupted package rendered.")
+  endif()
+  expect_contains("${errors}" "Failed to load plug-in: detected corrupted plug-in data.")
+  if(EXISTS "${output}")
+    message(FATAL_ERROR "A corrupted package wrote output.")
+  endif()
+  return()
+endif()
+
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "au_render failed (${result}).")
+endif()
+run("${WAV_TOOL}" print "${output}" 4)
+set(rendered "${out}")
+run("${WAV_TOOL}" print "${input}" 4)
+set(original "${out}")
+
+if(CASE STREQUAL "gain")
+  string(REPEAT "0.2500 0.2500\n" 22050 frames)
+  if(NOT rendered STREQUAL "44100 2 22050\n${frames}")
+    message(FATAL_ERROR "The gain did not give 0.25 in every sample.")
+  endif()
+  expect_contains("${report}" "Status: Script successfully loaded\n")
+elseif(CASE STREQUAL "transpose")
+  file(READ "${WORK}/out.txt" midi)
+  if(NOT midi STREQUAL "0 144 72 100\n600 128 72 0\n1000 176 7 90\n")
+    message(FATAL_ERROR "Unexpected MIDI output:\n${midi}")
+  endif()
+  expect_contains("${report}" "Status: Script successfully loaded\n")
+elseif(CASE STREQUAL "initialize_fails")
+  if(NOT rendered STREQUAL original)
+    message(FATAL_ERROR "The output differs from the input.")
+  endif()
+  expect_contains("${report}" "Status: Error: failed to initialize script\n")
+elseif(CASE STREQUAL "workgroup")
+  # The script runs on a thread of its own, which joins the render thread's
+  # workgroup before the blocks it computes.
+  if(NOT report MATCHES "Workgroup joins by other threads: [1-9]")
+    message(FATAL_ERROR "No other thread joined the render thread's workgroup.")
+  endif()
+endif()
