@@ -27,7 +27,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORRIN_BUILD_T
 # shellcheck source=/dev/null
 . "$build/run-programs.sh"
 targets=(au_render au_wav_tool kvx_packer)
-module_target=$(sed -n 's/^ORRIN_PLUGIN_MODULE_TARGET:STRING=//p' "$build/CMakeCache.txt")
 [ -n "$module_target" ] && targets+=("$module_target")
 cmake --build "$build" --target "${targets[@]}" --parallel "$jobs"
 if [ -z "${module:-}" ]; then
