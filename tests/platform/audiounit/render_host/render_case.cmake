@@ -8,7 +8,7 @@
 #
 #   RENDER, PACKER, WAV_TOOL  the programs
 #   MODULE, SCRIPT, WORK      as above
-#   CASE                      gain | transpose | initialize_fails |
+#   CASE                      gain | transpose | transport | initialize_fails |
 #                             corrupted_project | tampered_script | workgroup
 cmake_minimum_required(VERSION 3.25)
 
@@ -105,6 +105,15 @@ elseif(CASE STREQUAL "transpose")
     message(FATAL_ERROR "Unexpected MIDI output:\n${midi}")
   endif()
   expect_contains("${report}" "Status: Script successfully loaded\n")
+elseif(CASE STREQUAL "transport")
+  # Positions advance block by block from 0; 120 beats a minute, playing, 4/4.
+  set(frames "")
+  foreach(frame RANGE 0 22049)
+    string(APPEND frames "${frame}.0000 0.1200\n")
+  endforeach()
+  if(NOT rendered STREQUAL "44100 2 22050\n${frames}")
+    message(FATAL_ERROR "The transport did not advance with the blocks.")
+  endif()
 elseif(CASE STREQUAL "initialize_fails")
   if(NOT rendered STREQUAL original)
     message(FATAL_ERROR "The output differs from the input.")
