@@ -1,6 +1,7 @@
 #include "core/system/message_box.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace Orrin::GUI {
@@ -28,6 +29,10 @@ void Show(EMessageBoxKind kind, void* parentWindow, const char* text, const char
         shower(kind, parentWindow, text, title);
         return;
     }
+    // Without a GUI nobody sees the box: a process that has none (a
+    // command-line host) still tells its user on the error stream.
+    if (text && *text)
+        std::fprintf(stderr, "%s\n", text);
     SRecorder& recorder = Recorder();
     std::lock_guard<std::mutex> guard(recorder.lock);
     recorder.boxes.push_back({kind, text ? text : "", title ? title : ""});

@@ -2,7 +2,9 @@
 //
 // The GUI layer installs the box it really shows (SetMessageBoxShower).
 // Until then, and in tests, every box is recorded instead and returns at
-// once, so nothing below the GUI ever blocks on a dialog nobody can answer.
+// once, so nothing below the GUI ever blocks on a dialog nobody can answer;
+// its text also goes to the standard error stream, for processes without a
+// GUI.
 #pragma once
 
 #include <string>

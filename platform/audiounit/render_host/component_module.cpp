@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "core/system/message_box.h"
-
 namespace StandIn::RenderHost {
 
 namespace {
@@ -30,12 +28,6 @@ std::string GetComponentModulePath(const std::string& path)
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
     return bundle + "/Contents/MacOS/" + name;
-}
-
-ComponentModule::~ComponentModule()
-{
-    if (m_handle)
-        dlclose(m_handle);
 }
 
 bool ComponentModule::Load(const std::string& path, std::string& error)
@@ -65,22 +57,6 @@ bool ComponentModule::Load(const std::string& path, std::string& error)
         return false;
     }
     return true;
-}
-
-std::vector<std::string> ComponentModule::TakeShownMessages()
-{
-    std::vector<std::string> texts;
-    if (!m_handle)
-        return texts;
-    // The framework inside the module records its message boxes while no
-    // GUI shows them; the module's copy of the record is reached by name.
-    using Take = std::vector<Orrin::GUI::SRecordedMessageBox> (*)();
-    auto take = reinterpret_cast<Take>(dlsym(m_handle, "_ZN5Orrin3GUI24TakeRecordedMessageBoxesEv"));
-    if (!take)
-        return texts;
-    for (const auto& box : take())
-        texts.push_back(box.text);
-    return texts;
 }
 
 } // namespace StandIn::RenderHost

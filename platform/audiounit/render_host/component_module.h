@@ -2,11 +2,11 @@
 // component bundle ("<Name>.component/Contents/MacOS/<Name>") or a module
 // file named directly, with its two entries, the Audio Component factory
 // "AudioUnitPlugFactoryEntry" and the Component Manager entry "CAUPlugEntry".
-// The library stays loaded until the object goes.
+// Once loaded, the library stays for the life of the process, as hosts keep
+// plug-in modules: what a module keeps until the process ends stays its own.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/audiounit/audio_component.h"
 
@@ -18,7 +18,6 @@ public:
     ComponentModule() = default;
     ComponentModule(const ComponentModule&) = delete;
     ComponentModule& operator=(const ComponentModule&) = delete;
-    ~ComponentModule();
 
     // False with a message when the module cannot be loaded or exports
     // neither entry.
@@ -27,10 +26,6 @@ public:
     AudioComponentFactoryFunction GetFactory() const { return m_factory; }
     ComponentRoutine GetEntry() const { return m_entry; }
     const std::string& GetPath() const { return m_path; }
-
-    // The texts of the message boxes the module showed since the last call,
-    // when it keeps a record of them (an empty list otherwise).
-    std::vector<std::string> TakeShownMessages();
 
 private:
     void* m_handle = nullptr;

@@ -123,10 +123,10 @@ private:
             return Fail("\"" + m_module.GetPath() + "\" exports no CAUPlugEntry.");
         const OSStatus status = useEntry ? m_host.OpenEntry(description, m_module.GetEntry())
                                          : m_host.Open(description, m_module.GetFactory());
+        // What the module told its user (a message box it could not show)
+        // is already on the error stream.
         if (status == noErr)
             return true;
-        for (const std::string& message : m_module.TakeShownMessages())
-            m_errors << message << '\n';
         return Fail("No instance of '" + CodeText(m_options.type) + "' opened (status " + std::to_string(status) +
                     ").");
     }
@@ -265,8 +265,6 @@ private:
     std::ostream& m_errors;
     RenderTiming m_timing;
 
-    // Declared before the host, so the instance closes before its module is
-    // unloaded.
     ComponentModule m_module;
     StandIn::AUHost m_host;
     os_workgroup_t m_workgroup = nullptr;

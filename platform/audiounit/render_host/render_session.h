@@ -22,7 +22,8 @@ struct RenderTiming
 };
 
 // 0 on success; otherwise 1, with the reason on `errors` (when no instance
-// opens: the messages the module showed, then the open's status).
+// opens, the open's status, after what the module wrote to the process's
+// error stream).
 int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors,
               const RenderTiming& timing = {});
 

@@ -46,5 +46,21 @@ TEST(MessageBox, BoxesAreRecordedUntilTheGUIShowsThem)
     EXPECT_EQ(boxes[1].text, "failed");
 }
 
+TEST(MessageBox, ABoxNobodyShowsIsWrittenToTheErrorStream)
+{
+    ::testing::internal::CaptureStderr();
+    ShowErrorMessageBox(nullptr, "Failed to load plug-in: detected corrupted plug-in data.", "Load Plugin Error");
+    ShowInformationMessageBox(nullptr, nullptr, "no text");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to load plug-in: detected corrupted plug-in data.\n");
+
+    EXPECT_EQ(SetMessageBoxShower(RecordShown), nullptr);
+    ::testing::internal::CaptureStderr();
+    ShowInformationMessageBox(&g_shown, "shown", "Two");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    SetMessageBoxShower(nullptr);
+    g_shown.clear();
+    TakeRecordedMessageBoxes();
+}
+
 } // namespace
 } // namespace Orrin::GUI

@@ -131,8 +131,10 @@ TEST_F(RenderSessionTest, ARefusedOpenExitsWithTheModulesMessage)
     for (bool componentEntry : {false, true})
     {
         options.componentEntry = componentEntry;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(Run(), 1);
-        EXPECT_EQ(errors.str(), "The test unit refuses to open.\nNo instance of 'aufx' opened (status -1).\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "The test unit refuses to open.\n");
+        EXPECT_EQ(errors.str(), "No instance of 'aufx' opened (status -1).\n");
         EXPECT_FALSE(std::filesystem::exists(options.output));
     }
 }
