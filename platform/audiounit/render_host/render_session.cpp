@@ -160,7 +160,7 @@ private:
             return false;
         m_midiOutput = m_host.InstallMIDIOutput() == noErr;
         if (!m_midiOutput && !m_options.midiOut.empty())
-            m_errors << "The unit takes no MIDI output callback: no MIDI output is written.\n";
+            m_errors << "The unit takes no MIDI output callback: the MIDI output file stays empty.\n";
         if (!Check(m_host.Initialize(), "Initializing the unit"))
             return false;
         for (const auto& [id, value] : m_options.parameters)
