@@ -58,7 +58,7 @@ endif()
 set(input "${WORK}/in.wav")
 set(output "${WORK}/out.wav")
 run("${WAV_TOOL}" tone "${input}" 44100 2 22050 0 0.5)
-set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512
+set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512 --tail-limit 0
   --script-logs "${WORK}/home/Documents")
 
 if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
