@@ -1,0 +1,195 @@
+#include "gui/layout/table_layout_cell.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/gui/layout/layout_test_support.h"
+
+namespace Orrin::Layout {
+namespace {
+
+using Core::C2DPoint;
+using Core::C2DSize;
+using Testing::Box;
+using Row = CTableLayoutCell::CRowOptions;
+
+CLayoutOptions TopLeft(float flex = 0.0f)
+{
+    CLayoutOptions options;
+    options.SetHAlign(Core::Align::kLeft);
+    options.SetVAlign(Core::Align::kTop);
+    options.SetFlex(flex);
+    return options;
+}
+
+// A table whose size follows its content unless a dimension is given.
+std::unique_ptr<CTableLayoutCell> Table(int width = -1, int height = -1, int spacing = 0)
+{
+    auto table = std::make_unique<CTableLayoutCell>(width, height, 0, 0, spacing, spacing);
+    table->SetFitWidth(width < 0);
+    table->SetFitHeight(height < 0);
+    return table;
+}
+
+TEST(TableLayoutCell, ColumnsAreAsWideAsTheirWidestCell)
+{
+    auto table = Table();
+    table->AddRow(Row());
+    table->AddCell(Box(10, 5), TopLeft(), true);
+    auto* second = Box(30, 5);
+    table->AddCell(second, TopLeft(), true);
+    table->AddRow(Row());
+    auto* third = Box(20, 5);
+    table->AddCell(third, TopLeft(), true);
+    table->AddCell(Box(5, 5), TopLeft(), true);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(table->GetColumnWidths(), (std::vector<int32_t>{20, 30}));
+    EXPECT_EQ(table->GetSize(), C2DSize(50, 10));
+    EXPECT_EQ(second->GetPosition(), C2DPoint(20, 0));
+    // Positions are relative to the row; the origin is the table's.
+    EXPECT_EQ(third->GetPosition(), C2DPoint(0, 0));
+    EXPECT_EQ(third->GetOrigin(), Geometry::Point(0, 5));
+}
+
+TEST(TableLayoutCell, AHiddenCellMovesTheRestOfItsRowLeft)
+{
+    auto table = Table();
+    table->AddRow(Row());
+    auto* hidden = Box(50, 5);
+    hidden->SetDisplay(false);
+    table->AddCell(hidden, TopLeft(), true);
+    auto* shifted = Box(10, 5);
+    table->AddCell(shifted, TopLeft(), true);
+    table->AddRow(Row());
+    table->AddCell(Box(20, 5), TopLeft(), true);
+    table->AddCell(Box(7, 5), TopLeft(), true);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(table->GetColumnWidths(), (std::vector<int32_t>{20, 7}));
+    EXPECT_EQ(shifted->GetPosition(), C2DPoint(0, 0));
+}
+
+TEST(TableLayoutCell, RowHeightsFromOptionsAndFlex)
+{
+    struct SCase
+    {
+        const char* name;
+        int tableHeight;
+        std::vector<Row> rows;
+        std::vector<int32_t> expected;
+    };
+    const SCase cases[] = {
+        {"a row of height 40 stays 40", -1, {{-1.0, 40, 0.0}, {}}, {40, 10}},
+        {"a relative half of 200", 200, {{0.5, -1, 0.0}, {}}, {100, 10}},
+        {"rows with flex share the free height", 100, {{-1.0, -1, 1.0}, {-1.0, -1, 1.0}}, {50, 50}},
+        {"flex 1 and 2 with the carry", 101, {{-1.0, -1, 1.0}, {-1.0, -1, 2.0}}, {37, 64}},
+        {"a zero flex sum grows nothing", 100, {{}, {}}, {10, 10}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = Table(-1, c.tableHeight);
+        for (const Row& row : c.rows) {
+            table->AddRow(row);
+            table->AddCell(Box(10, 10), TopLeft(), true);
+        }
+        table->Arrange(Geometry::Point());
+        EXPECT_EQ(table->GetRowHeights(), c.expected);
+        // Arranging again without measuring keeps the heights.
+        table->ArrangeAt(Geometry::Point(), C2DPoint());
+        EXPECT_EQ(table->GetRowHeights(), c.expected);
+    }
+}
+
+TEST(TableLayoutCell, ACellWithLessFlexGetsItsPartOfTheColumnPlusItsShare)
+{
+    auto table = Table(40);
+    table->AddRow(Row());
+    auto* most = Box(10, 5);
+    table->AddCell(most, TopLeft(2.0f), true);
+    table->AddRow(Row());
+    auto* less = Box(10, 5);
+    table->AddCell(less, TopLeft(1.0f), true);
+    table->Arrange(Geometry::Point());
+    // 30 free pixels over a column flex of 2: 15 per unit.
+    EXPECT_EQ(most->GetSize().width, 30 + 10);
+    EXPECT_EQ(less->GetSize().width, 15 + 5);
+    table->ArrangeAt(Geometry::Point(), C2DPoint());
+    EXPECT_EQ(less->GetSize().width, 20);
+}
+
+TEST(TableLayoutCell, AColumnWithoutPositiveFlexLeavesItsCellsAlone)
+{
+    auto table = Table(40);
+    table->AddRow(Row());
+    auto* negative = Box(10, 5);
+    table->AddCell(negative, TopLeft(-1.0f), true);
+    auto* growing = Box(10, 5);
+    table->AddCell(growing, TopLeft(1.0f), true);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(negative->GetSize().width, 10);
+    EXPECT_EQ(growing->GetSize().width, 30);
+}
+
+TEST(TableLayoutCell, CellsNeedARow)
+{
+    auto table = Table();
+    auto* cell = Box(10, 10);
+    EXPECT_EQ(table->AddCell(cell, TopLeft(), true), nullptr);
+    EXPECT_EQ(table->GetColumnCount(), 0);
+    EXPECT_EQ(cell->GetParent(), nullptr);
+    delete cell;
+}
+
+TEST(TableLayoutCell, RemovingCellsAndRowsRecountsTheColumns)
+{
+    auto table = Table();
+    table->AddRow(Row());
+    table->AddCell(Box(10, 10), TopLeft(), true);
+    ITableLayoutRow* wide = table->AddRow(Row());
+    auto* only = Box(10, 10);
+    table->AddCell(only, TopLeft(), true);
+    table->AddCell(Box(10, 10), TopLeft(), true);
+    table->Arrange(Geometry::Point());
+    ASSERT_EQ(table->GetColumnCount(), 2);
+    table->RemoveCell(only, true);
+    EXPECT_EQ(table->GetColumnCount(), 1);
+    EXPECT_EQ(table->GetColumnWidths().size(), 1u);
+    wide->Remove();
+    EXPECT_EQ(table->GetRowCount(), 1);
+    EXPECT_EQ(table->GetSize(), C2DSize(10, 10));
+    table->Clear();
+    EXPECT_EQ(table->GetColumnCount(), 0);
+    EXPECT_EQ(table->GetCurrentRow(), nullptr);
+}
+
+TEST(TableLayoutCell, CurrentRowAndInsertionPoint)
+{
+    auto table = Table();
+    ITableLayoutRow* first = table->AddRow(Row());
+    auto* a = Box(1, 1);
+    auto* c = Box(4, 1);
+    table->AddCell(a, TopLeft(), true);
+    table->AddCell(c, TopLeft(), true);
+    ITableLayoutRow* second = table->AddRow(Row());
+    EXPECT_EQ(table->GetCurrentRow(), second);
+    EXPECT_EQ(table->GetInsertionPoint(), nullptr);
+    table->SetInsertionPoint(a);
+    EXPECT_EQ(table->GetCurrentRow(), first);
+    auto* b = Box(2, 1);
+    table->AddCell(b, TopLeft(), true);
+    EXPECT_EQ(table->GetInsertionPoint(), b);
+    table->SetCurrentRow(nullptr);
+    EXPECT_EQ(table->GetCurrentRow(), nullptr);
+    auto* orphan = Box(1, 1);
+    EXPECT_EQ(table->AddCell(orphan, TopLeft(), true), nullptr);
+    delete orphan;
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(b->GetPosition(), C2DPoint(1, 0));
+    EXPECT_EQ(c->GetPosition(), C2DPoint(3, 0));
+    EXPECT_EQ(table->GetColumnCount(), 3);
+}
+
+} // namespace
+} // namespace Orrin::Layout
