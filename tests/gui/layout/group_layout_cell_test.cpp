@@ -117,6 +117,15 @@ TEST(GroupLayoutCell, PlacesChildrenAsTheCasesSay)
          },
          {{40, 10}, {40, 10}, {40, 10}},
          {{0, 0, 40, 10}, {50, 0, 40, 10}, {0, 14, 40, 10}}},
+        {"vertical reflow wraps into columns separated by the horizontal margin",
+         [] {
+             auto g = Group(kVertical, {0, 100}, false, 4, 0, 10);
+             g->SetFitWidth(true);
+             g->SetReflow(true);
+             return g;
+         },
+         {{10, 40}, {10, 40}, {10, 40}},
+         {{0, 0, 10, 40}, {0, 50, 10, 40}, {14, 0, 10, 40}}},
         {"a hidden child keeps no space and sits at the origin", [] { return Group(kHorizontal, {}, true, 0, 0, 1); },
          {{10, 10}, {10, 10, nullptr, true}, {10, 10}},
          {{0, 0, 10, 10}, {0, 0, 10, 10}, {11, 0, 10, 10}}},
