@@ -1,5 +1,6 @@
 #include "product/player/kvx_player_project.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -306,7 +307,8 @@ bool CKvxPlayerConfig::DeSerialize(const IReadDataStream& stream)
         std::memset(cipherKey, 0, kCipherKeyTextLength);
         if (key[0])
         {
-            std::strncpy(cipherKey, key.get(), kCipherKeyTextLength);
+            // A fixed-width field: no terminator, short keys padded below.
+            std::memcpy(cipherKey, key.get(), std::min(std::strlen(key.get()), size_t{kCipherKeyTextLength}));
             for (char& c : cipherKey)
                 if (!c)
                     c = '0';

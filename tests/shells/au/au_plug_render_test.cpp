@@ -31,6 +31,14 @@ void processBlock(BlockData& data)
             data.samples[c][i] = -data.samples[c][i];
 })";
 
+// Sends every event it receives, unchanged.
+const char* const kEchoMIDI = R"(
+void processBlock(BlockData& data)
+{
+    for (uint i = 0; i < data.inputMidiEvents.length; i++)
+        data.outputMidiEvents.push(data.inputMidiEvents[i]);
+})";
+
 std::vector<Float32> Ramp(size_t count, Float32 start, Float32 step)
 {
     std::vector<Float32> samples(count);
@@ -211,13 +219,7 @@ TEST_F(AUPlugRenderTest, AFailedRenderStillEndsTheBlock)
 
 TEST_F(AUPlugRenderTest, SystemExclusiveArrivesInEventsOfFourBytes)
 {
-    OpenStereo(R"(
-void processBlock(BlockData& data)
-{
-    for (uint i = 0; i < data.inputMidiEvents.length; i++)
-        data.outputMidiEvents.push(data.inputMidiEvents[i]);
-})",
-               false, kAudioUnitType_MusicEffect);
+    OpenStereo(kEchoMIDI, false, kAudioUnitType_MusicEffect);
     ASSERT_EQ(host.InstallMIDIOutput(), noErr);
     ASSERT_EQ(host.SendSysEx({0xF0, 0x01, 0x02, 0x03, 0x04, 0xF7}), noErr);
     ASSERT_EQ(host.Render(kFrames, 1000.0), noErr);
@@ -235,13 +237,7 @@ void processBlock(BlockData& data)
 
 TEST_F(AUPlugRenderTest, HostEventsReachTheScriptInTimeOrder)
 {
-    OpenStereo(R"(
-void processBlock(BlockData& data)
-{
-    for (uint i = 0; i < data.inputMidiEvents.length; i++)
-        data.outputMidiEvents.push(data.inputMidiEvents[i]);
-})",
-               false, kAudioUnitType_MusicEffect);
+    OpenStereo(kEchoMIDI, false, kAudioUnitType_MusicEffect);
     ASSERT_EQ(host.InstallMIDIOutput(), noErr);
     ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 10), noErr);
     ASSERT_EQ(host.SendMIDI(0x80, 60, 0, 20), noErr);
@@ -257,13 +253,7 @@ void processBlock(BlockData& data)
 
 TEST_F(AUPlugRenderTest, ThePluginsOwnEventsJoinTheBlockInTimeOrder)
 {
-    OpenStereo(R"(
-void processBlock(BlockData& data)
-{
-    for (uint i = 0; i < data.inputMidiEvents.length; i++)
-        data.outputMidiEvents.push(data.inputMidiEvents[i]);
-})",
-               false, kAudioUnitType_MusicEffect);
+    OpenStereo(kEchoMIDI, false, kAudioUnitType_MusicEffect);
     ASSERT_EQ(host.InstallMIDIOutput(), noErr);
     auto& buffer = Plug().GetInternals().GetMIDIOutputBuffer();
     buffer.ReceiveEvent(Event(0x91, 30));
