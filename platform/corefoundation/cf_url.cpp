@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,11 @@ public:
     static constexpr CFTypeID kTypeID = kURLTypeID;
 
     CFURLState(std::string path, bool isDirectory) : m_path(std::move(path)), m_isDirectory(isDirectory) {}
+    ~CFURLState() override
+    {
+        if (m_string)
+            CFRelease(m_string);
+    }
     CFTypeID GetTypeID() const override { return kTypeID; }
     bool IsEqual(const CFRuntimeObject& other) const override
     {
@@ -26,8 +32,27 @@ public:
 
     const std::string& GetPath() const { return m_path; }
     bool IsDirectory() const { return m_isDirectory; }
+    CFStringRef GetString() const
+    {
+        if (!m_string) {
+            static const char kHex[] = "0123456789ABCDEF";
+            std::string text = "file://";
+            for (unsigned char c : m_path) {
+                if (std::isalnum(c) || std::strchr("-._~/", c)) {
+                    text += static_cast<char>(c);
+                } else {
+                    text += '%';
+                    text += kHex[c >> 4];
+                    text += kHex[c & 15];
+                }
+            }
+            m_string = CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+        }
+        return m_string;
+    }
 
 private:
+    mutable CFStringRef m_string = nullptr;
     std::string m_path;
     bool m_isDirectory;
 };
@@ -149,6 +174,41 @@ Boolean CFURLCopyResourcePropertyForKey(CFURLRef url, CFStringRef key, void* pro
         return false;
     *static_cast<CFTypeRef*>(propertyValueTypeRefPtr) = CFRetain(value ? kCFBooleanTrue : kCFBooleanFalse);
     return true;
+}
+
+CFStringRef CFURLGetString(CFURLRef url)
+{
+    const CFURLState* object = AsURL(url);
+    return object ? object->GetString() : nullptr;
+}
+
+CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef URLString, CFURLRef)
+{
+    std::string text = ToUTF8(URLString);
+    static const std::string kScheme = "file://";
+    if (text.compare(0, kScheme.size(), kScheme) != 0)
+        return nullptr;
+    text.erase(0, kScheme.size());
+    if (text.compare(0, 9, "localhost") == 0)
+        text.erase(0, 9);
+    if (text.empty() || text[0] != '/')
+        return nullptr;
+    std::string path;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            path += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return nullptr;
+        path += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    if (path.find('\0') != std::string::npos)
+        return nullptr;
+    const bool isDirectory = path.size() > 1 && path.back() == '/';
+    return Make(std::move(path), isDirectory);
 }
 
 CFTypeID CFURLGetTypeID()

@@ -1,5 +1,7 @@
 // Stand-in for file CFURLs (the same objects as NSURL): a URL is a file-system
-// path with a directory flag.
+// path with a directory flag. Its URL string is "file://" and the path with
+// every byte other than ASCII letters, digits, "-", ".", "_", "~" and "/"
+// percent-encoded.
 // Resource properties are read from the file system when asked; a package is
 // a directory that is a bundle (it holds Contents/Info.plist).
 #pragma once
@@ -28,6 +30,12 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle);
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, UInt8* buffer,
                                          CFIndex maxLength);
 Boolean CFURLHasDirectoryPath(CFURLRef url);
+// The URL string, owned by the URL; null for null.
+CFStringRef CFURLGetString(CFURLRef url);
+// A file URL from its URL string (a directory when it ends with "/"); null
+// for any other scheme, a host other than "localhost", a malformed percent
+// escape or an empty path. The base is not used.
+CFURLRef CFURLCreateWithString(CFAllocatorRef allocator, CFStringRef URLString, CFURLRef baseURL);
 
 // Stores a new reference to the property's value (a CFBoolean for the keys
 // above) that the caller releases. False, with no value stored, when the item
