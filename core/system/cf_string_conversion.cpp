@@ -2,7 +2,7 @@
 
 namespace Orrin::System {
 
-bool CFStringToCharString(CFStringRef string, Core::CCharString& out)
+bool CFStringToUTF8(CFStringRef string, Core::CCharString& out)
 {
     if (!string)
         return false;

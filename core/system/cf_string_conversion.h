@@ -9,6 +9,12 @@ namespace Orrin::System {
 // Converts the string to UTF-8 into `out`; true on success. A null string
 // returns false and leaves `out` unchanged; a failed conversion empties `out`
 // and returns false.
-bool CFStringToCharString(CFStringRef string, Core::CCharString& out);
+bool CFStringToUTF8(CFStringRef string, Core::CCharString& out);
+
+// The older name of the same conversion.
+inline bool CFStringToCharString(CFStringRef string, Core::CCharString& out)
+{
+    return CFStringToUTF8(string, out);
+}
 
 } // namespace Orrin::System
