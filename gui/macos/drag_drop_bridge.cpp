@@ -5,11 +5,17 @@
 #include <memory>
 
 #include "core/system/objc_classes.h"
+#include "graphics/bitmap_adapter.h"
+#include "graphics/core_graphics_utilities.h"
+#include "graphics/draw_surface.h"
+#include "graphics/graphics_2d.h"
 #include "gui/event.h"
+#include "gui/native_coordinates.h"
 #include "gui/macos/clipboard.h"
 #include "gui/macos/osx_drop_mouse_event.h"
 #include "gui/objc_support.h"
 #include "platform/cocoa/ns_array.h"
+#include "platform/cocoa/ns_geometry.h"
 #include "platform/objc/autorelease_pool.h"
 
 namespace Orrin::GUI::Private {
@@ -217,6 +223,38 @@ R SendToSuperclass(id view, SEL selector, id info)
 
 } // namespace
 
+void SetDraggingImage(id dragging, Graphics::I2DGraphics& image, const Core::C2DPoint& position, id view)
+{
+    const Core::C2DSize size = image.GetSize();
+    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+        return;
+    Graphics::CBitmapAdapter bitmap(Graphics::CreateFlippedBitmapContext(size, 32));
+    if (!bitmap.GetNativeBitmap())
+        return;
+    bitmap.Clear();
+    if (std::unique_ptr<Graphics::IDrawSurface> surface{bitmap.CreateDrawSurface()})
+        image.Draw(*surface);
+    // The image takes the context's reference when it is made.
+    CGContextRef context = bitmap.DetachNativeBitmap();
+    CGImageRef native = Graphics::CreateNativeImageFromBitmap(context);
+    if (!native) {
+        CGContextRelease(context);
+        return;
+    }
+    id contents = objc_msgSend<id>(ClassReceiver("NSImage"), Selector("alloc"));
+    contents = objc_msgSend<id, CGImageRef, NSSize>(contents, Selector("initWithCGImage:size:"), native,
+                                                     NSSize{static_cast<CGFloat>(size.GetWidth()),
+                                                            static_cast<CGFloat>(size.GetHeight())});
+    double y = position.GetY();
+    if (!objc_msgSend<BOOL>(view, Selector("isFlipped")))
+        y = FlipRectY(y, static_cast<double>(size.GetHeight()), objc_msgSend<NSRect>(view, Selector("frame")).size.height);
+    const NSRect frame{{static_cast<CGFloat>(position.GetX()), y},
+                       {static_cast<CGFloat>(size.GetWidth()), static_cast<CGFloat>(size.GetHeight())}};
+    objc_msgSend<void, NSRect, id>(dragging, Selector("setDraggingFrame:contents:"), frame, contents);
+    objc_release(contents);
+    Graphics::ReleaseNativeImage(native);
+}
+
 int32_t AllowedOperationsFromNativeMask(NSDragOperation mask)
 {
     int32_t allowed = kDragDropNone;
@@ -419,6 +457,8 @@ bool CDragDropBridge::OnMouseDrag(const IMouseEvent& event)
         objc_msgSend<BOOL, id, id>(item, Selector("setDataProvider:forTypes:"), provider, types);
         id dragging = objc_msgSend<id>(ClassReceiver("NSDraggingItem"), Selector("alloc"));
         dragging = objc_msgSend<id, id>(dragging, Selector("initWithPasteboardWriter:"), item);
+        if (Graphics::I2DGraphics* image = source->GetDragImage())
+            SetDraggingImage(dragging, *image, source->GetDragImagePosition(), m_view);
         id items = objc_msgSend<id, id>(ClassReceiver("NSArray"), Selector("arrayWithObject:"), dragging);
         INativeEvent* native = event.GetNativeEvent();
         objc_msgSend<id, id, id, id>(m_view, Selector("beginDraggingSessionWithItems:event:source:"), items,

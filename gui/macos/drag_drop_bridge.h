@@ -18,6 +18,10 @@
 #include "gui/drag_drop.h"
 #include "platform/cocoa/ns_dragging.h"
 
+namespace Orrin::Graphics {
+class I2DGraphics;
+}
+
 namespace Orrin::GUI::Private {
 
 class CDragDropBridge
@@ -82,6 +86,10 @@ private:
     // sessions, not retained: each leaves the list when it is freed.
     std::vector<id> m_sessionObjects;
 };
+
+// The image drawn into a new 32-bit bitmap of its size, given to the
+// dragging item with its frame at the position (top-left, in the view).
+void SetDraggingImage(id draggingItem, Graphics::I2DGraphics& image, const Core::C2DPoint& position, id view);
 
 // The conversions between the framework's operations and the native ones.
 // The mask a destination is offered, as allowed operations.

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/2d_graphics_base.h"
+#include "graphics/draw_surface.h"
 #include "gui/drag_drop_source_base.h"
 #include "gui/drag_drop_target_base.h"
 #include "gui/macos/osx_events.h"
+#include "gui/native_classes.h"
 #include "platform/cocoa/ns_event.h"
 #include "tests/gui/drag_drop_test_support.h"
 #include "tests/platform/cocoa/appkit_test_support.h"
@@ -468,6 +471,58 @@ TEST_F(DragDropBridgeTest, ASessionOutlivingItsBridgeDoesNothing)
     EXPECT_EQ(receiver.read, "<none>");
     EXPECT_TRUE(source->IsDragging());
     g_bridge = nullptr;
+}
+
+class CDrawnImage : public Graphics::C2DGraphicsBase
+{
+public:
+    void Draw(Graphics::IDrawSurface&) override { ++draws; }
+    bool HitTest(const Core::C2DPoint&) override { return true; }
+    bool IsTransparent() override { return true; }
+
+    int draws = 0;
+};
+
+TEST_F(DragDropBridgeTest, TheDragImageIsPlacedAtItsPositionInTheView)
+{
+    struct Case
+    {
+        bool flipped;
+        Core::C2DSize size;
+        NSRect frame;
+        int draws;
+    } cases[] = {
+        // Rows 20 to 29 from the top of a 100-pixel view: native rows 70 to 79.
+        {false, {16, 10}, NSMakeRect(5, 70, 16, 10), 1},
+        {true, {16, 10}, NSMakeRect(5, 20, 16, 10), 1},
+        {false, {0, 10}, NSZeroRect, 0},
+    };
+    for (const Case& c : cases) {
+        id target = MakeView(NSMakeRect(0, 0, 200, 100),
+                             c.flipped ? class_getName(GetFlippedViewClass(objc_getClass("NSView"))) : "NSView");
+        CDrawnImage image;
+        image.SetSize(c.size);
+        id writer = New("NSPasteboardItem");
+        id item = objc_msgSend<id>(objc_msgSend<id>(ClassObject("NSDraggingItem"), Sel("alloc")),
+                                   Sel("initWithPasteboardWriter:"), writer);
+        objc_release(writer);
+        SetDraggingImage(item, image, {5, 20}, target);
+        const NSRect frame = objc_msgSend<NSRect>(item, Sel("draggingFrame"));
+        EXPECT_EQ(frame.origin.x, c.frame.origin.x);
+        EXPECT_EQ(frame.origin.y, c.frame.origin.y) << c.flipped;
+        EXPECT_EQ(frame.size.width, c.frame.size.width);
+        EXPECT_EQ(image.draws, c.draws);
+        objc_release(item);
+        objc_release(target);
+    }
+
+    // A session of a source with an image draws it once.
+    CDrawnImage image;
+    image.SetSize({8, 8});
+    source->SetDragImage(&image);
+    PressAndDrag(10, 0);
+    EXPECT_TRUE(StandIn::Cocoa::IsDragging());
+    EXPECT_EQ(image.draws, 1);
 }
 
 } // namespace
