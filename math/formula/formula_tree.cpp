@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,151 @@ CFormulaNode CFormulaNode::GetChild(int index) const
     return CFormulaNode(static_cast<pANTLR3_BASE_TREE>(m_node->getChild(m_node, static_cast<ANTLR3_UINT32>(index))));
 }
 
+// An input stream, a lexer, a token stream and a parser that parse one text
+// after another: the first text makes them, each later one resets them to
+// its characters. A set that failed to start is never used again.
+class CFormulaRecognizers
+{
+public:
+    // What one set may serve. The runtime's pools only grow while the
+    // recognizers live (every token text read and every node made stays until
+    // they are freed), so a set is replaced after this many parses or
+    // characters.
+    static constexpr int kMaxParses = 256;
+    static constexpr std::size_t kMaxCharacters = 64 * 1024;
+
+    CFormulaRecognizers() = default;
+    CFormulaRecognizers(const CFormulaRecognizers&) = delete;
+    CFormulaRecognizers& operator=(const CFormulaRecognizers&) = delete;
+    ~CFormulaRecognizers();
+
+    // Points the recognizers at the text, read in place and also used as the
+    // input's name, which the runtime prints in its messages. False when the
+    // runtime could not make one of them.
+    bool Start(const char* text, ANTLR3_UINT32 length);
+    bool TokensNestWithinBound() const;
+    pFormulaParser GetParser() const { return m_parser; }
+    bool IsWornOut() const { return m_failed || m_parses >= kMaxParses || m_characters >= kMaxCharacters; }
+
+private:
+    pANTLR3_INPUT_STREAM m_input = nullptr;
+    pFormulaLexer m_lexer = nullptr;
+    pANTLR3_COMMON_TOKEN_STREAM m_tokens = nullptr;
+    pFormulaParser m_parser = nullptr;
+    int m_parses = 0;
+    std::size_t m_characters = 0;
+    bool m_failed = false;
+};
+
+namespace {
+
+// The error state of a recognizer as a new one has it.
+void ForgetErrors(pANTLR3_RECOGNIZER_SHARED_STATE state)
+{
+    if (state->exception)
+        state->exception->freeEx(state->exception);
+    state->exception = nullptr;
+    state->error = ANTLR3_FALSE;
+    state->errorRecovery = ANTLR3_FALSE;
+    state->lastErrorIndex = -1;
+    state->failed = ANTLR3_FALSE;
+    state->errorCount = 0;
+    state->backtracking = 0;
+}
+
+} // namespace
+
+CFormulaRecognizers::~CFormulaRecognizers()
+{
+    // The parser, the token stream, the lexer, then the input.
+    if (m_parser)
+        m_parser->free(m_parser);
+    if (m_tokens)
+        m_tokens->free(m_tokens);
+    if (m_lexer)
+        m_lexer->free(m_lexer);
+    if (m_input)
+        m_input->close(m_input);
+}
+
+bool CFormulaRecognizers::Start(const char* text, ANTLR3_UINT32 length)
+{
+    ++m_parses;
+    m_characters += length;
+    auto* bytes = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text));
+    if (m_input)
+    {
+        // The runtime's resets leave some state of the last parse behind: it
+        // is cleared here, so that a parse and its messages on the standard
+        // error stream are those of new recognizers.
+        m_input->reuse(m_input, bytes, length, bytes);
+        // Gives the token source the input's new name as well.
+        m_lexer->pLexer->setCharStream(m_lexer->pLexer, m_input);
+        // Also recycles the lexer's token pool.
+        m_lexer->reset(m_lexer);
+        // Frees the exceptions of the last text's lexical errors.
+        ForgetErrors(m_lexer->pLexer->rec->state);
+        m_tokens->reset(m_tokens);
+        m_parser->reset(m_parser);
+        // A pending exception would be reused, with the old token, for the
+        // next error.
+        ForgetErrors(m_parser->pParser->rec->state);
+        return true;
+    }
+    m_input = antlr3StringStreamNew(bytes, ANTLR3_ENC_8BIT, length, bytes);
+    if (m_input)
+        m_lexer = FormulaLexerNew(m_input);
+    if (m_lexer)
+        m_tokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(m_lexer));
+    if (m_tokens)
+        m_parser = FormulaParserNew(m_tokens);
+    m_failed = !m_parser;
+    return !m_failed;
+}
+
+namespace {
+
+// The idle set of this thread. The pointer itself is trivially destroyed, so a
+// tree freed while the thread ends never touches a destroyed object: the
+// reclaimer frees the set at the thread's end and marks the thread as ending.
+thread_local CFormulaRecognizers* t_idleRecognizers = nullptr;
+thread_local bool t_threadEnding = false;
+
+class CIdleRecognizersReclaimer
+{
+public:
+    // Called on each hand-back: the first makes sure the destructor runs.
+    void Arm() {}
+    ~CIdleRecognizersReclaimer()
+    {
+        t_threadEnding = true;
+        delete std::exchange(t_idleRecognizers, nullptr);
+    }
+};
+thread_local CIdleRecognizersReclaimer t_idleRecognizersReclaimer;
+
+// The thread's idle set, or a new one when it has none (a tree of the thread
+// is still alive, or this is its first parse); null when out of memory.
+CFormulaRecognizers* TakeRecognizers()
+{
+    if (CFormulaRecognizers* idle = std::exchange(t_idleRecognizers, nullptr))
+        return idle;
+    return new (std::nothrow) CFormulaRecognizers();
+}
+
+void GiveBackRecognizers(CFormulaRecognizers* recognizers)
+{
+    if (t_threadEnding || t_idleRecognizers || recognizers->IsWornOut())
+    {
+        delete recognizers;
+        return;
+    }
+    t_idleRecognizersReclaimer.Arm();
+    t_idleRecognizers = recognizers;
+}
+
+} // namespace
+
 bool CFormulaTree::Parse(const char* text)
 {
     Free();
@@ -61,26 +207,15 @@ bool CFormulaTree::Parse(const char* text)
     if (length > UINT32_MAX)
         return false;
 
-    // The input is read in place and named after the formula text, which the
-    // runtime prints in its messages.
-    auto* bytes = reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text));
-    m_input = antlr3StringStreamNew(bytes, ANTLR3_ENC_8BIT, static_cast<ANTLR3_UINT32>(length), bytes);
-    if (!m_input)
+    m_recognizers = TakeRecognizers();
+    if (!m_recognizers || !m_recognizers->Start(text, static_cast<ANTLR3_UINT32>(length)))
         return false;
-    m_lexer = FormulaLexerNew(m_input);
-    if (!m_lexer)
-        return false;
-    m_tokens = antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(m_lexer));
-    if (!m_tokens)
-        return false;
-    if (!TokensNestWithinBound())
-        return false;
-    m_parser = FormulaParserNew(m_tokens);
-    if (!m_parser)
+    if (!m_recognizers->TokensNestWithinBound())
         return false;
 
-    FormulaParser_formula_return result = m_parser->formula(m_parser);
-    m_syntaxErrors = static_cast<int>(m_parser->pParser->rec->state->errorCount);
+    pFormulaParser parser = m_recognizers->GetParser();
+    FormulaParser_formula_return result = parser->formula(parser);
+    m_syntaxErrors = static_cast<int>(parser->pParser->rec->state->errorCount);
     m_root = result.tree;
     m_parsed = m_syntaxErrors == 0 && m_root && TreeIsWithinBound();
     return m_parsed;
@@ -90,7 +225,7 @@ bool CFormulaTree::Parse(const char* text)
 // one too), so the nesting is measured on the tokens before it runs. Filling
 // the token buffer here lexes the whole text once; the parser reads the same
 // buffer.
-bool CFormulaTree::TokensNestWithinBound() const
+bool CFormulaRecognizers::TokensNestWithinBound() const
 {
     pANTLR3_VECTOR tokens = m_tokens->getTokens(m_tokens);
     if (!tokens)
@@ -102,7 +237,7 @@ bool CFormulaTree::TokensNestWithinBound() const
         if (!token || token->getChannel(token) != ANTLR3_TOKEN_DEFAULT_CHANNEL)
             continue;
         const ANTLR3_UINT32 type = token->getType(token);
-        if (type == T__31 && ++depth > kMaxNesting)
+        if (type == T__31 && ++depth > CFormulaTree::kMaxNesting)
             return false;
         if (type == T__32 && depth > 0)
             --depth;
@@ -133,18 +268,9 @@ bool CFormulaTree::TreeIsWithinBound() const
 
 void CFormulaTree::Free()
 {
-    if (m_parser)
-        m_parser->free(m_parser);
-    if (m_tokens)
-        m_tokens->free(m_tokens);
-    if (m_lexer)
-        m_lexer->free(m_lexer);
-    if (m_input)
-        m_input->close(m_input);
-    m_parser = nullptr;
-    m_tokens = nullptr;
-    m_lexer = nullptr;
-    m_input = nullptr;
+    if (m_recognizers)
+        GiveBackRecognizers(m_recognizers);
+    m_recognizers = nullptr;
     m_root = nullptr;
     m_syntaxErrors = -1;
     m_parsed = false;

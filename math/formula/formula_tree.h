@@ -12,15 +12,18 @@
 //
 // Syntax errors are reported by the runtime on the standard error stream;
 // lexical errors only drop characters and never fail a parse by themselves.
+//
+// Setting up the recognizers costs far more than parsing a formula of a skin,
+// which loads hundreds of them: each thread keeps one set of recognizers that
+// the next parse resets to its text instead of making new ones. A parse made
+// while another tree of the same thread is alive gets a set of its own.
 #pragma once
 
-struct ANTLR3_INPUT_STREAM_struct;
-struct ANTLR3_COMMON_TOKEN_STREAM_struct;
 struct ANTLR3_BASE_TREE_struct;
-struct FormulaLexer_Ctx_struct;
-struct FormulaParser_Ctx_struct;
 
 namespace Orrin::Math {
+
+class CFormulaRecognizers;
 
 // The token types that label the nodes of formula trees. The numbers are
 // fixed; the runtime reserves 0 to 3.
@@ -114,16 +117,12 @@ public:
     int GetSyntaxErrorCount() const { return m_syntaxErrors; }
 
 private:
-    // Frees the parser, the token stream, the lexer and the input, in that
-    // order; the tree dies with them.
+    // Hands the recognizers back to the thread (or frees them); the tree dies
+    // with them.
     void Free();
-    bool TokensNestWithinBound() const;
     bool TreeIsWithinBound() const;
 
-    ANTLR3_INPUT_STREAM_struct* m_input = nullptr;
-    FormulaLexer_Ctx_struct* m_lexer = nullptr;
-    ANTLR3_COMMON_TOKEN_STREAM_struct* m_tokens = nullptr;
-    FormulaParser_Ctx_struct* m_parser = nullptr;
+    CFormulaRecognizers* m_recognizers = nullptr;
     ANTLR3_BASE_TREE_struct* m_root = nullptr;
     int m_syntaxErrors = -1;
     bool m_parsed = false;

@@ -232,5 +232,77 @@ TEST(FormulaTreeTest, NestingAndChainsAreAcceptedUpToTheBoundOnly)
     EXPECT_EQ(tree.GetSyntaxErrorCount(), 0);
 }
 
+// Each thread reuses its recognizers from one parse to the next: a tree that is
+// still alive keeps its own, and every later parse, after errors of any kind
+// and across the recognizers' replacement, gives what a first parse gives.
+TEST(FormulaTreeTest, ATreeStaysWholeWhileItsThreadParsesOtherTexts)
+{
+    CFormulaTree outer;
+    ASSERT_TRUE(outer.Parse("a+b*c"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Parse("1 2"), "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Parse("f(x, y)"), "(IDENT:f (PARAM x) (PARAM y))");
+    {
+        CFormulaTree inner;
+        ASSERT_TRUE(inner.Parse("-x"));
+        EXPECT_EQ(Parse("2^3"), "(POW 2 3)");
+        EXPECT_EQ(Dump(inner.GetRoot()), "(NEGATE (PARAM x))");
+    }
+    EXPECT_EQ(Parse("order+1"), "(PLUS (PARAM order) 1)");
+    EXPECT_EQ(Dump(outer.GetRoot()), "(PLUS (PARAM a) (MULT (PARAM b) (PARAM c)))");
+}
+
+TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
+{
+    const std::string tooDeep = std::string(CFormulaTree::kMaxNesting + 1, '(') + "1" +
+                                std::string(CFormulaTree::kMaxNesting + 1, ')');
+    const struct
+    {
+        const char* text;
+        const char* tree;
+    } cases[] = {
+        {"1+2*3+4*5+6*7+8", "(PLUS (PLUS (PLUS (PLUS 1 (MULT 2 3)) (MULT 4 5)) (MULT 6 7)) 8)"},
+        {"1", "1"}, // shorter than the text before: no token of it may be read
+        {"(1", ""},
+        {"x", "(PARAM x)"},
+        {"1 2", ""},
+        {"x;", "(PARAM x)"},
+        {"x ~ y", ""},
+        {tooDeep.c_str(), ""},
+        {"f(,1)", ""},
+        {"not(x)", "(NOT (PARAM x))"},
+        {"", ""},
+        {"'a'", "'a'"},
+    };
+    testing::internal::CaptureStderr();
+    CFormulaTree reused;
+    // Enough rounds to wear out several sets of recognizers.
+    for (int round = 0; round < 60; ++round)
+        for (const auto& c : cases)
+        {
+            ASSERT_EQ(Parse(c.text), c.tree) << c.text << " in round " << round;
+            ASSERT_EQ(reused.Parse(c.text) ? Dump(reused.GetRoot()) : "", c.tree) << c.text << " in round " << round;
+        }
+    testing::internal::GetCapturedStderr();
+
+    // The runtime's messages name the text and the offending token of this
+    // parse, and a lexical error is reported after an earlier one.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Parse("x ; 1"), "");
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Parse("3 4"), "");
+    const std::string syntaxMessage = testing::internal::GetCapturedStderr();
+    EXPECT_NE(syntaxMessage.find("3 4("), std::string::npos) << syntaxMessage;
+    EXPECT_NE(syntaxMessage.find("='4'"), std::string::npos) << syntaxMessage;
+    EXPECT_EQ(syntaxMessage.find("='3'"), std::string::npos) << syntaxMessage;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Parse("y~"), "(PARAM y)");
+    const std::string lexicalMessage = testing::internal::GetCapturedStderr();
+    EXPECT_NE(lexicalMessage.find("y~("), std::string::npos) << lexicalMessage;
+    EXPECT_NE(lexicalMessage.find("'~'"), std::string::npos) << lexicalMessage;
+}
+
 } // namespace
 } // namespace Orrin::Math
