@@ -78,6 +78,9 @@ bool CSkinModelExposure::MatchesEntry(const std::string& name) const
 
 bool CSkinModelExposure::Matches(const char* name) const
 {
+    // Models ask about every object they hold, mostly of sets left empty.
+    if (m_exactNames.empty() && m_wildcardPatterns.empty())
+        return false;
     const std::string text(name);
     if (text.find('[') != std::string::npos)
     {
