@@ -1,6 +1,62 @@
 #include "skin/action_factory_entry.h"
 
+#include "core/text/char_string.h"
+#include "core/text/string_functions.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "datamodel/wrappers/skin_model_exposure.h"
+#include "skin/custom_action_connect.h"
+#include "skin/custom_action_wrapper.h"
+#include "skin/link_app_model.h"
+#include "skin/skin_model_factory.h"
+
 namespace Orrin::AppEngine {
+
+bool CActionFactoryEntry::CreateModelAction(const Containers::IConstNamedAttributes& attributes) const
+{
+    if (m_owner == nullptr || m_factory.Get() == nullptr)
+        return false;
+    ICustomAction* action = m_factory.Get()->CreateAction(attributes);
+    if (action == nullptr)
+        return false;
+    auto wrapper = std::make_unique<CCustomActionWrapper>(action);
+    const char* id = attributes.GetValue("id");
+    if (Core::IsEmptyString(id))
+    {
+        if (Core::IMessageLog* log = m_owner->GetLog())
+        {
+            Core::CCharString message("Cannot create action of type ");
+            message.Append(m_typeName);
+            message.Append(": id field is empty.");
+            log->LogMessage(Core::IMessageLog::kError, message, 0);
+        }
+        return false;
+    }
+    ISkinModel* model = m_owner->GetModel();
+    ISkinModelExposure* required = m_owner->GetRequiredObjects();
+    if (model == nullptr || (required != nullptr && !required->Matches(id)))
+        return true;
+    m_owner->AddLinkCommand(new CCustomActionConnect(*m_owner, *action));
+    m_owner->ExposeEnabledParam(*wrapper, attributes, nullptr);
+    m_owner->ApplyMetadataAttributes(wrapper->GetWritableInfo(), attributes, nullptr);
+    DataModel::Objects::IConstActionWrapper* registered = wrapper.release();
+    model->AddAction(id, registered, required, 1);
+    return true;
+}
+
+bool CActionFactoryEntry::PreParseAction(const Containers::IConstNamedAttributes& attributes) const
+{
+    if (m_owner == nullptr || m_factory.Get() == nullptr)
+        return false;
+    std::unique_ptr<ICustomAction> action(m_factory.Get()->CreateAction(attributes));
+    if (!action)
+        return false;
+    Core::IMessageLog* previous = action->SetLog(nullptr);
+    CPreProAppModel model(*m_owner);
+    action->Connect(model);
+    action->Disconnect();
+    action->SetLog(previous);
+    return true;
+}
 
 bool CActionFactoryMap::Insert(const char* typeName, ICustomActionFactory* factory, bool owned,
                                CSkinModelFactory* owner)

@@ -31,6 +31,14 @@ public:
     ICustomActionFactory* GetFactory() const { return m_factory.Get(); }
     CSkinModelFactory* GetOwner() const { return m_owner; }
 
+    // The full pass of one ACTION element of this type: the action is made,
+    // and when its "id" is required wrapped, queued for linking and
+    // registered. False without owner, without an action or without "id".
+    bool CreateModelAction(const Containers::IConstNamedAttributes& attributes) const;
+    // The declaration pass: a silent throw-away action whose look-ups become
+    // requirements. False without owner or without an action.
+    bool PreParseAction(const Containers::IConstNamedAttributes& attributes) const;
+
 private:
     Core::CCharString m_typeName;
     // Creating actions changes the factory, not the entry.

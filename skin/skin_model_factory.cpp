@@ -189,6 +189,21 @@ void CSkinModelFactory::RegisterModelElementHandlers()
         {"SURFACE_FROM_CURVE_OVER_TIME", &CSkinModelFactory::StartSurfaceFromCurveOverTime},
         {"SURFACE_VALUE_PARAM", &CSkinModelFactory::StartSurfaceValueParam},
         {"STRING", &CSkinModelFactory::StartString},
+        {"FUNCTION_INVOKE_ACTION", &CSkinModelFactory::StartFunctionInvokeAction},
+        {"ACTION", &CSkinModelFactory::StartAction},
+        {"ACTION_TRIGGER", &CSkinModelFactory::StartActionTrigger},
+        {"TIMER", &CSkinModelFactory::StartTimer},
+        {"PROPERTY", &CSkinModelFactory::StartProperty},
+        {"CONST_PROPERTY_SELECTOR", &CSkinModelFactory::StartConstPropertySelector},
+        {"PROPERTY_SELECTOR", &CSkinModelFactory::StartPropertySelector},
+        {"CONST_STRING_SELECTOR", &CSkinModelFactory::StartConstStringSelector},
+        {"STRING_SELECTOR", &CSkinModelFactory::StartStringSelector},
+        {"CONST_PARAM_SELECTOR", &CSkinModelFactory::StartConstParamSelector},
+        {"PARAM_SELECTOR", &CSkinModelFactory::StartParamSelector},
+        {"PERSISTENT_PARAMS", &CSkinModelFactory::StartPersistentParams},
+        {"PERSISTENT_OBJECTS", &CSkinModelFactory::StartPersistentParams},
+        {"EXPOSED_OBJECTS", &CSkinModelFactory::StartExposedObjects},
+        {"GROUP", &CSkinModelFactory::StartGroup},
     };
     for (const auto& [name, handler] : kHandlers)
         m_parser->RegisterElementHandler(name, new CBeginHandler(handler, this));
@@ -196,8 +211,17 @@ void CSkinModelFactory::RegisterModelElementHandlers()
 
 void CSkinModelFactory::RegisterModelPreParseHandlers()
 {
-    if (m_parser != nullptr)
-        m_parser->SetReportUnknownElements(false);
+    if (m_parser == nullptr)
+        return;
+    m_parser->SetReportUnknownElements(false);
+    RegisterDeclarationHandlers();
+}
+
+const CActionFactoryEntry* CSkinModelFactory::FindActionFactory(const char* typeName) const
+{
+    if (const CActionFactoryEntry* entry = m_customActionFactories.Find(typeName))
+        return entry;
+    return m_builtInActionFactories.Find(typeName);
 }
 
 bool CSkinModelFactory::PreParseModel(const char* path)

@@ -155,6 +155,30 @@ public:
     bool StartParamMultiLink(const Containers::IConstNamedAttributes& attributes);
     bool StartCurveMultiLink(const Containers::IConstNamedAttributes& attributes);
     bool StartStringMultiLink(const Containers::IConstNamedAttributes& attributes);
+    // Commands, event wiring and object sets.
+    bool StartAction(const Containers::IConstNamedAttributes& attributes);
+    bool StartFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool StartActionTrigger(const Containers::IConstNamedAttributes& attributes);
+    bool StartTimer(const Containers::IConstNamedAttributes& attributes);
+    bool StartGroup(const Containers::IConstNamedAttributes& attributes);
+    bool StartProperty(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartPropertySelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartStringSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartConstParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartParamSelector(const Containers::IConstNamedAttributes& attributes);
+    bool StartPersistentParams(const Containers::IConstNamedAttributes& attributes);
+    bool StartExposedObjects(const Containers::IConstNamedAttributes& attributes);
+
+    // The action type of that name: the custom types first, then the
+    // built-in ones; null when neither knows it.
+    const CActionFactoryEntry* FindActionFactory(const char* typeName) const;
+
+    // Declaration handler of "SCRIPT" and of the user-interface elements that
+    // carry scripts: "requires" is required and exposed.
+    bool DeclareRequirements(const Containers::IConstNamedAttributes& attributes);
+
     // "response_curve": the index of the named response curve, the identity
     // for an absent or unknown name.
     static int ParseResponseCurve(const Containers::IConstNamedAttributes& attributes);
@@ -268,6 +292,45 @@ private:
     bool StartSimpleLink(const Containers::IConstNamedAttributes& attributes);
     template <typename Link>
     bool StartMultiLink(Link* link, const Containers::IConstNamedAttributes& attributes);
+    void RegisterDeclarationHandlers();
+    // The script command of an element, pointing its messages at the
+    // element's line; null in pre-compile mode or when it does not compile.
+    Core::ICommand* CreateElementScript(IAppScriptEngine& engine, const char* script, const char* id);
+    // A present, non-empty attribute names one required object; a list
+    // attribute requires each of its items.
+    void RequireIfPresent(const Containers::IConstNamedAttributes& attributes, const char* name);
+    void RequireList(const Containers::IConstNamedAttributes& attributes, const char* name);
+    // "persistent" or "exposed" true requires "id"; "exposed" also exposes it.
+    void DeclarePersistence(const Containers::IConstNamedAttributes& attributes);
+    // Requires every name a parsed formula uses and deletes it; an invalid
+    // (null) formula is reported under `name`.
+    template <typename Formula>
+    bool DeclareFormulaNames(Formula* formula, const char* name);
+    bool DeclareModel(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareLink(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareMultiLink(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareConnection(const Containers::IConstNamedAttributes& attributes);
+    bool DeclarePersistentObject(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareFunctionInvokeAction(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareAction(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareActionTrigger(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareParamOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareCurveValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareSurfaceFromCurveOverTime(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareSurfaceValueParam(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareFormulaParam(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareFormulaCurve(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareFormulaSurface(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareObjectLists(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareStringLists(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareExposedObjects(const Containers::IConstNamedAttributes& attributes);
+    bool DeclareGroup(const Containers::IConstNamedAttributes& attributes);
+    // The frame the six selector elements share; Target is the interface
+    // the selector is registered under.
+    template <typename Selector, typename Target>
+    bool StartSelector(const Containers::IConstNamedAttributes& attributes, const char* kind,
+                       const char* listName, const char* listMessage, bool constParam);
+
     // Runs every command, also those appended meanwhile, then deletes them.
     static bool RunCommands(CCommandList& commands, bool useResults);
 

@@ -89,7 +89,12 @@ public:
 class CModelElementsFixture
 {
 public:
-    CModelElementsFixture() { factory.SetScriptEngineFactory(&engines); }
+    // With `withInvoker` the model posts to `invoker`, whose queue the test runs.
+    explicit CModelElementsFixture(bool withInvoker = false)
+        : model(&time.timers, withInvoker ? &invoker : nullptr, nullptr, &log)
+    {
+        factory.SetScriptEngineFactory(&engines);
+    }
 
     // Reads "<MODEL>body</MODEL>" without a declaration pass: every object is
     // built and the model is linked and enabled at its end.
@@ -149,7 +154,8 @@ public:
     Orrin::Testing::CScopedTempDirectory folder;
     CoreUtilities::CMemMessageLog log;
     CFakeScriptEngineFactory engines;
-    CSkinModel model{&time.timers, nullptr, nullptr, &log};
+    Orrin::Testing::CQueuedInvoker invoker;
+    CSkinModel model;
     CSkinParser parser{&log};
     CSkinModelFactory factory{&log, &parser, &model, nullptr};
 

@@ -1,0 +1,111 @@
+#include "skin/action_trigger.h"
+
+#include <cmath>
+
+namespace Orrin::AppEngine {
+
+CActionTrigger::CActionTrigger(System::IThreadInvoker* invoker, Core::ICapture* capture)
+    : m_invoker(invoker), m_capture(capture), m_relay(std::make_shared<System::CPostedRelay>())
+{
+}
+
+CActionTrigger::~CActionTrigger()
+{
+    Disconnect();
+}
+
+void CActionTrigger::SetEvent(Core::IEventProvider* event)
+{
+    if (m_event != nullptr)
+        m_event->RemoveListener(this);
+    m_event = event;
+    if (m_event != nullptr)
+        m_event->AttachListener(this);
+}
+
+bool CActionTrigger::ReleaseCapture()
+{
+    int pending = m_pendingCaptures.load();
+    while (pending > 0 && !m_pendingCaptures.compare_exchange_weak(pending, pending - 1))
+    {
+    }
+    if (pending <= 0)
+        return false;
+    if (m_capture != nullptr)
+        m_capture->EndCapture();
+    return true;
+}
+
+void CActionTrigger::RunAction()
+{
+    DataModel::Objects::IConstAction* action = m_action;
+    if (action != nullptr && action->IsEnabled())
+        action->Execute();
+    ReleaseCapture();
+}
+
+void CActionTrigger::Notify()
+{
+    if (m_paused.load())
+    {
+        m_missed.store(true);
+        return;
+    }
+    if (m_condition != nullptr)
+    {
+        const double value = m_condition->GetValue();
+        if (value == 0.0 || std::isnan(value))
+            return;
+    }
+    if (m_capture != nullptr && m_capture->IsCapturing())
+    {
+        ++m_pendingCaptures;
+        m_capture->BeginCapture();
+    }
+    if (m_async && m_invoker != nullptr)
+    {
+        if (!System::CPostedRelay::Post(m_relay, *m_invoker, m_postedCommand))
+            ReleaseCapture();
+        return;
+    }
+    if (m_paused.load())
+    {
+        m_missed.store(true);
+        ReleaseCapture();
+        return;
+    }
+    RunAction();
+}
+
+void CActionTrigger::RunPosted()
+{
+    if (m_paused.load())
+    {
+        // The gesture ends now; the run that resuming makes opens its own
+        // when the GUI still captures.
+        m_missed.store(true);
+        ReleaseCapture();
+        return;
+    }
+    RunAction();
+}
+
+void CActionTrigger::Pause(bool paused)
+{
+    if (m_paused.exchange(paused) == paused)
+        return;
+    if (!paused && m_missed.exchange(false))
+        Notify();
+}
+
+void CActionTrigger::Disconnect()
+{
+    m_relay->Detach();
+    SetEvent(nullptr);
+    m_action = nullptr;
+    while (ReleaseCapture())
+    {
+    }
+}
+
+} // namespace Orrin::AppEngine
