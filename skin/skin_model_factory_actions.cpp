@@ -240,7 +240,9 @@ bool CSkinModelFactory::StartTimer(const IConstNamedAttributes& attributes)
     ExposeRefreshTimeParam(*timer, attributes, "refresh_time_ms");
     CCharString elapsed(id);
     elapsed.Append(".elapsed");
-    m_model->AddDynamicObject(elapsed, &timer->GetElapsedEvent(), m_requiredObjects, 0);
+    // The model does not filter dynamic objects itself.
+    if (IsRequired(elapsed))
+        m_model->AddDynamicObject(elapsed, &timer->GetElapsedEvent(), m_requiredObjects, 0);
     m_model->AddOwnedObject(new CoreUtilities::TDestroyAdapter<CAppEngineTimer>(timer));
     return true;
 }

@@ -92,6 +92,14 @@ private:
     mutable Core::CEventProvider m_end;
 };
 
+// Made before a model fixture, so that the model's objects never outlive
+// what they report to.
+struct SActionTestState
+{
+    SFakeActionRecord record;
+    CCountingCapture capture;
+};
+
 // Collects the argument vectors of the "open" commands while it lives; they
 // answer `status`.
 class COpenCommandRecorder

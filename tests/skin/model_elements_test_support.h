@@ -61,7 +61,7 @@ public:
     bool RegisterModule(const char*) override { return true; }
     Core::ICommand* CreateScriptCommand(const char* code, const char* id, const char* file, int line) override
     {
-        m_scripts.push_back({code, id, file != nullptr ? file : "", line});
+        m_scripts.push_back({code, id != nullptr ? id : "", file != nullptr ? file : "", line});
         return new CCountingCommand(m_runs);
     }
     bool Build(Core::IMessageLog*) override { return true; }

@@ -21,7 +21,7 @@ using Testing::COpenCommandRecorder;
 using Testing::SFakeActionRecord;
 
 // A model fixture that knows the action type "Fake".
-class CActionsFixture : public CModelElementsFixture
+class CActionsFixture : public Testing::SActionTestState, public CModelElementsFixture
 {
 public:
     explicit CActionsFixture(bool withInvoker = false) : CModelElementsFixture(withInvoker)
@@ -42,7 +42,6 @@ public:
         return factory.PreParseModel(path.c_str());
     }
 
-    SFakeActionRecord record;
     CFakeActionFactory* fakes;
 };
 
