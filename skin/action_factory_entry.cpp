@@ -35,11 +35,15 @@ bool CActionFactoryEntry::CreateModelAction(const Containers::IConstNamedAttribu
     ISkinModelExposure* required = m_owner->GetRequiredObjects();
     if (model == nullptr || (required != nullptr && !required->Matches(id)))
         return true;
-    m_owner->AddLinkCommand(new CCustomActionConnect(*m_owner, *action));
-    m_owner->ExposeEnabledParam(*wrapper, attributes, nullptr);
-    m_owner->ApplyMetadataAttributes(wrapper->GetWritableInfo(), attributes, nullptr);
+    // A refused wrapper is deleted with its action at once, so it is
+    // registered before anything else refers to it.
+    CCustomActionWrapper* published = wrapper.get();
     DataModel::Objects::IConstActionWrapper* registered = wrapper.release();
-    model->AddAction(id, registered, required, 1);
+    if (!model->AddAction(id, registered, required, 1))
+        return true;
+    m_owner->AddLinkCommand(new CCustomActionConnect(*m_owner, *action));
+    m_owner->ExposeEnabledParam(*published, attributes, nullptr);
+    m_owner->ApplyMetadataAttributes(published->GetWritableInfo(), attributes, nullptr);
     return true;
 }
 

@@ -85,10 +85,14 @@ bool CSkinModelFactory::StartAction(const IConstNamedAttributes& attributes)
             return true;
         // A script that did not compile leaves an action that does nothing.
         auto* action = new Objects::CAction(CreateElementScript(*engine, attributes.GetValue("script"), id), true);
-        ExposeEnabledParam(*action, attributes, nullptr);
-        ApplyMetadataAttributes(action->GetWritableInfo(), attributes, nullptr);
         Objects::IConstActionWrapper* registered = action;
-        m_model->AddAction(id, registered, m_requiredObjects, 1);
+        // A refused action is deleted at once: nothing may refer to it, so it
+        // is registered before anything is published about it.
+        if (m_model->AddAction(id, registered, m_requiredObjects, 1))
+        {
+            ExposeEnabledParam(*action, attributes, nullptr);
+            ApplyMetadataAttributes(action->GetWritableInfo(), attributes, nullptr);
+        }
         ApplyPersistenceAttributes(id, attributes);
         return true;
     }
@@ -135,7 +139,15 @@ bool CSkinModelFactory::StartFunctionInvokeAction(const IConstNamedAttributes& a
         return false;
     }
     auto* command = new COpenUrlFunctionWrapperCommand();
+    // The command is disconnected before the action that deletes it; a
+    // refused action deletes it at once, and the model lets go of it then.
     m_model->AddDisconnect(command, 0);
+    Objects::IConstActionWrapper* registered = new Objects::CAction(command, true);
+    if (!m_model->AddAction(id, registered, m_requiredObjects, 1))
+    {
+        m_model->RemoveDisconnect(command);
+        return true;
+    }
     const size_t length = std::strlen(url);
     if (length >= 2 && url[0] == '\'' && url[length - 1] == '\'')
     {
@@ -149,8 +161,6 @@ bool CSkinModelFactory::StartFunctionInvokeAction(const IConstNamedAttributes& a
         AddLinkCommand(new TConnectByRefCommand<COpenUrlFunctionWrapperCommand, IString>(
             m_lookUpDictionary, command, &COpenUrlFunctionWrapperCommand::Connect, url));
     }
-    Objects::IConstActionWrapper* registered = new Objects::CAction(command, true);
-    m_model->AddAction(id, registered, m_requiredObjects, 1);
     return true;
 }
 

@@ -290,6 +290,14 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes)
         return true;
     auto* group = new DataModel::CObjectsGroup();
     bool result = ApplyMetadataAttributes(group->GetWritableInfo(), attributes, nullptr);
+    // A refused group is deleted at once: its members are queued only for a
+    // group the model holds.
+    DataModel::IObjectsGroup* registered = group;
+    if (!m_model->AddGroup(id, registered, m_requiredObjects, 1))
+    {
+        ApplyPersistenceAttributes(id, attributes);
+        return result;
+    }
     const std::vector<std::string> ids = SplitList(attributes.GetValue("object_ids"));
     const std::vector<std::string> aliases = SplitList(attributes.GetValue("object_aliases"));
     for (size_t i = 0; i < ids.size(); ++i)
@@ -311,8 +319,6 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes)
         m_model->AddDisconnect(listener, 1);
         AddLinkCommand(new Core::TReturnCommand<CGroupModelListener, bool>(&CGroupModelListener::Connect, listener));
     }
-    DataModel::IObjectsGroup* registered = group;
-    m_model->AddGroup(id, registered, m_requiredObjects, 1);
     ApplyPersistenceAttributes(id, attributes);
     return result;
 }

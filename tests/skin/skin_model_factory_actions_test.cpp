@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "datamodel/objects/action.h"
+#include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/capture_string.h"
 #include "skin/custom_action_wrapper.h"
 #include "tests/skin/action_test_support.h"
@@ -275,6 +276,26 @@ TEST_F(ActionElementTest, TheDeclarationPassOfAFactoryActionRequiresItsLookUpsSi
     EXPECT_NE(nullptr, Find<DataModel::IConstCaptureParam>("p"));
     EXPECT_EQ(nullptr, model.GetAllObjects()->FindObject("unused"));
     EXPECT_TRUE(record.foundTarget);
+}
+
+// A second object under a taken identifier is refused and deleted by the
+// model: nothing queued or published may still point at it.
+TEST_F(ActionElementTest, ADuplicateIdentifierLeavesNothingBehindThatPointsAtTheRefusedObject)
+{
+    COpenCommandRecorder opened;
+    EXPECT_TRUE(Parse("<PARAM id='p'/><STRING id='s' default='u'/>"
+                      "<ACTION type='Fake' id='a' target_id='p'/><ACTION type='Fake' id='a' target_id='p' enabled='0'/>"
+                      "<ACTION type='Script' id='b' script='x'/><ACTION type='Script' id='b' script='y' enabled='0'/>"
+                      "<FUNCTION_INVOKE_ACTION id='f' function='OpenUrl' arg_url='s'/>"
+                      "<FUNCTION_INVOKE_ACTION id='f' function='OpenUrl' arg_url='s'/>"
+                      "<GROUP id='g' object_ids='p;p*'/><GROUP id='g' object_ids='p;p*'/>"));
+    EXPECT_EQ(1, record.connects);
+    Param("a.enabled").SetValue(0.0);
+    EXPECT_FALSE(Find<IConstAction>("a")->IsEnabled());
+    EXPECT_TRUE(Find<IConstAction>("b")->IsEnabled());
+    Find<IConstAction>("f")->Execute();
+    EXPECT_EQ(1u, opened.commands.size());
+    model.AddParam("p2", new DataModel::Objects::CCaptureParam, nullptr, 1);
 }
 
 TEST_F(ActionElementTest, ARefusingFactoryFailsTheElementInBothPasses)
