@@ -275,6 +275,9 @@ private:
     // An element that needs the model's timers, in a model without them,
     // is refused with a message.
     bool HasTimerProvider();
+    // "<id>.paused" of a value swept over time, when the model requires it.
+    template <typename Value>
+    bool ExposePausedParam(Value& value, const char* id, const Containers::IConstNamedAttributes& attributes);
     // "from" and "to" (or the connection's "id1" and "id2") both present;
     // else the element's missing-end message and false.
     bool ReadLinkEnds(const Containers::IConstNamedAttributes& attributes, const char* firstName,

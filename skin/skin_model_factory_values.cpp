@@ -266,17 +266,31 @@ public:
         }
     }
 
-    // Reads every axis under its prefix; true when all readings succeeded.
-    template <typename Reader>
-    bool Read(Reader read)
+    // Reads every axis under its prefix, then has the value's info follow
+    // them; true when all readings succeeded.
+    template <typename Info>
+    bool ReadInto(CSkinModelFactory& factory, const IConstNamedAttributes& attributes, Info& info)
     {
         static const char* const kPrefixes[3] = {"x_", "y_", "z_"};
         bool result = true;
         for (int i = 0; i < m_count; ++i)
-            result = read(m_axes[i]->GetInfo(), kPrefixes[i]) && result;
+            result = factory.ReadParamInfoAttributes(m_axes[i]->GetInfo(), attributes, kPrefixes[i]) && result;
+        Follow(info);
         return result;
     }
 
+    // The outcome of registering the value: the axes go to the model with
+    // it, or stop following when it was refused. Returns `added`.
+    bool Settle(ISkinModel& model, bool added)
+    {
+        if (added)
+            HandOver(model);
+        else
+            Stop();
+        return added;
+    }
+
+private:
     template <typename Info>
     void Follow(Info& info)
     {
@@ -309,6 +323,7 @@ public:
         model.AddOwnedObject(new CStopper(*this));
     }
 
+public:
     const Objects::CParamInfo& GetInfo(int index) const { return m_axes[index]->GetInfo(); }
 
 private:
@@ -329,22 +344,12 @@ bool CSkinModelFactory::StartCurve(const IConstNamedAttributes& attributes)
     CAxes axes(*m_model, 2);
     auto* curve = new Objects::CCaptureCurve;
     bool result = ApplyMetadataAttributes(curve->GetWritableInfo(), attributes, nullptr);
-    result = axes.Read([&](Objects::CParamInfo& info, const char* prefix) {
-        return ReadParamInfoAttributes(info, attributes, prefix);
-    }) && result;
-    axes.Follow(curve->GetWritableInfo());
+    result = axes.ReadInto(*this, attributes, curve->GetWritableInfo()) && result;
     const Math::CConstantFunction value(axes.GetInfo(1).GetDefault());
     curve->SetValue(value);
-    if (!m_model->AddCurve(id, curve, m_requiredObjects, 1))
-    {
-        axes.Stop();
-        result = false;
-    }
-    else
-    {
-        axes.HandOver(*m_model);
-        ApplyPersistenceAttributes(id, attributes);
-    }
+    if (!axes.Settle(*m_model, m_model->AddCurve(id, curve, m_requiredObjects, 1)))
+        return false;
+    ApplyPersistenceAttributes(id, attributes);
     return result;
 }
 
@@ -359,22 +364,12 @@ bool CSkinModelFactory::StartSurface(const IConstNamedAttributes& attributes)
     CAxes axes(*m_model, 3);
     auto* surface = new Objects::CCaptureSurface;
     bool result = ApplyMetadataAttributes(surface->GetWritableInfo(), attributes, nullptr);
-    result = axes.Read([&](Objects::CParamInfo& info, const char* prefix) {
-        return ReadParamInfoAttributes(info, attributes, prefix);
-    }) && result;
-    axes.Follow(surface->GetWritableInfo());
+    result = axes.ReadInto(*this, attributes, surface->GetWritableInfo()) && result;
     const Math::CConstantBinaryFunction value(axes.GetInfo(2).GetDefault());
     surface->SetValue(value);
-    if (!m_model->AddSurface(id, surface, m_requiredObjects, 1))
-    {
-        axes.Stop();
-        result = false;
-    }
-    else
-    {
-        axes.HandOver(*m_model);
-        ApplyPersistenceAttributes(id, attributes);
-    }
+    if (!axes.Settle(*m_model, m_model->AddSurface(id, surface, m_requiredObjects, 1)))
+        return false;
+    ApplyPersistenceAttributes(id, attributes);
     return result;
 }
 
@@ -399,17 +394,10 @@ bool CSkinModelFactory::StartFormulaCurve(const IConstNamedAttributes& attribute
     }
     CAxes axes(*m_model, 2);
     auto* curve = new Objects::CParametrizedCaptureCurve(formula);
-    const bool result = axes.Read([&](Objects::CParamInfo& info, const char* prefix) {
-        return ReadParamInfoAttributes(info, attributes, prefix);
-    });
-    axes.Follow(curve->GetWritableInfo());
+    const bool result = axes.ReadInto(*this, attributes, curve->GetWritableInfo());
     ISkinModel::TConstWrapper<const Math::IFunction&, ISkinModel::CurveInfo>* registered = curve;
-    if (!m_model->AddConstCurve(id, registered, m_requiredObjects, 1))
-    {
-        axes.Stop();
+    if (!axes.Settle(*m_model, m_model->AddConstCurve(id, registered, m_requiredObjects, 1)))
         return false;
-    }
-    axes.HandOver(*m_model);
     ApplyPersistenceAttributes(id, attributes);
     MakeFormulaConnectCommands(m_lookUpDictionary, curve, [this](CBuildCommand* command) { AddLinkCommand(command); });
     return result;
@@ -437,17 +425,10 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
     }
     CAxes axes(*m_model, 3);
     auto* surface = new Objects::CParametrizedCaptureSurface(formula);
-    const bool result = axes.Read([&](Objects::CParamInfo& info, const char* prefix) {
-        return ReadParamInfoAttributes(info, attributes, prefix);
-    });
-    axes.Follow(surface->GetWritableInfo());
+    const bool result = axes.ReadInto(*this, attributes, surface->GetWritableInfo());
     ISkinModel::TConstWrapper<const Math::IBinaryFunction&, ISkinModel::SurfaceInfo>* registered = surface;
-    if (!m_model->AddConstSurface(id, registered, m_requiredObjects, 1))
-    {
-        axes.Stop();
+    if (!axes.Settle(*m_model, m_model->AddConstSurface(id, registered, m_requiredObjects, 1)))
         return false;
-    }
-    axes.HandOver(*m_model);
     ApplyPersistenceAttributes(id, attributes);
     MakeFormulaConnectCommands(m_lookUpDictionary, surface,
                                [this](CBuildCommand* command) { AddLinkCommand(command); });
@@ -456,15 +437,32 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
 
 namespace {
 
-// Name and comment of a swept value's info, as given (absent meaning none).
-template <typename Info>
-void ApplyNameAndComment(Info& info, const IConstNamedAttributes& attributes)
+// Duration, name, comment (absent meaning none) and pause state of a value
+// swept over time; false when its refresh time could not be published.
+template <typename Value>
+bool ApplyOverTimeAttributes(CSkinModelFactory& factory, Value& value, const IConstNamedAttributes& attributes)
 {
-    info.SetName(attributes.GetValue("name"));
-    info.SetDescription(attributes.GetValue("comment"));
+    value.SetDurationMs(Containers::GetIntAttribute(attributes, "duration_ms", 5000));
+    const bool refreshTime = factory.ExposeRefreshTimeParam(value, attributes);
+    value.GetWritableInfo().SetName(attributes.GetValue("name"));
+    value.GetWritableInfo().SetDescription(attributes.GetValue("comment"));
+    value.SetPaused(Containers::IsAttributeTrue(attributes, "paused"));
+    return refreshTime;
 }
 
 } // namespace
+
+template <typename Value>
+bool CSkinModelFactory::ExposePausedParam(Value& value, const char* id, const IConstNamedAttributes& attributes)
+{
+    CCharString pausedName(id);
+    pausedName.Append(".paused");
+    if (!IsRequired(pausedName))
+        return true;
+    auto* paused = DataModel::NewPausedParam(value, pausedName);
+    const bool metadata = ApplySubObjectMetadataAttributes(paused->GetWritableInfo(), attributes, "paused");
+    return m_model->AddParam(pausedName, paused, m_requiredObjects, 1) && metadata;
+}
 
 bool CSkinModelFactory::StartCurveFromParamOverTime(const IConstNamedAttributes& attributes)
 {
@@ -477,10 +475,7 @@ bool CSkinModelFactory::StartCurveFromParamOverTime(const IConstNamedAttributes&
     if (!HasTimerProvider())
         return false;
     auto* curve = new Objects::CCurveFromParamOverTime(nullptr, m_model->GetTimerProvider());
-    curve->SetDurationMs(Containers::GetIntAttribute(attributes, "duration_ms", 5000));
-    const bool refreshTime = ExposeRefreshTimeParam(*curve, attributes);
-    ApplyNameAndComment(curve->GetWritableInfo(), attributes);
-    curve->SetPaused(Containers::IsAttributeTrue(attributes, "paused"));
+    const bool refreshTime = ApplyOverTimeAttributes(*this, *curve, attributes);
     ISkinModel::TConstWrapper<const Math::IFunction&, ISkinModel::CurveInfo>* registered = curve;
     if (!m_model->AddConstCurve(id, registered, m_requiredObjects, 1))
         return false;
@@ -488,15 +483,7 @@ bool CSkinModelFactory::StartCurveFromParamOverTime(const IConstNamedAttributes&
     AddLinkCommand(new CCurveFromParamOverTimeConnectCommand(m_lookUpDictionary, curve,
                                                              &Objects::CCurveFromParamOverTime::SetParam,
                                                              attributes.GetValue("param_id")));
-    if (!refreshTime)
-        return false;
-    CCharString pausedName(id);
-    pausedName.Append(".paused");
-    if (!IsRequired(pausedName))
-        return true;
-    DataModel::CCurveOverTimePausedWrapper* paused = DataModel::NewPausedParam(*curve, pausedName);
-    const bool metadata = ApplySubObjectMetadataAttributes(paused->GetWritableInfo(), attributes, "paused");
-    return m_model->AddParam(pausedName, paused, m_requiredObjects, 1) && metadata;
+    return refreshTime && ExposePausedParam(*curve, id, attributes);
 }
 
 bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes)
@@ -510,10 +497,7 @@ bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttribute
     if (!HasTimerProvider())
         return false;
     auto* surface = new Objects::CCaptureSurfaceFromCurveOverTime(nullptr, m_model->GetTimerProvider());
-    surface->SetDurationMs(Containers::GetIntAttribute(attributes, "duration_ms", 5000));
-    const bool refreshTime = ExposeRefreshTimeParam(*surface, attributes);
-    ApplyNameAndComment(surface->GetWritableInfo(), attributes);
-    surface->SetPaused(Containers::IsAttributeTrue(attributes, "paused"));
+    const bool refreshTime = ApplyOverTimeAttributes(*this, *surface, attributes);
     ISkinModel::TConstWrapper<const Math::IBinaryFunction&, ISkinModel::SurfaceInfo>* registered = surface;
     if (!m_model->AddConstSurface(id, registered, m_requiredObjects, 1))
         return false;
@@ -521,15 +505,7 @@ bool CSkinModelFactory::StartSurfaceFromCurveOverTime(const IConstNamedAttribute
     AddLinkCommand(new CCaptureSurfaceFromCurveOverTimeConnectCommand(
         m_lookUpDictionary, surface, &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve,
         attributes.GetValue("curve_id")));
-    if (!refreshTime)
-        return false;
-    CCharString pausedName(id);
-    pausedName.Append(".paused");
-    if (!IsRequired(pausedName))
-        return true;
-    DataModel::CSurfaceOverTimePausedWrapper* paused = DataModel::NewPausedParam(*surface, pausedName);
-    const bool metadata = ApplySubObjectMetadataAttributes(paused->GetWritableInfo(), attributes, "paused");
-    return m_model->AddParam(pausedName, paused, m_requiredObjects, 1) && metadata;
+    return refreshTime && ExposePausedParam(*surface, id, attributes);
 }
 
 bool CSkinModelFactory::StartCurveValueParam(const IConstNamedAttributes& attributes)
