@@ -3,62 +3,15 @@
 #include <GL/gl.h>
 #include <angelscript/scriptarray.h>
 
-#include <cstring>
-#include <type_traits>
-#include <utility>
+#include "script/generic_wrappers.h"
 
 namespace Orrin::GUI::OpenGL {
 
-using AngelScript::asIScriptGeneric;
 using AngelScript::CScriptArray;
 
 const char* const kShortOpenGLArrayException = "Array has fewer elements than the parameter needs";
 
 namespace {
-
-// Reads argument `index` of a generic call as the parameter's native type.
-// Arguments sit at 4-byte boundaries, so doubles are copied, not dereferenced;
-// a reference argument's slot holds the object's address.
-template <typename T>
-T ReadArgument(asIScriptGeneric* generic, AngelScript::asUINT index)
-{
-    void* slot = generic->GetAddressOfArg(index);
-    if constexpr (std::is_reference_v<T>)
-    {
-        std::remove_reference_t<T>* object;
-        std::memcpy(&object, slot, sizeof(object));
-        return *object;
-    }
-    else
-    {
-        T value;
-        std::memcpy(&value, slot, sizeof(T));
-        return value;
-    }
-}
-
-// The generic-call form of a function: its arguments read one by one as
-// their native types, its result written as its native type.
-template <auto Function>
-struct TGenericCall;
-
-template <typename R, typename... A, R (*Function)(A...)>
-struct TGenericCall<Function>
-{
-    static void Call(asIScriptGeneric* generic) { Invoke(generic, std::index_sequence_for<A...>{}); }
-
-    template <std::size_t... I>
-    static void Invoke([[maybe_unused]] asIScriptGeneric* generic, std::index_sequence<I...>)
-    {
-        if constexpr (std::is_void_v<R>)
-            Function(ReadArgument<A>(generic, I)...);
-        else
-        {
-            const R result = Function(ReadArgument<A>(generic, I)...);
-            std::memcpy(generic->GetAddressOfReturnLocation(), &result, sizeof(R));
-        }
-    }
-};
 
 void RaiseScriptException(const char* text)
 {
@@ -86,7 +39,7 @@ void ArrayAdapter(GLenum name, GLenum parameterName, const CScriptArray& values)
 template <auto Function>
 SOpenGLScriptFunction Entry(const char* declaration)
 {
-    return {declaration, AngelScript::asFunctionPtr(Function), &TGenericCall<Function>::Call};
+    return {declaration, AngelScript::asFunctionPtr(Function), &AngelScriptEngine::TGenericCall<Function>::Call};
 }
 
 // The three functions of more than six parameters exist in native mode only.
