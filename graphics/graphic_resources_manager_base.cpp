@@ -35,6 +35,22 @@ ISharedBitmap* CloneOf(ISharedBitmap* bitmap)
     return bitmap ? bitmap->Clone() : nullptr;
 }
 
+// The scale a file is loaded at and the one its bitmap is drawn at. SVG files
+// are rasterised at the scale, for sharp edges; bitmap files are taken at
+// their own size and scaled when drawn.
+struct SScales
+{
+    double load;
+    double draw;
+};
+
+SScales ScalesFor(bool svg, double scale)
+{
+    if (svg && scale > 1)
+        return {scale, 1.0};
+    return {1.0, scale};
+}
+
 } // namespace
 
 size_t CGraphicResourcesManagerBase::SKeyHash::operator()(const SKey& key) const
@@ -76,13 +92,8 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMask(const std::string& key, con
     if (auto found = m_masks.find(entryKey); found != m_masks.end())
         return CloneOf(found->second.bitmap);
     ISharedBitmap* bitmap = alpha ? LoadAlphaMaskBitmap(path, scale) : LoadMaskBitmap(key.c_str(), scale);
-    ISharedBitmap* held = CloneOf(bitmap);
     // A loader that called back into the cache may have made the entry.
-    const bool inserted = m_masks.try_emplace(entryKey, SMaskEntry{held}).second;
-    if (inserted)
-        m_maskBytes += BytesOf(held);
-    else
-        delete held;
+    AddMaskEntry(entryKey, bitmap);
     return bitmap;
 }
 
@@ -116,12 +127,7 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetImageBitmap(const char* path, bo
     }
     bool transparent = false;
     ISharedBitmap* bitmap = LoadImageBitmap(path, scale, &transparent);
-    ISharedBitmap* held = CloneOf(bitmap);
-    const bool inserted = m_images.try_emplace(key, SImageEntry{held, transparent}).second;
-    if (inserted)
-        m_imageBytes += BytesOf(held);
-    else
-        delete held;
+    AddImageEntry(key, bitmap, transparent);
     if (hasTransparency)
         *hasTransparency = transparent;
     return bitmap;
@@ -148,15 +154,10 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMaskedImageBitmap(const char* pa
     ISharedBitmap* bitmap = LoadMaskedImageBitmap(path, maskPath, &maskMissing, &transparent, scale);
     if (hasTransparency)
         *hasTransparency = transparent;
-    // Not kept: the mask file is tried again at the next request.
-    if (maskMissing)
-        return bitmap;
-    ISharedBitmap* held = CloneOf(bitmap);
-    const bool inserted = m_images.try_emplace(key, SImageEntry{held, transparent}).second;
-    if (inserted)
-        m_imageBytes += BytesOf(held);
-    else
-        delete held;
+    // Kept only with its mask: a missing mask file is tried again at the
+    // next request.
+    if (!maskMissing)
+        AddImageEntry(key, bitmap, transparent);
     return bitmap;
 }
 
@@ -181,25 +182,21 @@ void CGraphicResourcesManagerBase::AddImageEntry(const SKey& key, ISharedBitmap*
 ISharedImageResource* CGraphicResourcesManagerBase::CreateMaskResource(const char* path, double scale)
 {
     System::CScopedLock lock(m_lock);
-    // SVG masks are rasterised at the scale, for sharp edges; bitmap files
-    // are taken at their own size and scaled when drawn.
-    const bool sharp = IsSVGPath(path) && scale > 1;
-    const double loadScale = sharp ? scale : 1.0;
-    ISharedBitmap* bitmap = GetMaskBitmap(path, loadScale);
+    const SScales scales = ScalesFor(IsSVGPath(path), scale);
+    ISharedBitmap* bitmap = GetMaskBitmap(path, scales.load);
     if (!bitmap)
         return nullptr;
-    return new CSharedBitmapResource(bitmap, true, sharp ? 1.0 : scale, loadScale, false, path, this);
+    return new CSharedBitmapResource(bitmap, true, scales.draw, scales.load, false, path, this);
 }
 
 ISharedImageResource* CGraphicResourcesManagerBase::CreateAlphaMaskResource(const char* path, double scale)
 {
     System::CScopedLock lock(m_lock);
-    const bool sharp = IsSVGPath(path) && scale > 1;
-    const double loadScale = sharp ? scale : 1.0;
-    ISharedBitmap* bitmap = GetAlphaMaskBitmap(path, loadScale);
+    const SScales scales = ScalesFor(IsSVGPath(path), scale);
+    ISharedBitmap* bitmap = GetAlphaMaskBitmap(path, scales.load);
     if (!bitmap)
         return nullptr;
-    return new CSharedBitmapResource(bitmap, true, sharp ? 1.0 : scale, loadScale, false, path, this);
+    return new CSharedBitmapResource(bitmap, true, scales.draw, scales.load, false, path, this);
 }
 
 ISharedImageResource* CGraphicResourcesManagerBase::CreateImageResource(const char* path, double scale)
@@ -225,14 +222,13 @@ ISharedImageResource* CGraphicResourcesManagerBase::CreateMaskedImageResource(co
     if (IsEmpty(maskPath))
         return CreateImageResource(path, scale);
     System::CScopedLock lock(m_lock);
-    const bool sharp = IsSVGPath(path) && scale > 1;
-    const double loadScale = sharp ? scale : 1.0;
+    const SScales scales = ScalesFor(IsSVGPath(path), scale);
     bool transparent = false;
-    ISharedBitmap* bitmap = GetMaskedImageBitmap(path, maskPath, &transparent, loadScale);
+    ISharedBitmap* bitmap = GetMaskedImageBitmap(path, maskPath, &transparent, scales.load);
     if (!bitmap)
         return nullptr;
     const std::string key = std::string(path) + kMaskedKeySeparator + maskPath;
-    return new CSharedBitmapResource(bitmap, false, sharp ? 1.0 : scale, loadScale, transparent, key.c_str(), this);
+    return new CSharedBitmapResource(bitmap, false, scales.draw, scales.load, transparent, key.c_str(), this);
 }
 
 ISharedBitmap* CGraphicResourcesManagerBase::GetCachedBitmap(const char* key, bool mask, double scale)

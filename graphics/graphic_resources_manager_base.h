@@ -136,8 +136,8 @@ protected:
     using CMaskMap = boost::unordered_map<SKey, SMaskEntry, SKeyHash>;
     using CImageMap = boost::unordered_map<SKey, SImageEntry, SKeyHash>;
 
-    // Adds a bitmap made outside a getter (a rescaled copy) under its key with
-    // the entry's own reference; the caller keeps `bitmap`. Call with the lock.
+    // Adds a bitmap under its key with the entry's own reference, unless the
+    // key has an entry already; the caller keeps `bitmap`. Call with the lock.
     void AddMaskEntry(const SKey& key, ISharedBitmap* bitmap);
     void AddImageEntry(const SKey& key, ISharedBitmap* bitmap, bool hasTransparency);
 
