@@ -119,12 +119,8 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetImageBitmap(const char* path, bo
     if (IsEmpty(path) || !IsUsableScale(scale))
         return nullptr;
     const SKey key{path, scale};
-    if (auto found = m_images.find(key); found != m_images.end())
-    {
-        if (found->second.bitmap && hasTransparency)
-            *hasTransparency = found->second.hasTransparency;
-        return CloneOf(found->second.bitmap);
-    }
+    if (ISharedBitmap* cached; FindImageEntry(key, hasTransparency, cached))
+        return cached;
     bool transparent = false;
     ISharedBitmap* bitmap = LoadImageBitmap(path, scale, &transparent);
     AddImageEntry(key, bitmap, transparent);
@@ -144,12 +140,8 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMaskedImageBitmap(const char* pa
     if (IsEmpty(path) || !IsUsableScale(scale))
         return nullptr;
     const SKey key{std::string(path) + kMaskedKeySeparator + maskPath, scale};
-    if (auto found = m_images.find(key); found != m_images.end())
-    {
-        if (found->second.bitmap && hasTransparency)
-            *hasTransparency = found->second.hasTransparency;
-        return CloneOf(found->second.bitmap);
-    }
+    if (ISharedBitmap* cached; FindImageEntry(key, hasTransparency, cached))
+        return cached;
     bool maskMissing = false, transparent = false;
     ISharedBitmap* bitmap = LoadMaskedImageBitmap(path, maskPath, &maskMissing, &transparent, scale);
     if (hasTransparency)
@@ -159,6 +151,18 @@ ISharedBitmap* CGraphicResourcesManagerBase::GetMaskedImageBitmap(const char* pa
     if (!maskMissing)
         AddImageEntry(key, bitmap, transparent);
     return bitmap;
+}
+
+bool CGraphicResourcesManagerBase::FindImageEntry(const SKey& key, bool* hasTransparency,
+                                                  ISharedBitmap*& bitmap) const
+{
+    auto found = m_images.find(key);
+    if (found == m_images.end())
+        return false;
+    if (found->second.bitmap && hasTransparency)
+        *hasTransparency = found->second.hasTransparency;
+    bitmap = CloneOf(found->second.bitmap);
+    return true;
 }
 
 void CGraphicResourcesManagerBase::AddMaskEntry(const SKey& key, ISharedBitmap* bitmap)
