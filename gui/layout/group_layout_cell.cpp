@@ -51,6 +51,38 @@ bool IsShown(const CLayoutCell::CLayoutElement& element)
     return element.cell && element.cell->IsDisplayed();
 }
 
+// Whether a child takes a place; one that is not displayed is parked at the
+// origin instead.
+bool TakesPlace(CLayoutCell::CLayoutElement& element)
+{
+    if (!element.cell)
+        return false;
+    if (element.cell->IsDisplayed())
+        return true;
+    element.cell->ArrangeAt(Geometry::Point(0.0, 0.0), Core::C2DPoint(0, 0));
+    return false;
+}
+
+// The whole-pixel gap after a child. The fraction rounded off is carried to
+// the next gap, so that the gaps add up to the spacing.
+int NextGap(double spacing, double& carry)
+{
+    const double advance = carry + spacing;
+    const int gap = RoundToPixels(advance);
+    carry = advance - gap;
+    return gap;
+}
+
+// The room a child needs along one axis: its size with the margin on either
+// side, or from the edge to its set position, its size and one margin.
+int RoomAlong(const CLayoutCell::CLayoutElement& element, const Core::C2DSize& measured, bool horizontal,
+              int margin)
+{
+    const int size = Along(measured, horizontal);
+    return IsPositionSet(element.options, horizontal) ? PositionOf(element.options, horizontal) + size + margin
+                                                      : size + 2 * margin;
+}
+
 } // namespace
 
 CGroupLayoutCell::CGroupLayoutCell(int width, int height, int hMargin, int vMargin, int spacing, int type)
@@ -249,14 +281,9 @@ void CGroupLayoutCell::MeasureLine(bool horizontal, bool reset)
         const Core::C2DSize measured = MeasureChild(element, reset);
         const int end = (IsPositionSet(element.options, horizontal) ? PositionOf(element.options, horizontal) : run) +
                         Along(measured, horizontal);
-        const double advance = carry + m_effectiveSpacing;
-        gap = RoundToPixels(advance);
-        carry = advance - gap;
+        gap = NextGap(m_effectiveSpacing, carry);
         run = end + gap;
-        const int need = IsPositionSet(element.options, !horizontal)
-                             ? Across(measured, horizontal) + PositionOf(element.options, !horizontal) + crossMargin
-                             : Across(measured, horizontal) + 2 * crossMargin;
-        tallest = std::max(tallest, need);
+        tallest = std::max(tallest, RoomAlong(element, measured, !horizontal, crossMargin));
         ++count;
     });
     Core::C2DSize content;
@@ -273,10 +300,7 @@ void CGroupLayoutCell::MeasureStack(bool reset)
             return;
         const Core::C2DSize measured = MeasureChild(element, reset);
         for (const bool horizontal : {true, false}) {
-            const int margin = horizontal ? m_hMargin : m_vMargin;
-            const int need = IsPositionSet(element.options, horizontal)
-                                 ? PositionOf(element.options, horizontal) + Along(measured, horizontal) + margin
-                                 : Along(measured, horizontal) + 2 * margin;
+            const int need = RoomAlong(element, measured, horizontal, horizontal ? m_hMargin : m_vMargin);
             Along(content, horizontal) = std::max(Along(content, horizontal), need);
         }
     });
@@ -323,9 +347,7 @@ void CGroupLayoutCell::MeasureReflow(bool horizontal, bool reset)
             rowCross = 0;
             countInRow = 0;
         }
-        const double advance = carry + m_effectiveSpacing;
-        gap = RoundToPixels(advance);
-        carry = advance - gap;
+        gap = NextGap(m_effectiveSpacing, carry);
         run = end + gap;
         const int need = IsPositionSet(element.options, !horizontal)
                              ? Across(measured, horizontal) + PositionOf(element.options, !horizontal) + crossMargin
@@ -492,12 +514,8 @@ void CGroupLayoutCell::PlaceLine(const Geometry::Point& origin, bool horizontal)
     }
     double carry = 0.0;
     ForEachElement([&](CLayoutElement& element) {
-        if (!element.cell)
+        if (!TakesPlace(element))
             return;
-        if (!element.cell->IsDisplayed()) {
-            element.cell->ArrangeAt(Geometry::Point(0.0, 0.0), Core::C2DPoint(0, 0));
-            return;
-        }
         if (IsPositionSet(element.options, horizontal))
             x = base + PositionOf(element.options, horizontal);
         const Core::C2DSize scaled = GetScaledSize(element.cell);
@@ -505,10 +523,8 @@ void CGroupLayoutCell::PlaceLine(const Geometry::Point& origin, bool horizontal)
         Along(position, horizontal) = x;
         Across(position, horizontal) = AlignedPosition(element, !horizontal, Across(scaled, horizontal));
         element.cell->ArrangeAt(GetChildOrigin(*this, origin, position, scale), position);
-        const double advance = carry + m_effectiveSpacing;
-        const int gap = RoundToPixels(advance);
-        carry = advance - gap;
-        x = Along(position, horizontal) + Along(GetScaledSize(element.cell), horizontal) + gap;
+        x = Along(position, horizontal) + Along(GetScaledSize(element.cell), horizontal) +
+            NextGap(m_effectiveSpacing, carry);
     });
 }
 
@@ -553,12 +569,8 @@ void CGroupLayoutCell::PlaceReflow(const Geometry::Point& origin, bool horizonta
     int x = 0;
     double carry = 0.0;
     ForEachElement([&](CLayoutElement& element) {
-        if (!element.cell)
+        if (!TakesPlace(element))
             return;
-        if (!element.cell->IsDisplayed()) {
-            element.cell->ArrangeAt(Geometry::Point(0.0, 0.0), Core::C2DPoint(0, 0));
-            return;
-        }
         const Core::C2DSize scaled = GetScaledSize(element.cell);
         auto* wrapper = new CGroupLayoutCell(scaled, 0, 0, 0, m_layoutType);
         wrapper->EnableLayout(false, false);
@@ -579,10 +591,7 @@ void CGroupLayoutCell::PlaceReflow(const Geometry::Point& origin, bool horizonta
         line->AddCell(wrapper, element.options, true);
         if (IsPositionSet(element.options, horizontal))
             x = PositionOf(element.options, horizontal);
-        const double advance = carry + m_effectiveSpacing;
-        const int gap = RoundToPixels(advance);
-        carry = advance - gap;
-        x = x + Along(scaled, horizontal) + gap;
+        x = x + Along(scaled, horizontal) + NextGap(m_effectiveSpacing, carry);
         placed.push_back({element.cell, wrapper, line});
     });
     lines.Relayout();
