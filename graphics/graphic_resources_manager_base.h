@@ -139,11 +139,11 @@ protected:
     // Adds a bitmap under its key with the entry's own reference, unless the
     // key has an entry already; the caller keeps `bitmap`. Call with the lock.
     void AddMaskEntry(const SKey& key, ISharedBitmap* bitmap);
+    void AddImageEntry(const SKey& key, ISharedBitmap* bitmap, bool hasTransparency);
     // A new reference to the image entry under `key` (null for a failed load
     // that was kept), with its transparency when asked; false without an
     // entry. Call with the lock.
     bool FindImageEntry(const SKey& key, bool* hasTransparency, ISharedBitmap*& bitmap) const;
-    void AddImageEntry(const SKey& key, ISharedBitmap* bitmap, bool hasTransparency);
 
     static int64_t BytesOf(const ISharedBitmap* bitmap);
 
