@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <sys/stat.h>
 
@@ -30,6 +31,7 @@
 #include "datamodel/wrappers/skin_model_exposure.h"
 #include "script/as_app_script_engine_factory.h"
 #include "skin/built_in_action_creators.h"
+#include "skin/list_items.h"
 #include "skin/skin_parser.h"
 
 namespace Orrin::AppEngine {
@@ -356,16 +358,9 @@ bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, co
     const char* fileTypes = attributes.GetValue(PrefixedName(prefix, "load_file_types"));
     if (fileTypes != nullptr && fileTypes[0] != 0)
     {
-        const char* start = fileTypes;
-        for (;;)
+        for (const std::string& item : SplitListItems(fileTypes))
         {
-            const char* end = std::strchr(start, ';');
-            CCharString item;
-            if (end == nullptr)
-                item.Set(start);
-            else
-                item.AppendChars(start, static_cast<int>(end - start));
-            const char* fileType = item;
+            const char* fileType = item.c_str();
             if (std::strcmp(fileType, "*.*") == 0)
                 fileType = "ANY";
             else if (std::strncmp(fileType, "*.", 2) == 0)
@@ -395,9 +390,6 @@ bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, co
                 AddFileLoaderFactory(metadata, attributeName, loaderClass);
                 added = true;
             }
-            if (end == nullptr)
-                break;
-            start = end + 1;
         }
     }
     if (added)
@@ -691,20 +683,8 @@ void CSkinModelFactory::RequirePatterns(const char* text, ISkinModelExposure* pa
         patterns = m_requiredObjects;
     if (patterns == nullptr || text == nullptr)
         return;
-    const char* start = text;
-    for (;;)
-    {
-        const char* end = std::strchr(start, ';');
-        CCharString item;
-        if (end == nullptr)
-            item.Set(start);
-        else
-            item.AppendChars(start, static_cast<int>(end - start));
-        patterns->AddPattern(item);
-        if (end == nullptr)
-            break;
-        start = end + 1;
-    }
+    for (const std::string& item : SplitListItems(text))
+        patterns->AddPattern(item.c_str());
 }
 
 bool CSkinModelFactory::LoadTextFile(const char* path, char*& text, IMessageLog* log)

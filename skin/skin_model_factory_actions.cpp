@@ -19,6 +19,7 @@
 #include "script/app_script_engine.h"
 #include "skin/action_trigger.h"
 #include "skin/app_engine_timer.h"
+#include "skin/list_items.h"
 #include "skin/open_url_function_wrapper_command.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_parser.h"
@@ -33,23 +34,6 @@ namespace Objects = DataModel::Objects;
 namespace {
 
 constexpr const char* kNoScriptEngine = "no script engine available, cannot use script actions.";
-
-std::vector<std::string> SplitItems(const char* text)
-{
-    std::vector<std::string> items;
-    const char* start = text;
-    for (;;)
-    {
-        const char* end = std::strchr(start, ';');
-        if (end == nullptr)
-        {
-            items.emplace_back(start);
-            return items;
-        }
-        items.emplace_back(start, end);
-        start = end + 1;
-    }
-}
 
 } // namespace
 
@@ -216,7 +200,7 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
         }
     }
     const bool async = Containers::IsAttributeTrue(attributes, "async");
-    for (const std::string& item : SplitItems(!Core::IsEmptyString(eventIds) ? eventIds : eventId))
+    for (const std::string& item : SplitListItems(!Core::IsEmptyString(eventIds) ? eventIds : eventId))
     {
         auto* trigger = new CActionTrigger(m_model->GetThreadInvoker(), m_captureObject);
         m_model->AddPausable(trigger, 1);

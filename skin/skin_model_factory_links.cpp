@@ -2,6 +2,7 @@
 // connection and the multi-links. Their ends are connected by identifier when
 // the model is linked, after every object of the file exists.
 #include <cstring>
+#include <string>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/text/char_string.h"
@@ -21,6 +22,7 @@
 #include "datamodel/wrappers/default_get_value_converter.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "math/formula/formula_builder.h"
+#include "skin/list_items.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_parser.h"
 
@@ -32,27 +34,6 @@ using Core::IMessageLog;
 namespace Objects = DataModel::Objects;
 
 namespace {
-
-// Calls `each` with every item of a ';' list; consecutive separators give
-// empty items.
-template <typename Each>
-void ForEachListItem(const char* text, Each each)
-{
-    const char* start = text;
-    for (;;)
-    {
-        const char* end = std::strchr(start, ';');
-        CCharString item;
-        if (end == nullptr)
-            item.Set(start);
-        else
-            item.AppendChars(start, static_cast<int>(end - start));
-        each(item.GetString());
-        if (end == nullptr)
-            break;
-        start = end + 1;
-    }
-}
 
 // The trigger condition and the gesture forwarding of every link kind.
 template <typename Link>
@@ -286,12 +267,12 @@ bool CSkinModelFactory::StartMultiLink(Link* link, const IConstNamedAttributes& 
     {
         using Source = typename Link::Source;
         using Target = typename Link::Target;
-        ForEachListItem(from, [&](const char* item) {
-            AddLinkCommand(new TConnectCommand<Link, Source>(m_lookUpDictionary, link, &Link::AddSource, item, true));
-        });
-        ForEachListItem(to, [&](const char* item) {
-            AddLinkCommand(new TConnectCommand<Link, Target>(m_lookUpDictionary, link, &Link::AddTarget, item, true));
-        });
+        for (const std::string& item : SplitListItems(from))
+            AddLinkCommand(
+                new TConnectCommand<Link, Source>(m_lookUpDictionary, link, &Link::AddSource, item.c_str(), true));
+        for (const std::string& item : SplitListItems(to))
+            AddLinkCommand(
+                new TConnectCommand<Link, Target>(m_lookUpDictionary, link, &Link::AddTarget, item.c_str(), true));
     }
     return ExposeEnabledParam(*link, attributes, nullptr) && result;
 }

@@ -16,6 +16,7 @@
 #include "datamodel/wrappers/connect_command.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "skin/group_model_listener.h"
+#include "skin/list_items.h"
 #include "skin/skin_model_factory.h"
 
 namespace Orrin::AppEngine {
@@ -26,26 +27,6 @@ using Core::IMessageLog;
 namespace Objects = DataModel::Objects;
 
 namespace {
-
-// The items of a ';' list; consecutive separators give empty items.
-std::vector<std::string> SplitList(const char* text)
-{
-    std::vector<std::string> items;
-    if (text == nullptr)
-        return items;
-    const char* start = text;
-    for (;;)
-    {
-        const char* end = std::strchr(start, ';');
-        if (end == nullptr)
-        {
-            items.emplace_back(start);
-            return items;
-        }
-        items.emplace_back(start, end);
-        start = end + 1;
-    }
-}
 
 // Adds the object found under an identifier, of any kind, to a group under
 // a name; reports a missing one.
@@ -186,7 +167,7 @@ bool CSkinModelFactory::StartSelector(const IConstNamedAttributes& attributes, c
         return false;
     }
     const bool weak = constParam && Containers::IsAttributeTrue(attributes, "weak_link");
-    const std::vector<std::string> items = SplitList(list);
+    const std::vector<std::string> items = SplitListItems(list);
     using Element = typename Selector::TargetInterface;
     for (const std::string& item : items)
         AddLinkCommand(new TConnectCommand<Selector, Element>(m_lookUpDictionary, selector, &Selector::AddTarget,
@@ -265,7 +246,7 @@ bool CSkinModelFactory::StartPersistentParams(const IConstNamedAttributes& attri
     if (ids == nullptr)
         ids = attributes.GetValue("object_ids");
     if (ids != nullptr)
-        for (const std::string& item : SplitList(ids))
+        for (const std::string& item : SplitListItems(ids))
             m_persistentPatterns.AddPattern(item.c_str());
     return true;
 }
@@ -298,8 +279,8 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes)
         ApplyPersistenceAttributes(id, attributes);
         return result;
     }
-    const std::vector<std::string> ids = SplitList(attributes.GetValue("object_ids"));
-    const std::vector<std::string> aliases = SplitList(attributes.GetValue("object_aliases"));
+    const std::vector<std::string> ids = SplitListItems(attributes.GetValue("object_ids"));
+    const std::vector<std::string> aliases = SplitListItems(attributes.GetValue("object_aliases"));
     for (size_t i = 0; i < ids.size(); ++i)
     {
         const char* alias = i < aliases.size() ? aliases[i].c_str() : nullptr;
