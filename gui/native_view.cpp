@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/system/objc_classes.h"
+#include "gui/macos/widget_adapter.h"
 #include "gui/native_coordinates.h"
 #include "gui/native_screen.h"
 #include "gui/native_window.h"
@@ -348,8 +349,10 @@ void AttachWidgetToView(id view, IWidget* widget)
 IWidget* GetWidgetFromNativeHandle(id view)
 {
     view = AsNSView(view);
-    if (!view || !class_getInstanceVariable(object_getClass(view), GetWidgetVariableName()))
+    if (!view)
         return nullptr;
+    if (!class_getInstanceVariable(object_getClass(view), GetWidgetVariableName()))
+        return FindAdaptedView(view);
     void* widget = nullptr;
     object_getInstanceVariable(view, GetWidgetVariableName(), &widget);
     return static_cast<IWidget*>(widget);

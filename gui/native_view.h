@@ -50,8 +50,8 @@ Core::C2DPoint ConvertScreenToView(id view, const Core::C2DPoint& point);
 Core::C2DPoint ConvertViewToScreen(id view, const Core::C2DPoint& point);
 bool IsWindowContentView(id view);
 
-// The widget a framework view belongs to (its widget variable); null for
-// other views.
+// The widget a framework view belongs to (its widget variable), or the
+// adapter of an adapted view; null for other views.
 void AttachWidgetToView(id view, IWidget* widget);
 IWidget* GetWidgetFromNativeHandle(id view);
 // The name of the widget variable the view classes of the widgets add.

@@ -45,6 +45,8 @@ public:
     void CallSuper(Class superclass) override;
     void SendTo(id target) override;
     BOOL GetResult() const { return m_result; }
+    // A handler's own answer in place of the superclass's.
+    void SetResult(BOOL result) { m_result = result; }
 
 private:
     BOOL m_result = NO;
@@ -111,6 +113,7 @@ public:
     void* GetArguments() override { return &m_point; }
     const CGPoint& GetPoint() const { return m_point; }
     id GetResult() const { return m_result; }
+    void SetResult(id result) { m_result = result; }
 
 private:
     CGPoint m_point;

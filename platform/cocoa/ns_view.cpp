@@ -630,6 +630,7 @@ const InstallAtLoad g_install([] {
     AddMethod(view, "setPostsFrameChangedNotifications:", SetPostsFrameChanges, "v@:c");
     AddMethod(view, "postsFrameChangedNotifications", PostsFrameChanges, "c@:");
     AddMethod(view, "acceptsFirstMouse:", No, "c@:@");
+    AddMethod(view, "canBecomeKeyView", No, "c@:");
     AddMethod(view, "setWantsLayer:", SetWantsLayer, "v@:c");
     AddMethod(view, "wantsLayer", WantsLayer, "c@:");
     AddMethod(view, "layer", Layer, "@@:");

@@ -24,7 +24,7 @@
 //   -convertPoint:toView:, -convertRect:fromView:, -convertRect:toView:
 //                       (nil: the window's coordinates)
 //   -nextResponder (the superview, or the window for a content view),
-//   -acceptsFirstMouse: (NO), -setWantsLayer:, -wantsLayer, -layer
+//   -acceptsFirstMouse: (NO), -canBecomeKeyView (NO), -setWantsLayer:, -wantsLayer, -layer
 //   -registerForDraggedTypes:, -unregisterDraggedTypes,
 //   -registeredDraggedTypes
 //   -addTrackingArea:, -removeTrackingArea:, -trackingAreas,
