@@ -115,8 +115,11 @@ id Alloc(id self, SEL)
     return view;
 }
 
+// A view made by class_createInstance rather than +alloc gets its state here.
 id InitWithFrame(id self, SEL, NSRect frame)
 {
+    if (self && !ViewOf(self))
+        StandIn::ObjC::SetHiddenState(self, new ViewState);
     if (ViewState* state = ViewOf(self))
         state->frame = frame;
     return self;

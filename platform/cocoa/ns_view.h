@@ -1,7 +1,8 @@
 // Stand-in for NSView, a run-time class whose methods are found by selector,
 // so run-time subclasses override them and call super. Installed when the
 // library loads:
-//   -initWithFrame:, -init (a zero frame), -dealloc
+//   -initWithFrame: (also of an instance made by class_createInstance),
+//   -init (a zero frame), -dealloc
 //   -frame, -setFrame:, -setFrameOrigin:, -setFrameSize:, -bounds,
 //   -setBoundsOrigin:   the bounds keep the frame's size; a changed frame
 //                       posts NSViewFrameDidChangeNotification unless

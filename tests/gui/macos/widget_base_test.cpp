@@ -1,0 +1,214 @@
+#include "gui/macos/widget_base.h"
+
+#include <gtest/gtest.h>
+
+#include "core/command.h"
+#include "tests/gui/macos/native_widget_test_support.h"
+
+namespace Orrin::GUI::Testing {
+namespace {
+
+using StandIn::Cocoa::Testing::MakeView;
+
+class WidgetBaseTest : public NativeWidgetTest
+{
+};
+
+TEST_F(WidgetBaseTest, GrowingANonFlippedParentMovesItsFrameworkSubviewsUp)
+{
+    CPlainWidget parent, moving, staying;
+    ASSERT_TRUE(Create(parent, content, 0, 0, 100, 50));
+    id parentView = parent.GetNativeHandle();
+    ASSERT_TRUE(Create(moving, parentView, 10, 10, 20, 20));
+    ASSERT_TRUE(Create(staying, parentView, 40, 10, 20, 20));
+    objc_msgSend<void, BOOL>(staying.GetNativeHandle(), Sel("qnaExtSetShouldNotMoveWhileResize:"), YES);
+    id plain = StandIn::Cocoa::Testing::AddTo(parentView, MakeView(NSMakeRect(70, 5, 10, 10)));
+
+    const NSRect movingBefore = FrameOf(moving.GetNativeHandle());
+    const NSRect stayingBefore = FrameOf(staying.GetNativeHandle());
+    CEventCounter sizeEvents, clientSizeEvents, positionEvents;
+    parent.GetSizeChangedEventProvider().AddListener(&sizeEvents);
+    parent.GetClientSizeChangedEventProvider().AddListener(&clientSizeEvents);
+    parent.GetNativePositionChangedEventProvider().AddListener(&positionEvents);
+    CNativeEventLog native;
+    parent.GetNativeEventProvider().AddListener(&native);
+
+    parent.SetSize(Core::C2DSize(100, 70));
+
+    EXPECT_EQ(FrameOf(moving.GetNativeHandle()).origin.y, movingBefore.origin.y + 20);
+    EXPECT_EQ(FrameOf(staying.GetNativeHandle()).origin.y, stayingBefore.origin.y);
+    EXPECT_EQ(FrameOf(plain).origin.y, 5);
+    EXPECT_EQ(sizeEvents.count, 1);
+    EXPECT_EQ(clientSizeEvents.count, 1);
+    EXPECT_EQ(positionEvents.count, 0);
+    EXPECT_EQ(native.names, std::vector<std::string>{""});
+    EXPECT_EQ(parent.GetSize(), Core::C2DSize(100, 70));
+
+    // A move without a change of size raises the position only.
+    parent.SetPosition(Core::C2DPoint(5, 6));
+    EXPECT_EQ(sizeEvents.count, 1);
+    EXPECT_EQ(positionEvents.count, 1);
+    EXPECT_EQ(parent.GetPosition(), Core::C2DPoint(5, 6));
+
+    parent.GetNativeEventProvider().RemoveListener(&native);
+    parent.GetSizeChangedEventProvider().RemoveListener(&sizeEvents);
+    parent.GetClientSizeChangedEventProvider().RemoveListener(&clientSizeEvents);
+    parent.GetNativePositionChangedEventProvider().RemoveListener(&positionEvents);
+}
+
+// Counts the displays a widget's deferred display asks for.
+int g_displays = 0;
+
+void CountingDisplayIfNeeded(id self, SEL selector)
+{
+    ++g_displays;
+    objc_super super{self, class_getSuperclass(object_getClass(self))};
+    objc_msgSendSuper<void>(&super, selector);
+}
+
+class CCountingWidget : public CPlainWidget
+{
+public:
+    bool CreateInView(id parentView) { return CreateNativeView(parentView, objc_getClass("NSView"), "CountingWidget"); }
+    Class CreateObjCClass(Class superclass, const char* className) override
+    {
+        Class cls = CPlainWidget::CreateObjCClass(superclass, className);
+        class_addMethod(cls, Sel("displayIfNeeded"), reinterpret_cast<IMP>(&CountingDisplayIfNeeded), "v@:");
+        return cls;
+    }
+};
+
+TEST_F(WidgetBaseTest, InvalidationsCollapseIntoOneDeferredDisplay)
+{
+    CCountingWidget widget;
+    widget.SetSize(Core::C2DSize(20, 20));
+    ASSERT_TRUE(widget.CreateInView(content));
+    StandIn::Cocoa::RunUntilIdle();
+    g_displays = 0;
+
+    widget.Invalidate();
+    EXPECT_FALSE(widget.HasDisplayPending());
+    widget.SetUpdateOnInvalidate(true);
+    widget.Invalidate();
+    widget.InvalidateRect(Core::C2DRectangle(1, 1, 5, 5));
+    EXPECT_TRUE(widget.HasDisplayPending());
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(g_displays, 1);
+    EXPECT_FALSE(widget.HasDisplayPending());
+
+    widget.Invalidate();
+    EXPECT_TRUE(widget.HasDisplayPending());
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(g_displays, 2);
+}
+
+TEST_F(WidgetBaseTest, BecomingFirstResponderTwiceRaisesFocusOnce)
+{
+    CPlainWidget widget;
+    ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
+    CEventCounter focus;
+    widget.GetFocusChangedEventProvider().AddListener(&focus);
+    id view = widget.GetNativeHandle();
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("becomeFirstResponder")), YES);
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("becomeFirstResponder")), YES);
+    EXPECT_EQ(focus.count, 1);
+    EXPECT_TRUE(widget.HasFocus());
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("resignFirstResponder")), YES);
+    EXPECT_EQ(focus.count, 2);
+    EXPECT_FALSE(widget.HasFocus());
+    widget.GetFocusChangedEventProvider().RemoveListener(&focus);
+}
+
+TEST_F(WidgetBaseTest, AViewDeallocatedUnderItsWidgetEndsTheBinding)
+{
+    CPlainWidget widget;
+    ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
+    int ran = 0;
+    struct CCount : Core::ICommand
+    {
+        explicit CCount(int& ran) : ran(ran) {}
+        void Execute() override { ++ran; }
+        int& ran;
+    } command(ran);
+    ASSERT_TRUE(widget.GetThreadInvoker().InvokeAsync(&command, false));
+    CEventCounter destroyed;
+    widget.GetDestroyedEventProvider().AddListener(&destroyed);
+
+    objc_msgSend<void>(widget.GetNativeHandle(), Sel("removeFromSuperview"));
+
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(destroyed.count, 1);
+    EXPECT_FALSE(widget.IsCreated());
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(ran, 1);
+
+    EXPECT_TRUE(widget.CreateInView(content));
+    EXPECT_TRUE(widget.IsCreated());
+    EXPECT_EQ(SubviewCount(content), 1u);
+    widget.Destroy();
+    EXPECT_EQ(destroyed.count, 2);
+    EXPECT_FALSE(widget.IsCreated());
+    EXPECT_EQ(SubviewCount(content), 0u);
+    widget.GetDestroyedEventProvider().RemoveListener(&destroyed);
+}
+
+TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
+{
+    id view = nil;
+    {
+        CPlainWidget widget;
+        ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
+        view = objc_retain(widget.GetNativeHandle());
+    }
+    EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
+    EXPECT_EQ(SubviewCount(content), 0u);
+    // Every method answers its neutral value without a widget.
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("qnaExtShouldNotMoveWhileResize")), YES);
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("acceptsFirstResponder")), NO);
+    objc_release(view);
+}
+
+TEST_F(WidgetBaseTest, ARefusedCreationLeavesNoView)
+{
+    CPlainWidget widget;
+    widget.acceptCreate = false;
+    CEventCounter created;
+    widget.GetCreatedEventProvider().AddListener(&created);
+    EXPECT_FALSE(Create(widget, content, 0, 0, 20, 20));
+    EXPECT_FALSE(widget.IsCreated());
+    EXPECT_EQ(created.count, 1);
+    EXPECT_EQ(SubviewCount(content), 0u);
+    // Nor does a creation without a parent view.
+    widget.acceptCreate = true;
+    EXPECT_FALSE(widget.CreateInView(nil));
+    EXPECT_FALSE(widget.IsCreated());
+    widget.GetCreatedEventProvider().RemoveListener(&created);
+}
+
+TEST_F(WidgetBaseTest, TheViewGetsTheWidgetsStateAndATrackingArea)
+{
+    CPlainWidget widget;
+    widget.SetVisible(false);
+    widget.SetOpacity(0.5f);
+    ASSERT_TRUE(Create(widget, content, 10, 20, 30, 40));
+    id view = widget.GetNativeHandle();
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("isHidden")), YES);
+    EXPECT_DOUBLE_EQ(objc_msgSend<CGFloat>(view, Sel("alphaValue")), 0.5);
+    // Top-left 10, 20 in a content view 100 high: native y = 99 - 20 - 39.
+    EXPECT_EQ(FrameOf(view).origin.x, 10);
+    EXPECT_EQ(FrameOf(view).origin.y, 40);
+    EXPECT_EQ(StandIn::Cocoa::GetLayerProperty(view, "drawsAsynchronously"), "YES");
+    id area = widget.GetTrackingArea();
+    ASSERT_NE(area, nil);
+    EXPECT_EQ(objc_msgSend<NSUInteger>(area, Sel("options")), 0x623u);
+
+    CEventCounter visibility;
+    widget.GetVisibleChangedEventProvider().AddListener(&visibility);
+    objc_msgSend<void, BOOL>(view, Sel("setHidden:"), NO);
+    EXPECT_TRUE(widget.IsVisible());
+    EXPECT_EQ(visibility.count, 1);
+    widget.GetVisibleChangedEventProvider().RemoveListener(&visibility);
+}
+
+} // namespace
+} // namespace Orrin::GUI::Testing
