@@ -36,7 +36,13 @@ public:
                point.GetX() < hit.GetX() + hit.GetWidth() && point.GetY() < hit.GetY() + hit.GetHeight();
     }
     bool IsTransparent() override { return transparent; }
+    bool SetOpacity(double opacity) override
+    {
+        opacities.push_back(opacity);
+        return false;
+    }
 
+    std::vector<double> opacities;
     bool fill = false;
     double red = 0, green = 0, blue = 0;
     bool transparent = false;
