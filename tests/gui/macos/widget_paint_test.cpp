@@ -54,6 +54,12 @@ TEST_P(WidgetPaintTest, AnOpaqueWidgetDrawingNothingIsBlack)
     StandIn::Cocoa::RunUntilIdle();
     EXPECT_GE(graphics.draws, 1);
     EXPECT_TRUE(WindowMatches("opaque_widget"));
+    id view = widget.GetNativeHandle();
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("isOpaque")), YES);
+    // The system stand-in reports a major version above 10.
+    EXPECT_EQ(StandIn::Cocoa::GetLayerProperty(view, "contentsFormat"), "RGBA8");
+    graphics.transparent = true;
+    EXPECT_EQ(objc_msgSend<BOOL>(view, Sel("isOpaque")), NO);
 }
 
 TEST_P(WidgetPaintTest, APartialInvalidationRepaintsOnlyItsRectangle)
