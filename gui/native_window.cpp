@@ -4,6 +4,7 @@
 
 #include "core/system/objc_classes.h"
 
+#include "gui/macos/adapted_window_table.h"
 #include "gui/native_conversions.h"
 #include "gui/native_coordinates.h"
 #include "gui/native_screen.h"
@@ -263,7 +264,11 @@ void AttachWindowObject(id window, IWindow* object)
 
 IWindow* GetWindowFromNativeHandle(id window)
 {
-    return static_cast<IWindow*>(ReadVariable(AsNSWindow(window), GetWindowVariableName()));
+    if (!(window = AsNSWindow(window)))
+        return nullptr;
+    if (void* object = ReadVariable(window, GetWindowVariableName()))
+        return static_cast<IWindow*>(object);
+    return FindAdaptedWindow(window);
 }
 
 bool IsNullWindow(id window)

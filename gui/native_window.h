@@ -43,7 +43,8 @@ id GetKeyWindow();
 // A point in the window's content area (top-left, y downwards) on screen.
 Core::C2DPoint ConvertWindowToScreen(id window, const Core::C2DPoint& point);
 
-// The window object of a framework window (its window variable); null for
+// The window object of a framework window (its window variable); a native
+// window without one is looked up in the table of adapted windows. Null for
 // other windows.
 void AttachWindowObject(id window, IWindow* object);
 IWindow* GetWindowFromNativeHandle(id window);
