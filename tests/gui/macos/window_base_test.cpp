@@ -4,6 +4,7 @@
 
 #include "gui/native_window.h"
 #include "tests/gui/macos/window_test_support.h"
+#include "tests/gui/widget_test_support.h"
 
 namespace Orrin::GUI {
 namespace {
@@ -204,6 +205,23 @@ TEST_F(WindowBaseTest, MovesAndResizesByTheUserAreReadBackAndRaised)
     EXPECT_EQ(events[1], "size");
     window.GetMovedEventProvider().RemoveListener(&moved);
     window.GetSizeChangedEventProvider().RemoveListener(&sized);
+}
+
+TEST_F(WindowBaseTest, BecomingAndResigningKeyRaiseFocusChanged)
+{
+    CCocoaTestWindow first;
+    CCocoaTestWindow second;
+    Create(first);
+    Create(second, nil, 500, 100);
+    CEventCounter focus;
+    first.GetFocusChangedEventProvider().AddListener(&focus);
+    first.SetFocus(true);
+    EXPECT_TRUE(first.HasFocus());
+    EXPECT_EQ(focus.count, 1);
+    second.SetFocus(true);
+    EXPECT_FALSE(first.HasFocus());
+    EXPECT_EQ(focus.count, 2);
+    first.GetFocusChangedEventProvider().RemoveListener(&focus);
 }
 
 TEST_F(WindowBaseTest, CommandsPendingWhenTheWindowGoesRunOnceThere)
