@@ -207,6 +207,20 @@ TEST_F(WindowBaseTest, MovesAndResizesByTheUserAreReadBackAndRaised)
     window.GetSizeChangedEventProvider().RemoveListener(&sized);
 }
 
+TEST_F(WindowBaseTest, AWindowLetsAnApplicationThatMayShowNoWindowsShowThem)
+{
+    for (const bool refuseAccessory : {false, true})
+    {
+        SCOPED_TRACE(refuseAccessory ? "accessory refused" : "accessory");
+        StandIn::Cocoa::SetInitialActivationPolicy(NSApplicationActivationPolicyProhibited);
+        StandIn::Cocoa::RefuseActivationPolicy(NSApplicationActivationPolicyAccessory, refuseAccessory);
+        CCocoaTestWindow window;
+        EXPECT_EQ(objc_msgSend<NSInteger>(NSApp, Sel("activationPolicy")),
+                  refuseAccessory ? NSApplicationActivationPolicyRegular : NSApplicationActivationPolicyAccessory);
+    }
+    StandIn::Cocoa::RefuseActivationPolicy(NSApplicationActivationPolicyAccessory, false);
+}
+
 TEST_F(WindowBaseTest, BecomingAndResigningKeyRaiseFocusChanged)
 {
     CCocoaTestWindow first;
