@@ -4,6 +4,7 @@
 
 #include "gui/macos/adapted_window_table.h"
 #include "gui/macos/frame_window.h"
+#include "gui/macos/widget.h"
 #include "gui/native_window.h"
 #include "tests/gui/macos/window_test_support.h"
 #include "tests/gui/widget_test_support.h"
@@ -294,6 +295,51 @@ TEST_F(WindowTest, AnUnwantedKeyInAnOwnedPanelReachesTheOwnerExactlyOnce)
     StandIn::Cocoa::PressKey(StandIn::Cocoa::KeyStroke{"b", "b", 0});
     EXPECT_EQ(g_ownerKeys.downs, 2);
     panel.Close();
+    objc_msgSend<void>(owner, Sel("close"));
+    objc_release(owner);
+}
+
+// A plain native widget that takes the keyboard focus and hands every key
+// to the platform, which passes it up to its window.
+class CFocusableWidget : public CWidget
+{
+public:
+    bool DoCreate(IWidget* parent) override { return CreateNSView(parent); }
+    bool CreateInView(id view) { return CreateNSViewIn(view); }
+    IKeyboardTarget& GetKeyboardTarget() override { return m_keys; }
+
+private:
+    CNativeKeyboardTarget m_keys{*this};
+};
+
+TEST_F(WindowTest, AKeyTheContentWidgetPassesOnReachesTheOwnerOnce)
+{
+    id owner = MakeOwnerWindow();
+    CFocusableWidget content; // outlives the window that shows it
+    CCocoaTestWindow panel(CCocoaTestWindow::kStyleFlags, 0x40 | 0x21);
+    panel.keys.wants = false;
+    panel.SetSize(Core::C2DSize(300, 200));
+    ASSERT_TRUE(panel.CreateForNativeParent(owner));
+    content.SetSize(Core::C2DSize(240, 120));
+    ASSERT_TRUE(content.CreateInView(ContentView(panel.GetNativeHandle())));
+    panel.SetContent(&content, false);
+    EXPECT_EQ(ContentView(panel.GetNativeHandle()), content.GetNativeHandle());
+    EXPECT_EQ(panel.GetContent(), static_cast<IWidget*>(&content));
+    EXPECT_EQ(panel.GetClientSize(), Core::C2DSize(240, 120));
+
+    panel.SetFocus(true);
+    content.SetFocus(true);
+    ASSERT_EQ(StandIn::Cocoa::GetFirstResponder(panel.GetNativeHandle()), content.GetNativeHandle());
+    StandIn::Cocoa::PressKey(StandIn::Cocoa::KeyStroke{"a", "a", 0});
+    EXPECT_EQ(g_ownerKeys.downs, 1);
+    EXPECT_EQ(g_ownerKeys.ups, 1);
+    EXPECT_EQ(panel.keys.asked, 2);
+
+    // Escape passed on by the content closes a window set to close on it.
+    panel.SetCloseOnEscape(true);
+    StandIn::Cocoa::KeyDown(StandIn::Cocoa::EscapeKey());
+    EXPECT_FALSE(panel.IsCreated());
+    EXPECT_EQ(g_ownerKeys.downs, 1);
     objc_msgSend<void>(owner, Sel("close"));
     objc_release(owner);
 }

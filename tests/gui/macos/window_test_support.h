@@ -12,7 +12,7 @@
 
 namespace Orrin::GUI::Testing {
 
-class CRecordingKeyboardTarget : public IKeyboardTarget
+class CWindowKeysRecorder : public IKeyboardTarget
 {
 public:
     void OnKeyDown(const IKeyEvent&) override { calls.push_back("down"); }
@@ -76,7 +76,7 @@ private:
     int m_flags;
 
 public:
-    CRecordingKeyboardTarget keys;
+    CWindowKeysRecorder keys;
     CRefusingEventsHandler handler;
 };
 
