@@ -51,7 +51,7 @@ core_suites+="|WorkerThreadsPool|WorkgroupJoinTokenTest|SingleThreadInvokerTest|
 core_suites+="|CDynamicObject|FileMessageLogThreadsTest"
 math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
 graphics_suites="GraphicResourcesManagerThreadsTest"
-skin_suites="SkinParserSmallStackTest|ActionTriggerThreadsTest"
+skin_suites="SkinParserSmallStackTest|ActionTriggerThreadsTest|SkinModelMTExposureThreadsTest"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$"
 threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.)"
 

@@ -58,4 +58,11 @@ void ReleaseNamedObject(const INamedObjectsFactory& factory, I* object)
         delete object;
 }
 
+template <>
+struct TTypeIdentity<INamedObjectsFactory>
+{
+    static constexpr const char* kName = "Runtime::INamedObjectsFactory";
+    static constexpr const char* kGUID = "{DAAB4E88-C323-49DE-A272-A0BB8AD91134}";
+};
+
 } // namespace Orrin::Runtime
