@@ -16,9 +16,11 @@
 #include "core/system/singleton_instance.h"
 #include "core/text/char_string.h"
 
+#include "skin/skin_model_file_loader.h"
+
 namespace Orrin::AppEngine {
 class ISkinModel;
-class CSkinModelFactory;
+class CSkinModel;
 } // namespace Orrin::AppEngine
 
 namespace Orrin::Audio::Plugin {
@@ -43,7 +45,7 @@ class CAudioPluginModel : public IAudioPluginModel, public virtual Serialization
 public:
     // Called with the model factory and the model file path before a model
     // file is parsed.
-    using ModelHook = void (*)(AppEngine::CSkinModelFactory& factory, const char* path);
+    using ModelHook = AppEngine::SkinModelFactoryHook;
 
     explicit CAudioPluginModel(ModelHook hook = nullptr);
     // Drops whatever models it holds, on the model thread.
@@ -56,12 +58,12 @@ public:
     Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChangedEvent; }
     // Nothing without an instance model.
     void SetEnabled(bool enabled) override;
-    const AppEngine::ISkinModel* GetModel() const override { return m_model; }
-    AppEngine::ISkinModel* GetModel() override { return m_model; }
-    const AppEngine::ISkinModel* GetSharedModel() const override { return m_sharedModel; }
-    AppEngine::ISkinModel* GetSharedModel() override { return m_sharedModel; }
-    const AppEngine::ISkinModel* GetGlobalModel() const override { return m_globalModel; }
-    AppEngine::ISkinModel* GetGlobalModel() override { return m_globalModel; }
+    const AppEngine::ISkinModel* GetModel() const override;
+    AppEngine::ISkinModel* GetModel() override;
+    const AppEngine::ISkinModel* GetSharedModel() const override;
+    AppEngine::ISkinModel* GetSharedModel() override;
+    const AppEngine::ISkinModel* GetGlobalModel() const override;
+    AppEngine::ISkinModel* GetGlobalModel() override;
     Core::IEventProvider& GetDataChangedEventProvider() override { return m_dataChangedEvent; }
     Core::IEventProvider& GetTrackedDataChangedEventProvider() override { return m_trackedDataChangedEvent; }
 
@@ -93,16 +95,32 @@ private:
     void RunOnModelThread(void (CAudioPluginModel::*method)());
     System::CMessageLoopThread* GetModelThread();
 
+    using CRelay = Core::TCommandListener<Core::TCommand<CAudioPluginModel>>;
+
     void LoadModels();
+    void BuildInstanceModel();
+    // Finds the model of the path in the process-wide table, or reads it;
+    // null when the file logs an error.
+    AppEngine::CSkinModel* AcquireTableModel(const char* path, bool& fresh);
+    void ReleaseTableModel(AppEngine::CSkinModel*& model, Core::CCharString& path);
+    void AcquireSharedModel();
+    void AcquireGlobalModel();
+    void QueryEnabled();
+    void ApplyEnabled();
+    void SaveState();
+    void LoadState();
+    void OnDataChanged() { m_dataChangedEvent.Notify(); }
+    void OnTrackedDataChanged() { m_trackedDataChangedEvent.Notify(); }
+    void OnEnabledChanged() { m_enabledChangedEvent.Notify(); }
     void DropAllModels();
     void DropInstanceAndSharedModels();
     void DestroyInstanceModel();
     void ReleaseSharedModel();
     void ReleaseGlobalModel();
 
-    AppEngine::ISkinModel* m_model = nullptr;
-    AppEngine::ISkinModel* m_sharedModel = nullptr;
-    AppEngine::ISkinModel* m_globalModel = nullptr;
+    AppEngine::CSkinModel* m_model = nullptr;
+    AppEngine::CSkinModel* m_sharedModel = nullptr;
+    AppEngine::CSkinModel* m_globalModel = nullptr;
     CGUIConnections m_connections;
     Core::TSingletonInstance<System::CMessageLoopThread, CAudioPluginModel, System::CCriticalSection> m_modelThread;
     Core::CCharString m_modelPath;
@@ -111,7 +129,14 @@ private:
     mutable System::CMTEventProvider m_dataChangedEvent;
     mutable System::CMTEventProvider m_trackedDataChangedEvent;
     mutable System::CMTEventProvider m_enabledChangedEvent;
+    CRelay m_dataChangedRelay{&CAudioPluginModel::OnDataChanged, this};
+    CRelay m_trackedDataChangedRelay{&CAudioPluginModel::OnTrackedDataChanged, this};
+    CRelay m_enabledChangedRelay{&CAudioPluginModel::OnEnabledChanged, this};
     ModelHook m_hook;
+    // What the operations run on the model thread hand over.
+    bool m_enabledArgument = true;
+    Serialization::IWriteDataStream* m_writeArgument = nullptr;
+    const Serialization::IReadDataStream* m_readArgument = nullptr;
 };
 
 } // namespace Orrin::Audio::Plugin
