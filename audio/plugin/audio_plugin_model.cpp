@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <boost/unordered_map.hpp>
 
@@ -49,6 +50,20 @@ const char* StateObjectName(const AppEngine::ISkinModel& model)
     return name && *name ? name : "model";
 }
 
+// A command on the caller's stack that runs a function object; each call
+// keeps its own arguments and result, so callers on several threads never
+// share them.
+template <typename F>
+class TCallCommand : public Core::ICommand
+{
+public:
+    explicit TCallCommand(F function) : m_function(std::move(function)) {}
+    void Execute() override { m_function(); }
+
+private:
+    F m_function;
+};
+
 } // namespace
 
 CAudioPluginModel::CAudioPluginModel(ModelHook hook) : m_hook(hook) {}
@@ -74,6 +89,11 @@ System::CMessageLoopThread* CAudioPluginModel::GetModelThread()
 void CAudioPluginModel::RunOnModelThread(void (CAudioPluginModel::*method)())
 {
     Core::TCommand<CAudioPluginModel> command(method, this);
+    RunOnModelThread(command);
+}
+
+void CAudioPluginModel::RunOnModelThread(Core::ICommand& command)
+{
     System::CMessageLoopThread* thread = GetModelThread();
     // Without a thread (it could not be made) the work runs here: the models
     // are touched by one thread at a time either way.
@@ -83,55 +103,46 @@ void CAudioPluginModel::RunOnModelThread(void (CAudioPluginModel::*method)())
 
 bool CAudioPluginModel::IsEnabled() const
 {
+    bool enabled = true;
     auto* self = const_cast<CAudioPluginModel*>(this);
-    self->RunOnModelThread(&CAudioPluginModel::QueryEnabled);
-    return self->m_enabledArgument;
-}
-
-void CAudioPluginModel::QueryEnabled()
-{
-    m_enabledArgument = !m_model || m_model->IsEnabled();
+    TCallCommand query([&] { enabled = !self->m_model || self->m_model->IsEnabled(); });
+    self->RunOnModelThread(query);
+    return enabled;
 }
 
 void CAudioPluginModel::SetEnabled(bool enabled)
 {
-    m_enabledArgument = enabled;
-    RunOnModelThread(&CAudioPluginModel::ApplyEnabled);
-}
-
-void CAudioPluginModel::ApplyEnabled()
-{
-    if (m_model)
-        m_model->Enable(m_enabledArgument);
+    TCallCommand apply([&] {
+        if (m_model)
+            m_model->Enable(enabled);
+    });
+    RunOnModelThread(apply);
 }
 
 bool CAudioPluginModel::SaveModelState(Serialization::IWriteDataStream& stream)
 {
-    m_writeArgument = &stream;
-    RunOnModelThread(&CAudioPluginModel::SaveState);
-    m_writeArgument = nullptr;
+    TCallCommand save([&] { SaveState(stream); });
+    RunOnModelThread(save);
     return true;
 }
 
-void CAudioPluginModel::SaveState()
+void CAudioPluginModel::SaveState(Serialization::IWriteDataStream& stream)
 {
     if (m_model)
-        m_writeArgument->WriteObject(StateObjectName(*m_model), *m_model);
+        stream.WriteObject(StateObjectName(*m_model), *m_model);
 }
 
 bool CAudioPluginModel::LoadModelState(const Serialization::IReadDataStream& stream)
 {
-    m_readArgument = &stream;
-    RunOnModelThread(&CAudioPluginModel::LoadState);
-    m_readArgument = nullptr;
+    TCallCommand load([&] { LoadState(stream); });
+    RunOnModelThread(load);
     return true;
 }
 
-void CAudioPluginModel::LoadState()
+void CAudioPluginModel::LoadState(const Serialization::IReadDataStream& stream)
 {
     if (!m_model)
         return;
-    const Serialization::IReadDataStream& stream = *m_readArgument;
     if (stream.ReadObject(StateObjectName(*m_model), *m_model) || stream.IsPartialData())
         return;
     // A complete state without the model's object: the model reads an empty

@@ -93,6 +93,7 @@ public:
 private:
     // Runs the member on the model thread and waits.
     void RunOnModelThread(void (CAudioPluginModel::*method)());
+    void RunOnModelThread(Core::ICommand& command);
     System::CMessageLoopThread* GetModelThread();
 
     using CRelay = Core::TCommandListener<Core::TCommand<CAudioPluginModel>>;
@@ -105,10 +106,8 @@ private:
     void ReleaseTableModel(AppEngine::CSkinModel*& model, Core::CCharString& path);
     void AcquireSharedModel();
     void AcquireGlobalModel();
-    void QueryEnabled();
-    void ApplyEnabled();
-    void SaveState();
-    void LoadState();
+    void SaveState(Serialization::IWriteDataStream& stream);
+    void LoadState(const Serialization::IReadDataStream& stream);
     void OnDataChanged() { m_dataChangedEvent.Notify(); }
     void OnTrackedDataChanged() { m_trackedDataChangedEvent.Notify(); }
     void OnEnabledChanged() { m_enabledChangedEvent.Notify(); }
@@ -133,10 +132,6 @@ private:
     CRelay m_trackedDataChangedRelay{&CAudioPluginModel::OnTrackedDataChanged, this};
     CRelay m_enabledChangedRelay{&CAudioPluginModel::OnEnabledChanged, this};
     ModelHook m_hook;
-    // What the operations run on the model thread hand over.
-    bool m_enabledArgument = true;
-    Serialization::IWriteDataStream* m_writeArgument = nullptr;
-    const Serialization::IReadDataStream* m_readArgument = nullptr;
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -14,6 +14,9 @@
 #include "audio/plugin/cpu_meter.h"
 #include "audio/plugin/gui_connections.h"
 #include "audio/plugin/midi_controller.h"
+#include "audio/plugin/mt_ref_count_capture_object_factory.h"
+#include "datamodel/objects/custom_property_info.h"
+#include "datamodel/objects/dynamic_property_value.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/value.h"
 #include "core/files/mem_message_log.h"
@@ -373,6 +376,44 @@ TEST_F(PluginDspObjectsTest, MIDIObjects)
     EXPECT_EQ(Text(*min, -6), Text(inputs.GetItem(0), -6));
     EXPECT_EQ(Find("midi.input0.max"), nullptr);
     EXPECT_EQ(Find("midi.last_message.channel"), nullptr);
+    model.Clear();
+}
+
+} // namespace
+} // namespace Orrin::Audio::Plugin
+
+namespace Orrin::Audio::Plugin {
+namespace {
+
+using CCustomFactory = TMTRefCountCaptureObjectFactory<const DataModel::Objects::IDynamicPropertyValue&,
+                                                       DataModel::Objects::IConstCustomPropertyInfo,
+                                                       DataModel::Objects::CCustomPropertyInfo>;
+
+TEST_F(PluginDspObjectsTest, AReadOnlyInputPropertyIsPublishedTwice)
+{
+    DataModel::Objects::CMTSharedMetadata readOnly;
+    readOnly.AddConstParam("read_only", DataModel::Objects::CParamInfo(2, "read_only", "", "", nullptr, 0, 1, 1));
+    DataModel::Objects::CCustomPropertyInfo info;
+    info.SetObjectsFactory(&readOnly);
+    auto* factory = new CCustomFactory();
+    factory->CopyInfo(info);
+    CoreUtilities::TCollection<CCustomFactory, DataModel::TICaptureObjectFactory<
+                                                   const DataModel::Objects::IDynamicPropertyValue&,
+                                                   DataModel::Objects::IConstCustomPropertyInfo>>
+        properties;
+    properties.Add(factory);
+    connections.inputCustomProperties = &properties;
+    Expose();
+
+    using IConstProperty = DataModel::IConstCaptureCustomProperty;
+    using IProperty = DataModel::ICaptureCustomProperty;
+    Runtime::IDynamicObject* plain = Find("dsp.input_property0");
+    Runtime::IDynamicObject* writable = Find("dsp.input_property0.rw");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(writable, nullptr);
+    EXPECT_NE(plain->GetConstMember(Runtime::GetInterfaceGUID<IConstProperty>()), nullptr);
+    EXPECT_EQ(plain->GetConstMember(Runtime::GetInterfaceGUID<IProperty>()), nullptr);
+    EXPECT_NE(writable->GetConstMember(Runtime::GetInterfaceGUID<IProperty>()), nullptr);
     model.Clear();
 }
 
