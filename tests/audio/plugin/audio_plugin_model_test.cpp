@@ -16,7 +16,6 @@
 #include "core/serialization/mem_data_object.h"
 #include "datamodel/objects/capture_object.h"
 #include "skin/skin_model.h"
-#include "skin/skin_model_factory.h"
 #include "tests/audio/plugin/internals_test_support.h"
 
 namespace Orrin::Audio::Plugin {
@@ -55,6 +54,7 @@ TEST(CAudioPluginModelTest, WithoutDataPathsNoModelIsLoadedAndTheStateIsEmpty)
     Serialization::CMemDataObject data;
     EXPECT_TRUE(model.SaveModelState(data));
     EXPECT_TRUE(model.Serialize(data));
+    EXPECT_FALSE(data.HasValue("model"));
     EXPECT_TRUE(model.LoadModelState(data));
     EXPECT_TRUE(model.DeSerialize(data));
 }
@@ -152,10 +152,14 @@ void SetOnModelThread(AppEngine::ISkinModel& model, const char* id, double value
     model.GetThreadInvoker()->Invoke(&command, false);
 }
 
-// Requires every object of the file, whatever the declaration pass found.
-void RequireEverything(AppEngine::CSkinModelFactory& factory, const char*)
+double ValueOf(AppEngine::ISkinModel& model, const char* id)
 {
-    factory.GetModel()->GetRequiredObjects()->AddPattern("*");
+    Runtime::IDynamicObject* object = model.GetAllObjects()->Find(id);
+    if (!object)
+        return -1;
+    auto* param = static_cast<const DataModel::IConstCaptureParam*>(
+        object->GetConstMember(Runtime::GetInterfaceGUID<DataModel::IConstCaptureParam>()));
+    return param ? param->GetValue() : -1;
 }
 
 class CAudioPluginModelFilesTest : public testing::Test
@@ -163,8 +167,9 @@ class CAudioPluginModelFilesTest : public testing::Test
 protected:
     CAudioPluginModelFilesTest()
     {
-        paths.Write("model.model", "<MODEL><PARAM id='i' max='10' persistent='true'/></MODEL>");
-        paths.Write("shared.model", "<MODEL><PARAM id='s' max='10' persistent='true' exposed='1'/></MODEL>");
+        paths.Write("model.model", "<MODEL><PARAM id='i' max='10' persistent='true'/>"
+                                  "<REQUIRED_OBJECTS object_ids='shared.s'/></MODEL>");
+        paths.Write("shared.model", "<MODEL id='shared'><PARAM id='s' max='10' persistent='true' exposed='1'/></MODEL>");
         paths.Write("global.model", "<MODEL><PARAM id='g' max='10' persistent='true' exposed='1'/></MODEL>");
         record.filePaths = &paths;
     }
@@ -175,8 +180,8 @@ protected:
 
 TEST_F(CAudioPluginModelFilesTest, InstancesShareTheSharedAndGlobalModels)
 {
-    auto first = std::make_unique<CAudioPluginModel>(&RequireEverything);
-    CAudioPluginModel second(&RequireEverything);
+    auto first = std::make_unique<CAudioPluginModel>();
+    CAudioPluginModel second;
     first->Connect(&record);
     second.Connect(&record);
     ASSERT_NE(first->GetModel(), nullptr);
@@ -185,11 +190,6 @@ TEST_F(CAudioPluginModelFilesTest, InstancesShareTheSharedAndGlobalModels)
     EXPECT_NE(first->GetModel(), second.GetModel());
     EXPECT_EQ(first->GetSharedModel(), second.GetSharedModel());
     EXPECT_EQ(first->GetGlobalModel(), second.GetGlobalModel());
-
-    // A second Connect rebuilds only the instance model.
-    AppEngine::ISkinModel* shared = second.GetSharedModel();
-    second.Connect(&record);
-    EXPECT_EQ(second.GetSharedModel(), shared);
 
     CCountingListener data;
     first->GetDataChangedEventProvider().AddListener(&data);
@@ -213,11 +213,35 @@ TEST_F(CAudioPluginModelFilesTest, InstancesShareTheSharedAndGlobalModels)
     // A new instance after both released reads the global state back.
     second.UnloadModels();
     second.Connect(nullptr);
-    CAudioPluginModel third(&RequireEverything);
+    CAudioPluginModel third;
     third.Connect(&record);
     ASSERT_NE(third.GetGlobalModel(), nullptr);
     const std::string saved = paths.Read("Preferences/global.model.xml");
     EXPECT_NE(saved.find("4"), std::string::npos) << saved;
+}
+
+TEST_F(CAudioPluginModelFilesTest, ASecondConnectRebuildsOnlyTheInstanceModel)
+{
+    CAudioPluginModel model;
+    model.Connect(&record);
+    ASSERT_NE(model.GetModel(), nullptr);
+    ASSERT_NE(model.GetSharedModel(), nullptr);
+    ASSERT_NE(model.GetGlobalModel(), nullptr);
+    AppEngine::ISkinModel* shared = model.GetSharedModel();
+    AppEngine::ISkinModel* global = model.GetGlobalModel();
+    SetOnModelThread(*model.GetModel(), "i", 6);
+    SetOnModelThread(*shared, "s", 3);
+    SetOnModelThread(*global, "g", 4);
+
+    model.Connect(&record);
+    ASSERT_NE(model.GetModel(), nullptr);
+    EXPECT_EQ(model.GetSharedModel(), shared);
+    EXPECT_EQ(model.GetGlobalModel(), global);
+    EXPECT_EQ(ValueOf(*model.GetModel(), "i"), 0);
+    EXPECT_EQ(ValueOf(*shared, "s"), 3);
+    EXPECT_EQ(ValueOf(*global, "g"), 4);
+    // The rebuilt instance model sees the shared objects again.
+    EXPECT_EQ(model.GetModel()->GetAllObjects()->Find("shared.s"), shared->GetAllObjects()->Find("s"));
 }
 
 TEST_F(CAudioPluginModelFilesTest, AModelFileWithErrorsLeavesNoModel)
@@ -259,7 +283,7 @@ namespace {
 
 TEST_F(CAudioPluginModelFilesTest, AStateWithoutTheModelsObjectIsEmptyUnlessPartial)
 {
-    CAudioPluginModel model(&RequireEverything);
+    CAudioPluginModel model;
     model.Connect(&record);
     ASSERT_NE(model.GetModel(), nullptr);
     SetOnModelThread(*model.GetModel(), "i", 6);

@@ -14,6 +14,7 @@
 #include "core/containers/vector_adapters.h"
 #include "core/events/value.h"
 #include "core/files/mem_message_log.h"
+#include "core/runtime/type_info.h"
 #include "datamodel/objects/capture_param.h"
 #include "skin/skin_model.h"
 #include "skin/skin_model_exposure.h"
@@ -92,27 +93,106 @@ TEST(PluginDspModelSharingTest, ExposedOrAllObjectsUnderTheSourcesName)
 namespace Orrin::Audio::Plugin {
 namespace {
 
-TEST(PluginDspModelBuildTest, AFileNamingNoStandardObjectGetsNone)
+// A model file in a temporary folder, removed with it.
+class CModelFile
 {
-    char folder[] = "/tmp/plugin_dsp_model_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/model.model";
-    FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("<MODEL><PARAM id='own' max='1'/></MODEL>", file);
-    std::fclose(file);
+public:
+    explicit CModelFile(const char* text)
+    {
+        char folder[] = "/tmp/plugin_dsp_model_test.XXXXXX";
+        if (::mkdtemp(folder))
+            m_folder = folder;
+        m_path = m_folder + "/model.model";
+        if (FILE* file = std::fopen(m_path.c_str(), "w"))
+        {
+            std::fputs(text, file);
+            std::fclose(file);
+        }
+    }
+    ~CModelFile()
+    {
+        std::remove(m_path.c_str());
+        ::rmdir(m_folder.c_str());
+    }
+    const char* GetPath() const { return m_path.c_str(); }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+class PluginDspModelBuildTest : public testing::Test
+{
+protected:
+    PluginDspModelBuildTest() { record.sampleRate = &sampleRate; }
+    ~PluginDspModelBuildTest() override
+    {
+        model.Clear();
+        shared.Clear();
+    }
+
+    bool Build(const CModelFile& file, AppEngine::ISkinModel* sharedModel = nullptr)
+    {
+        return BuildPluginDspModel(file.GetPath(), model, record, &log, nullptr, nullptr, sharedModel, nullptr,
+                                   nullptr);
+    }
+    Runtime::IDynamicObject* Find(const char* id) { return model.GetAllObjects()->Find(id); }
 
     CGUIConnections record;
     Core::TValue<double> sampleRate{48000.0};
-    record.sampleRate = &sampleRate;
+    Core::TValue<double> blockSize{256.0};
     CoreUtilities::CMemMessageLog log;
     AppEngine::CSkinModel model{nullptr, nullptr, nullptr, &log};
-    EXPECT_TRUE(BuildPluginDspModel(path.c_str(), model, record, &log, nullptr, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(model.GetAllObjects()->Find("dsp.sample_rate"), nullptr);
+    AppEngine::CSkinModel shared{nullptr, nullptr, nullptr, &log};
+};
+
+TEST_F(PluginDspModelBuildTest, AFileNamingNoStandardObjectGetsNone)
+{
+    CModelFile file("<MODEL><PARAM id='own' max='1' persistent='true'/></MODEL>");
+    EXPECT_TRUE(Build(file));
+    EXPECT_NE(Find("own"), nullptr);
+    EXPECT_EQ(Find("dsp.sample_rate"), nullptr);
     EXPECT_EQ(log.GetCountOfType(Core::IMessageLog::kError), 0u);
-    model.Clear();
-    std::remove(path.c_str());
-    ::rmdir(folder);
+}
+
+TEST_F(PluginDspModelBuildTest, StandardAndSharedObjectsNamedInTheFileAreCreated)
+{
+    record.maxBlockSize = &blockSize;
+    CoreUtilities::TCollection<CCaptureParam, DataModel::ICaptureParam> inputs;
+    inputs.Add(new CCaptureParam());
+    inputs.Add(new CCaptureParam());
+    record.inputParams = &inputs;
+    shared.SetName("shared");
+    auto* exposed = new CCaptureParam();
+    shared.AddParam("s", exposed, nullptr, 1);
+    shared.AddParam("t", new CCaptureParam(), nullptr, 1);
+    shared.Expose("s", nullptr);
+    shared.Expose("t", nullptr);
+    // Named by a link, by a list of required objects and by a define.
+    CModelFile file("<MODEL><PARAM id='own' max='100000'/>"
+                    "<PARAM id='count' max='10' persistent='true' default='$PLUGIN_INPUT_PARAMS_COUNT$'/>"
+                    "<PARAM_LINK from='dsp.sample_rate' to='own'/>"
+                    "<REQUIRED_OBJECTS object_ids='shared.s'/></MODEL>");
+    EXPECT_TRUE(Build(file, &shared));
+    EXPECT_EQ(log.GetCountOfType(Core::IMessageLog::kError), 0u);
+    EXPECT_NE(Find("dsp.sample_rate"), nullptr);
+    EXPECT_EQ(Find("dsp.max_block_size"), nullptr);
+    EXPECT_EQ(Find("shared.s"), shared.GetAllObjects()->Find("s"));
+    EXPECT_EQ(Find("shared.t"), nullptr);
+    // The file sees the plug-in's defines.
+    Runtime::IDynamicObject* count = Find("count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(static_cast<const DataModel::IConstCaptureParam*>(
+                  count->GetConstMember(Runtime::GetInterfaceGUID<DataModel::IConstCaptureParam>()))
+                  ->GetValue(),
+              2);
+}
+
+TEST_F(PluginDspModelBuildTest, AFailedDeclarationPassBuildsNothing)
+{
+    CModelFile file("<MODEL><REQUIRED_OBJECTS object_ids='dsp.sample_rate'/><ACTION id='a' type='NoSuchType'/></MODEL>");
+    EXPECT_FALSE(Build(file));
+    EXPECT_EQ(Find("dsp.sample_rate"), nullptr);
 }
 
 } // namespace
