@@ -1,10 +1,6 @@
 #include "audio/plugin/audio_plugin_default_settings.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "audio/plugin/midi_cc_settings_copy.h"
@@ -324,20 +320,7 @@ bool CAudioPluginDefaultSettings::Save()
     // Saved even when a value could not be written: the rest is still good.
     Serialize(document);
 
-    // Written beside the file, then renamed over it: a save interrupted half
-    // way leaves the previous settings intact.
-    Core::CCharString temporary(path);
-    temporary.Append(".XXXXXX");
-    const int descriptor = ::mkstemp(temporary.GetBuffer());
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    if (!document.SaveToFile(temporary) || std::rename(temporary, path) != 0)
-    {
-        ::unlink(temporary);
-        return false;
-    }
-    return true;
+    return document.SaveToFileReplacing(path);
 }
 
 } // namespace Orrin::Audio::Plugin

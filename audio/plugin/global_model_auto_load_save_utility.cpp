@@ -1,11 +1,7 @@
 #include "audio/plugin/global_model_auto_load_save_utility.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <unistd.h>
 
 #include "core/files/file_path.h"
 #include "core/serialization/xml_data_object.h"
@@ -74,20 +70,8 @@ bool CGlobalModelAutoLoadSaveUtility::Save()
     Serialization::CXmlDataObject document(kRootName, Serialization::CXmlBaseDataObject::kAttributes);
     if (!document.WriteObject(m_objectName.GetString(), m_model))
         return false;
-    // Written beside the file, then renamed over it: a save cut short leaves
-    // the previous state intact.
-    Core::CCharString temporary(m_path);
-    temporary.Append(".XXXXXX");
-    const int descriptor = ::mkstemp(temporary.GetBuffer());
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    if (!document.SaveToFile(temporary) || std::rename(temporary, m_path) != 0)
-    {
-        ::unlink(temporary);
-        return false;
-    }
-    return true;
+    // A save cut short leaves the previous state intact.
+    return document.SaveToFileReplacing(m_path);
 }
 
 } // namespace Orrin::Audio::Plugin

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "core/text/base64.h"
 #include "core/text/xml_text.h"
@@ -330,6 +334,24 @@ bool CXmlDataObject::SaveToFile(const char* path) const
     m_document.Print(&printer);
     const bool written = !std::ferror(file);
     return std::fclose(file) == 0 && written;
+}
+
+bool CXmlDataObject::SaveToFileReplacing(const char* path) const
+{
+    if (!path)
+        return false;
+    std::string temporary(path);
+    temporary += ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    if (!SaveToFile(temporary.c_str()) || std::rename(temporary.c_str(), path) != 0)
+    {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 const char* CXmlDataObject::GetRootName() const

@@ -119,6 +119,10 @@ public:
     bool LoadFromString(const char* text, size_t length = static_cast<size_t>(-1));
     bool LoadFromFile(const char* path);
     bool SaveToFile(const char* path) const;
+    // Writes a new file beside `path` and renames it over `path`: a save cut
+    // short leaves the previous file intact. The new file is readable and
+    // writable by its owner only.
+    bool SaveToFileReplacing(const char* path) const;
 
     const char* GetRootName() const;
 

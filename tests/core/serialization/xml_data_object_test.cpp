@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -513,6 +515,35 @@ TEST(XmlDataObjectTest, FilesAreIndentedAndReadBack)
     EXPECT_FALSE(loaded.LoadFromFile((folder / "missing.xml").c_str()));
     EXPECT_EQ(loaded.GetRootName(), nullptr);
     EXPECT_FALSE(object.SaveToFile((folder / "no/such/dir.xml").c_str()));
+}
+
+TEST(XmlDataObjectTest, AReplacingSaveLeavesOnlyTheNewFileOrTheOldOne)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "state.xml";
+    CXmlDataObject first("Global", 0);
+    first.WriteInt32("value", 1);
+    ASSERT_TRUE(first.SaveToFileReplacing(path.c_str()));
+    CXmlDataObject second("Global", 0);
+    second.WriteInt32("value", 2);
+    ASSERT_TRUE(second.SaveToFileReplacing(path.c_str()));
+    CXmlDataObject loaded("Global", 0);
+    ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+    int32_t value = 0;
+    EXPECT_TRUE(loaded.ReadInt32("value", value));
+    EXPECT_EQ(value, 2);
+
+    // A target that cannot be replaced stays as it was, with nothing beside it.
+    const std::string blocked = folder.MakeDirectory("blocked");
+    EXPECT_FALSE(second.SaveToFileReplacing(blocked.c_str()));
+    EXPECT_FALSE(second.SaveToFileReplacing((folder / "no/such/dir.xml").c_str()));
+    EXPECT_FALSE(second.SaveToFileReplacing(nullptr));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"blocked", "state.xml"}));
 }
 
 TEST(XmlDataObjectTest, NestedStreamsShareContextAndPartialFlag)
