@@ -14,6 +14,7 @@
 #include "core/runtime/type_info.h"
 #include "core/serialization/empty_data_object.h"
 #include "core/serialization/mem_data_object.h"
+#include "core/serialization/xml_data_object.h"
 #include "datamodel/objects/capture_object.h"
 #include "skin/skin_model.h"
 #include "tests/audio/plugin/internals_test_support.h"
@@ -111,6 +112,7 @@ public:
     {
         std::ofstream(m_root + "/Model/" + file) << text;
     }
+    std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
     std::string Read(const std::string& relative) const
     {
         std::ifstream in(m_root + "/" + relative);
@@ -196,9 +198,16 @@ TEST_F(CAudioPluginModelFilesTest, InstancesShareTheSharedAndGlobalModels)
     SetOnModelThread(*first->GetGlobalModel(), "g", 7);
     EXPECT_EQ(data.count, 0);
     // The global state is kept under the model file's name.
-    const std::string state = paths.Read("Preferences/global.model.xml");
-    EXPECT_NE(state.find("<Global"), std::string::npos) << state;
-    EXPECT_NE(state.find("global.model"), std::string::npos) << state;
+    {
+        Serialization::CXmlDataObject state("Other");
+        ASSERT_TRUE(state.LoadFromFile(paths.Path("Preferences/global.model.xml").c_str()));
+        EXPECT_STREQ(state.GetRootName(), "Global");
+        struct CAccept : Serialization::IDeSerialize
+        {
+            bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+        } accept;
+        EXPECT_TRUE(state.ReadObject("global.model", accept));
+    }
     SetOnModelThread(*first->GetSharedModel(), "s", 3);
     EXPECT_GE(data.count, 1);
     first->GetDataChangedEventProvider().RemoveListener(&data);
