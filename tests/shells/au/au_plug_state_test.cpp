@@ -320,20 +320,21 @@ TEST_F(AUPlugTest, ParametersAreShownByTheirDisplayNamesAndRenamesAreAnnounced)
         plug.GetInternals().GetParamDisplayName(false, drive));
     ASSERT_NE(displayName, nullptr);
     displayName->SetValue("Gain");
-    // The announcement comes from the internals' timer.
-    std::vector<AUHost::PropertyChange> changes;
+    // The announcements come from the internals' timer, the two renames
+    // possibly at different ticks.
+    std::set<AudioUnitElement> announced;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (changes.empty() && std::chrono::steady_clock::now() < deadline)
+    while ((!announced.count(static_cast<AudioUnitElement>(drive)) ||
+            !announced.count(static_cast<AudioUnitElement>(level))) &&
+           std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        changes = host.TakePropertyChanges();
-    }
-    std::set<AudioUnitElement> announced;
-    for (const AUHost::PropertyChange& change : changes)
-    {
-        EXPECT_EQ(change.id, kAudioUnitProperty_ParameterInfo);
-        EXPECT_EQ(change.scope, kAudioUnitScope_Global);
-        announced.insert(change.element);
+        for (const AUHost::PropertyChange& change : host.TakePropertyChanges())
+        {
+            EXPECT_EQ(change.id, kAudioUnitProperty_ParameterInfo);
+            EXPECT_EQ(change.scope, kAudioUnitScope_Global);
+            announced.insert(change.element);
+        }
     }
     EXPECT_TRUE(announced.count(static_cast<AudioUnitElement>(drive)));
     EXPECT_TRUE(announced.count(static_cast<AudioUnitElement>(level)));
