@@ -2,6 +2,8 @@
 // the input events they raise, drag and drop, invalidation and cursor.
 #pragma once
 
+#include <cstdint>
+
 #include "gui/event.h"
 #include "gui/object.h"
 
@@ -15,6 +17,15 @@ class IWidget;
 class IWidgetBase : public virtual IObject
 {
 public:
+    // How a widget should look; mouse over takes precedence over focused.
+    enum EWidgetState : int32_t
+    {
+        kStateDisabled = 0,
+        kStateNormal = 1,
+        kStateFocused = 2,
+        kStateMouseOver = 3,
+    };
+
     virtual void SetAcceptFocus(bool accept) = 0;
     virtual bool AcceptsFocus() const = 0;
     // Take the keyboard focus when the mouse enters.
