@@ -66,7 +66,13 @@ CLightWidget::~CLightWidget()
     if (m_container)
         SetContainer(nullptr, 1, nullptr);
     else if (m_inputManager)
+    {
+        // Left once for the whole subtree: the children below must not
+        // withdraw their registrations a second time.
         LeaveInputManager(m_inputManager);
+        m_inputManager = nullptr;
+        m_nativeContainer = nullptr;
+    }
     RemoveAllChildren();
 }
 
@@ -273,7 +279,7 @@ Core::IEventProvider& CLightWidget::GetSizeChangedEventProvider()
 
 void CLightWidget::InvalidateRect(const Core::C2DRectangle& rect, bool raise)
 {
-    if (rect.size.width == 0 || rect.size.height == 0)
+    if (rect.IsEmpty())
         return;
     if (m_visible)
     {

@@ -367,6 +367,26 @@ TEST_F(LeavingSubtreeTest, MovingTheSubtreeElsewhereForgetsIt)
     delete middle;
 }
 
+TEST_F(LeavingSubtreeTest, ADeletedRootWithdrawsItsSubtreesRegistrationsOnce)
+{
+    CDragDropSourceBase source;
+    deep->AddDragSource(&source);
+    Testing::CFakeReceiver receiver({"text"});
+    CDragDropTargetBase target;
+    target.AddReceiver(&receiver, kDragDropCopy);
+    other->AddDropTarget(&target);
+    ASSERT_EQ(manager.dragSources, 1);
+    auto* hosted = new CTestLightWidget(C2DSize(100, 100));
+    root.RemoveChild(group);
+    hosted->AddChild(group, 1, nullptr);
+    hosted->SetNativeContainer(&host, &manager);
+    EXPECT_EQ(manager.dragSources, 1);
+    EXPECT_EQ(manager.DropTypeCount("text"), 1);
+    delete hosted;
+    EXPECT_EQ(manager.dragSources, 0);
+    EXPECT_EQ(manager.DropTypeCount("text"), 0);
+}
+
 TEST_F(LeavingSubtreeTest, ARootLeavingItsHostForgetsTheTree)
 {
     root.SetNativeContainer(nullptr, nullptr);
