@@ -357,6 +357,31 @@ TEST_F(LeavingSubtreeTest, DeletingAWidgetStillInTheTreeForgetsItsSubtree)
     EXPECT_TRUE(Children(root).empty());
 }
 
+TEST_F(LeavingSubtreeTest, AWidgetWhoseClassDoesNotDetachStillLeavesOnDestruction)
+{
+    // Its graphics is gone before the base destructor runs.
+    class CCarelessWidget : public CLightWidget
+    {
+    public:
+        CCarelessWidget() : graphics(C2DSize(30, 30)) { AttachToContainer(); }
+        Graphics::I2DGraphics* GetGraphics() override { return &graphics; }
+        const Graphics::I2DGraphics* GetGraphics() const override { return &graphics; }
+        CTestGraphics graphics;
+    };
+    auto* careless = new CCarelessWidget;
+    careless->SetPosition(C2DPoint(5, 5));
+    group->AddChild(careless, 0, nullptr);
+    auto* inner = new CTestLightWidget();
+    careless->AddChild(inner, 1, nullptr);
+    manager.focus = inner;
+    host.invalidated.clear();
+    delete careless;
+    EXPECT_EQ(manager.focus, nullptr);
+    EXPECT_EQ(Children(*group), (std::vector<ILightWidget*>{middle}));
+    // The area it covered is redrawn.
+    EXPECT_FALSE(host.invalidated.empty());
+}
+
 TEST_F(LeavingSubtreeTest, MovingTheSubtreeElsewhereForgetsIt)
 {
     CTestLightWidget elsewhere;
