@@ -16,6 +16,7 @@
 #include "tests/gui/drag_drop_test_support.h"
 #include "tests/gui/light_widget_test_support.h"
 #include "tests/gui/widget_test_support.h"
+#include "tests/support/reference_image.h"
 
 namespace Orrin::GUI {
 namespace {
@@ -172,6 +173,18 @@ TEST_F(LightWidgetAdapterTest, TheViewFollowsTheRootsSizeAndEnabledState)
     EXPECT_TRUE(a->IsShown());
 }
 
+TEST_F(LightWidgetAdapterTest, TheViewDrawsTheTree)
+{
+    root->graphics.SetColor(1, 1, 1);
+    a->graphics.SetColor(0.8, 0.1, 0.1);
+    b->graphics.SetColor(0.1, 0.1, 0.8, 0.5);
+    b->SetPosition(C2DPoint(40, 40));
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(View());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("gui/light_adapter_view.png", snapshot, 2));
+    cairo_surface_destroy(snapshot);
+}
+
 TEST_F(LightWidgetAdapterTest, APressReleasedOutsideStillGivesTheUpAndTheClick)
 {
     Move(30, 30);
@@ -272,6 +285,22 @@ TEST_F(LightWidgetAdapterTest, ANonFocusableWidgetGivesTheFocusToItsContainer)
     EXPECT_TRUE(b->HasFocus());
     EXPECT_EQ(TakeButtons(),
               (CLog{"A focus lost", "B focus gained", "B down 10,10", "B up 10,10", "B click"}));
+}
+
+TEST_F(LightWidgetAdapterTest, AutoFocusWidgetsTakeTheFocusUnderTheMouse)
+{
+    b->SetAutoFocus(true);
+    Move(70, 30);
+    EXPECT_TRUE(b->HasFocus());
+    b->SetFocus(false);
+    EXPECT_FALSE(b->HasFocus());
+    EXPECT_FALSE(adapter->HasFocus());
+
+    // A widget moved under the resting mouse takes it too.
+    Move(30, 30);
+    EXPECT_FALSE(a->HasFocus());
+    b->SetPosition(C2DPoint(10, 10));
+    EXPECT_TRUE(b->HasFocus());
 }
 
 TEST_F(LightWidgetAdapterTest, DisabledOrInsensitiveWidgetsGetNoMouseEventsButTheirChildrenDo)
