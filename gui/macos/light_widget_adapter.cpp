@@ -540,4 +540,22 @@ void CLightWidgetAdapter::CEventsTarget::OnDestroy(const IEvent& event)
     CWidgetEventsTarget::OnDestroy(event);
 }
 
+void CLightWidgetAdapter::ApplyRenderingScale()
+{
+    if (m_rootWidget && GetNativeHandle())
+        m_rootWidget->GetRecursiveGraphics()->SetRenderingScale(GetNativeScaleFactor(GetNativeHandle()));
+}
+
+bool CLightWidgetAdapter::CEventsTarget::OnCreate(const IWindowCreateEvent& event)
+{
+    m_adapter.ApplyRenderingScale();
+    return CWidgetEventsTarget::OnCreate(event);
+}
+
+void CLightWidgetAdapter::CEventsTarget::OnWindowChanged(const IEvent& event)
+{
+    m_adapter.ApplyRenderingScale();
+    CWidgetEventsTarget::OnWindowChanged(event);
+}
+
 } // namespace Orrin::GUI

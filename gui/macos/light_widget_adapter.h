@@ -173,12 +173,15 @@ private:
         void OnSize(const ISizeEvent& event) override;
         void OnEnable(const IEnableEvent& event) override;
         void OnDestroy(const IEvent& event) override;
-        void OnWindowChanged(const IEvent& event) override { CWidgetEventsTarget::OnWindowChanged(event); }
+        // The tree renders at the backing scale of the view's window.
+        bool OnCreate(const IWindowCreateEvent& event) override;
+        void OnWindowChanged(const IEvent& event) override;
 
     private:
         CLightWidgetAdapter& m_adapter;
     };
 
+    void ApplyRenderingScale();
     void OnRootSizeChanged();
     void OnRootEnabledChanged();
     // Focus and hover go; the capture too.

@@ -170,7 +170,10 @@ TEST_F(LightWidgetAdapterTest, TheViewFollowsTheRootsSizeAndEnabledState)
     EXPECT_TRUE(adapter->IsEnabled());
     EXPECT_EQ(adapter->GetRootLightWidget(), root);
     EXPECT_EQ(a->GetParentWidget(), adapter.get());
+    EXPECT_EQ(a->GetOwningWindow(), window);
     EXPECT_TRUE(a->IsShown());
+    EXPECT_EQ(a->GetScreenPosition(), ConvertViewToScreen(View(), C2DPoint(20, 20)));
+    EXPECT_NE(a->GetScreenPosition(), C2DPoint(20, 20));
 }
 
 TEST_F(LightWidgetAdapterTest, TheViewDrawsTheTree)
@@ -183,6 +186,23 @@ TEST_F(LightWidgetAdapterTest, TheViewDrawsTheTree)
     ASSERT_NE(snapshot, nullptr);
     EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("gui/light_adapter_view.png", snapshot, 2));
     cairo_surface_destroy(snapshot);
+}
+
+TEST_F(LightWidgetAdapterTest, TheTreeRendersAtTheBackingScaleOfItsWindow)
+{
+    StandIn::Cocoa::SetScreen(NSMakeRect(0, 0, 1600, 1000), 2);
+    id other = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(100, 100, 50, 50));
+    auto* otherRoot = new CTestLightWidget(C2DSize(50, 50));
+    CTestLightWidget* child = new CTestLightWidget();
+    otherRoot->AddChild(child, 1, nullptr);
+    {
+        CTestAdapter otherAdapter(otherRoot, 1);
+        ASSERT_TRUE(otherAdapter.CreateInView(StandIn::Cocoa::Testing::ContentView(other)));
+        EXPECT_EQ(otherRoot->graphics.renderingScale, 2);
+        EXPECT_EQ(child->graphics.renderingScale, 2);
+    }
+    objc_msgSend<void>(other, Sel("close"));
+    objc_release(other);
 }
 
 TEST_F(LightWidgetAdapterTest, APressReleasedOutsideStillGivesTheUpAndTheClick)
