@@ -287,6 +287,13 @@ TEST_F(LightWidgetAdapterTest, TheWheelGoesToTheFocusedWidgetOrNowhere)
     key.characters = "a";
     StandIn::Cocoa::PressKey(key);
     EXPECT_EQ(Take(), (CLog{"B key down", "B key up"}));
+
+    // The view losing native focus takes the light focus with it.
+    StandIn::Cocoa::RemoveFocus(window);
+    EXPECT_FALSE(b->HasFocus());
+    EXPECT_EQ(Take(), (CLog{"B focus lost"}));
+    StandIn::Cocoa::ScrollWheel(window, NSMakePoint(70, 30), 0, 1);
+    EXPECT_EQ(Take(), (CLog{}));
 }
 
 TEST_F(LightWidgetAdapterTest, ANonFocusableWidgetGivesTheFocusToItsContainer)
