@@ -4,6 +4,7 @@
 
 #include "gui/input_state.h"
 #include "gui/light_widget_lookup.h"
+#include "gui/macos/osx_native_event.h"
 #include "gui/native_view.h"
 #include "gui/native_window.h"
 #include "gui/translated_mouse_event.h"
@@ -12,12 +13,9 @@ namespace Orrin::GUI {
 
 namespace {
 
-// The empty event that goes with focus changes the framework makes itself.
-class CEmptyEvent : public IEvent
-{
-public:
-    INativeEvent* GetNativeEvent() const override { return nullptr; }
-};
+// Focus changes the framework makes itself carry an event whose native part
+// does nothing when handed on.
+using CEmptyEvent = Private::CDummyEvent;
 
 Private::CTranslatedMouseEvent Translated(const IMouseEvent& event, const ILightWidget& widget)
 {
