@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/dib_bitmap.h"
+#include "graphics/draw_surface.h"
 #include "graphics/graphic_resources_manager.h"
 #include "graphics/shared_bitmap_resource.h"
 #include "tests/graphics/image_test_support.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/dib_bitmap.h"
+#include "graphics/draw_surface.h"
 #include "graphics/shared_bitmap_resource.h"
 #include "tests/graphics/image_test_support.h"
 #include "tests/graphics/probe_image_resource.h"

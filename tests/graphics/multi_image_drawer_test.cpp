@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/dib_bitmap.h"
+#include "graphics/draw_surface.h"
 #include "tests/graphics/probe_image_resource.h"
 
 namespace Orrin::Graphics {
