@@ -147,6 +147,8 @@ void CTextDrawer::SetLetterCase(int letterCase)
     m_letterCase = letterCase;
     m_dirty = true;
     InvalidateAll();
+    // The cased text may be wider: an automatic size follows it at once.
+    UpdateAutoSize();
 }
 
 void CTextDrawer::SetFitFlags(bool automatic)
@@ -168,7 +170,10 @@ Core::C2DSize CTextDrawer::ComputeTextLayout(int, IDrawSurface* surface)
     if (m_dirty)
     {
         m_dirty = false;
-        m_extent = MeasureText(GetCasedText(), m_font, surface, m_renderingScale);
+        const Core::CCharString text = GetCasedText();
+        // An empty text measures to the padding alone, not to a line's height.
+        m_extent = text.IsEmpty() ? Geometry::Rectangle<double>()
+                                  : MeasureText(text, m_font, surface, m_renderingScale);
     }
     const double extent[2] = {m_extent.width, m_extent.height};
     return ComputeRotatedTextSize(extent, m_options);
