@@ -205,10 +205,17 @@ void CSkinModelFactory::RegisterModelElementHandlers()
         {"PERSISTENT_PARAMS", &CSkinModelFactory::StartPersistentParams},
         {"PERSISTENT_OBJECTS", &CSkinModelFactory::StartPersistentParams},
         {"EXPOSED_OBJECTS", &CSkinModelFactory::StartExposedObjects},
+        {"COLLECTION", &CSkinModelFactory::StartCollection},
+        {"FOREACH", &CSkinModelFactory::StartForeach},
         {"GROUP", &CSkinModelFactory::StartGroup},
+        {"SCRIPT", &CSkinModelFactory::StartScript},
+        {"SCRIPT_OBJECT_CLASS", &CSkinModelFactory::StartScriptObjectClass},
+        {"WORKER_MODEL", &CSkinModelFactory::StartWorkerModel},
     };
     for (const auto& [name, handler] : kHandlers)
         m_parser->RegisterElementHandler(name, new CBeginHandler(handler, this));
+    m_parser->RegisterElementEndHandler("COLLECTION", new CEndHandler(&CSkinModelFactory::EndCollection, this));
+    m_parser->RegisterElementEndHandler("FOREACH", new CEndHandler(&CSkinModelFactory::EndForeach, this));
 }
 
 void CSkinModelFactory::RegisterModelPreParseHandlers()
@@ -277,6 +284,8 @@ void CSkinModelFactory::Clear()
     m_preLinkCommands.clear();
     m_collectionCountCommands.clear();
     m_linkCommands.clear();
+    m_collections.clear();
+    HandOverCollectionLogs();
 }
 
 void CSkinModelFactory::CacheModelServices()

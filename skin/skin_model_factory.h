@@ -38,7 +38,12 @@ class IParamInfo;
 namespace Orrin::AppEngine {
 
 class CAppObjectsDictionary;
+class CForEachSkinCollection;
+class CSkinCollection;
+class CSkinCollectionBase;
 class CSkinParser;
+class IParsedTemplate;
+class ISkinCollectionItemFactory;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
 class ISkinModel;
@@ -170,6 +175,34 @@ public:
     bool StartParamSelector(const Containers::IConstNamedAttributes& attributes);
     bool StartPersistentParams(const Containers::IConstNamedAttributes& attributes);
     bool StartExposedObjects(const Containers::IConstNamedAttributes& attributes);
+
+    // Collections. The start handlers create and register the collection and
+    // its "<id>.count" and record the content; the end handlers give the
+    // collection an item factory that replays the content per item. The
+    // skin's user-interface handler ends them itself with the Set...ItemFactory
+    // services, which hand the factory to the current collection (or delete
+    // it without one).
+    bool StartCollection(const Containers::IConstNamedAttributes& attributes);
+    bool EndCollection();
+    bool StartForeach(const Containers::IConstNamedAttributes& attributes);
+    bool EndForeach();
+    int GetCollectionContextFlags() const { return m_collectionContextFlags; }
+    bool SetCollectionItemFactory(ISkinCollectionItemFactory* factory);
+    bool SetForeachItemFactory(ISkinCollectionItemFactory* factory);
+    // Declaration pass: the content is replayed with the prototype's names,
+    // so that what it declares stands for every item.
+    bool PreParseCollectionStart(const Containers::IConstNamedAttributes& attributes);
+    bool PreParseCollectionEnd();
+    bool PreParseForeachEnd();
+    // Above this, "preprocess_all" replays the prototype only.
+    static constexpr int kMaxPreprocessedItems = 65536;
+
+    // Scripts of the model's engine and the script classes of its objects.
+    bool StartScript(const Containers::IConstNamedAttributes& attributes);
+    bool StartScriptObjectClass(const Containers::IConstNamedAttributes& attributes);
+    // A model file built into a model of its own that runs on a thread of its
+    // own; the skin's model sees it through cross-thread proxies.
+    bool StartWorkerModel(const Containers::IConstNamedAttributes& attributes);
 
     // The action type of that name: the custom types first, then the
     // built-in ones; null when neither knows it.
@@ -336,6 +369,19 @@ private:
 
     // Runs every command, also those appended meanwhile, then deletes them.
     static bool RunCommands(CCommandList& commands, bool useResults);
+    // The build steps of the collection list.
+    bool PrepareCollections();
+    void RemovePrototypes();
+    // The collections built now warn in the model's log from here on.
+    void HandOverCollectionLogs();
+    // The item factory of a model file's collection from the recorded content.
+    ISkinCollectionItemFactory* NewModelItemFactory();
+    // Replays recorded content once in the declaration pass.
+    void ReplayContent(IParsedTemplate& content, const Containers::IConstNamedAttributes& attributes);
+    int ReadImportFlags(const Containers::IConstNamedAttributes& attributes) const;
+    // The item variable names of an element: "<item name>_id" and so on.
+    static Core::CCharString ItemVariableName(const Containers::IConstNamedAttributes& attributes,
+                                              const char* prefix, const char* suffix);
 
     Core::IMessageLog* m_log;
     CSkinParser* m_parser;
@@ -356,6 +402,13 @@ private:
     bool m_enableAtEnd = true;
     bool m_preCompileMode = false;
     Core::ICapture* m_captureObject = nullptr;
+    // The collections prepared by EndModel, in document order; not owned.
+    std::vector<CSkinCollectionBase*> m_collections;
+    // The collections that warn in the build's log until Clear.
+    std::vector<CSkinCollectionBase*> m_builtCollections;
+    CSkinCollection* m_currentCollection = nullptr;
+    CForEachSkinCollection* m_currentForeach = nullptr;
+    int m_collectionContextFlags = 0;
     // Only the declared names: persistence does not extend to their parents.
     CSkinModelExposure m_persistentPatterns{false};
 };

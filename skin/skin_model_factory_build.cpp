@@ -204,11 +204,16 @@ bool CSkinModelFactory::EndModel()
     if (m_hostModel == nullptr || m_preCompileMode)
     {
         Log(IMessageLog::kInfo, "Pre-Compiling Collections...");
+        result = PrepareCollections() && result;
         if (IAppScriptEngine* engine = target.GetScriptEngine(); engine != nullptr && m_hostModel == nullptr)
         {
             Log(IMessageLog::kInfo, "Pre-Compiling Script Model...");
             result = BuildScriptModel(*engine) && result;
         }
+        // Nested prototypes stay with the prototype item that holds them.
+        if (!m_preCompileMode)
+            RemovePrototypes();
+        m_collections.clear();
     }
 
     if (!m_preCompileMode)

@@ -83,9 +83,15 @@ void CSkinModelFactory::RegisterDeclarationHandlers()
         {"REQUIRED_OBJECTS", &CSkinModelFactory::DeclareObjectLists},
         {"GROUP", &CSkinModelFactory::DeclareGroup},
         {"SCRIPT", &CSkinModelFactory::DeclareRequirements},
+        {"COLLECTION", &CSkinModelFactory::PreParseCollectionStart},
+        {"FOREACH", &CSkinModelFactory::PreParseCollectionStart},
     };
     for (const auto& [name, handler] : kHandlers)
         m_parser->RegisterElementHandler(name, new CBeginHandler(handler, this));
+    using CEndHandler = Core::TReturnCommand<CSkinModelFactory, bool>;
+    m_parser->RegisterElementEndHandler("COLLECTION",
+                                        new CEndHandler(&CSkinModelFactory::PreParseCollectionEnd, this));
+    m_parser->RegisterElementEndHandler("FOREACH", new CEndHandler(&CSkinModelFactory::PreParseForeachEnd, this));
 }
 
 void CSkinModelFactory::RequireIfPresent(const IConstNamedAttributes& attributes, const char* name)

@@ -118,6 +118,9 @@ public:
     // The tag the reader reported last: handlers prefix their messages with it.
     const char* GetCurrentElementName() const { return m_currentElementName.GetString(); }
     const char* GetCurrentFile() const { return m_context.currentFile.GetString(); }
+    // Makes the path the current file and names it in "_FILE_" and "_DIR_";
+    // handlers that preprocess another file's text set it around that.
+    void SetCurrentFile(const char* path);
     // 0 when no document is being read.
     int GetCurrentLine() const;
 
@@ -202,8 +205,6 @@ protected:
     // parse; the result is the parse's success so far.
     bool ParseFileContent(const char* path);
     bool ParseStringContent(const char* bytes, size_t length);
-    // Makes the path the current file and names it in "_FILE_" and "_DIR_".
-    void SetCurrentFile(const char* path);
     void ResetDocumentState();
     void ClearDocumentState();
 

@@ -1,0 +1,94 @@
+#include "skin/for_each_skin_collection.h"
+
+#include <climits>
+
+namespace Orrin::AppEngine {
+
+CForEachSkinCollection::CForEachSkinCollection(const char* id) : CSkinCollectionBase(id) {}
+
+CForEachSkinCollection::~CForEachSkinCollection()
+{
+    Disconnect();
+}
+
+void CForEachSkinCollection::ConnectSource(const char* id, DataModel::IConstCollection& source)
+{
+    m_sources.push_back({id != nullptr ? id : "", &source});
+    source.GetCountChangedEvent().AddListener(&m_changedListener);
+    source.GetCountChangingEvent().AddListener(&m_changingListener);
+    Recount();
+}
+
+void CForEachSkinCollection::Recount()
+{
+    int smallest = INT_MAX;
+    bool any = false;
+    for (const SSource& source : m_sources)
+        if (source.collection != nullptr)
+        {
+            any = true;
+            if (source.collection->GetCount() < smallest)
+                smallest = source.collection->GetCount();
+        }
+    SetBoundedCount(any ? smallest : 0);
+}
+
+void CForEachSkinCollection::OnSourceCountChanging(int count)
+{
+    ISkinCollectionItemFactory* factory = GetItemFactory();
+    if (factory == nullptr)
+        return;
+    const int own = GetCount();
+    OpenUpdate();
+    // The items above the new count refer to source items about to go.
+    for (int i = count < 0 ? 0 : count; i < own && i < factory->GetCount(); ++i)
+        if (DataModel::ICollectionItem* item = factory->GetItem(i))
+            item->Disconnect();
+    CloseUpdate(false);
+}
+
+void CForEachSkinCollection::Disconnect()
+{
+    CSkinCollectionBase::Disconnect();
+    for (SSource& source : m_sources)
+        if (source.collection != nullptr)
+        {
+            source.collection->GetCountChangedEvent().RemoveListener(
+                static_cast<Core::INotify*>(&m_changedListener));
+            source.collection->GetCountChangingEvent().RemoveListener(
+                static_cast<Core::TIArgNotify<int>*>(&m_changingListener));
+        }
+    m_sources.clear();
+}
+
+void CForEachSkinCollection::AddItemAttributes(Containers::INamedAttributes& attributes, int index)
+{
+    for (const SSource& source : m_sources)
+    {
+        Core::CCharString name(source.id.c_str());
+        name.Append("_");
+        name.Append(GetItemName());
+        name.Append("_id");
+        Core::CCharString value(source.id.c_str());
+        if (index < 0)
+            value.Append("[]");
+        else
+        {
+            Core::CCharString number;
+            number.Format("[%d]", index);
+            value.Append(number);
+        }
+        attributes.SetValue(name, value);
+    }
+}
+
+bool CForEachSkinCollection::PrepareSources()
+{
+    bool result = true;
+    for (const SSource& source : m_sources)
+        if (source.collection != nullptr)
+            result = source.collection->Prepare() && result;
+    return result;
+}
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,201 @@
+#include "skin/skin_collection_base.h"
+
+namespace Orrin::AppEngine {
+
+using Core::CCharString;
+
+CSkinCollectionBase::CSkinCollectionBase(const char* id) : m_id(id) {}
+
+CSkinCollectionBase::~CSkinCollectionBase()
+{
+    m_count = 0;
+    UpdateItems();
+    m_itemFactory.reset();
+}
+
+void CSkinCollectionBase::SetCountBounds(int minimum, int maximum, bool explicitMaximum)
+{
+    m_minCount = minimum;
+    m_maxCount = maximum;
+    m_explicitMaximum = explicitMaximum;
+}
+
+void CSkinCollectionBase::SetItemFactory(ISkinCollectionItemFactory* factory)
+{
+    m_itemFactory.reset(factory);
+    UpdateItems();
+}
+
+DataModel::ICollectionItem* CSkinCollectionBase::GetItem(int index)
+{
+    if (!m_itemFactory || index < 0 || index >= m_itemFactory->GetCount())
+        return nullptr;
+    return m_itemFactory->GetItem(index);
+}
+
+int CSkinCollectionBase::BoundCount(int count)
+{
+    if (m_minCount >= 0 && count < m_minCount)
+        count = m_minCount;
+    if (m_maxCount >= 0 && count > m_maxCount)
+        count = m_maxCount;
+    if (count < 0)
+        count = 0;
+    if (!m_explicitMaximum && count > kMaxImplicitCount)
+    {
+        count = kMaxImplicitCount;
+        if (m_log != nullptr)
+        {
+            CCharString text(m_id);
+            text.Append(": more than 65536 items requested without max_count, 65536 kept.");
+            m_log->LogMessage(Core::IMessageLog::kWarning, text, 0);
+        }
+    }
+    return count;
+}
+
+void CSkinCollectionBase::SetBoundedCount(int count)
+{
+    m_count = BoundCount(count);
+    UpdateItems();
+}
+
+CCharString CSkinCollectionBase::ItemId(int index) const
+{
+    CCharString text(m_id);
+    if (index < 0)
+        text.Append("[]");
+    else
+    {
+        CCharString number;
+        number.Format("[%d]", index);
+        text.Append(number);
+    }
+    return text;
+}
+
+CCharString CSkinCollectionBase::ItemVariable(const char* suffix) const
+{
+    CCharString text(m_itemName);
+    text.Append(suffix);
+    return text;
+}
+
+void CSkinCollectionBase::AddItemAttributes(Containers::INamedAttributes&, int) {}
+
+void CSkinCollectionBase::OpenUpdate()
+{
+    if (!m_updating)
+    {
+        m_updating = true;
+        m_itemFactory->BeginUpdate();
+    }
+}
+
+void CSkinCollectionBase::CloseUpdate(bool relayout)
+{
+    m_itemFactory->EndUpdate(relayout);
+    m_updating = false;
+}
+
+void CSkinCollectionBase::DisconnectItems(int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (DataModel::ICollectionItem* item = m_itemFactory->GetItem(i))
+            item->Disconnect();
+}
+
+void CSkinCollectionBase::UpdateItems()
+{
+    if (!m_itemFactory)
+        return;
+    const int existing = m_itemFactory->GetCount();
+    if (existing == m_count)
+        return;
+    m_countChangingEvent.Notify(m_count);
+    OpenUpdate();
+    m_itemFactory->Grow(m_count - existing);
+    if (m_count > existing)
+    {
+        const CCharString idName = ItemVariable("_id");
+        const CCharString indexName = ItemVariable("_index");
+        for (int i = existing; i < m_count; ++i)
+        {
+            Containers::CNamedAttributes attributes;
+            const CCharString itemId = ItemId(i);
+            CCharString index;
+            index.Format("%d", i);
+            attributes.SetValue(idName, itemId);
+            attributes.SetValue(indexName, index);
+            AddItemAttributes(attributes, i);
+            // A failed item still counts: it is kept.
+            m_itemFactory->CreateItem(i, itemId, attributes);
+        }
+    }
+    else
+    {
+        // Every leaving item lets go of the others before any is deleted.
+        DisconnectItems(m_count, existing);
+        for (int i = m_count; i < existing; ++i)
+            delete m_itemFactory->DetachItem(i);
+    }
+    m_itemFactory->Shrink(m_count - existing);
+    CloseUpdate(true);
+    m_countChangedEvent.Notify();
+}
+
+bool CSkinCollectionBase::Prepare()
+{
+    if (m_prepared)
+        return true;
+    m_prepared = true;
+    const bool sources = PrepareSources();
+    if (!m_itemFactory)
+        return sources;
+    Containers::CNamedAttributes attributes;
+    const CCharString itemId = ItemId(-1);
+    attributes.SetValue(ItemVariable("_id"), itemId);
+    attributes.SetValue(ItemVariable("_index"), "0");
+    AddItemAttributes(attributes, -1);
+    m_itemFactory->BeginUpdate();
+    m_itemFactory->Grow(1);
+    const bool ok = m_itemFactory->CreatePrototype(0, itemId, attributes);
+    m_itemFactory->Shrink(1);
+    m_itemFactory->EndUpdate(false);
+    return sources && ok;
+}
+
+void CSkinCollectionBase::DisconnectPrototype()
+{
+    if (m_prepared && m_itemFactory && m_itemFactory->GetCount() != 0)
+        if (DataModel::ICollectionItem* prototype = m_itemFactory->GetItem(0))
+            prototype->Disconnect();
+}
+
+void CSkinCollectionBase::Unprepare()
+{
+    if (m_prepared && m_itemFactory && m_itemFactory->GetCount() != 0)
+    {
+        m_itemFactory->BeginUpdate();
+        m_itemFactory->Grow(-1);
+        delete m_itemFactory->DetachItem(0);
+        m_itemFactory->Shrink(-1);
+        m_itemFactory->EndUpdate(true);
+    }
+    m_prepared = false;
+}
+
+void CSkinCollectionBase::Disconnect()
+{
+    if (m_itemFactory)
+    {
+        const bool wasUpdating = m_updating;
+        OpenUpdate();
+        DisconnectItems(0, m_itemFactory->GetCount());
+        m_itemFactory->EndUpdate(true);
+        m_updating = wasUpdating;
+    }
+    m_countInfo = nullptr;
+}
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,99 @@
+// The run-time side of a COLLECTION or FOREACH element: the wanted number of
+// items, kept equal to the items of its item factory, with listeners told
+// before (count-changing, with the new count) and after (count-changed) the
+// items change. Item i is named "<id>[i]"; the prototype item that the
+// model's build compiles against is "<id>[]" and lives in slot 0 between
+// Prepare and Unprepare.
+//
+// Counts stay 0 or more. Without an explicit maximum a count keeps at most
+// kMaxImplicitCount items: a value written by a script or a saved state must
+// not ask for billions of models.
+//
+// Everything runs on the thread of the model that holds the collection.
+#pragma once
+
+#include <memory>
+
+#include "core/events/arg_event_provider.h"
+#include "core/events/event_provider.h"
+#include "core/files/message_log.h"
+#include "core/text/char_string.h"
+#include "datamodel/values/collection.h"
+#include "skin/skin_collection_item_factory.h"
+
+namespace Orrin::AppEngine {
+
+class CSkinCollectionBase : public virtual DataModel::IConstCollection
+{
+public:
+    static constexpr int kMaxImplicitCount = 65536;
+
+    explicit CSkinCollectionBase(const char* id);
+    CSkinCollectionBase(const CSkinCollectionBase&) = delete;
+    CSkinCollectionBase& operator=(const CSkinCollectionBase&) = delete;
+    // Removes every item (both events fire), then the factory.
+    ~CSkinCollectionBase() override;
+
+    const char* GetId() const { return m_id.GetString(); }
+    const char* GetItemName() const { return m_itemName.GetString(); }
+    void SetItemName(const char* name) { m_itemName.Set(name); }
+    // A negative bound bounds nothing. They apply from the next count. Without
+    // an explicit maximum the implicit limit applies.
+    void SetCountBounds(int minimum, int maximum, bool explicitMaximum = true);
+    int GetMinCount() const { return m_minCount; }
+    int GetMaxCount() const { return m_maxCount; }
+    // Where the warning of the implicit limit goes; not owned, may be null.
+    void SetLog(Core::IMessageLog* log) { m_log = log; }
+    Core::IMessageLog* GetLog() const { return m_log; }
+    // Takes the factory over (once, at the end of the element) and builds
+    // the items of the current count.
+    void SetItemFactory(ISkinCollectionItemFactory* factory);
+    ISkinCollectionItemFactory* GetItemFactory() const { return m_itemFactory.get(); }
+    void SetCountInfo(const DataModel::IConstObjectInfo* info) { m_countInfo = info; }
+
+    int GetCount() const override { return m_count; }
+    Core::TIArgEventProvider<int>& GetCountChangingEvent() const override { return m_countChangingEvent; }
+    Core::IEventProvider& GetCountChangedEvent() const override { return m_countChangedEvent; }
+    DataModel::ICollectionItem* GetItem(int index) override;
+    // Builds the prototype once; without a factory only the sources prepare.
+    bool Prepare() override;
+    void DisconnectPrototype();
+    void Unprepare();
+    bool IsPrepared() const { return m_prepared; }
+    // Disconnects the items (they keep their slots) and forgets the count info.
+    void Disconnect() override;
+
+protected:
+    // The new count, bounded, kept from 0 and from the implicit limit.
+    int BoundCount(int count);
+    void SetBoundedCount(int count);
+    // Brings the factory's items to the count.
+    void UpdateItems();
+    // Extra item variables of item `index` (-1: the prototype).
+    virtual void AddItemAttributes(Containers::INamedAttributes& attributes, int index);
+    virtual bool PrepareSources() { return true; }
+    void OpenUpdate();
+    void CloseUpdate(bool relayout);
+    // "<id>[index]", "<id>[]" for a negative index.
+    Core::CCharString ItemId(int index) const;
+    Core::CCharString ItemVariable(const char* suffix) const;
+    const DataModel::IConstObjectInfo* m_countInfo = nullptr;
+
+private:
+    void DisconnectItems(int from, int to);
+
+    int m_count = 0;
+    Core::CCharString m_id;
+    Core::CCharString m_itemName{"item"};
+    std::unique_ptr<ISkinCollectionItemFactory> m_itemFactory;
+    bool m_prepared = false;
+    mutable Core::TArgEventProvider<int> m_countChangingEvent;
+    mutable Core::CEventProvider m_countChangedEvent;
+    bool m_updating = false;
+    int m_minCount = 0;
+    int m_maxCount = -1;
+    bool m_explicitMaximum = false;
+    Core::IMessageLog* m_log = nullptr;
+};
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,139 @@
+#include "skin/skin_model_collection_item_factory.h"
+
+#include <cstring>
+
+#include "core/files/mem_message_log.h"
+#include "skin/skin_model_collection_item.h"
+#include "skin/skin_model_factory.h"
+#include "skin/skin_parser.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+// Item builds in progress on this thread, and the log of the outermost one.
+struct SNesting
+{
+    int depth = 0;
+    Core::IMessageLog* outerLog = nullptr;
+    bool reported = false;
+};
+thread_local SNesting t_nesting;
+
+class CNestingScope
+{
+public:
+    explicit CNestingScope(Core::IMessageLog* log)
+    {
+        if (t_nesting.depth++ == 0)
+        {
+            t_nesting.outerLog = log;
+            t_nesting.reported = false;
+        }
+    }
+    ~CNestingScope()
+    {
+        if (--t_nesting.depth == 0)
+            t_nesting.outerLog = nullptr;
+    }
+    CNestingScope(const CNestingScope&) = delete;
+    CNestingScope& operator=(const CNestingScope&) = delete;
+};
+
+} // namespace
+
+CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(ISkinModel& target, IParsedTemplate* content,
+                                                                 CSkinParserContext* context,
+                                                                 const CActionFactoryMap& actionFactories,
+                                                                 Core::IMessageLog* log)
+    : m_target(target), m_content(content), m_context(context), m_actionFactories(actionFactories), m_log(log)
+{
+}
+
+CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory() = default;
+
+void CSkinModelCollectionItemFactory::Grow(int delta)
+{
+    if (delta >= 1)
+        m_items.resize(m_items.size() + delta, nullptr);
+}
+
+void CSkinModelCollectionItemFactory::Shrink(int delta)
+{
+    if (delta < 0 && static_cast<std::size_t>(-delta) <= m_items.size())
+        m_items.resize(m_items.size() + delta);
+}
+
+DataModel::ICollectionItem* CSkinModelCollectionItemFactory::DetachItem(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    DataModel::ICollectionItem* item = m_items[index];
+    m_items[index] = nullptr;
+    return item;
+}
+
+DataModel::ICollectionItem* CSkinModelCollectionItemFactory::GetItem(int index)
+{
+    return index >= 0 && index < GetCount() ? m_items[index] : nullptr;
+}
+
+bool CSkinModelCollectionItemFactory::CreateItem(int index, const char* name,
+                                                 const Containers::IConstNamedAttributes& attributes)
+{
+    return Build(index, name, attributes, false);
+}
+
+bool CSkinModelCollectionItemFactory::CreatePrototype(int index, const char* name,
+                                                      const Containers::IConstNamedAttributes& attributes)
+{
+    return Build(index, name, attributes, true);
+}
+
+bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
+                                            const Containers::IConstNamedAttributes& attributes, bool prototype)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    auto* item = new CSkinModelCollectionItem(m_target, name);
+    delete m_items[index];
+    m_items[index] = item;
+
+    const CNestingScope scope(m_log);
+    if (t_nesting.depth > kMaxNesting)
+    {
+        if (!t_nesting.reported && t_nesting.outerLog != nullptr)
+        {
+            // The collection's identifier is the item name without its index.
+            const char* bracket = std::strrchr(name, '[');
+            Core::CCharString text;
+            if (bracket != nullptr)
+                text.AppendChars(name, static_cast<int>(bracket - name));
+            else
+                text.Set(name);
+            text.Append(": collection items nested more than 16 levels deep, not built.");
+            t_nesting.outerLog->LogMessage(Core::IMessageLog::kError, text, 0);
+        }
+        t_nesting.reported = true;
+        return false;
+    }
+
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser(&log);
+    if (m_context)
+        parser.ImportContext(*m_context);
+    CSkinModelFactory factory(&log, &parser, &item->GetModel(), &m_target);
+    m_actionFactories.CopyCustomActionFactoriesTo(factory);
+    const Containers::CNamedAttributes none;
+    bool result = factory.StartModel(none, prototype);
+    if (m_content)
+    {
+        std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
+        if (instance)
+            instance->Play();
+    }
+    result = factory.EndModel() && result;
+    return result && log.GetCountOfType(Core::IMessageLog::kError) == 0;
+}
+
+} // namespace Orrin::AppEngine
