@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/files/mem_message_log.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
 #include "skin/skin_model_collection_item.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_parser.h"
@@ -122,6 +123,10 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     CSkinParser parser(&log);
     if (m_context)
         parser.ImportContext(*m_context);
+    // Lookups of the item's content search the target's dictionary: their
+    // messages belong to the item too.
+    CAppObjectsDictionary* targetObjects = m_target.GetAllObjects();
+    Core::IMessageLog* const targetLog = targetObjects != nullptr ? targetObjects->SetLog(&log) : nullptr;
     CSkinModelFactory factory(&log, &parser, &item->GetModel(), &m_target);
     m_actionFactories.CopyCustomActionFactoriesTo(factory);
     const Containers::CNamedAttributes none;
@@ -133,6 +138,8 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
             instance->Play();
     }
     result = factory.EndModel() && result;
+    if (targetObjects != nullptr)
+        targetObjects->SetLog(targetLog);
     return result && log.GetCountOfType(Core::IMessageLog::kError) == 0;
 }
 

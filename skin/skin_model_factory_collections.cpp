@@ -179,7 +179,8 @@ bool CSkinModelFactory::StartForeach(const IConstNamedAttributes& attributes)
             DataModel::NewForEachCountParam(*collection, &collection->GetCountChangedEvent(), countName),
             m_requiredObjects, 1);
 
-    Core::CCharStringTokenizer tokens(sources, ';');
+    const CCharString sourceList(sources);
+    Core::CCharStringTokenizer tokens(sourceList, ';');
     for (tokens.First(); !tokens.IsEnd(); tokens.Next())
         AddPreLinkCommand(new CForEachConnectCommand(m_lookUpDictionary, collection,
                                                      &CForEachSkinCollection::ConnectSource, tokens.GetToken()));
@@ -344,7 +345,8 @@ bool CSkinModelFactory::PreParseForeachEnd()
     variables.SetValue(ItemVariableName(attributes, "", "_index"), "0");
     if (const char* sources = attributes.GetValue("collection_id"))
     {
-        Core::CCharStringTokenizer tokens(sources, ';');
+        const CCharString sourceList(sources);
+    Core::CCharStringTokenizer tokens(sourceList, ';');
         for (tokens.First(); !tokens.IsEnd(); tokens.Next())
         {
             const CCharString prefix = Joined(tokens.GetToken(), "_");

@@ -89,7 +89,8 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
         if (success)
             if (const char* imported = attributes.GetValue("imported_models"); !Core::IsEmptyString(imported))
             {
-                Core::CCharStringTokenizer tokens(imported, ';');
+                const Core::CCharString importedList(imported);
+                Core::CCharStringTokenizer tokens(importedList, ';');
                 for (tokens.First(); success && !tokens.IsEnd(); tokens.Next())
                 {
                     ISkinModel* model = m_lookUpDictionary != nullptr
