@@ -52,6 +52,7 @@ core_suites+="|CDynamicObject|FileMessageLogThreadsTest"
 math_tests="FormulaBuilderTest\.(BuildsRunInParallel|TheDeepestAcceptedTextsBuildOnA512KBStack)"
 graphics_suites="GraphicResourcesManagerThreadsTest"
 skin_suites="SkinParserSmallStackTest|ActionTriggerThreadsTest|SkinModelMTExposureThreadsTest"
+skin_suites+="|WorkerSkinModelThreadsTest|WorkerModelElementThreadsTest"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$"
 threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.)"
 
