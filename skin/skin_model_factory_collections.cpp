@@ -134,8 +134,12 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
         count.defaultValue = sub.GetDefault();
         DataModel::CCountParamWrapper* param =
             DataModel::NewCollectionCountParam(*collection, &collection->GetCountChangedEvent(), countName, count);
-        collection->SetCountInfo(&param->GetInfo());
-        result = m_model->AddParam(countName, param, m_requiredObjects, 1) && result;
+        const DataModel::IConstObjectInfo* info = &param->GetInfo();
+        // A refused registration has deleted the object already.
+        const bool added = m_model->AddParam(countName, param, m_requiredObjects, 1);
+        if (added)
+            collection->SetCountInfo(info);
+        result = added && result;
     }
     m_collections.push_back(collection);
     m_builtCollections.push_back(collection);

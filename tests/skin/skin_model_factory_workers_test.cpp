@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,23 @@ class CNoOp : public Core::ICommand
 public:
     void Execute() override {}
 };
+
+class CMark : public Core::ICommand
+{
+public:
+    void Execute() override { done = true; }
+    std::atomic<bool> done{false};
+};
+
+// Waits until the invoker ran everything queued before.
+void Flush(System::IThreadInvoker& invoker)
+{
+    CMark mark;
+    invoker.InvokeAsync(&mark, false);
+    for (int i = 0; i < 5000 && !mark.done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(mark.done);
+}
 
 class WorkerModelElementThreadsTest : public ::testing::Test
 {
@@ -88,11 +108,10 @@ TEST_F(WorkerModelElementThreadsTest, TheWorkerStaysDisabledUntilThePostBuildSte
     ASSERT_TRUE(f.factory.StartWorkerModel(Testing::Attributes({{"src", workerPath.c_str()}, {"id", "w"}})));
     ISkinModel* worker = f.Find<ISkinModel>("w");
     ASSERT_NE(nullptr, worker);
-    CNoOp noOp;
-    worker->GetThreadInvoker()->Invoke(&noOp, false);
+    Flush(*worker->GetThreadInvoker());
     EXPECT_FALSE(worker->IsEnabled());
     EXPECT_TRUE(f.factory.EndModel());
-    worker->GetThreadInvoker()->Invoke(&noOp, false);
+    Flush(*worker->GetThreadInvoker());
     EXPECT_TRUE(worker->IsEnabled());
 }
 

@@ -11,17 +11,28 @@
 namespace Orrin::AppEngine {
 namespace {
 
-class CNoOp : public Core::ICommand
+class CMark : public Core::ICommand
 {
 public:
-    void Execute() override {}
+    void Execute() override { done = true; }
+    std::atomic<bool> done{false};
 };
 
-// Waits until the loop ran everything queued before.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 5000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+// Waits until the loop ran everything queued before (a synchronous Invoke
+// would jump ahead of it).
 void Flush(CWorkerSkinModel& worker)
 {
-    CNoOp noOp;
-    worker.GetLoop().Invoke(&noOp, false);
+    CMark mark;
+    worker.GetLoop().InvokeAsync(&mark, false);
+    ASSERT_TRUE(WaitFor([&] { return mark.done.load(); }));
 }
 
 class CTick : public Core::ICommand
@@ -47,14 +58,6 @@ public:
     void Notify() override { ++count; }
     std::atomic<int> count{0};
 };
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 5000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-}
 
 TEST(WorkerSkinModelThreadsTest, DisconnectBeforeStartAndASecondStartChangeNothing)
 {
