@@ -2,15 +2,16 @@
 // objects and the collection steps of the build sequence.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/text/string_functions.h"
-#include "core/text/char_string_tokenizer.h"
 #include "datamodel/values/param_info.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "datamodel/wrappers/connect_command.h"
 #include "datamodel/wrappers/count_param_wrappers.h"
 #include "skin/for_each_skin_collection.h"
+#include "skin/list_items.h"
 #include "skin/skin_collection.h"
 #include "skin/skin_model_collection_item_factory.h"
 #include "skin/skin_model_factory.h"
@@ -183,11 +184,9 @@ bool CSkinModelFactory::StartForeach(const IConstNamedAttributes& attributes)
             DataModel::NewForEachCountParam(*collection, &collection->GetCountChangedEvent(), countName),
             m_requiredObjects, 1);
 
-    const CCharString sourceList(sources);
-    Core::CCharStringTokenizer tokens(sourceList, ';');
-    for (tokens.First(); !tokens.IsEnd(); tokens.Next())
+    for (const std::string& source : SplitListItems(sources))
         AddPreLinkCommand(new CForEachConnectCommand(m_lookUpDictionary, collection,
-                                                     &CForEachSkinCollection::ConnectSource, tokens.GetToken()));
+                                                     &CForEachSkinCollection::ConnectSource, source.c_str()));
     m_collections.push_back(collection);
     return result;
 }
@@ -349,12 +348,10 @@ bool CSkinModelFactory::PreParseForeachEnd()
     variables.SetValue(ItemVariableName(attributes, "", "_index"), "0");
     if (const char* sources = attributes.GetValue("collection_id"))
     {
-        const CCharString sourceList(sources);
-    Core::CCharStringTokenizer tokens(sourceList, ';');
-        for (tokens.First(); !tokens.IsEnd(); tokens.Next())
+        for (const std::string& source : SplitListItems(sources))
         {
-            const CCharString prefix = Joined(tokens.GetToken(), "_");
-            variables.SetValue(ItemVariableName(attributes, prefix, "_id"), Joined(tokens.GetToken(), "[]"));
+            const CCharString prefix = Joined(source.c_str(), "_");
+            variables.SetValue(ItemVariableName(attributes, prefix, "_id"), Joined(source.c_str(), "[]"));
         }
     }
     ReplayContent(*content, variables);

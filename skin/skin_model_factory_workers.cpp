@@ -8,9 +8,9 @@
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/text/string_functions.h"
-#include "core/text/char_string_tokenizer.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "datamodel/wrappers/find_typed_object.h"
+#include "skin/list_items.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_model_mt_exposure.h"
 #include "skin/skin_parser.h"
@@ -89,12 +89,12 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
         if (success)
             if (const char* imported = attributes.GetValue("imported_models"); !Core::IsEmptyString(imported))
             {
-                const Core::CCharString importedList(imported);
-                Core::CCharStringTokenizer tokens(importedList, ';');
-                for (tokens.First(); success && !tokens.IsEnd(); tokens.Next())
+                for (const std::string& name : SplitListItems(imported))
                 {
+                    if (!success)
+                        break;
                     ISkinModel* model = m_lookUpDictionary != nullptr
-                                            ? FindTypedObject<ISkinModel>(*m_lookUpDictionary, tokens.GetToken(), true)
+                                            ? FindTypedObject<ISkinModel>(*m_lookUpDictionary, name.c_str(), true)
                                             : nullptr;
                     success = model != nullptr &&
                               ExposeObjectsWithMTProxies(workerModel, *model, workerModel.GetRequiredObjects());
