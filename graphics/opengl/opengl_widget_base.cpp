@@ -1,0 +1,204 @@
+#include "graphics/opengl/opengl_widget_base.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+
+#include "core/system/objc_classes.h"
+#include "gui/native_view.h"
+#include "platform/opengl/ns_opengl.h"
+
+namespace Orrin::GUI::OpenGL {
+
+namespace {
+
+constexpr const char* kMemberName = "m_COpenGLWidgetBaseMember";
+
+SEL Sel(const char* name)
+{
+    return sel_registerName(name);
+}
+
+id ContextClass()
+{
+    return reinterpret_cast<id>(objc_getClass("NSOpenGLContext"));
+}
+
+id ContextOfView(id view)
+{
+    return view ? objc_msgSend<id>(view, Sel("openGLContext")) : nil;
+}
+
+// Multisampling with four samples, then two, then none.
+const NSOpenGLPixelFormatAttribute kFourSamples[] = {
+    NSOpenGLPFAAccelerated, NSOpenGLPFADoubleBuffer, NSOpenGLPFANoRecovery, NSOpenGLPFADepthSize, 32,
+    NSOpenGLPFASampleBuffers, 1, NSOpenGLPFASamples, 4, 0};
+const NSOpenGLPixelFormatAttribute kTwoSamples[] = {
+    NSOpenGLPFAAccelerated, NSOpenGLPFADoubleBuffer, NSOpenGLPFANoRecovery, NSOpenGLPFADepthSize, 32,
+    NSOpenGLPFASampleBuffers, 1, NSOpenGLPFASamples, 2, 0};
+const NSOpenGLPixelFormatAttribute kNoSamples[] = {
+    NSOpenGLPFAAccelerated, NSOpenGLPFADoubleBuffer, NSOpenGLPFADepthSize, 32, 0};
+
+void SetFromGL(Core::CCharString& target, GLenum name)
+{
+    // Null without a usable context: the text stays empty.
+    if (const GLubyte* text = glGetString(name))
+        target = reinterpret_cast<const char*>(text);
+}
+
+} // namespace
+
+COpenGLWidgetBase::COpenGLWidgetBase() = default;
+
+COpenGLWidgetBase::~COpenGLWidgetBase()
+{
+    // The view may outlive the widget (its superview holds it): it must no
+    // longer reach this object.
+    if (id view = GetNativeHandle())
+    {
+        object_setInstanceVariable(view, kMemberName, nullptr);
+        AttachWidgetToView(view, nullptr);
+        RemoveNativeView(view);
+        SetNativeHandle(nullptr);
+    }
+}
+
+void COpenGLWidgetBase::MakeCurrent()
+{
+    if (id context = ContextOfView(GetNativeHandle()))
+        objc_msgSend<void>(context, Sel("makeCurrentContext"));
+}
+
+void COpenGLWidgetBase::ClearCurrent()
+{
+    objc_msgSend<void>(ContextClass(), Sel("clearCurrentContext"));
+}
+
+bool COpenGLWidgetBase::CreateNativeView(id parentView)
+{
+    if (!parentView)
+        return false;
+    Class superclass = objc_getClass("NSOpenGLView");
+    std::unique_ptr<char[]> name(Private::MakeObjCSubclassName("COpenGLWidgetBase", superclass));
+    Class cls = Private::FindObjCClass(name.get());
+    if (!cls)
+    {
+        cls = CreateObjCClass(name.get(), superclass);
+        if (!cls || !Private::RegisterObjCClass(cls))
+            return false;
+    }
+    const Core::C2DSize size = GetSize();
+    const NSRect frame{{0, 0}, {static_cast<CGFloat>(size.GetWidth()), static_cast<CGFloat>(size.GetHeight())}};
+    id view = objc_msgSend<id>(class_createInstance(cls, 0), Sel("initWithFrame:"), frame);
+    if (!view)
+        return false;
+    objc_msgSend<void, id>(parentView, Sel("addSubview:"), view);
+    SetNativeHandle(view);
+    AttachWidgetToView(view, static_cast<IWidget*>(this));
+    SetNativeViewPosition(view, GetNativePosition());
+    object_setInstanceVariable(view, kMemberName, this);
+    objc_release(view);
+    if (!OnCreate())
+    {
+        object_setInstanceVariable(view, kMemberName, nullptr);
+        AttachWidgetToView(view, nullptr);
+        SetNativeHandle(nullptr);
+        RemoveNativeView(view);
+        return false;
+    }
+    m_createdEvent.Notify();
+    return true;
+}
+
+bool COpenGLWidgetBase::OnCreate()
+{
+    MakeCurrent();
+    SetFromGL(m_Vendor, GL_VENDOR);
+    SetFromGL(m_Renderer, GL_RENDERER);
+    SetFromGL(m_Version, GL_VERSION);
+    ClearCurrent();
+    return true;
+}
+
+void COpenGLWidgetBase::OnPaint()
+{
+    // The view system made the context current before drawRect:. The whole
+    // view is rendered, whatever rectangle was asked for.
+    RenderView();
+    objc_msgSend<void>(ContextOfView(GetNativeHandle()), Sel("flushBuffer"));
+}
+
+struct COpenGLWidgetBase::SViewMethods
+{
+    static COpenGLWidgetBase* GetWidgetOfView(id view)
+    {
+        void* widget = nullptr;
+        if (view && class_getInstanceVariable(object_getClass(view), kMemberName))
+            object_getInstanceVariable(view, kMemberName, &widget);
+        return static_cast<COpenGLWidgetBase*>(widget);
+    }
+
+    static id InitWithFrame(id self, SEL, NSRect frame)
+    {
+        id format = nil;
+        for (const NSOpenGLPixelFormatAttribute* attributes : {kFourSamples, kTwoSamples, kNoSamples})
+        {
+            format = objc_msgSend<id>(reinterpret_cast<id>(objc_getClass("NSOpenGLPixelFormat")), Sel("alloc"));
+            format = objc_msgSend<id>(format, Sel("initWithAttributes:"), attributes);
+            if (format)
+                break;
+        }
+        // Without any format the view is initialized with none: what it does then
+        // is the platform's.
+        id view = objc_msgSend<id>(self, Sel("initWithFrame:pixelFormat:"), frame, format);
+        objc_release(format);
+        return view;
+    }
+
+    static void Reshape(id self, SEL selector)
+    {
+        objc_super super{self, objc_getClass("NSOpenGLView")};
+        objc_msgSendSuper<void>(&super, selector);
+        COpenGLWidgetBase* widget = GetWidgetOfView(self);
+        if (!widget)
+            return;
+        id context = ContextOfView(self);
+        if (!context)
+            return;
+        // The view system may send reshape while another view's context is
+        // current: set up this view's own context and give the thread back what
+        // it had.
+        id previous = objc_msgSend<id>(ContextClass(), Sel("currentContext"));
+        if (previous != context)
+            objc_msgSend<void>(context, Sel("makeCurrentContext"));
+        widget->SetupView();
+        if (previous == context)
+            return;
+        if (previous)
+            objc_msgSend<void>(previous, Sel("makeCurrentContext"));
+        else
+            COpenGLWidgetBase::ClearCurrent();
+    }
+
+    static void DrawRect(id self, SEL, NSRect)
+    {
+        if (COpenGLWidgetBase* widget = GetWidgetOfView(self))
+            widget->OnPaint();
+    }
+};
+
+Class COpenGLWidgetBase::CreateObjCClass(const char* name, Class superclass)
+{
+    Class cls = Private::AllocateObjCClass(name, Private::GetObjCClassName(superclass));
+    if (!cls)
+        return nullptr;
+    class_addIvar(cls, GetWidgetVariableName(), sizeof(void*), 3, "^v");
+    Private::AddObjCMethod(cls, Sel("drawRect:"), &SViewMethods::DrawRect);
+    Private::AddObjCMethod(cls, Sel("reshape"), &SViewMethods::Reshape);
+    class_addMethod(cls, Sel("initWithFrame:"), reinterpret_cast<IMP>(&SViewMethods::InitWithFrame),
+                    "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");
+    class_addIvar(cls, kMemberName, sizeof(void*), 3, "^v");
+    return cls;
+}
+
+} // namespace Orrin::GUI::OpenGL
