@@ -89,7 +89,8 @@ bool COpenGLWidgetBase::CreateNativeView(id parentView)
     }
     const Core::C2DSize size = GetSize();
     const NSRect frame{{0, 0}, {static_cast<CGFloat>(size.GetWidth()), static_cast<CGFloat>(size.GetHeight())}};
-    id view = objc_msgSend<id>(class_createInstance(cls, 0), Sel("initWithFrame:"), frame);
+    id view = objc_msgSend<id>(reinterpret_cast<id>(cls), Sel("alloc"));
+    view = objc_msgSend<id>(view, Sel("initWithFrame:"), frame);
     if (!view)
         return false;
     objc_msgSend<void, id>(parentView, Sel("addSubview:"), view);
