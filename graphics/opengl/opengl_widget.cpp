@@ -167,9 +167,9 @@ void COpenGLWidget::Change(int index, float value)
     m_changedEvents[index].Notify();
 }
 
-IMouseTarget* COpenGLWidget::GetMouseTarget()
+IMouseTarget& COpenGLWidget::GetMouseTarget()
 {
-    return &m_mouseTarget;
+    return m_mouseTarget;
 }
 
 void COpenGLWidget::SetupView()

@@ -83,7 +83,7 @@ bool COpenGLWidgetBase::CreateNativeView(id parentView)
     Class cls = Private::FindObjCClass(name.get());
     if (!cls)
     {
-        cls = CreateObjCClass(name.get(), superclass);
+        cls = CreateObjCClass(superclass, name.get());
         if (!cls || !Private::RegisterObjCClass(cls))
             return false;
     }
@@ -188,9 +188,9 @@ struct COpenGLWidgetBase::SViewMethods
     }
 };
 
-Class COpenGLWidgetBase::CreateObjCClass(const char* name, Class superclass)
+Class COpenGLWidgetBase::CreateObjCClass(Class superclass, const char* className)
 {
-    Class cls = Private::AllocateObjCClass(name, Private::GetObjCClassName(superclass));
+    Class cls = Private::AllocateObjCClass(className, Private::GetObjCClassName(superclass));
     if (!cls)
         return nullptr;
     class_addIvar(cls, GetWidgetVariableName(), sizeof(void*), 3, "^v");

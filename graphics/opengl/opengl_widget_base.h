@@ -44,7 +44,7 @@ protected:
     // The view's drawRect:.
     virtual void OnPaint();
 
-    static Class CreateObjCClass(const char* name, Class superclass);
+    static Class CreateObjCClass(Class superclass, const char* className);
 
 private:
     // The methods of the view class.

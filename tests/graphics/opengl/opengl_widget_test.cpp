@@ -63,7 +63,7 @@ protected:
         COpenGLWidgetBase::ClearCurrent();
         log.clear();
     }
-    IMouseTarget& Mouse() { return *view->GetMouseTarget(); }
+    IMouseTarget& Mouse() { return view->GetMouseTarget(); }
     void Drag(int x0, int y0, int x1, int y1, bool left = true, bool right = false, bool control = false)
     {
         Mouse().OnLeftButtonDown(CMouseEvent(x0, y0));
