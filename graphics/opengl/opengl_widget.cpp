@@ -305,9 +305,14 @@ void COpenGLWidget::CMouseTarget::OnLeftButtonUp(const IMouseEvent&)
 
 void COpenGLWidget::CMouseTarget::OnRightButtonDown(const IMouseEvent&)
 {
-    m_widget.m_capture.BeginCapture();
+    // Pressed during a left drag, the reset joins the drag's gesture: ending
+    // the capture here would leave the rest of the drag outside any gesture.
+    const bool own = !m_widget.m_capture.IsCapturing();
+    if (own)
+        m_widget.m_capture.BeginCapture();
     m_widget.DoResetViewpoint();
-    m_widget.m_capture.EndCapture();
+    if (own)
+        m_widget.m_capture.EndCapture();
 }
 
 void COpenGLWidget::CMouseTarget::OnMouseWheel(const IMouseWheelEvent& event)

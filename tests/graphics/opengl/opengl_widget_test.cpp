@@ -162,6 +162,14 @@ TEST_F(OpenGLWidgetTest, DefaultsTakeEffectOnAResetOrARightPressWhichNotifyAllSi
     EXPECT_EQ(view->GetTranslationZ(), -2);
     EXPECT_EQ(log, Log({"begin", "tx", "ty", "tz", "rx", "ry", "rz", "end"}));
     EXPECT_FALSE(view->GetCapture().IsCapturing());
+
+    // During a left drag the reset stays inside the drag's gesture.
+    log.clear();
+    Mouse().OnLeftButtonDown(CMouseEvent(5, 5));
+    Mouse().OnRightButtonDown(CMouseEvent(5, 5, true, true));
+    EXPECT_TRUE(view->GetCapture().IsCapturing());
+    Mouse().OnLeftButtonUp(CMouseEvent(5, 5, false, true));
+    EXPECT_EQ(log, Log({"begin", "tx", "ty", "tz", "rx", "ry", "rz", "end"}));
 }
 
 TEST_F(OpenGLWidgetTest, TheWheelMovesAlongTheViewingAxisBetweenZeroAndMinusTen)
