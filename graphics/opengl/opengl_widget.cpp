@@ -80,7 +80,7 @@ float COpenGLWidget::ToDegrees(float radians)
 
 float COpenGLWidget::ToRadians(float degrees)
 {
-    return static_cast<float>(degrees * M_PI / 180.0);
+    return static_cast<float>(degrees * (M_PI / 180.0));
 }
 
 float& COpenGLWidget::At(S3DPoint& point, int axis)
