@@ -175,7 +175,7 @@ TEST_F(OpenGLWidgetTest, DefaultsTakeEffectOnAResetOrARightPressWhichNotifyAllSi
 TEST_F(OpenGLWidgetTest, TheWheelMovesAlongTheViewingAxisBetweenZeroAndMinusTen)
 {
     Create();
-    // Upwards steps never lift the scene above 0: no change, no event.
+    // Negative steps never lift the scene above 0: no change, no event.
     Mouse().OnMouseWheel(CWheelEvent(-1));
     Mouse().OnMouseWheel(CWheelEvent(-3));
     EXPECT_EQ(view->GetTranslationZ(), 0);
