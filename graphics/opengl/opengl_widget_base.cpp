@@ -113,11 +113,16 @@ bool COpenGLWidgetBase::CreateNativeView(id parentView)
 
 bool COpenGLWidgetBase::OnCreate()
 {
-    MakeCurrent();
-    SetFromGL(m_Vendor, GL_VENDOR);
-    SetFromGL(m_Renderer, GL_RENDERER);
-    SetFromGL(m_Version, GL_VERSION);
-    ClearCurrent();
+    // Without a context of its own the view has no renderer to name, and the
+    // thread's current context (another view's) is left alone.
+    if (ContextOfView(GetNativeHandle()))
+    {
+        MakeCurrent();
+        SetFromGL(m_Vendor, GL_VENDOR);
+        SetFromGL(m_Renderer, GL_RENDERER);
+        SetFromGL(m_Version, GL_VERSION);
+        ClearCurrent();
+    }
     return true;
 }
 
