@@ -69,7 +69,8 @@ SVector SpherePoint(const Core::C2DPoint& p, float cx, float cy, const Core::C2D
 
 } // namespace
 
-COpenGLWidget::COpenGLWidget() : m_mouseTarget(nullptr, *this) {}
+// What the view's target does not handle goes to the widget's native target.
+COpenGLWidget::COpenGLWidget() : m_mouseTarget(&COpenGLWidgetBase::GetMouseTarget(), *this) {}
 
 COpenGLWidget::~COpenGLWidget() = default;
 

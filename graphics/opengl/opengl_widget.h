@@ -72,7 +72,7 @@ public:
     Core::ICapture& GetCapture() { return m_capture; }
 
     // The view's own target: trackball, plane translation, wheel and reset.
-    virtual IMouseTarget& GetMouseTarget();
+    IMouseTarget& GetMouseTarget() override;
 
     void SetupView() override;
     void RenderView() override;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/system/objc_classes.h"
+#include "gui/native_utilities.h"
 #include "gui/native_view.h"
 #include "platform/opengl/ns_opengl.h"
 
@@ -54,13 +55,19 @@ COpenGLWidgetBase::~COpenGLWidgetBase()
 {
     // The view may outlive the widget (its superview holds it): it must no
     // longer reach this object.
+    ForgetOwnView();
+}
+
+void COpenGLWidgetBase::ForgetOwnView()
+{
     if (id view = GetNativeHandle())
-    {
         object_setInstanceVariable(view, kMemberName, nullptr);
-        AttachWidgetToView(view, nullptr);
-        RemoveNativeView(view);
-        SetNativeHandle(nullptr);
-    }
+}
+
+void COpenGLWidgetBase::Destroy()
+{
+    ForgetOwnView();
+    CWidget::Destroy();
 }
 
 void COpenGLWidgetBase::MakeCurrent()
@@ -74,44 +81,20 @@ void COpenGLWidgetBase::ClearCurrent()
     objc_msgSend<void>(ContextClass(), Sel("clearCurrentContext"));
 }
 
+bool COpenGLWidgetBase::DoCreate(IWidget* parent)
+{
+    return CreateNativeView(GUI::GetNativeHandle(parent));
+}
+
 bool COpenGLWidgetBase::CreateNativeView(id parentView)
 {
-    if (!parentView)
+    if (!CWidget::CreateNativeView(parentView, objc_getClass("NSOpenGLView"), "COpenGLWidgetBase"))
         return false;
-    Class superclass = objc_getClass("NSOpenGLView");
-    std::unique_ptr<char[]> name(Private::MakeObjCSubclassName("COpenGLWidgetBase", superclass));
-    Class cls = Private::FindObjCClass(name.get());
-    if (!cls)
-    {
-        cls = CreateObjCClass(superclass, name.get());
-        if (!cls || !Private::RegisterObjCClass(cls))
-            return false;
-    }
-    const Core::C2DSize size = GetSize();
-    const NSRect frame{{0, 0}, {static_cast<CGFloat>(size.GetWidth()), static_cast<CGFloat>(size.GetHeight())}};
-    id view = objc_msgSend<id>(reinterpret_cast<id>(cls), Sel("alloc"));
-    view = objc_msgSend<id>(view, Sel("initWithFrame:"), frame);
-    if (!view)
-        return false;
-    objc_msgSend<void, id>(parentView, Sel("addSubview:"), view);
-    SetNativeHandle(view);
-    AttachWidgetToView(view, static_cast<IWidget*>(this));
-    SetNativeViewPosition(view, GetNativePosition());
-    object_setInstanceVariable(view, kMemberName, this);
-    objc_release(view);
-    if (!OnCreate())
-    {
-        object_setInstanceVariable(view, kMemberName, nullptr);
-        AttachWidgetToView(view, nullptr);
-        SetNativeHandle(nullptr);
-        RemoveNativeView(view);
-        return false;
-    }
-    m_createdEvent.Notify();
+    object_setInstanceVariable(GetNativeHandle(), kMemberName, this);
     return true;
 }
 
-bool COpenGLWidgetBase::OnCreate()
+bool COpenGLWidgetBase::OnCreate(const IWindowCreateEvent& event)
 {
     // Without a context of its own the view has no renderer to name, and the
     // thread's current context (another view's) is left alone.
@@ -123,10 +106,10 @@ bool COpenGLWidgetBase::OnCreate()
         SetFromGL(m_Version, GL_VERSION);
         ClearCurrent();
     }
-    return true;
+    return CWidget::OnCreate(event);
 }
 
-void COpenGLWidgetBase::OnPaint()
+void COpenGLWidgetBase::OnPaint(Private::COSXNativeDrawEvent&)
 {
     // The view system made the context current before drawRect:. The whole
     // view is rendered, whatever rectangle was asked for.
@@ -163,11 +146,14 @@ struct COpenGLWidgetBase::SViewMethods
 
     static void Reshape(id self, SEL selector)
     {
-        objc_super super{self, objc_getClass("NSOpenGLView")};
-        objc_msgSendSuper<void>(&super, selector);
         COpenGLWidgetBase* widget = GetWidgetOfView(self);
+        Private::COSXNativeEvent event(self, selector);
         if (!widget)
+        {
+            event.CallSuper(class_getSuperclass(object_getClass(self)));
             return;
+        }
+        widget->DefaultProc(event);
         id context = ContextOfView(self);
         if (!context)
             return;
@@ -186,20 +172,13 @@ struct COpenGLWidgetBase::SViewMethods
             COpenGLWidgetBase::ClearCurrent();
     }
 
-    static void DrawRect(id self, SEL, NSRect)
-    {
-        if (COpenGLWidgetBase* widget = GetWidgetOfView(self))
-            widget->OnPaint();
-    }
 };
 
 Class COpenGLWidgetBase::CreateObjCClass(Class superclass, const char* className)
 {
-    Class cls = Private::AllocateObjCClass(className, Private::GetObjCClassName(superclass));
+    Class cls = CWidget::CreateObjCClass(superclass, className);
     if (!cls)
         return nullptr;
-    class_addIvar(cls, GetWidgetVariableName(), sizeof(void*), 3, "^v");
-    Private::AddObjCMethod(cls, Sel("drawRect:"), &SViewMethods::DrawRect);
     Private::AddObjCMethod(cls, Sel("reshape"), &SViewMethods::Reshape);
     class_addMethod(cls, Sel("initWithFrame:"), reinterpret_cast<IMP>(&SViewMethods::InitWithFrame),
                     "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");

@@ -13,7 +13,7 @@ namespace {
 using namespace Testing;
 
 // Counts its set-ups; renders a clear to the colour it is given, or nothing.
-class CCountingWidget : public TTestWidget<COpenGLWidgetBase>
+class CCountingWidget : public COpenGLWidgetBase
 {
 public:
     void SetupView() override

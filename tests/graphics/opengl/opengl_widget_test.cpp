@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "graphics/opengl/matrices.h"
+#include "platform/cocoa/ns_event.h"
 #include "platform/opengl/glu.h"
 #include "tests/graphics/opengl/opengl_widget_test_support.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using namespace Testing;
 
-using CView = TTestWidget<COpenGLWidget>;
+using CView = COpenGLWidget;
 
 const char* const kEventNames[] = {"tx", "ty", "tz", "rx", "ry", "rz"};
 
@@ -64,6 +65,8 @@ protected:
         log.clear();
     }
     IMouseTarget& Mouse() { return view->GetMouseTarget(); }
+    // A point of the view in the window's content, for the driver.
+    static NSPoint At(int x, int y) { return NSPoint{10.0 + x, 20.0 + y}; }
     void Drag(int x0, int y0, int x1, int y1, bool left = true, bool right = false, bool control = false)
     {
         Mouse().OnLeftButtonDown(CMouseEvent(x0, y0));
@@ -170,6 +173,13 @@ TEST_F(OpenGLWidgetTest, DefaultsTakeEffectOnAResetOrARightPressWhichNotifyAllSi
     EXPECT_TRUE(view->GetCapture().IsCapturing());
     Mouse().OnLeftButtonUp(CMouseEvent(5, 5, false, true));
     EXPECT_EQ(log, Log({"begin", "tx", "ty", "tz", "rx", "ry", "rz", "end"}));
+
+    // From the window.
+    view->SetTranslationZ(-7);
+    log.clear();
+    StandIn::Cocoa::Click(window, At(50, 50), 1);
+    EXPECT_EQ(view->GetTranslationZ(), -2);
+    EXPECT_EQ(log, Log({"begin", "tx", "ty", "tz", "rx", "ry", "rz", "end"}));
 }
 
 TEST_F(OpenGLWidgetTest, TheWheelMovesAlongTheViewingAxisBetweenZeroAndMinusTen)
@@ -201,6 +211,12 @@ TEST_F(OpenGLWidgetTest, TheWheelMovesAlongTheViewingAxisBetweenZeroAndMinusTen)
     EXPECT_EQ(log, Log({"begin", "end"}));
     Mouse().OnMouseWheel(CWheelEvent(-2));
     EXPECT_FLOAT_EQ(view->GetTranslationZ(), -9.4f);
+
+    // From the window: a step of +1 moves the scene one step away.
+    log.clear();
+    StandIn::Cocoa::ScrollWheel(window, At(50, 50), 0, 1);
+    EXPECT_FLOAT_EQ(view->GetTranslationZ(), -9.7f);
+    EXPECT_EQ(log, Log({"begin", "tz", "end"}));
 }
 
 TEST_F(OpenGLWidgetTest, ALeftDragAcrossTheCentreTurnsAboutTheVerticalAxis)
@@ -214,9 +230,11 @@ TEST_F(OpenGLWidgetTest, ALeftDragAcrossTheCentreTurnsAboutTheVerticalAxis)
         view->SetRotationZ(0);
         const std::vector<float> before = Rotation();
         log.clear();
+        StandIn::Cocoa::AdvanceTime(1);
         // The origin projects to the centre (50, 50); the sphere spans 99
         // pixels across.
-        Drag(30, 50, 70, 50);
+        StandIn::Cocoa::DragMouse(window, At(30, 50), At(70, 50));
+        EXPECT_EQ(CurrentContext(), nil);
         EXPECT_EQ(log, Log({"begin", "rx", "ry", "rz", "end"}));
         const float a = 2 * 20.0f / 99;
         const float z = std::sqrt(1 - a * a);
@@ -242,15 +260,15 @@ TEST_F(OpenGLWidgetTest, ALeftDragAcrossTheCentreTurnsAboutTheVerticalAxis)
             EXPECT_NEAR(view->GetRotationZ(), 0, 1e-4);
             EXPECT_NEAR(view->GetRotationY(), -angle, 1e-3);
         }
-        EXPECT_EQ(CurrentContext(), nil);
     }
 }
 
 TEST_F(OpenGLWidgetTest, AControlDragOrABothButtonDragMovesTheScenePointUnderTheMouseWithIt)
 {
     Create();
-    view->SetTranslationZ(-6);
-    view->SetRotationY(40);
+    view->SetDefaultTranslationZ(-6);
+    view->SetDefaultRotationY(40);
+    view->ResetViewpoint();
     double projection[16];
     int viewport[4];
     ReadProjection(projection, viewport);
@@ -270,10 +288,25 @@ TEST_F(OpenGLWidgetTest, AControlDragOrABothButtonDragMovesTheScenePointUnderThe
     };
     for (const Case c : {Case{false, true}, Case{true, false}})
     {
+        StandIn::Cocoa::AdvanceTime(1);
+        StandIn::Cocoa::SetModifiers(c.control ? NSEventModifierFlagControl : 0);
+        log.clear();
+        StandIn::Cocoa::PressMouse(window, At(30, 40));
+        if (c.right)
+        {
+            // The right press resets the viewpoint inside the left press's
+            // gesture.
+            StandIn::Cocoa::PressMouse(window, At(30, 40), 1);
+            EXPECT_EQ(log, Log({"begin", "tx", "ty", "tz", "rx", "ry", "rz"}));
+        }
         const float tx = view->GetTranslationX(), ty = view->GetTranslationY();
         log.clear();
-        Drag(30, 40, 65, 80, true, c.right, c.control);
-        EXPECT_EQ(log, Log({"begin", "tx", "ty", "end"}));
+        StandIn::Cocoa::MoveMouse(window, At(65, 80));
+        if (c.right)
+            StandIn::Cocoa::ReleaseMouse(window, At(65, 80), 1);
+        StandIn::Cocoa::ReleaseMouse(window, At(65, 80));
+        StandIn::Cocoa::SetModifiers(0);
+        EXPECT_EQ(log, Log({"tx", "ty", "end"}));
         // The scene point that was under (30, 40) is now under (65, 80).
         const auto [x0, y0] = under(30, 40);
         const auto [x1, y1] = under(65, 80);

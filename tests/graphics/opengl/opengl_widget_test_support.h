@@ -9,39 +9,11 @@
 #include "gui/native_view.h"
 #include "platform/opengl/ns_opengl.h"
 #include "platform/opengl/stand_in.h"
-#include "tests/gui/widget_test_support.h"
 #include "tests/platform/cocoa/appkit_test_support.h"
 
 namespace Orrin::GUI::OpenGL::Testing {
 
 using namespace StandIn::Cocoa::Testing;
-
-// The operations of a native widget that the OpenGL widgets leave to the
-// widget layer.
-template <typename Base>
-class TTestWidget : public Base
-{
-public:
-    bool HitTest(const Core::C2DPoint&) override { return true; }
-    bool AddDragSource(IDragDropSource*) override { return false; }
-    bool RemoveDragSource(IDragDropSource*) override { return false; }
-    bool AddDropTarget(IDragDropTarget*) override { return false; }
-    bool RemoveDropTarget(IDragDropTarget*) override { return false; }
-    void UpdateNative() override {}
-    CWidgetIterator* CreateChildrenIterator(int) override { return nullptr; }
-    bool CanBecomeKeyView() const override { return false; }
-    void SetCanBecomeKeyView(bool) override {}
-    void ResetNativeState() override {}
-    void SetNativeState(int) override {}
-    void SetUpdateOnInvalidate(bool) override {}
-    Graphics::I2DDrawer* GetRecursiveDrawer() override { return nullptr; }
-    System::ITimerProvider& GetTimerProvider() override { return m_system; }
-    System::IThreadInvoker& GetThreadInvoker() override { return m_system; }
-    void ProcessNativeEvent(INativeEvent&) override {}
-
-private:
-    GUI::Testing::CIdleSystem m_system;
-};
 
 class CMouseEvent : public IMouseEvent
 {
