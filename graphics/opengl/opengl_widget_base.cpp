@@ -2,11 +2,8 @@
 
 #include <GL/gl.h>
 
-#include <memory>
-
 #include "core/system/objc_classes.h"
 #include "gui/native_utilities.h"
-#include "gui/native_view.h"
 #include "platform/opengl/ns_opengl.h"
 
 namespace Orrin::GUI::OpenGL {

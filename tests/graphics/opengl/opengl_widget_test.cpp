@@ -67,12 +67,6 @@ protected:
     IMouseTarget& Mouse() { return view->GetMouseTarget(); }
     // A point of the view in the window's content, for the driver.
     static NSPoint At(int x, int y) { return NSPoint{10.0 + x, 20.0 + y}; }
-    void Drag(int x0, int y0, int x1, int y1, bool left = true, bool right = false, bool control = false)
-    {
-        Mouse().OnLeftButtonDown(CMouseEvent(x0, y0));
-        EXPECT_TRUE(Mouse().OnMouseDrag(CMouseEvent(x1, y1, left, right, control)));
-        Mouse().OnLeftButtonUp(CMouseEvent(x1, y1, false));
-    }
     // The view's projection and viewport, as the mouse reads them.
     void ReadProjection(double* projection, int* viewport)
     {
