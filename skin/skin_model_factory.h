@@ -302,6 +302,7 @@ private:
     // `required` tells whether the model asks for the object.
     bool ReadElementId(const Containers::IConstNamedAttributes& attributes, const char* emptyMessage,
                        const char*& id, bool& required) const;
+    bool IsIdTaken(const char* id) const;
     bool IsRequired(const char* name) const;
     // "persistent" and "exposed" of an element that built its object.
     void ApplyPersistenceAttributes(const char* id, const Containers::IConstNamedAttributes& attributes);

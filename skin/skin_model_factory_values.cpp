@@ -94,6 +94,14 @@ bool CSkinModelFactory::IsRequired(const char* name) const
     return m_requiredObjects == nullptr || m_requiredObjects->Matches(name);
 }
 
+// The registration refuses a taken id, deleting the new value; its info must
+// not have lent itself to the sub-objects the attributes publish (enumeration
+// list, value format), which the model would keep.
+bool CSkinModelFactory::IsIdTaken(const char* id) const
+{
+    return m_model->GetAllObjects()->Find(id) != nullptr;
+}
+
 bool CSkinModelFactory::ReadElementId(const IConstNamedAttributes& attributes, const char* emptyMessage,
                                       const char*& id, bool& required) const
 {
@@ -138,7 +146,7 @@ bool CSkinModelFactory::StartParam(const IConstNamedAttributes& attributes)
     auto* param = new Objects::CCaptureParam;
     param->SetClipValue(!Containers::AttributeEquals(attributes, "clip_value", "false"));
     Objects::CParamInfo& info = param->GetWritableInfo();
-    const bool infoRead = ReadParamInfoAttributes(info, attributes, nullptr);
+    const bool infoRead = IsIdTaken(id) || ReadParamInfoAttributes(info, attributes, nullptr);
     param->SetValue(info.GetDefault());
     if (!m_model->AddParam(id, param, m_requiredObjects, 1))
         return false;
@@ -182,7 +190,7 @@ bool CSkinModelFactory::StartFormulaParam(const IConstNamedAttributes& attribute
         return true;
     }
     auto* param = new Objects::CParametrizedCaptureParam(formula);
-    const bool infoRead = ReadParamInfoAttributes(param->GetWritableInfo(), attributes, nullptr);
+    const bool infoRead = IsIdTaken(id) || ReadParamInfoAttributes(param->GetWritableInfo(), attributes, nullptr);
     ISkinModel::TConstWrapper<double, ISkinModel::ParamInfo>* registered = param;
     if (!m_model->AddConstParam(id, registered, m_requiredObjects, 1))
         return false;

@@ -130,6 +130,23 @@ TEST_F(ParamElementTest, AParamWithOnlyAnIdIsAContinuousZeroShownWithOneDecimal)
     EXPECT_EQ("0.0", Text("p"));
 }
 
+TEST_F(ParamElementTest, ARefusedSecondParamOfOneIdLeavesNothingBoundToItsInfo)
+{
+    // The refused parameter's enumeration list and value format must not
+    // outlive it bound to its info: the model's teardown would reach them.
+    model.GetRequiredObjects()->AddPattern("*");
+    Parse("<PARAM id='p' type='enumeration' enum_values='a;b'/>"
+          "<PARAM id='p' type='enumeration' enum_values='c;d;e'/>");
+    EXPECT_EQ("b", [&] {
+        Param("p").SetValue(1.0);
+        return Text("p");
+    }());
+    auto* list = Find<DataModel::ICaptureString>("p.enum_values");
+    ASSERT_NE(nullptr, list);
+    list->SetValue("x;y;z");
+    EXPECT_EQ(2.0, Find<DataModel::IConstCaptureParam>("p")->GetInfo().GetMax());
+}
+
 TEST_F(ParamElementTest, OnlyFalseStopsClippingAndTheValueStartsAtTheDefault)
 {
     ASSERT_TRUE(Parse("<PARAM id='plain' max='10' default='3'/>"
