@@ -105,6 +105,15 @@ id CreateMenuItemTarget(Core::TIArgCommand<int>* callback, id menu)
     return target;
 }
 
+void SetMenuItemTargetMenu(id target, id menu)
+{
+    if (!target)
+        return;
+    id previous = static_cast<id>(ReadPointer(target, kMenuMember));
+    object_setInstanceVariable(target, kMenuMember, objc_retain(menu));
+    objc_release(previous);
+}
+
 Class GetFlippedViewClass(Class viewClass)
 {
     const std::unique_ptr<char[]> name(MakeObjCSubclassName("OSXGUIUtils_Flipped", viewClass));

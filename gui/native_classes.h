@@ -15,6 +15,9 @@ id CreateActionTarget(Core::ICommand* command);
 // the index of the sending item in the menu (retained by the target); nothing
 // happens without a menu. The callback is not owned.
 id CreateMenuItemTarget(Core::TIArgCommand<int>* callback, id menu);
+// Gives a menu item target another menu (retained; the previous one is
+// released).
+void SetMenuItemTargetMenu(id target, id menu);
 // The subclass of the view class whose isFlipped answers YES, made once per
 // view class; null for a null class.
 Class GetFlippedViewClass(Class viewClass);
