@@ -1,7 +1,5 @@
 #include "gui/layout/light_widget_layout_cell.h"
 
-#include <algorithm>
-
 #include "graphics/bitmap_conversions.h"
 
 namespace Orrin::GUI {
@@ -9,46 +7,8 @@ namespace Orrin::GUI {
 using Graphics::RoundToPixels;
 
 CLightWidgetLayoutCell::CLightWidgetLayoutCell(ILightWidget& widget, int hMargin, int vMargin, int spacing, int type)
-    : CGroupLayoutCell(widget.GetSize(), hMargin, vMargin, spacing, type), m_widget(widget),
-      m_widgetVisible(widget.IsVisible())
+    : TWidgetCellBase(widget, hMargin, vMargin, spacing, type)
 {
-    // The size comes from the widget unless the skin makes a dimension
-    // follow the children.
-    m_fitWidth = false;
-    m_fitHeight = false;
-    // Layout starts enabled, so the widget is listened to from the start.
-    m_sizeListener = new CSizeListener(&CLightWidgetLayoutCell::OnWidgetSizeChanged, this);
-    m_widget.GetSizeChangedEventProvider().AddListener(m_sizeListener);
-}
-
-CLightWidgetLayoutCell::~CLightWidgetLayoutCell()
-{
-    if (m_sizeListener)
-        m_widget.GetSizeChangedEventProvider().RemoveListener(m_sizeListener, true);
-}
-
-Core::C2DSize CLightWidgetLayoutCell::UnscaledWidgetSize() const
-{
-    const double scaling = GetGlobalScaling();
-    if (!(scaling > 0))
-        return Core::C2DSize();
-    const Core::C2DSize size = m_widget.GetSize();
-    return Core::C2DSize(RoundToPixels(size.width / scaling), RoundToPixels(size.height / scaling));
-}
-
-Core::C2DSize CLightWidgetLayoutCell::ScaledCellSize() const
-{
-    const double scaling = GetGlobalScaling();
-    return Core::C2DSize(RoundToPixels(std::max(m_size.width, 0) * scaling),
-                         RoundToPixels(std::max(m_size.height, 0) * scaling));
-}
-
-void CLightWidgetLayoutCell::ResizeWidget(const Core::C2DSize& size)
-{
-    const bool wasUpdating = m_updatingWidget;
-    m_updatingWidget = true;
-    m_widget.SetSize(size);
-    m_updatingWidget = wasUpdating;
 }
 
 void CLightWidgetLayoutCell::ShowWidget(bool show)
@@ -58,13 +18,7 @@ void CLightWidgetLayoutCell::ShowWidget(bool show)
 
 void CLightWidgetLayoutCell::Measure()
 {
-    if (!(m_ownWidthSet && m_ownHeightSet)) {
-        const Core::C2DSize size = UnscaledWidgetSize();
-        if (!m_ownWidthSet)
-            m_ownSize.width = size.width;
-        if (!m_ownHeightSet)
-            m_ownSize.height = size.height;
-    }
+    TakeWidgetSize();
     CGroupLayoutCell::Measure();
 }
 
@@ -100,38 +54,6 @@ void CLightWidgetLayoutCell::ArrangeAt(const Geometry::Point& origin, const Core
     // the widget.
     CGroupLayoutCell::ArrangeAt(Geometry::Point(-shift.x, -shift.y), position);
     m_origin = origin;
-}
-
-void CLightWidgetLayoutCell::EnableLayout(bool enable, bool update)
-{
-    if (enable && !m_sizeListener) {
-        m_sizeListener = new CSizeListener(&CLightWidgetLayoutCell::OnWidgetSizeChanged, this);
-        m_widget.GetSizeChangedEventProvider().AddListener(m_sizeListener);
-    } else if (!enable && m_sizeListener) {
-        m_widget.GetSizeChangedEventProvider().RemoveListener(m_sizeListener, true);
-    }
-    CGroupLayoutCell::EnableLayout(enable, update);
-}
-
-// The dimensions are marked before the group lays out again: its measure
-// would otherwise take the widget's size back over the value just given.
-void CLightWidgetLayoutCell::SetOwnSize(const Core::C2DSize& size)
-{
-    m_ownWidthSet = true;
-    m_ownHeightSet = true;
-    CGroupLayoutCell::SetOwnSize(size);
-}
-
-void CLightWidgetLayoutCell::SetOwnWidth(int width)
-{
-    m_ownWidthSet = true;
-    CGroupLayoutCell::SetOwnWidth(width);
-}
-
-void CLightWidgetLayoutCell::SetOwnHeight(int height)
-{
-    m_ownHeightSet = true;
-    CGroupLayoutCell::SetOwnHeight(height);
 }
 
 void CLightWidgetLayoutCell::OnWidgetSizeChanged()

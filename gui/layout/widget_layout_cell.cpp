@@ -1,7 +1,5 @@
 #include "gui/layout/widget_layout_cell.h"
 
-#include <algorithm>
-
 #include "graphics/bitmap_conversions.h"
 
 namespace Orrin::GUI {
@@ -11,57 +9,13 @@ using Graphics::RoundToPixels;
 CWidgetLayoutCell::CWidgetLayoutCell(IWidget& widget) : CWidgetLayoutCell(widget, 0, 0, 0, Layout::kVertical) {}
 
 CWidgetLayoutCell::CWidgetLayoutCell(IWidget& widget, int hMargin, int vMargin, int spacing, int type)
-    : CGroupLayoutCell(widget.GetSize(), hMargin, vMargin, spacing, type), m_widget(widget),
-      m_widgetVisible(widget.IsVisible())
+    : TWidgetCellBase(widget, hMargin, vMargin, spacing, type)
 {
-    // The size comes from the widget unless the skin makes a dimension
-    // follow the children.
-    m_fitWidth = false;
-    m_fitHeight = false;
-    // Layout starts enabled, so the widget is listened to from the start.
-    m_sizeListener = new CSizeListener(&CWidgetLayoutCell::OnWidgetSizeChanged, this);
-    m_widget.GetSizeChangedEventProvider().AddListener(m_sizeListener);
-}
-
-CWidgetLayoutCell::~CWidgetLayoutCell()
-{
-    if (m_sizeListener)
-        m_widget.GetSizeChangedEventProvider().RemoveListener(m_sizeListener, true);
-}
-
-Core::C2DSize CWidgetLayoutCell::UnscaledWidgetSize() const
-{
-    const double scaling = GetGlobalScaling();
-    if (!(scaling > 0))
-        return Core::C2DSize();
-    const Core::C2DSize size = m_widget.GetSize();
-    return Core::C2DSize(RoundToPixels(size.width / scaling), RoundToPixels(size.height / scaling));
-}
-
-Core::C2DSize CWidgetLayoutCell::ScaledCellSize() const
-{
-    const double scaling = GetGlobalScaling();
-    return Core::C2DSize(RoundToPixels(std::max(m_size.width, 0) * scaling),
-                         RoundToPixels(std::max(m_size.height, 0) * scaling));
-}
-
-void CWidgetLayoutCell::ResizeWidget(const Core::C2DSize& size)
-{
-    const bool wasArranging = m_arranging;
-    m_arranging = true;
-    m_widget.SetSize(size);
-    m_arranging = wasArranging;
 }
 
 void CWidgetLayoutCell::Measure()
 {
-    if (!(m_ownWidthSet && m_ownHeightSet)) {
-        const Core::C2DSize size = UnscaledWidgetSize();
-        if (!m_ownWidthSet)
-            m_ownSize.width = size.width;
-        if (!m_ownHeightSet)
-            m_ownSize.height = size.height;
-    }
+    TakeWidgetSize();
     if (!m_sizeDirty.IsDirty())
         return;
     MeasureContent(true);
@@ -120,45 +74,13 @@ void CWidgetLayoutCell::ArrangeAt(const Geometry::Point& origin, const Core::C2D
     m_origin = origin;
 }
 
-void CWidgetLayoutCell::EnableLayout(bool enable, bool update)
-{
-    if (enable && !m_sizeListener) {
-        m_sizeListener = new CSizeListener(&CWidgetLayoutCell::OnWidgetSizeChanged, this);
-        m_widget.GetSizeChangedEventProvider().AddListener(m_sizeListener);
-    } else if (!enable && m_sizeListener) {
-        m_widget.GetSizeChangedEventProvider().RemoveListener(m_sizeListener, true);
-    }
-    CGroupLayoutCell::EnableLayout(enable, update);
-}
-
-// The dimensions are marked before the group lays out again: its measure
-// would otherwise take the widget's size back over the value just given.
-void CWidgetLayoutCell::SetOwnSize(const Core::C2DSize& size)
-{
-    m_ownWidthSet = true;
-    m_ownHeightSet = true;
-    CGroupLayoutCell::SetOwnSize(size);
-}
-
-void CWidgetLayoutCell::SetOwnWidth(int width)
-{
-    m_ownWidthSet = true;
-    CGroupLayoutCell::SetOwnWidth(width);
-}
-
-void CWidgetLayoutCell::SetOwnHeight(int height)
-{
-    m_ownHeightSet = true;
-    CGroupLayoutCell::SetOwnHeight(height);
-}
-
 void CWidgetLayoutCell::OnWidgetSizeChanged()
 {
     if (m_ownWidthSet && m_ownHeightSet && !m_sizeFollowsWidget)
         return;
     Core::C2DSize size = UnscaledWidgetSize();
     if (m_sizeFollowsWidget) {
-        if (m_arranging)
+        if (m_updatingWidget)
             return;
         SetFixedSize(size);
         // The cell's limits bind the widget too.
@@ -171,7 +93,7 @@ void CWidgetLayoutCell::OnWidgetSizeChanged()
         size.width = m_ownSize.width;
     if (m_ownHeightSet)
         size.height = m_ownSize.height;
-    if (m_arranging) {
+    if (m_updatingWidget) {
         m_ownSize.width = size.width;
         return;
     }
