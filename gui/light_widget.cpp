@@ -13,6 +13,16 @@ namespace Orrin::GUI {
 
 namespace {
 
+// Announces or withdraws the data types a drop target accepts.
+void RegisterDropTypes(IInputManager& manager, IDragDropTarget& target, bool on)
+{
+    std::unique_ptr<CTypeNamesIterator> types(target.GetDataTypes());
+    if (!types)
+        return;
+    for (types->First(); !types->IsEnd(); types->Next())
+        manager.SetDropTypeRegistered(types->GetValue(), on);
+}
+
 // The child a holder carries.
 struct THolderToWidgetConverter
 {
@@ -429,13 +439,7 @@ void CLightWidget::RegisterOwnDragDrop(IInputManager* manager, bool on)
     if (!m_dragSources.empty())
         manager->SetDragSourceRegistered(on);
     for (IDragDropTarget* target : m_dropTargets)
-    {
-        std::unique_ptr<CTypeNamesIterator> types(target->GetDataTypes());
-        if (!types)
-            continue;
-        for (types->First(); !types->IsEnd(); types->Next())
-            manager->SetDropTypeRegistered(types->GetValue(), on);
-    }
+        RegisterDropTypes(*manager, *target, on);
 }
 
 void CLightWidget::RegisterDragDrop(IInputManager* manager, bool on)
@@ -628,14 +632,7 @@ bool CLightWidget::AddDropTarget(IDragDropTarget* target)
     if (!GUI::AddDropTarget(m_dropTargets, target))
         return false;
     if (IInputManager* manager = GetInputManager())
-    {
-        std::unique_ptr<CTypeNamesIterator> types(target->GetDataTypes());
-        if (types)
-        {
-            for (types->First(); !types->IsEnd(); types->Next())
-                manager->SetDropTypeRegistered(types->GetValue(), true);
-        }
-    }
+        RegisterDropTypes(*manager, *target, true);
     return true;
 }
 
@@ -644,14 +641,7 @@ bool CLightWidget::RemoveDropTarget(IDragDropTarget* target)
     if (!GUI::RemoveDropTarget(m_dropTargets, target))
         return false;
     if (IInputManager* manager = GetInputManager())
-    {
-        std::unique_ptr<CTypeNamesIterator> types(target->GetDataTypes());
-        if (types)
-        {
-            for (types->First(); !types->IsEnd(); types->Next())
-                manager->SetDropTypeRegistered(types->GetValue(), false);
-        }
-    }
+        RegisterDropTypes(*manager, *target, false);
     return true;
 }
 

@@ -10,6 +10,13 @@ inline SEL Selector(const char* name)
     return sel_registerName(name);
 }
 
+// Adds an instance method implemented by a plain function.
+template <typename Function>
+void AddMethod(Class cls, const char* name, Function function, const char* types)
+{
+    class_addMethod(cls, Selector(name), reinterpret_cast<IMP>(function), types);
+}
+
 // The class as a receiver of class messages; nil when unknown.
 inline id ClassReceiver(const char* name)
 {

@@ -117,12 +117,6 @@ void ProviderDealloc(id self, SEL selector)
     CallSuperDealloc(self, selector, DataProviderClass());
 }
 
-template <typename Function>
-void AddMethod(Class cls, const char* name, Function function, const char* types)
-{
-    class_addMethod(cls, Selector(name), reinterpret_cast<IMP>(function), types);
-}
-
 // The module's class of that base name, built by `build` on first use.
 template <typename Build>
 Class FindOrMakeClass(const char* baseName, Build build)

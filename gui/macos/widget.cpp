@@ -32,15 +32,10 @@ using Private::COSXNativeDrawEvent;
 using Private::COSXNativeEvent;
 using Private::COSXNativeHitTestEvent;
 using Private::COSXNativeNSEvent;
+using Private::AddMethod;
 using Private::Selector;
 
 namespace {
-
-template <typename Function>
-void AddMethod(Class cls, const char* name, Function function, const char* types)
-{
-    class_addMethod(cls, Selector(name), reinterpret_cast<IMP>(function), types);
-}
 
 bool RespondsTo(id object, const char* selector)
 {

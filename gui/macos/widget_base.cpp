@@ -25,15 +25,10 @@ using Private::COSXNativeBoolReturnEvent;
 using Private::COSXNativeEvent;
 using Private::COSXNativeHitTestEvent;
 using Private::COSXNativeNSEvent;
+using Private::AddMethod;
 using Private::Selector;
 
 namespace {
-
-template <typename Function>
-void AddMethod(Class cls, const char* name, Function function, const char* types)
-{
-    class_addMethod(cls, Selector(name), reinterpret_cast<IMP>(function), types);
-}
 
 NSEventType TypeOf(id event)
 {
