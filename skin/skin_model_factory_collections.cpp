@@ -58,6 +58,23 @@ struct SRecordedElement
     CNamedAttributes attributes;
 };
 
+// The element's end gives the open collection its item factory and closes
+// it; without an open collection the factory is dropped.
+template <typename Collection>
+bool HandOverItemFactory(Collection*& current, ISkinCollectionItemFactory* factory)
+{
+    if (current == nullptr)
+    {
+        delete factory;
+        return true;
+    }
+    Collection* collection = current;
+    current = nullptr;
+    if (factory != nullptr)
+        collection->SetItemFactory(factory);
+    return true;
+}
+
 } // namespace
 
 int CSkinModelFactory::ReadImportFlags(const IConstNamedAttributes& attributes) const
@@ -216,30 +233,12 @@ bool CSkinModelFactory::EndForeach()
 
 bool CSkinModelFactory::SetCollectionItemFactory(ISkinCollectionItemFactory* factory)
 {
-    if (m_currentCollection == nullptr)
-    {
-        delete factory;
-        return true;
-    }
-    CSkinCollection* collection = m_currentCollection;
-    m_currentCollection = nullptr;
-    if (factory != nullptr)
-        collection->SetItemFactory(factory);
-    return true;
+    return HandOverItemFactory(m_currentCollection, factory);
 }
 
 bool CSkinModelFactory::SetForeachItemFactory(ISkinCollectionItemFactory* factory)
 {
-    if (m_currentForeach == nullptr)
-    {
-        delete factory;
-        return true;
-    }
-    CForEachSkinCollection* collection = m_currentForeach;
-    m_currentForeach = nullptr;
-    if (factory != nullptr)
-        collection->SetItemFactory(factory);
-    return true;
+    return HandOverItemFactory(m_currentForeach, factory);
 }
 
 bool CSkinModelFactory::PrepareCollections()
