@@ -101,4 +101,15 @@ id MakeNSString(const char* text)
     return objc_msgSend<id, const char*>(string, Selector("initWithUTF8String:"), text ? text : "");
 }
 
+Core::CColor ColorFromRGB(uint32_t rgb)
+{
+    return Core::CColor(static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
+                        static_cast<uint8_t>((rgb >> 16) & 0xFF));
+}
+
+uint32_t RGBFromColor(const Core::CColor& color)
+{
+    return PackRGB(color.r, color.g, color.b);
+}
+
 } // namespace Orrin::GUI

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/color.h"
 #include "platform/objc/runtime.h"
 
 namespace Orrin::GUI {
@@ -16,6 +17,9 @@ uint32_t NSColorToRGB(id color);
 // 0 text, 1 text background, 2 window background, 3 control background;
 // black for any other index.
 uint32_t GetSystemColor(int index);
+// The packed form above and the framework's colour, both ways.
+Core::CColor ColorFromRGB(uint32_t rgb);
+uint32_t RGBFromColor(const Core::CColor& color);
 // A new (retained) string, empty for null.
 id MakeNSString(const char* text);
 

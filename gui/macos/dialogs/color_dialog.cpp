@@ -12,17 +12,6 @@ namespace {
 
 using Private::Selector;
 
-Core::CColor ToColor(uint32_t rgb)
-{
-    return Core::CColor(static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
-                        static_cast<uint8_t>((rgb >> 16) & 0xFF));
-}
-
-uint32_t ToRGB(const Core::CColor& color)
-{
-    return uint32_t{color.r} | (uint32_t{color.g} << 8) | (uint32_t{color.b} << 16);
-}
-
 void* ReadIvar(id object, const char* name)
 {
     void* value = nullptr;
@@ -41,7 +30,7 @@ void OnColorChange(id self, SEL, id)
     auto* callback = static_cast<IColorDialogCallback*>(ReadIvar(self, CColorDialog::kCallbackIvar));
     id panel = static_cast<id>(ReadIvar(self, CColorDialog::kColorPanelIvar));
     if (callback && panel)
-        callback->OnColorChange(ToColor(NSColorToRGB(objc_msgSend<id>(panel, Selector("color")))));
+        callback->OnColorChange(ColorFromRGB(NSColorToRGB(objc_msgSend<id>(panel, Selector("color")))));
 }
 
 } // namespace
@@ -83,7 +72,7 @@ bool CColorDialog::ShowModal(IWidgetBase*, IColorDialogCallback& callback)
     objc_msgSend<void, BOOL>(panel, Selector("setContinuous:"), YES);
     if (m_hasInitialColor)
     {
-        id color = MakeNSColor(ToRGB(m_initialColor));
+        id color = MakeNSColor(RGBFromColor(m_initialColor));
         objc_msgSend<void, id>(panel, Selector("setColor:"), color);
         objc_release(color);
     }
@@ -110,7 +99,7 @@ bool CColorDialog::ShowModal(IWidgetBase*, IColorDialogCallback& callback)
     objc_msgSend<void, id, id, id>(center, removeObserver, observer, colorChanged, panel);
     objc_release(observer);
 
-    callback.OnColorChange(ToColor(NSColorToRGB(objc_msgSend<id>(panel, Selector("color")))));
+    callback.OnColorChange(ColorFromRGB(NSColorToRGB(objc_msgSend<id>(panel, Selector("color")))));
     objc_release(panel);
     objc_autoreleasePoolPop(pool);
     return true;
