@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/events/event_provider.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 
 namespace Orrin::Graphics {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/geometry.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 
 namespace Orrin::Graphics {
 

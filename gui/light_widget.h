@@ -24,7 +24,7 @@
 #include "core/ownership.h"
 #include "graphics/dib_bitmap.h"
 #include "graphics/draw_surface.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 #include "gui/cursor.h"
 #include "gui/drag_drop.h"
 #include "gui/input_manager.h"

@@ -3,8 +3,8 @@
 // Actions build their info empty and set the texts afterwards.
 #pragma once
 
+#include "core/graphics_2d.h"
 #include "core/ownership.h"
-#include "datamodel/objects/2d_graphics.h"
 #include "datamodel/objects/object_info.h"
 
 namespace Orrin::DataModel::Objects {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/ownership.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 #include "gui/light_widget.h"
 
 namespace Orrin::GUI::LightWidgets {

@@ -8,7 +8,7 @@
 #include "graphics/bitmap_adapter.h"
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/draw_surface.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 #include "gui/event.h"
 #include "gui/native_coordinates.h"
 #include "gui/macos/clipboard.h"

@@ -6,7 +6,7 @@
 #include "graphics/adapted_cairo_surface.h"
 #include "graphics/cairo_glue.h"
 #include "graphics/draw_surface.h"
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 #include "gui/cursor.h"
 #include "gui/macos/osx_events.h"
 #include "gui/native_coordinates.h"

@@ -4,7 +4,7 @@
 // from a snapshot of the view.
 #pragma once
 
-#include "graphics/graphics_2d.h"
+#include "core/graphics_2d.h"
 #include "platform/objc/runtime.h"
 
 namespace Orrin::GUI {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/events/event_provider.h"
+
 namespace Orrin::DataModel::Objects {
 namespace {
 
@@ -13,8 +15,22 @@ public:
     explicit CCountedIcon(int* alive) : m_alive(alive) { ++*m_alive; }
     ~CCountedIcon() override { --*m_alive; }
 
+    // Never drawn: the info only holds the icon.
+    void Draw(Graphics::IDrawSurface&) override {}
+    bool HitTest(const Core::C2DPoint&) override { return false; }
+    bool SetOpacity(double) override { return false; }
+    Core::TArgEventProvider<const Core::C2DRectangle&>& GetInvalidateEventProvider() override { return m_invalidate; }
+    bool IsTransparent() override { return true; }
+    void ExcludeOpaqueArea(Graphics::IDrawSurface&, const Core::C2DPoint&, const Core::C2DRectangle&) override {}
+    void SetRenderingScale(double) override {}
+    Core::C2DSize GetSize() const override { return {}; }
+    Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChanged; }
+    void SetSize(const Core::C2DSize&) override {}
+
 private:
     int* m_alive;
+    Core::TArgEventProvider<const Core::C2DRectangle&> m_invalidate;
+    Core::CEventProvider m_sizeChanged;
 };
 
 TEST(CActionInfo, DeletesAnOwnedIconWhenItGoesOrIsReplacedAndABorrowedOneNever)

@@ -1,6 +1,8 @@
 // Graphics objects: sized drawers that paint themselves into a draw surface
 // and announce size changes and areas to redraw. Sizes and areas are integer
-// pixels in the object's own coordinates.
+// pixels in the object's own coordinates. The data model's action infos hold
+// one as their icon, so the interfaces sit below both; the graphics library
+// gives them their drawing.
 #pragma once
 
 #include "core/events/arg_event_provider.h"
