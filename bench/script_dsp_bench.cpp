@@ -5,17 +5,19 @@
 // script runs through the script implementation's block path, as the filter
 // runs it: host samples in, the script's processBlock, samples out.
 //
-// Before anything is timed the three are run over the same input: the
-// compiled script must give the interpreted script's output bit for bit (else
-// every run stops with an error), and the largest difference to the native
-// output is reported.
+// Before a runner is timed it is checked over the same input against the
+// interpreted script: a compiled script must leave the same doubles in the
+// block to the bit (and so the same floats for the host), the native DSP
+// floats within 1e-6 of them (its largest difference is reported), and a
+// script with an empty processBlock the input itself; otherwise the run
+// stops with an error.
 //
-// dsp_block: native (baseline), vm, jit. dsp_script: vm (baseline), jit; so
-// the ratio table gives JIT/native, VM/native and JIT/VM. The jit runs also
-// report the exits to the VM per block (0: the script stays compiled).
-// dsp_block/jit_without_fpu_reset runs the compiled script with the compiler
-// flag that leaves out the x87 reset before each registered-function call
-// (the script's array accesses are such calls), to show what it costs.
+// dsp_block: native (baseline), vm, jit, jit_without_suspend_test (the
+// compiled script without the abort test at every loop's back edge) and
+// empty_script (the block path alone, compiled); the ratio table gives
+// JIT/native, VM/native and the block path over native. dsp_script: vm
+// (baseline), jit, giving JIT/VM. Compiled runs also report their exits to
+// the VM per block (0: the script stays compiled).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -107,6 +109,9 @@ const char* const kScript = R"(
     }
 )";
 
+// The block path alone: samples go through the script untouched.
+const char* const kEmptyScript = "void processBlock(BlockData& data) {}\n";
+
 // The same DSP in C++, with the same operations in the same order.
 class CNativeDsp
 {
@@ -116,10 +121,11 @@ public:
         const double pi = 3.14159265358979323846;
         // Read at run time, so that the sine and cosine come from the same
         // library routines as the script's rather than from the compiler.
+        // The script's sin and cos are those of single precision.
         volatile double rate = kSampleRate;
         const double w0 = 2.0 * pi * 1000.0 / rate;
-        const double alpha = std::sin(w0) / (2.0 * 0.7071);
-        const double cosw = std::cos(w0);
+        const double alpha = static_cast<double>(std::sin(static_cast<float>(w0))) / (2.0 * 0.7071);
+        const double cosw = std::cos(static_cast<float>(w0));
         const double norm = 1.0 + alpha;
         b0 = (1.0 - cosw) / 2.0 / norm;
         b1 = (1.0 - cosw) / norm;
@@ -241,7 +247,7 @@ public:
 class CScriptRunner
 {
 public:
-    explicit CScriptRunner(bool jit, int extraFlags = 0) : host(48, 32, 16, 16)
+    CScriptRunner(const char* script, bool jit, int extraFlags = 0) : host(48, 32, 16, 16)
     {
         host.audioInputsCount = kChannels;
         host.audioOutputsCount = kChannels;
@@ -253,7 +259,7 @@ public:
             return;
         m_directory = directory;
         m_path = m_directory + "/dsp.cxx";
-        std::ofstream(m_path) << kScript;
+        std::ofstream(m_path) << script;
         host.scriptFilePath = m_path;
 
         // The engine takes the JIT when the program has installed it.
@@ -285,6 +291,14 @@ public:
         return impl->ProcessBlock(data);
     }
 
+    // The doubles the script left in channel `c`.
+    const double* Doubles(int c) const
+    {
+        int length = 0;
+        const double* samples = impl->GetBlockSamples(c, length);
+        return length == kBlock ? samples : nullptr;
+    }
+
     std::string Messages() const
     {
         std::string text;
@@ -306,79 +320,105 @@ private:
     std::string m_path;
 };
 
-// Runs the three over the same blocks; empty when the compiled script agrees
-// with the interpreted one to the bit, else what differs.
-struct SAgreement
+// What a runner is checked against before it is timed.
+enum class ECheck
 {
-    std::string error;
-    double nativeDifference = 0;
+    Native,      // the VM's floats
+    Compiled,    // the VM's doubles, to the bit
+    Passthrough, // the input's floats
 };
 
-const SAgreement& Agreement()
+template <typename T>
+bool SameBits(T a, T b)
 {
-    static const SAgreement agreement = [] {
-        SAgreement result;
-        CNativeRunner native;
-        CScriptRunner vm(false);
-        CScriptRunner compiled(true);
-        if (!vm.loaded || !compiled.loaded) {
-            result.error = "the script does not load:\n" + vm.Messages() + compiled.Messages();
-            return result;
-        }
-        for (int block = 0; block < 2 * kSignalBlocks && result.error.empty(); ++block) {
-            native.Block(block);
-            if (!vm.Block(block) || !compiled.Block(block)) {
-                result.error = "a block failed:\n" + vm.Messages() + compiled.Messages();
-                break;
-            }
-            for (int ch = 0; ch < kChannels; ++ch) {
-                for (int i = 0; i < kBlock; ++i) {
-                    const float v = vm.outputs.Channel(ch)[i];
-                    const float j = compiled.outputs.Channel(ch)[i];
-                    if (std::memcmp(&v, &j, sizeof v) != 0) {
-                        char text[128];
-                        std::snprintf(text, sizeof text, "block %d channel %d sample %d: vm %.9g, jit %.9g", block, ch,
-                                      i, v, j);
-                        result.error = text;
-                    }
-                    result.nativeDifference =
-                        std::max(result.nativeDifference, std::fabs(static_cast<double>(native.outputs.Channel(ch)[i]) - v));
-                }
-            }
-        }
-        return result;
-    }();
-    return agreement;
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool Agrees(benchmark::State& state)
+std::string Difference(const char* what, int block, int ch, int i, double expected, double actual)
 {
-    const SAgreement& agreement = Agreement();
-    if (!agreement.error.empty()) {
-        state.SkipWithError(agreement.error.c_str());
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: block %d channel %d sample %d: expected %.17g, got %.17g", what, block, ch,
+                  i, expected, actual);
+    return text;
+}
+
+// The largest difference between the native DSP's floats and the
+// interpreted script's seen by the check.
+double nativeDifference = 0;
+constexpr double kNativeTolerance = 1e-6;
+
+// Runs the interpreted script and the runner (`jit` and `extraFlags` for a
+// compiled one) over the same blocks: empty when they agree, else what
+// differs.
+std::string Check(ECheck check, bool jit = true, int extraFlags = 0)
+{
+    CNativeRunner native;
+    CScriptRunner vm(kScript, false);
+    CScriptRunner compiled(check == ECheck::Passthrough ? kEmptyScript : kScript, jit, extraFlags);
+    if (!vm.loaded || !compiled.loaded)
+        return "the script does not load:\n" + vm.Messages() + compiled.Messages();
+    for (int block = 0; block < 2 * kSignalBlocks; ++block) {
+        if (!vm.Block(block) || !compiled.Block(block))
+            return "a block failed:\n" + vm.Messages() + compiled.Messages();
+        if (check == ECheck::Native)
+            native.Block(block);
+        for (int ch = 0; ch < kChannels; ++ch) {
+            const float* expected = check == ECheck::Passthrough ? compiled.inputs.Channel(ch) : vm.outputs.Channel(ch);
+            const float* actual = check == ECheck::Native ? native.outputs.Channel(ch) : compiled.outputs.Channel(ch);
+            for (int i = 0; i < kBlock; ++i) {
+                // The native DSP rounds its constants apart from the script
+                // (whose sin and cos take floats), so it is held to a bound.
+                if (check == ECheck::Native) {
+                    const double difference = std::fabs(static_cast<double>(expected[i]) - actual[i]);
+                    nativeDifference = std::max(nativeDifference, difference);
+                    if (!(difference <= kNativeTolerance))
+                        return Difference("native floats", block, ch, i, expected[i], actual[i]);
+                } else if (!SameBits(expected[i], actual[i])) {
+                    return Difference("floats", block, ch, i, expected[i], actual[i]);
+                }
+            }
+            if (check != ECheck::Compiled)
+                continue;
+            const double* vmDoubles = vm.Doubles(ch);
+            const double* jitDoubles = compiled.Doubles(ch);
+            if (vmDoubles == nullptr || jitDoubles == nullptr)
+                return "the block holds no samples";
+            for (int i = 0; i < kBlock; ++i) {
+                if (!SameBits(vmDoubles[i], jitDoubles[i]))
+                    return Difference("doubles", block, ch, i, vmDoubles[i], jitDoubles[i]);
+            }
+        }
+    }
+    return {};
+}
+
+// The check of each runner, made once.
+bool Agrees(benchmark::State& state, const std::string& error)
+{
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return false;
     }
-    state.counters["|native-vm|"] = agreement.nativeDifference;
     return true;
 }
 
 void NativeBlock(benchmark::State& state)
 {
-    if (!Agrees(state))
+    static const std::string error = Check(ECheck::Native);
+    if (!Agrees(state, error))
         return;
     CNativeRunner native;
     int block = 0;
     for (auto _ : state)
         native.Block(block++);
     benchmark::DoNotOptimize(native.outputs.Channel(0)[0]);
+    state.counters["|native-vm|"] = nativeDifference;
     MarkBaseline(state);
 }
 
-void ScriptBlock(benchmark::State& state, bool jit, bool baseline, int extraFlags = 0)
+void TimeScript(benchmark::State& state, const char* script, bool jit, int extraFlags)
 {
-    if (!Agrees(state))
-        return;
-    CScriptRunner runner(jit, extraFlags);
+    CScriptRunner runner(script, jit, extraFlags);
     int block = 0;
     const uint64_t exitsBefore = asCJITCompiler::ExitsToVm();
     for (auto _ : state) {
@@ -391,25 +431,39 @@ void ScriptBlock(benchmark::State& state, bool jit, bool baseline, int extraFlag
         state.counters["exits/block"] = benchmark::Counter(
             static_cast<double>(asCJITCompiler::ExitsToVm() - exitsBefore), benchmark::Counter::kAvgIterations);
     }
-    if (baseline)
-        MarkBaseline(state);
 }
 
 void VmBlock(benchmark::State& state)
 {
-    ScriptBlock(state, false, false);
+    // The reference of every other check.
+    TimeScript(state, kScript, false, 0);
 }
+
 void JitBlock(benchmark::State& state)
 {
-    ScriptBlock(state, true, false);
+    static const std::string error = Check(ECheck::Compiled);
+    if (Agrees(state, error))
+        TimeScript(state, kScript, true, 0);
 }
-void JitNoFpu(benchmark::State& state)
+
+void JitWithoutSuspendTest(benchmark::State& state)
 {
-    ScriptBlock(state, true, false, asCJITCompiler::kSystemCallNoFpuReset);
+    static const std::string error = Check(ECheck::Compiled, true, asCJITCompiler::kNoSuspendCode);
+    if (Agrees(state, error))
+        TimeScript(state, kScript, true, asCJITCompiler::kNoSuspendCode);
 }
+
+void EmptyScriptBlock(benchmark::State& state)
+{
+    static const std::string error = Check(ECheck::Passthrough);
+    if (Agrees(state, error))
+        TimeScript(state, kEmptyScript, true, 0);
+}
+
 void VmBlockBaseline(benchmark::State& state)
 {
-    ScriptBlock(state, false, true);
+    VmBlock(state);
+    MarkBaseline(state);
 }
 
 } // namespace
@@ -417,6 +471,7 @@ void VmBlockBaseline(benchmark::State& state)
 BENCHMARK(NativeBlock)->Name("dsp_block/native");
 BENCHMARK(VmBlock)->Name("dsp_block/vm");
 BENCHMARK(JitBlock)->Name("dsp_block/jit");
-BENCHMARK(JitNoFpu)->Name("dsp_block/jit_without_fpu_reset");
+BENCHMARK(JitWithoutSuspendTest)->Name("dsp_block/jit_without_suspend_test");
+BENCHMARK(EmptyScriptBlock)->Name("dsp_block/empty_script");
 BENCHMARK(VmBlockBaseline)->Name("dsp_script/vm");
 BENCHMARK(JitBlock)->Name("dsp_script/jit");

@@ -35,8 +35,14 @@ namespace {
 std::atomic<CASEngine::JITCompilerFactory> s_jitCompilerFactory{nullptr};
 std::atomic<CASEngine::ModuleRegistration> s_moduleRegistrations[3] = {};
 
-// Passed to the JIT compiler's constructor.
-constexpr unsigned kJITCompilerOptions = 1;
+// Passed to the JIT compiler's constructor: 2 leaves out the x87 reset before
+// calls into registered functions. Compiled code does its floating point in
+// SSE registers and never leaves x87 state behind, so the reset (tens of
+// nanoseconds, before every array access) guarded nothing. Option 1 is not
+// passed: it would drop the suspend test the engine places in every loop, and
+// a compiled loop could then never be aborted (a script thread polling in
+// `while (true)` would hang the engine's tear-down).
+constexpr unsigned kJITCompilerOptions = 2;
 
 void PrepareMultithreadOnce()
 {

@@ -640,6 +640,16 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
     return finished;
 }
 
+const double* CASImpl::GetBlockSamples(int channel, int& length) const
+{
+    length = 0;
+    if (!m_block || channel < 0 || channel >= Length(m_block->samples))
+        return nullptr;
+    auto* samples = static_cast<CScriptArray*>(m_block->samples->At(static_cast<asUINT>(channel)));
+    length = Length(samples);
+    return length > 0 ? Doubles(samples) : nullptr;
+}
+
 bool CASImpl::ClearSampleBuffer()
 {
     if (m_sampleBuffer && m_sampleBuffer->GetSize() > 0)

@@ -71,6 +71,11 @@ public:
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
 
+    // The samples of `channel` as the last block's script left them, before
+    // their conversion for the host (null and 0 when there are none): the
+    // benchmarks compare interpreted and compiled scripts on them.
+    const double* GetBlockSamples(int channel, int& length) const;
+
 private:
     class CDescriptions;
     struct CBlock;

@@ -1,6 +1,5 @@
 #include "product/filter/script_block_io.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "audio/dsp/filter_properties_variations.h"
@@ -49,18 +48,6 @@ bool ComputeBlockParamValues(const CKorvaneFilterScriptTypes::ScriptHostData& ho
             end[i] = ScriptParamValue(info, host.customParameters, endValues.GetValue(index));
     }
     return true;
-}
-
-float ScriptSampleToFloat(double value, bool keepInfinities)
-{
-    const float sample = static_cast<float>(value);
-    uint32_t bits;
-    std::memcpy(&bits, &sample, sizeof bits);
-    if ((bits & 0x7F800000u) == 0)
-        return 0.0f;
-    if (!keepInfinities && std::isinf(sample))
-        return 0.0f;
-    return sample;
 }
 
 void SendScriptMIDIEvent(Orrin::Audio::MIDI::IMIDITarget& target, const uint8_t bytes[4], double timeStamp)

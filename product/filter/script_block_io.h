@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "audio/dsp/filter.h"
 #include "audio/midi/midi_target.h"
@@ -28,8 +29,20 @@ bool ComputeBlockParamValues(const CKorvaneFilterScriptTypes::ScriptHostData& ho
                              const Orrin::Audio::DSP::FilterProcessData& data, double* begin, double* end, int count);
 
 // A script's sample as the host takes it: zero and denormal results become
-// 0.0, and so do infinities unless `keepInfinities`; NaN stays NaN.
-float ScriptSampleToFloat(double value, bool keepInfinities);
+// 0.0, and so do infinities unless `keepInfinities`; NaN stays NaN. Inline:
+// it runs for every sample of every block.
+inline float ScriptSampleToFloat(double value, bool keepInfinities)
+{
+    const float sample = static_cast<float>(value);
+    uint32_t bits;
+    std::memcpy(&bits, &sample, sizeof bits);
+    if ((bits & 0x7F800000u) == 0)
+        return 0.0f;
+    // An infinity has every exponent bit and no mantissa bit.
+    if (!keepInfinities && (bits & 0x7FFFFFFFu) == 0x7F800000u)
+        return 0.0f;
+    return sample;
+}
 
 // Sends four bytes as one event: four bytes counted when each is a data
 // byte or a system-exclusive delimiter, else three.

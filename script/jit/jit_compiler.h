@@ -35,7 +35,7 @@ class Translator;
 class asCJITCompiler : public AngelScript::asIJITCompiler
 {
 public:
-    // Constructor flags. The script engine set-up passes kNoSuspendCode.
+    // Constructor flags. The script engine set-up passes kSystemCallNoFpuReset.
     enum : int
     {
         kNoSuspendCode = 0x01,          // SUSPEND writes no code; system calls skip the suspend test

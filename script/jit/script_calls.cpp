@@ -136,18 +136,24 @@ void EmitReturnCheck(ScriptCallState& state, const asDWORD* resume)
     if (resume == nullptr)
         resume = *state.instruction + 2;
 
+    // A callee that came back normally left the program pointer at our return
+    // point, the frame pointer at our frame and the context active. The frame
+    // tells a recursive callee (the same function, so the same addresses)
+    // that raised an exception or left for the VM right at that point from a
+    // real return.
     Reg a(e, Rax, 64);
     a.SetPointer(resume);
-    a.width = 64;
     a.CompareMem(At(e, Rbp, layout::RegistersProgramPointer, 64));
+    ExitToEpilogueUnless(state, JumpType::Zero);
+    Reg(e, R12, 64).CompareMem(At(e, Rbp, layout::RegistersStackFramePointer, 64));
     ExitToEpilogueUnless(state, JumpType::Zero);
 
     Reg b(e, Rax, 32);
     Reg c(e, Rcx, 64);
-    b.SetImm(0);
+    b.SetImm(asEXECUTION_ACTIVE);
     c.Load(At(e, Rbp, layout::RegistersContext, 64));
     b.CompareMem(At(e, Rcx, layout::ContextState, 32));
-    ExitToEpilogueUnless(state, JumpType::NotZero);
+    ExitToEpilogueUnless(state, JumpType::Zero);
 
     Reg(e, R13, 64).Load(At(e, Rbp, layout::RegistersStackPointer, 64));
     Reg(e, Rbx, 64).Load(At(e, Rbp, layout::RegistersValue, 64));

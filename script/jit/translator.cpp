@@ -1,7 +1,9 @@
 #include "script/jit/translator.h"
 
+#include <as_scriptengine.h>
 #include <as_scriptfunction.h>
 
+#include "script/jit/array_layout.h"
 #include "script/jit/engine_layout.h"
 #include "script/jit/executable_page.h"
 #include "script/jit/jit_compiler.h"
@@ -166,6 +168,7 @@ void Translator::TranslateNext()
         ResolveForwardJumps(index);
         ExitToVm(JumpType::Jump);
         raxContents = 0;
+        xmmContents = XmmCache{};
         pOp = Following(pOp);
         return;
     }
@@ -182,21 +185,130 @@ void Translator::TranslateNext()
         pOp = end;
         return;
     }
-    // Jumps here need not leave rax as the code before does.
+    // Jumps here need not leave rax or xmm0 as the code before does.
     raxBefore = target ? 0 : raxContents;
     raxContents = 0;
+    xmmBefore = target ? XmmCache{} : xmmContents;
+    xmmContents = XmmCache{};
+    xmmHandled = false;
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr))
             return;
     }
+    const asDWORD* instruction = pOp;
     TranslateInstruction(opcode);
+    if (!xmmHandled)
+        FinishXmmCache(opcode, instruction);
     pOp += InstructionLength(opcode);
+}
+
+bool Translator::XmmCache::Holds(int n) const
+{
+    for (int i = 0; i < count; ++i) {
+        if (variables[i] == n)
+            return true;
+    }
+    return false;
+}
+
+void Translator::XmmCache::Add(int n)
+{
+    if (Holds(n) || count == Capacity)
+        return;
+    variables[count++] = static_cast<int16_t>(n);
+}
+
+void Translator::XmmCache::Written(int n, int width)
+{
+    // A qword variable m spans the words m and m - 1.
+    const int low = width > 32 ? n - 1 : n;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const int m = variables[i];
+        if (m < low || m - 1 > n)
+            variables[kept++] = static_cast<int16_t>(m);
+    }
+    count = kept;
+}
+
+// Instructions that leave xmm0 alone and write no variable other than their
+// first argument's (at the width given), or none; every other instruction
+// ends the cache.
+void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
+{
+    int written = 0;
+    switch (opcode) {
+    case asBC_PshV4:
+    case asBC_PshVPtr:
+    case asBC_PshV8:
+    case asBC_PshC4:
+    case asBC_PshC8:
+    case asBC_PshGPtr:
+    case asBC_PshG4:
+    case asBC_PSF:
+    case asBC_PshRPtr:
+    case asBC_PshNull:
+    case asBC_PopPtr:
+    case asBC_VAR:
+    case asBC_TYPEID:
+    case asBC_LDG:
+    case asBC_LDV:
+    case asBC_CpyVtoR4:
+    case asBC_CpyVtoR8:
+    case asBC_CpyVtoG4:
+    case asBC_CMPi:
+    case asBC_CMPu:
+    case asBC_CMPIi:
+    case asBC_CMPIu:
+    case asBC_JMP:
+    case asBC_JZ:
+    case asBC_JNZ:
+    case asBC_JS:
+    case asBC_JNS:
+    case asBC_JP:
+    case asBC_JNP:
+        break;
+    case asBC_SetV1:
+    case asBC_SetV2:
+    case asBC_SetV4:
+    case asBC_CpyVtoV4:
+    case asBC_CpyGtoV4:
+    case asBC_CpyRtoV4:
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+    case asBC_IncVi:
+    case asBC_DecVi:
+    case asBC_ADDi:
+    case asBC_SUBi:
+    case asBC_MULi:
+    case asBC_ADDIi:
+    case asBC_SUBIi:
+    case asBC_MULIi:
+        written = 32;
+        break;
+    case asBC_SetV8:
+    case asBC_CpyRtoV8:
+    case asBC_ClrVPtr:
+        written = 64;
+        break;
+    case asBC_Thiscall1:
+        // Only the inline index operator leaves xmm0 alone.
+        if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(instruction)]) == 0)
+            return;
+        break;
+    default:
+        return;
+    }
+    xmmContents = xmmBefore;
+    if (written != 0)
+        xmmContents.Written(ShortArgument(instruction, 0), written);
 }
 
 bool Translator::TryPatterns(bool allowThree)
 {
-    return TryObjectPatterns(allowThree) || TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
+    return TryArrayPatterns(allowThree) || TryObjectPatterns(allowThree) || TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
 }
 
 void Translator::TranslateInstruction(asBYTE opcode)
@@ -216,10 +328,21 @@ void Translator::TranslateInstruction(asBYTE opcode)
 void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
+    unsigned char* over = nullptr;
+    if (!xmmBefore.Empty()) {
+        // The VM enters with xmm0 unknown: its way in reloads the cached
+        // variable, which the code arriving from above jumps over.
+        over = emitter.JumpShortForward(JumpType::Jump);
+    }
     SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
     jitEntries.push_back(instruction);
     if (firstJitEntry == nullptr)
         firstJitEntry = emitter.writePosition;
+    if (over != nullptr) {
+        Register(Xmm0Number, 64).Load(Variable(xmmBefore.variables[0], 64));
+        emitter.ResolveShort(over);
+        SetXmm(xmmBefore);
+    }
     unreachable = false;
 }
 

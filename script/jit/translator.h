@@ -45,6 +45,7 @@ public:
     static constexpr uint8_t Rsp = regs::Rsp, Rbp = regs::Rbp, Rsi = regs::Rsi, Rdi = regs::Rdi;
     static constexpr uint8_t R8 = regs::R8, R9 = regs::R9, R10 = regs::R10, R11 = regs::R11;
     static constexpr uint8_t R12 = regs::R12, R13 = regs::R13;
+    static constexpr uint8_t Xmm0Number = regs::Xmm0, Xmm1Number = regs::Xmm1;
     // Bytes of scratch in the native frame: [rsp], [rsp+8], [rsp+16] hold
     // values across calls.
     static constexpr int FrameScratch = 40;
@@ -122,6 +123,35 @@ public:
     static constexpr int32_t RaxStackTop = 1;
     static constexpr int32_t RaxVariable(int n) { return 4 * n + 2; }
     bool RaxHolds(int32_t contents) const { return contents != 0 && raxBefore == contents; }
+
+    // The xmm0 cache: the double variables whose value xmm0 also held when
+    // the instruction began (none at a jump target), and those it holds
+    // after. Only instructions known to leave xmm0 alone carry it on; every
+    // other one ends it, so that values on a chain of double operations pass
+    // in the register instead of through a store and a load each.
+    struct XmmCache
+    {
+        static constexpr int Capacity = 4;
+        int count = 0;
+        int16_t variables[Capacity] = {};
+
+        bool Holds(int n) const;
+        bool Empty() const { return count == 0; }
+        void Add(int n);
+        // Drops the variables that a write of `width` bits to v(n) changes.
+        void Written(int n, int width);
+    };
+    XmmCache xmmBefore;
+    XmmCache xmmContents;
+    // Set by an instruction that updated xmmContents itself.
+    bool xmmHandled = false;
+    void SetXmm(const XmmCache& contents)
+    {
+        xmmContents = contents;
+        xmmHandled = true;
+    }
+    // After an instruction that did not set the cache itself.
+    void FinishXmmCache(AngelScript::asBYTE opcode, const AngelScript::asDWORD* instruction);
 
     // A zeroed array of `entries` words that the function's code reads,
     // freed with the function.
@@ -213,6 +243,14 @@ private:
     // is entered directly or left to the VM.
     void CallScriptFunction(AngelScript::asCScriptFunction* callee);
     void LeaveForNoCallee();
+
+    // Index operators of arrays of primitive elements (translator_arrays.cpp).
+    bool TranslateArrayIndex();
+    bool TryArrayPatterns(bool allowThree);
+    // The address of element `index` (a 32-bit operand) of the array in rax,
+    // into rbx; each jump in `failures` is taken for a null array or buffer
+    // or an index out of bounds (rax, rcx and rdx are used).
+    void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures);
 
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);

@@ -94,12 +94,28 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         Register(Rcx, 8).TestReg(Register(Rcx, 8));
         ExitToVm(JumpType::NotZero);
     };
-    // dest := v(a1) op v(a2) in xmm0, single (32) or double (64).
-    auto scalar = [&](int width, void (Reg::*operation)(MemRef)) {
+    // dest := v(a1) op v(a2) in xmm0, single (32) or double (64). A double
+    // operand that xmm0 holds already is taken from there; the operands keep
+    // their order (with two NaNs, the first one's payload is the result's).
+    auto scalar = [&](int width, void (Reg::*operation)(MemRef), uint8_t registerForm = 0) {
         Reg xmm0 = Register(Xmm0, width);
-        xmm0.Load(Variable(a1, width));
-        (xmm0.*operation)(Variable(a2, width));
+        if (width == 64 && xmmBefore.Holds(a1)) {
+            (xmm0.*operation)(Variable(a2, width));
+        } else if (width == 64 && registerForm != 0 && xmmBefore.Holds(a2)) {
+            Reg xmm1 = Register(Xmm1Number, 64);
+            xmm1.Load(Variable(a1, 64));
+            emitter.OpRegReg(0xF2, false, 0x0F, registerForm, Xmm1Number, Xmm0Number);
+            xmm0.MovFrom(xmm1);
+        } else {
+            xmm0.Load(Variable(a1, width));
+            (xmm0.*operation)(Variable(a2, width));
+        }
         Variable(a0, width).StoreReg(xmm0);
+        if (width == 64) {
+            XmmCache result;
+            result.Add(a0);
+            SetXmm(result);
+        }
     };
     // ++ or -- of the float or double at [rbx].
     auto stepAtRbx = [&](int width, bool increment) {
@@ -306,17 +322,17 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         return true;
     }
     case asBC_ADDd:
-        scalar(64, &Reg::AddMem);
+        scalar(64, &Reg::AddMem, 0x58);
         return true;
     case asBC_SUBd:
-        scalar(64, &Reg::SubMem);
+        scalar(64, &Reg::SubMem, 0x5C);
         return true;
     case asBC_MULd:
-        scalar(64, &Reg::MulMem);
+        scalar(64, &Reg::MulMem, 0x59);
         return true;
     case asBC_DIVd:
         floatingZeroCheck(64);
-        scalar(64, &Reg::DivMem);
+        scalar(64, &Reg::DivMem, 0x5E);
         return true;
     case asBC_ADDIi:
     case asBC_SUBIi:
@@ -546,7 +562,10 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
             return false;
         Reg xmm0 = Register(Xmm0, 64);
         const MemRef constant = Absolute(first + 1, 64);
-        xmm0.Load(Variable(s, 64));
+        if (!xmmBefore.Holds(s))
+            xmm0.Load(Variable(s, 64));
+        XmmCache result;
+        result.Add(t);
         switch (next) {
         case asBC_ADDd: xmm0.AddMem(constant); break;
         case asBC_SUBd: xmm0.SubMem(constant); break;
@@ -557,10 +576,14 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         const asDWORD* third = Following(second);
         if (Opcode(third) == asBC_CpyVtoV8 && SameVariable(ShortArgument(third, 1), t)) {
             Variable(ShortArgument(third, 0), 64).StoreReg(xmm0);
+            result.Written(ShortArgument(third, 0), 64);
+            result.Add(t);
+            result.Add(ShortArgument(third, 0));
             pOp = Following(third);
         } else {
             pOp = third;
         }
+        SetXmm(result);
         return true;
     }
     return false;

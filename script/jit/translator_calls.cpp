@@ -86,8 +86,11 @@ bool Translator::TranslateCall(asBYTE opcode)
         CallScriptFunction(engine->scriptFunctions[IntArgument(op)]);
         return true;
     }
-    case asBC_CALLSYS:
     case asBC_Thiscall1:
+        if (TranslateArrayIndex())
+            return true;
+        [[fallthrough]];
+    case asBC_CALLSYS:
         EnsureSpace(SystemCallSpace);
         systemCalls.EmitSystemCall(engine->scriptFunctions[IntArgument(op)], nullptr, 0);
         return true;

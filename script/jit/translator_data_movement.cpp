@@ -139,10 +139,21 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         eax.Load(Variable(ShortArgument(op, 1), 32));
         Variable(a0, 32).StoreReg(eax);
         return true;
-    case asBC_CpyVtoV8:
-        rax.Load(Variable(ShortArgument(op, 1), 64));
-        Variable(a0, 64).StoreReg(rax);
+    case asBC_CpyVtoV8: {
+        const int source = ShortArgument(op, 1);
+        XmmCache contents = xmmBefore;
+        contents.Written(a0, 64);
+        if (xmmBefore.Holds(source)) {
+            Variable(a0, 64).StoreReg(Register(Xmm0Number, 64));
+            contents.Add(source);
+            contents.Add(a0);
+        } else {
+            rax.Load(Variable(source, 64));
+            Variable(a0, 64).StoreReg(rax);
+        }
+        SetXmm(contents);
         return true;
+    }
     case asBC_CpyVtoR4:
         // The 32-bit load clears the upper half of rbx.
         Register(Rbx, 32).Load(Variable(a0, 32));
@@ -192,10 +203,16 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
-    case asBC_RDR8:
-        rax.Load(At(Rbx, 0, 64));
-        Variable(a0, 64).StoreReg(rax);
+    case asBC_RDR8: {
+        // Through xmm0, which then holds the variable (a double, likely).
+        Reg xmm0 = Register(Xmm0Number, 64);
+        xmm0.Load(At(Rbx, 0, 64));
+        Variable(a0, 64).StoreReg(xmm0);
+        XmmCache contents;
+        contents.Add(a0);
+        SetXmm(contents);
         return true;
+    }
     case asBC_LDG:
         rbx.SetImm(PointerArgument(op));
         return true;

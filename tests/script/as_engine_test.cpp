@@ -149,7 +149,8 @@ TEST_F(ASEngineJIT, IsAttachedOnlyWhenAskedFor)
 
     ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
     EXPECT_EQ(s_jit.created, 1);
-    EXPECT_EQ(s_jit.options, 1u);
+    // No x87 reset before registered calls; loops keep their abort test.
+    EXPECT_EQ(s_jit.options, 2u);
     EXPECT_NE(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
     EXPECT_EQ(engine.GetScriptEngine()->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 1u);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "script/as_engine.h"
+#include "script/jit/jit_installer.h"
 #include "script/thread_script_api.h"
 #include "tests/script/script_test_support.h"
 
@@ -65,6 +66,7 @@ void tryEverything()
 
 void blockForever() { Thread::Receive(); }
 void spinForever() { int64 i = 0; while (true) { ++i; } }
+void pollForever() { while (true) { Thread::Receive(100); } }
 Thread@ inner;
 void waitForInner() { @inner = Thread::CreateThread(blockForever); inner.run(); inner.wait(); }
 
@@ -79,10 +81,12 @@ string text(any@ message)
 class ScriptThreads : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Create(false); }
+
+    void Create(bool jit)
     {
         engine.SetMessageListener(&log);
-        ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+        ASSERT_TRUE(engine.CreateEngine(nullptr, true, jit));
         ASSERT_TRUE(engine.AddScriptSection("threads", kThreadScripts, nullptr, 0));
         ASSERT_TRUE(engine.BuildModule(nullptr)) << (log.lines.size() > 1 ? log.lines[1].text : "");
     }
@@ -186,16 +190,42 @@ TEST_F(ScriptThreads, ScriptThreadsCannotCompileOrRunTextInTheWrapper)
     EXPECT_EQ(Text("exec(\"int a = 1;\"); return \"ran\";"), "ran");
 }
 
+// Interpreted and compiled: compiled loops test the abort request too.
+class ScriptThreadsTearDown : public ScriptThreads, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            jit::InstallJITCompiler();
+        Create(GetParam());
+    }
+    void TearDown() override
+    {
+        CASEngine::SetJITCompilerFactory(nullptr);
+        for (const auto& line : log.lines)
+            EXPECT_EQ(line.text.find("JIT compiler"), std::string::npos) << line.text;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptThreadsTearDown, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Compiled" : "Interpreted";
+                         });
+
 // Releasing the engine stops its threads first: blocked on a message, busy
-// in a loop, waiting for another thread, or unreferenced by any script.
-TEST_F(ScriptThreads, TearingTheEngineDownStopsItsThreads)
+// in a loop, polling for messages in a loop, waiting for another thread, or
+// unreferenced by any script.
+TEST_P(ScriptThreadsTearDown, TearingTheEngineDownStopsItsThreads)
 {
     EXPECT_EQ(Text("Thread@ a = Thread::CreateThread(blockForever); a.run();\n"
                    "Thread@ b = Thread::CreateThread(spinForever); b.run();\n"
                    "Thread@ c = Thread::CreateThread(waitForInner); c.run();\n"
+                   "Thread@ d = Thread::CreateThread(pollForever); d.run();\n"
                    "Thread::CreateThread(blockForever).run();\n"
-                   "return \"\" + a.isRunning() + b.isRunning() + c.isRunning();"),
-              "truetruetrue");
+                   "Thread::CreateThread(spinForever).run();\n"
+                   "return \"\" + a.isRunning() + b.isRunning() + c.isRunning() + d.isRunning();"),
+              "truetruetruetrue");
     engine.Release();
     EXPECT_EQ(engine.GetScriptEngine(), nullptr);
 

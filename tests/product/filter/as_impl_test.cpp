@@ -653,6 +653,22 @@ TEST_P(ASImplTest, QueueRecordsHeldByTheScriptOutliveGrowthAndDestruction)
     impl.reset(); // the script's handles go with the engine, before the queues
 }
 
+TEST_P(ASImplTest, ClosingEndsAScriptThreadThatPollsForever)
+{
+    // The engine's tear-down aborts the thread's context; a compiled loop
+    // must notice that as the interpreter does, or the close never returns.
+    ASSERT_TRUE(Load(R"(
+        Thread@ poller;
+        int polls = 0;
+        void poll() { while (true) { Thread::Receive(100); ++polls; } }
+        void initialize() { @poller = Thread::CreateThread(poll); poller.run(); }
+        void processBlock(BlockData& data) {}
+    )")) << Messages();
+    CTestBlock block(2, 4);
+    EXPECT_TRUE(impl->ProcessBlock(block.data));
+    impl.reset();
+}
+
 TEST_P(ASImplTest, ScriptsCannotUnhookTheBlockRecord)
 {
     ASSERT_TRUE(Load(R"(

@@ -395,6 +395,46 @@ TEST_F(ScriptCallsDifferentialTest, AHandleCopyAddsTheNewReferenceThenReleasesTh
     EXPECT_NE(log.find("addref 2; release 1; "), std::string::npos) << log;
 }
 
+TEST_F(ScriptCallsDifferentialTest, AnExceptionInADirectlyRecursiveCallEndsEveryLevel)
+{
+    // The deepest sum() calls a method on a null handle: the exception is
+    // raised in the callee at the very call whose return point its caller
+    // (the same function) waits for. The levels above must not run on.
+    const char* const list = R"(
+        class Node {
+            Node@ next;
+            int value;
+            Node(int v, Node@ n) { value = v; @next = n; }
+            int sum() { int below = next.sum(); reached += value; return value + below; }
+        }
+        int reached = 0;
+        int after = 0;
+        Node@ make() { return Node(1, Node(2, Node(3, Node(4, null)))); }
+    )";
+    const struct
+    {
+        const char* name;
+        const char* main;
+        const char* returned;
+    } cases[] = {
+        {"uncaught", "int main() { int r = make().sum(); after = 1; return r; }", ""},
+        {"caught", "int main() { int r = -1; try { r = make().sum(); } catch { after = 2; } return r; }", "-1"},
+        {"caught, then called again",
+         "int main() { int r = 0; for (int i = 0; i < 3; ++i) { try { r += make().sum(); } catch { ++after; } }\n"
+         "return r; }",
+         "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(std::string(list) + c.main, "int main()");
+        EXPECT_EQ(compiled.returned, c.returned);
+        if (*c.returned == 0)
+            EXPECT_EQ(compiled.exception, "Null pointer access");
+        // No level added its value after the exception.
+        EXPECT_EQ(compiled.globals[0], "reached = 0");
+    }
+}
+
 // Runs `script`'s main on a thread with a 256 KiB stack.
 ScriptOutcome RunOnSmallStack(const char* script, bool jit)
 {

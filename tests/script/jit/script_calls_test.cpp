@@ -140,9 +140,12 @@ TEST_F(ScriptCallsTest, AfterADirectCallTheContextMustBeBackAtTheReturnPoint)
     instruction = byteCode + 3;
     EmitReturnCheck(state);
     const unsigned char* at = epilogue.address;
+    // The return point, then the caller's frame (a recursive callee shares
+    // the return point), then an active context.
     EXPECT_EQ(Take(), "movabs rax, " + Text(byteCode + 5) + "; cmp rax, m64[rbp,*0,0]; je " + Text(at + 11) + "; " +
-                          Epilogue + "; mov eax, #0; mov rcx, m64[rbp,*0,56]; cmp eax, m32[rcx,*0,24]; jne " +
-                          Text(at + 11 + 14 + 2) + "; jmp " + Text(at) +
+                          Epilogue + "; cmp r12, m64[rbp,*0,8]; je " + Text(at + 11 + 8) + "; jmp " + Text(at) +
+                          "; mov eax, #6; mov rcx, m64[rbp,*0,56]; cmp eax, m32[rcx,*0,24]; je " +
+                          Text(at + 11 + 8 + 16) + "; jmp " + Text(at) +
                           "; mov r13, m64[rbp,*0,16]; mov rbx, m64[rbp,*0,24]");
 }
 

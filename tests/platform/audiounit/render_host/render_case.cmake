@@ -9,7 +9,8 @@
 #   RENDER, PACKER, WAV_TOOL  the programs
 #   MODULE, SCRIPT, WORK      as above
 #   CASE                      gain | transpose | transport | initialize_fails |
-#                             corrupted_project | tampered_script | workgroup
+#                             corrupted_project | tampered_script | workgroup |
+#                             looping_thread
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable RENDER PACKER WAV_TOOL MODULE SCRIPT WORK CASE)
@@ -119,6 +120,13 @@ elseif(CASE STREQUAL "initialize_fails")
     message(FATAL_ERROR "The output differs from the input.")
   endif()
   expect_contains("${report}" "Status: Error: failed to initialize script\n")
+elseif(CASE STREQUAL "looping_thread")
+  # The render ended (its script thread was stopped) with the input passed
+  # through.
+  if(NOT rendered STREQUAL original)
+    message(FATAL_ERROR "The output differs from the input.")
+  endif()
+  expect_contains("${report}" "Status: Script successfully loaded\n")
 elseif(CASE STREQUAL "workgroup")
   # The script runs on a thread of its own, which joins the render thread's
   # workgroup before the blocks it computes.

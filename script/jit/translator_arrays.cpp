@@ -1,0 +1,103 @@
+// The index operator of arrays of primitive elements, inline: a null test of
+// the array, a bounds test against its length and the element's address in
+// the value register, where the call would have left it. A failed test hands
+// the call to the VM with the VM stack as the call expects it, so the VM
+// calls the operator itself and raises its exception ("Null pointer access",
+// "Index out of bounds"), exactly as when it runs the function.
+#include <as_scriptengine.h>
+
+#include <vector>
+
+#include "script/jit/array_layout.h"
+#include "script/jit/translator.h"
+
+using namespace AngelScript;
+using assembler::JumpType;
+using assembler::MemRef;
+using assembler::Reg;
+
+namespace jit {
+namespace {
+
+constexpr uint32_t ArrayIndexSpace = 192;
+// The call's arguments on the VM stack: the array, then the 32-bit index.
+constexpr int ArgumentBytes = 8 + 4;
+
+} // namespace
+
+void Translator::EmitArrayElementAddress(int elementSize, MemRef index, std::vector<unsigned char*>& failures)
+{
+    Reg rax = Register(Rax);
+    Reg rcx = Register(Rcx);
+    Reg edx = Register(Rdx, 32);
+    rax.AndReg(rax);
+    failures.push_back(emitter.JumpShortForward(JumpType::Zero));
+    rcx.Load(At(Rax, layout::ArrayBuffer, 64));
+    rcx.AndReg(rcx);
+    failures.push_back(emitter.JumpShortForward(JumpType::Zero));
+    // The 32-bit load clears the upper half of rdx for the address below.
+    edx.Load(index);
+    edx.CompareMem(At(Rcx, layout::ArrayBufferLength, 32));
+    failures.push_back(emitter.JumpShortForward(JumpType::NotBelow));
+    MemRef element = At(Rcx, layout::ArrayBufferData, 64);
+    element.index = Rdx;
+    element.scale = static_cast<uint8_t>(elementSize);
+    Register(Rbx).LoadAddress(element);
+}
+
+// Thiscall1 with the array and the index on the VM stack.
+bool Translator::TranslateArrayIndex()
+{
+    const int elementSize = InlineArrayElementSize(engine->scriptFunctions[IntArgument(pOp)]);
+    if (elementSize == 0)
+        return false;
+    EnsureSpace(ArrayIndexSpace);
+    std::vector<unsigned char*> failures;
+    Register(Rax).Load(Stack(0, 64));
+    EmitArrayElementAddress(elementSize, Stack(8, 32), failures);
+    Register(R13).AddImm(ArgumentBytes);
+    unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
+    for (unsigned char* slot : failures)
+        emitter.ResolveShort(slot);
+    ExitToVm(JumpType::Jump);
+    emitter.ResolveShort(done);
+    return true;
+}
+
+// PshV4 i; PshVPtr a; Thiscall1: the index and the array straight from their
+// variables. Only the way to the VM pushes them.
+bool Translator::TryArrayPatterns(bool allowThree)
+{
+    const asDWORD* first = pOp;
+    const asDWORD* second = Following(first);
+    const asDWORD* third = Following(second);
+    if (!allowThree || pendingStackBytes != 0 || Opcode(first) != asBC_PshV4 || Opcode(second) != asBC_PshVPtr ||
+        Opcode(third) != asBC_Thiscall1)
+        return false;
+    const int elementSize = InlineArrayElementSize(engine->scriptFunctions[IntArgument(third)]);
+    if (elementSize == 0)
+        return false;
+    const int index = ShortArgument(first, 0);
+    const int array = ShortArgument(second, 0);
+    EnsureSpace(ArrayIndexSpace);
+    std::vector<unsigned char*> failures;
+    Reg rax = Register(Rax);
+    rax.Load(Variable(array, 64));
+    EmitArrayElementAddress(elementSize, Variable(index, 32), failures);
+    unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
+    for (unsigned char* slot : failures)
+        emitter.ResolveShort(slot);
+    Register(R13).SubImm(ArgumentBytes);
+    Reg eax = Register(Rax, 32);
+    eax.Load(Variable(index, 32));
+    Stack(8, 32).StoreReg(eax);
+    rax.Load(Variable(array, 64));
+    Stack(0, 64).StoreReg(rax);
+    ExitToVmAt(JumpType::Jump, third);
+    emitter.ResolveShort(done);
+    SetXmm(xmmBefore);
+    pOp = Following(third);
+    return true;
+}
+
+} // namespace jit
