@@ -581,10 +581,21 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
         const Orrin::Audio::DSP::IAudioStream& stream = data.inputs->GetItem(c);
         const float* samples = stream.GetBuffer();
         const int stride = stream.GetStride();
-        const int available = stride == 0 ? frames : std::min(frames, stream.GetLength());
+        const int available = !samples ? 0 : stride == 0 ? frames : std::clamp(stream.GetLength(), 0, frames);
         double* target = Doubles(channel);
-        for (int i = 0; i < frames; ++i)
-            target[i] = samples && i < available ? static_cast<double>(samples[i * stride]) : 0.0;
+        // Separate loops without tests per sample: the contiguous one is
+        // vectorised.
+        if (stride == 1)
+        {
+            for (int i = 0; i < available; ++i)
+                target[i] = static_cast<double>(samples[i]);
+        }
+        else
+        {
+            for (int i = 0; i < available; ++i)
+                target[i] = static_cast<double>(samples[i * stride]);
+        }
+        std::fill(target + available, target + frames, 0.0);
     }
 
     block.inputQueue.SetLength(0);

@@ -328,21 +328,20 @@ void Translator::TranslateInstruction(asBYTE opcode)
 void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
-    unsigned char* over = nullptr;
-    if (!xmmBefore.Empty()) {
-        // The VM enters with xmm0 unknown: its way in reloads the cached
-        // variable, which the code arriving from above jumps over.
-        over = emitter.JumpShortForward(JumpType::Jump);
+    if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
+        // The VM enters with xmm0 unknown: its way in, written after the
+        // function's code, reloads the cached variable first. The code
+        // arriving from above runs on without a jump.
+        reloadingEntries.push_back({instruction, emitter.writePosition, xmmBefore.variables[0]});
+        jitEntries.push_back(instruction);
+        SetXmm(xmmBefore);
+        unreachable = false;
+        return;
     }
     SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
     jitEntries.push_back(instruction);
     if (firstJitEntry == nullptr)
         firstJitEntry = emitter.writePosition;
-    if (over != nullptr) {
-        Register(Xmm0Number, 64).Load(Variable(xmmBefore.variables[0], 64));
-        emitter.ResolveShort(over);
-        SetXmm(xmmBefore);
-    }
     unreachable = false;
 }
 
@@ -372,6 +371,13 @@ void Translator::FinishFunction()
         ExitToVmAt(JumpType::Jump, start + index);
     }
     forwardJumps.clear();
+    for (const ReloadingEntry& entry : reloadingEntries) {
+        EnsureSpace(ExitSpace);
+        SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
+        Register(Xmm0Number, 64).Load(Variable(entry.variable, 64));
+        emitter.JumpTo(JumpType::Jump, entry.code);
+    }
+    reloadingEntries.clear();
 }
 
 void Translator::ExitToVm(JumpType condition, bool skipCurrent)

@@ -188,6 +188,15 @@ public:
     EpilogueState epilogue;
     unsigned char* firstJitEntry = nullptr;
     std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
+    // JitEntries met with xmm0 cached: the VM's way in, written at the end,
+    // reloads `variable` into xmm0 and goes on at `code`.
+    struct ReloadingEntry
+    {
+        AngelScript::asDWORD* instruction;
+        const unsigned char* code;
+        int variable;
+    };
+    std::vector<ReloadingEntry> reloadingEntries;
     std::vector<std::unique_ptr<uint64_t[]>> blocks;
     // A switch table being filled: each instruction that gets code from here
     // on stores its code's address in the next entry, until all are filled.
