@@ -308,7 +308,7 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
 
 bool Translator::TryPatterns(bool allowThree)
 {
-    return TryArrayPatterns(allowThree) || TryObjectPatterns(allowThree) || TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
+    return TryArrayPatterns(allowThree) || TryCountedArrayPattern() || TryObjectPatterns(allowThree) || TryDataMovementPatterns(allowThree) || TryArithmeticPatterns(allowThree) || TryComparisonPatterns();
 }
 
 void Translator::TranslateInstruction(asBYTE opcode)

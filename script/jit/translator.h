@@ -256,6 +256,7 @@ private:
     // Index operators of arrays of primitive elements (translator_arrays.cpp).
     bool TranslateArrayIndex();
     bool TryArrayPatterns(bool allowThree);
+    bool TryCountedArrayPattern();
     // The address of element `index` (a 32-bit operand) of the array in rax,
     // into rbx; each jump in `failures` is taken for a null array or buffer
     // or an index out of bounds (rax, rcx and rdx are used).

@@ -100,4 +100,80 @@ bool Translator::TryArrayPatterns(bool allowThree)
     return true;
 }
 
+// RefCpyV t; Thiscall1 (inline index); JitEntry; a read or write of the
+// element (RDR or WRTV, a read's copy on); FREE t. The temporary reference
+// only keeps the array alive across the call, which no longer exists: while
+// t is null, the array is indexed from the VM stack with neither the
+// reference nor its release, and the code goes on after the FREE. Any
+// failure leaves at the RefCpyV with nothing done, so the VM runs it all.
+// The instructions from the JitEntry on are still translated as they stand,
+// for a VM that comes back there.
+bool Translator::TryCountedArrayPattern()
+{
+    const asDWORD* copy = pOp;
+    if (Opcode(copy) != asBC_RefCpyV || pendingStackBytes != 0)
+        return false;
+    const asDWORD* call = Following(copy);
+    const asDWORD* entry = call < end ? Following(call) : end;
+    const asDWORD* access = entry < end ? Following(entry) : end;
+    if (access >= end || Opcode(call) != asBC_Thiscall1 || Opcode(entry) != asBC_JitEntry)
+        return false;
+    const int elementSize = InlineArrayElementSize(engine->scriptFunctions[IntArgument(call)]);
+    const asBYTE accessOp = Opcode(access);
+    const bool read = accessOp == asBC_RDR8 || accessOp == asBC_RDR4;
+    const bool write = accessOp == asBC_WRTV8 || accessOp == asBC_WRTV4;
+    if (elementSize == 0 || (!read && !write))
+        return false;
+    const int width = accessOp == asBC_RDR8 || accessOp == asBC_WRTV8 ? 64 : 32;
+    const asDWORD* free = Following(access);
+    const asDWORD* copyOn = nullptr;
+    if (read && free < end && Opcode(free) == (width == 64 ? asBC_CpyVtoV8 : asBC_CpyVtoV4) &&
+        ShortArgument(free, 1) == ShortArgument(access, 0)) {
+        copyOn = free;
+        free = Following(free);
+    }
+    const asDWORD* after = free < end ? Following(free) : end;
+    const int temporary = ShortArgument(copy, 0);
+    if (after >= end || Opcode(free) != asBC_FREE || ShortArgument(free, 0) != temporary ||
+        PointerArgument(free) != PointerArgument(copy))
+        return false;
+    for (const asDWORD* p = call; p <= free; p = Following(p)) {
+        if (IsJumpTarget(p))
+            return false;
+    }
+
+    EnsureSpace(ArrayIndexSpace);
+    std::vector<unsigned char*> failures;
+    Reg rax = Register(Rax);
+    rax.Load(Variable(temporary, 64));
+    rax.AndReg(rax);
+    failures.push_back(emitter.JumpShortForward(JumpType::NotZero));
+    rax.Load(Stack(0, 64));
+    EmitArrayElementAddress(elementSize, Stack(8, 32), failures);
+    Register(R13).AddImm(ArgumentBytes);
+    const int variable = ShortArgument(access, 0);
+    if (read) {
+        Reg value = width == 64 ? Register(Xmm0Number, 64) : Register(Rax, 32);
+        value.Load(At(Rbx, 0, width));
+        Variable(variable, width).StoreReg(value);
+        if (copyOn != nullptr)
+            Variable(ShortArgument(copyOn, 0), width).StoreReg(value);
+    } else {
+        Reg value = Register(Rax, width);
+        value.Load(Variable(variable, width));
+        At(Rbx, 0, width).StoreReg(value);
+    }
+    // On after the FREE, which then starts with nothing cached.
+    if (instructionTable[IndexOf(after)] == 0)
+        instructionTable[IndexOf(after)] = 1;
+    unsigned char* onward = emitter.JumpLongForward(JumpType::Jump);
+    forwardJumps[IndexOf(after)].push_back(onward);
+    for (unsigned char* slot : failures)
+        emitter.ResolveShort(slot);
+    ExitToVm(JumpType::Jump);
+    // The JitEntry's code follows, reached only from the VM.
+    pOp = entry;
+    return true;
+}
+
 } // namespace jit
