@@ -7,11 +7,15 @@ namespace Orrin::Audio::Plugin {
 
 struct CAudioPluginOptions
 {
+    // The skin GUI offers saving presets ("Save", "Save As...", "Save As User
+    // Default"). Only the GUI reads it: the internals save state regardless.
+    bool presetsSavingEnabled = true;
     // Most undo steps kept.
     int undoHistorySize = 128;
-    // For the GUI.
-    bool guiFlag0 = true;
-    // 0 off, 1 on, 2 detected when the internals are built.
+    // The skin GUI offers its skin choices and settings.
+    bool skinOptionsEnabled = true;
+    // The factory presets layout: 0 off (the factory tree is one submenu), 1
+    // on, 2 detected when the internals are built.
     int factoryPresetsSubfolderMode = 2;
     // Measures the CPU load and shows the meter to the GUI.
     bool cpuMeterEnabled = false;

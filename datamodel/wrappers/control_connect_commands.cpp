@@ -10,5 +10,19 @@ template class TConnectByRefCommand<DataModel::Controls::CParamViewer, DataModel
 template class TConnectByRefCommand<DataModel::Controls::CParamTextControl, DataModel::ICaptureParam>;
 template class TConnectByRefCommand<DataModel::Controls::CCurveViewer, DataModel::IConstCaptureCurve>;
 template class TConnectByRefCommand<DataModel::Controls::CSurfaceViewer, DataModel::IConstCaptureSurface>;
+template class TConnectByRefCommand<DataModel::Controls::CActionControl, DataModel::Objects::IConstAction>;
+
+CActionControlConnectCommand* NewActionControlConnectCommand(const IConstAppObjectsDictionary* objects,
+                                                             DataModel::Controls::CActionControl* control,
+                                                             const Containers::IConstNamedAttributes& attributes)
+{
+    const char* identifier = attributes.GetValue("action");
+    if (!identifier)
+        identifier = attributes.GetValue("action_id");
+    if (!identifier)
+        return nullptr;
+    return NewControlConnectCommand<DataModel::Controls::CActionControl, DataModel::Objects::IConstAction>(
+        objects, control, identifier);
+}
 
 } // namespace Orrin::AppEngine

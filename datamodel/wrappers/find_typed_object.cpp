@@ -6,10 +6,15 @@ namespace Orrin::AppEngine::LookupDetail {
 
 namespace {
 
+void Log(Core::IMessageLog* log, const std::string& message)
+{
+    if (log)
+        log->LogMessage(Core::IMessageLog::kError, message.c_str(), 0);
+}
+
 void Log(const IConstAppObjectsDictionary& objects, const std::string& message)
 {
-    if (Core::IMessageLog* log = objects.GetMessageLog())
-        log->LogMessage(Core::IMessageLog::kError, message.c_str(), 0);
+    Log(objects.GetMessageLog(), message);
 }
 
 const char* TextOf(const char* identifier)
@@ -32,6 +37,20 @@ void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* iden
 {
     if (report)
         Log(objects, std::string(TextOf(identifier)) + ": Unknown " + kindName + " identifier (wrong object type).");
+}
+
+Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* identifier, Core::IMessageLog* log)
+{
+    Runtime::IDynamicObject* object = identifier ? model.FindObject(identifier) : nullptr;
+    if (!object && log)
+        Log(log, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
+    return object;
+}
+
+void ReportWrongType(Core::IMessageLog* log, const char* identifier, const char* kindWord)
+{
+    if (log)
+        Log(log, std::string(TextOf(identifier)) + ": Unknown " + TextOf(kindWord) + " identifier (wrong object type).");
 }
 
 } // namespace Orrin::AppEngine::LookupDetail

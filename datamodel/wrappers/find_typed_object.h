@@ -6,14 +6,22 @@
 // Each interface that can be looked up has a kind name, used in the
 // wrong-type message, and answers to its type record's GUID text. The
 // IDynamicObject form hands back the object found, of whatever kind.
+//
+// Skin actions look their attributes' identifiers up through the connection
+// they are given, into their own log, and name the kind in their own words:
+//
+//   m_target = FindTypedObject<IConstAction>(model, id, m_log);             // "action"
+//   m_alive = FindTypedObject<ICaptureParam>(model, id, m_log, "object");
 #pragma once
 
 #include <type_traits>
 
 #include "core/events/notify.h"
+#include "core/files/message_log.h"
 #include "core/runtime/dynamic_object.h"
 #include "core/runtime/type_info.h"
 #include "datamodel/objects/action.h"
+#include "datamodel/objects/app_model_connect.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/values/collection.h"
 #include "datamodel/values/param_info.h"
@@ -85,6 +93,10 @@ Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects,
 void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* identifier, const char* kindName,
                      bool report);
 
+// The same two messages for action lookups, into `log` when there is one.
+Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* identifier, Core::IMessageLog* log);
+void ReportWrongType(Core::IMessageLog* log, const char* identifier, const char* kindWord);
+
 } // namespace LookupDetail
 
 // The object under the identifier seen through Interface, or null. A null
@@ -107,6 +119,69 @@ Interface* FindTypedObject(const IConstAppObjectsDictionary& objects, const char
             const_cast<void*>(object->GetConstMember(Runtime::GetInterfaceGUID<Interface>())));
         if (!answer)
             LookupDetail::ReportWrongType(objects, identifier, TObjectKind<Interface>::kName, report);
+        return answer;
+    }
+}
+
+// The words actions name their usual interfaces with. Other words are given
+// by the caller: "writable param" (the writable parameter again) and
+// "object" (whatever the action wants under that name).
+template <typename Interface>
+struct TActionKindWord;
+
+template <>
+struct TActionKindWord<DataModel::ICaptureString>
+{
+    static constexpr const char* kWord = "writable string";
+};
+template <>
+struct TActionKindWord<DataModel::ICaptureParam>
+{
+    static constexpr const char* kWord = "writable parameter";
+};
+template <>
+struct TActionKindWord<DataModel::IConstCaptureParam>
+{
+    static constexpr const char* kWord = "parameter";
+};
+template <>
+struct TActionKindWord<DataModel::IConstCaptureString>
+{
+    static constexpr const char* kWord = "string";
+};
+template <>
+struct TActionKindWord<DataModel::Objects::IConstAction>
+{
+    static constexpr const char* kWord = "action";
+};
+// Never named: whatever is found is an object.
+template <>
+struct TActionKindWord<Runtime::IDynamicObject>
+{
+    static constexpr const char* kWord = "object";
+};
+
+// The lookup of an action's Connect: the object under the identifier seen
+// through Interface, or null after a message in `log` (none: silent). While
+// skins are declared the connection finds nothing, which is expected and
+// goes to a log the declaration pass has already taken away.
+template <typename Interface>
+Interface* FindTypedObject(IAppModelConnect& model, const char* identifier, Core::IMessageLog* log,
+                           const char* kindWord = TActionKindWord<Interface>::kWord)
+{
+    Runtime::IDynamicObject* object = LookupDetail::FindReported(model, identifier, log);
+    if constexpr (std::is_same_v<Interface, Runtime::IDynamicObject>)
+    {
+        return object;
+    }
+    else
+    {
+        if (!object)
+            return nullptr;
+        auto* answer = static_cast<Interface*>(
+            const_cast<void*>(object->GetConstMember(Runtime::GetInterfaceGUID<Interface>())));
+        if (!answer)
+            LookupDetail::ReportWrongType(log, identifier, kindWord);
         return answer;
     }
 }

@@ -104,8 +104,9 @@ double GetDefaultOutputDataRate()
 
 void GetPluginOptions(Orrin::Audio::Plugin::CAudioPluginOptions& options)
 {
+    options.presetsSavingEnabled = true;
     options.undoHistorySize = 128;
-    options.guiFlag0 = false;
+    options.skinOptionsEnabled = false;
     // Decided when the instance is built.
     options.factoryPresetsSubfolderMode = 2;
     options.cpuMeterEnabled = true;

@@ -31,6 +31,9 @@ CGUIConnections FullRecord()
     record.cpuMeter = Fake<ICpuMeter>(4);
     record.options.cpuMeterEnabled = true;
     record.options.undoHistorySize = 7;
+    record.options.presetsSavingEnabled = false;
+    record.options.skinOptionsEnabled = false;
+    record.options.factoryPresetsSubfolderMode = 0;
     record.SetFormatName("AU");
     return record;
 }
@@ -47,6 +50,9 @@ TEST(CGUIConnectionsTest, CopyTakesEveryValueAndCopyFromNullResets)
     EXPECT_STREQ("AU", copy.GetFormatName());
     EXPECT_EQ(7, copy.GetOptions().undoHistorySize);
     EXPECT_TRUE(copy.GetOptions().cpuMeterEnabled);
+    EXPECT_FALSE(copy.GetOptions().presetsSavingEnabled);
+    EXPECT_FALSE(copy.GetOptions().skinOptionsEnabled);
+    EXPECT_EQ(0, copy.GetOptions().factoryPresetsSubfolderMode);
 
     copy.CopyFrom(nullptr);
     EXPECT_EQ(nullptr, copy.GetProductInfo());
@@ -56,6 +62,8 @@ TEST(CGUIConnectionsTest, CopyTakesEveryValueAndCopyFromNullResets)
     EXPECT_STREQ("", copy.GetFormatName());
     EXPECT_EQ(128, copy.GetOptions().undoHistorySize);
     EXPECT_FALSE(copy.GetOptions().cpuMeterEnabled);
+    EXPECT_TRUE(copy.GetOptions().presetsSavingEnabled);
+    EXPECT_TRUE(copy.GetOptions().skinOptionsEnabled);
     EXPECT_EQ(2, copy.GetOptions().factoryPresetsSubfolderMode);
 }
 

@@ -1,12 +1,15 @@
 #include "datamodel/wrappers/find_typed_object.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_param.h"
+#include "datamodel/objects/capture_string.h"
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -124,6 +127,119 @@ TEST(FindTypedObject, AWritableParameterIsFoundAsBothKindsAndAReadOnlyOneOnlyAsR
     EXPECT_EQ(FindTypedObject<Runtime::IDynamicObject>(fixture.objects, "meter", true),
               fixture.objects.FindObject("meter"));
     EXPECT_EQ(fixture.log.messages.size(), 1u);
+}
+
+// A connection over the fixture's dictionary, as actions see the model.
+class CDictionaryConnect : public IAppModelConnect
+{
+public:
+    explicit CDictionaryConnect(const IConstAppObjectsDictionary& objects) : m_objects(objects) {}
+    Runtime::IDynamicObject* FindObject(const char* identifier) override { return m_objects.FindObject(identifier); }
+    System::IThreadInvoker* GetThreadInvoker() override { return nullptr; }
+    System::ITimerProvider* GetTimerProvider() override { return nullptr; }
+
+private:
+    const IConstAppObjectsDictionary& m_objects;
+};
+
+struct SActionObjects : CLookupFixture
+{
+    SActionObjects()
+    {
+        AddString("text", text);
+        AddConstString("label", label);
+        AddParam("gain", gain);
+        AddConstParam("meter", meter);
+        objects.AddObject("run", MakeActionObject(context, action, false), true);
+    }
+
+    Objects::CCaptureString text, label;
+    Objects::CCaptureParam gain, meter;
+    Objects::CAction action;
+};
+
+struct SWordRow
+{
+    const char* word;
+    const char* right;
+    const char* wrong;
+    std::function<const void*(IAppModelConnect&, const char*, Core::IMessageLog*)> find;
+};
+
+// The lookup with the interface's own word, or with `word` when given.
+template <typename I>
+SWordRow Word(const char* word, const char* right, const char* wrong, bool explicitWord = false)
+{
+    return {word, right, wrong,
+            [word, explicitWord](IAppModelConnect& model, const char* identifier, Core::IMessageLog* log) {
+                return static_cast<const void*>(explicitWord ? FindTypedObject<I>(model, identifier, log, word)
+                                                             : FindTypedObject<I>(model, identifier, log));
+            }};
+}
+
+TEST(FindTypedObjectForActions, EachWordFindsItsInterfaceAndNamesItselfWhenTheTypeIsWrong)
+{
+    SActionObjects fixture;
+    CDictionaryConnect model(fixture.objects);
+    const SWordRow rows[] = {
+        Word<ICaptureString>("writable string", "text", "label"),
+        Word<ICaptureParam>("writable parameter", "gain", "meter"),
+        Word<ICaptureParam>("writable param", "gain", "meter", true),
+        Word<IConstCaptureParam>("parameter", "meter", "text"),
+        Word<IConstCaptureString>("string", "label", "gain"),
+        Word<Objects::IConstAction>("action", "run", "gain"),
+        Word<IConstCaptureString>("object", "text", "run", true),
+        Word<ICaptureParam>("object", "gain", "label", true),
+    };
+    const std::map<std::string, const void*> expected = {
+        {"text", static_cast<ICaptureString*>(&fixture.text)},
+        {"label", static_cast<IConstCaptureString*>(&fixture.label)},
+        {"gain", static_cast<ICaptureParam*>(&fixture.gain)},
+        {"meter", static_cast<IConstCaptureParam*>(&fixture.meter)},
+        {"run", static_cast<Objects::IConstAction*>(&fixture.action)},
+    };
+    for (const SWordRow& row : rows)
+    {
+        SCOPED_TRACE(row.word);
+        Testing::CRecordingLog log;
+        EXPECT_EQ(row.find(model, row.right, &log), expected.at(row.right));
+        EXPECT_TRUE(log.messages.empty());
+        EXPECT_EQ(row.find(model, row.wrong, &log), nullptr);
+        EXPECT_EQ(row.find(model, "nothing", &log), nullptr);
+        EXPECT_EQ(log.messages,
+                  (std::vector<std::string>{std::string(row.wrong) + ": Unknown " + row.word +
+                                                " identifier (wrong object type).",
+                                            "nothing: Unknown identifier (object does not exist)."}));
+        EXPECT_EQ(log.types, (std::vector<int>{0, 0}));
+        // The dictionary's own log hears nothing of actions' lookups.
+        EXPECT_TRUE(fixture.log.messages.empty());
+        // Without a log the answers are the same and nothing is written.
+        EXPECT_EQ(row.find(model, row.right, nullptr), expected.at(row.right));
+        EXPECT_EQ(row.find(model, row.wrong, nullptr), nullptr);
+        EXPECT_EQ(row.find(model, "nothing", nullptr), nullptr);
+    }
+}
+
+TEST(FindTypedObjectForActions, ANullIdentifierIsNeverLookedUpAndReadsAsEmpty)
+{
+    class CCountingConnect : public CDictionaryConnect
+    {
+    public:
+        using CDictionaryConnect::CDictionaryConnect;
+        Runtime::IDynamicObject* FindObject(const char* identifier) override
+        {
+            ++lookups;
+            return CDictionaryConnect::FindObject(identifier);
+        }
+        int lookups = 0;
+    };
+    SActionObjects fixture;
+    CCountingConnect model(fixture.objects);
+    Testing::CRecordingLog log;
+    EXPECT_EQ(FindTypedObject<Objects::IConstAction>(model, nullptr, &log), nullptr);
+    EXPECT_EQ(FindTypedObject<Runtime::IDynamicObject>(model, "gain", &log), fixture.objects.FindObject("gain"));
+    EXPECT_EQ(model.lookups, 1);
+    EXPECT_EQ(log.messages, std::vector<std::string>{": Unknown identifier (object does not exist)."});
 }
 
 } // namespace

@@ -144,8 +144,9 @@ TEST_F(PlayerDefinitionTest, TheCallbacksAnswerFromTheGlobalProject)
 TEST_F(PlayerDefinitionTest, TheOptionsAreThePlayers)
 {
     Orrin::Audio::Plugin::CAudioPluginOptions options;
+    options.presetsSavingEnabled = false;
     options.undoHistorySize = 7;
-    options.guiFlag0 = true;
+    options.skinOptionsEnabled = true;
     options.factoryPresetsSubfolderMode = 0;
     options.cpuMeterEnabled = false;
     options.guiFlag1 = options.guiFlag2 = options.guiFlag3 = false;
@@ -154,8 +155,9 @@ TEST_F(PlayerDefinitionTest, TheOptionsAreThePlayers)
     options.selectableIOConfiguration = true;
     options.extra = "x";
     GetPluginOptions(options);
+    EXPECT_TRUE(options.presetsSavingEnabled);
     EXPECT_EQ(options.undoHistorySize, 128);
-    EXPECT_FALSE(options.guiFlag0);
+    EXPECT_FALSE(options.skinOptionsEnabled);
     EXPECT_EQ(options.factoryPresetsSubfolderMode, 2);
     EXPECT_TRUE(options.cpuMeterEnabled);
     EXPECT_TRUE(options.guiFlag1);
