@@ -141,7 +141,7 @@ public:
             else
                 dynamicObject = Make(m_model.m_objectContext, value, kExtra);
             if constexpr (Form == EForm::kTimerProxy)
-                dynamicObject->AddMember(
+                dynamicObject->AddStaticMember(
                     new Core::TOwnership<Core::IRefreshTime>(static_cast<Core::IRefreshTime*>(object), false),
                     Runtime::GetInterfaceGUID<Core::IRefreshTime>());
             ok = registered = m_model.m_allObjects.AddObject(id, dynamicObject, true);
@@ -302,8 +302,8 @@ private:
         if (!Required(name))
             return true;
         auto* dynamicObject = new CDynamicObject(1);
-        dynamicObject->AddMember(new Core::TOwnership<const IConstParamInfo>(&info, false),
-                                 Runtime::GetInterfaceGUID<IConstParamInfo>());
+        dynamicObject->AddStaticMember(new Core::TOwnership<const IConstParamInfo>(&info, false),
+                                       Runtime::GetInterfaceGUID<IConstParamInfo>());
         return m_model.m_allObjects.AddObject(name.c_str(), dynamicObject, true);
     }
 
@@ -841,8 +841,8 @@ bool CSkinModel::AddCollection(const char* id, DataModel::ICollection* collectio
 bool CSkinModel::AddDynamicObject(const char* id, Core::IEventProvider* provider, Filter, int owned)
 {
     auto* dynamicObject = new CDynamicObject(1);
-    dynamicObject->AddMember(new Core::TOwnership<Core::IEventProvider>(provider, owned == 1),
-                             Runtime::GetInterfaceGUID<Core::IEventProvider>());
+    dynamicObject->AddStaticMember(new Core::TOwnership<Core::IEventProvider>(provider, owned == 1),
+                                   Runtime::GetInterfaceGUID<Core::IEventProvider>());
     return m_allObjects.AddObject(id, dynamicObject, true);
 }
 

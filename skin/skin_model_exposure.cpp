@@ -61,7 +61,10 @@ void CSkinModelExposure::AddPattern(const char* pattern)
 void CSkinModelExposure::AddEntry(const std::string& entry)
 {
     if (IsWildcardPattern(entry))
+    {
         m_wildcardPatterns.insert(entry);
+        m_matchesEverything = m_matchesEverything || entry == "*";
+    }
     else if (!entry.empty())
         m_exactNames.insert(entry);
 }
@@ -81,6 +84,9 @@ bool CSkinModelExposure::Matches(const char* name) const
     // Models ask about every object they hold, mostly of sets left empty.
     if (m_exactNames.empty() && m_wildcardPatterns.empty())
         return false;
+    // Builds that require everything ask about every object they make.
+    if (m_matchesEverything)
+        return true;
     const std::string text(name);
     if (text.find('[') != std::string::npos)
     {
@@ -113,6 +119,7 @@ void CSkinModelExposure::Clear()
 {
     m_exactNames.clear();
     m_wildcardPatterns.clear();
+    m_matchesEverything = false;
 }
 
 } // namespace Orrin::AppEngine

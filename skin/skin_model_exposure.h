@@ -39,6 +39,8 @@ private:
     boost::unordered_set<std::string> m_exactNames;
     // Ordered by byte value, as strcmp orders.
     std::set<std::string> m_wildcardPatterns;
+    // The pattern "*" is among them.
+    bool m_matchesEverything = false;
     bool m_expandPrefixes;
 };
 

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/events/event_provider_mux.h"
@@ -711,16 +713,23 @@ bool CSkinModelFactory::LoadTextFile(const char* path, char*& text, IMessageLog*
     };
     if (path == nullptr)
         return fail("Failed to open file '");
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // Opened without waiting, since a FIFO would block until a writer comes;
+    // then only a regular file with a known, bounded size is read (a folder
+    // opens too, a device may never end).
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return fail("Failed to open file '");
-    // A folder opens too and seeks to a meaningless size: only a regular file
-    // with a known, bounded size is read.
     struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0
-        || status.st_size >= kMaxTextFileSize)
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        status.st_size >= kMaxTextFileSize)
     {
-        std::fclose(file);
+        ::close(descriptor);
+        return fail("Failed to open file '");
+    }
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (file == nullptr)
+    {
+        ::close(descriptor);
         return fail("Failed to open file '");
     }
     const long size = static_cast<long>(status.st_size);

@@ -58,6 +58,11 @@ struct SRecordedElement
     CNamedAttributes attributes;
 };
 
+void DeleteRecordedElement(void* element)
+{
+    delete static_cast<SRecordedElement*>(element);
+}
+
 // The element's end gives the open collection its item factory and closes
 // it; without an open collection the factory is dropped.
 template <typename Collection>
@@ -272,7 +277,7 @@ void CSkinModelFactory::HandOverCollectionLogs()
 bool CSkinModelFactory::PreParseCollectionStart(const IConstNamedAttributes& attributes)
 {
     if (m_parser != nullptr)
-        m_parser->StartRecordingContent(new SRecordedElement(attributes));
+        m_parser->StartRecordingContent(new SRecordedElement(attributes), DeleteRecordedElement);
     const char* id = attributes.GetValue("id");
     const bool exposed = Containers::IsAttributeTrue(attributes, "exposed");
     if (!Core::IsEmptyString(id) && (exposed || Containers::IsAttributeTrue(attributes, "persistent")))

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/containers/named_attribute_functions.h"
@@ -77,7 +78,7 @@ CSkinParser::~CSkinParser()
 {
     // Paused instances go before the templates they play.
     DeletePendingInstances(0);
-    m_contentRecorder.reset();
+    AbandonRecording();
     m_beginHandlers.Clear();
     m_endHandlers.Clear();
     m_scriptEngine.Release();
@@ -159,8 +160,8 @@ int CSkinParser::GetCurrentLine() const
 void CSkinParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName,
                                const xercesc::Attributes& attributes)
 {
-    m_currentElementName.Adopt(TranscodeXMLString(qualifiedName));
-    CXMLNamedAttributes set;
+    m_currentElementName.Adopt(m_transcoder.Transcode(qualifiedName));
+    CXMLNamedAttributes set(&m_transcoder);
     const XMLSize_t count = attributes.getLength();
     for (XMLSize_t i = 0; i < count; ++i)
         set.SetValue(attributes.getQName(i), attributes.getValue(i));
@@ -171,7 +172,7 @@ void CSkinParser::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifie
 
 void CSkinParser::endElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName)
 {
-    m_currentElementName.Adopt(TranscodeXMLString(qualifiedName));
+    m_currentElementName.Adopt(m_transcoder.Transcode(qualifiedName));
     const Core::CCharString name(m_currentElementName);
     EndElement(name);
 }
@@ -185,38 +186,39 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
-    EOpenElement kind = EOpenElement::kDispatched;
-    const bool result = DispatchStart(name, attributes, kind);
+    COpenElement open;
+    const bool result = DispatchStart(name, attributes, open.kind, open.baseType);
     // Pushed after the dispatch: the element's children come later, and
     // whatever its handler or template emitted is closed by now, or is paused
     // and closes after it.
-    m_openElements.push_back(kind);
+    m_openElements.push_back(std::move(open));
     m_success = m_success && result;
     return result;
 }
 
 bool CSkinParser::EndElement(const char* name)
 {
-    EOpenElement kind = EOpenElement::kDispatched;
+    COpenElement open;
     if (!m_openElements.empty())
     {
-        kind = m_openElements.back();
+        open = std::move(m_openElements.back());
         m_openElements.pop_back();
     }
     // An element refused at its opening tag was never dispatched: its closing
     // tag must not reach an end handler or the depth either.
-    if (kind == EOpenElement::kRefused)
+    if (open.kind == EOpenElement::kRefused)
         return true;
     bool result = true;
-    if (kind == EOpenElement::kTemplate)
+    if (open.kind == EOpenElement::kTemplate)
         result = EndTemplateElement();
     else
-        result = DispatchEnd(name);
+        result = DispatchEnd(open.baseType.IsEmpty() ? name : open.baseType.GetString());
     m_success = m_success && result;
     return result;
 }
 
-bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind)
+bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind,
+                                Core::CCharString& baseType)
 {
     if (m_repeatRecording)
     {
@@ -260,8 +262,12 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
             return false;
         }
         // A copy: the definition may change while the element is handled.
-        const Core::CCharString baseType(m_context.defines.Expand(name, attributes));
-        return DispatchStart(baseType, attributes, kind);
+        Core::CCharString base(m_context.defines.Expand(name, attributes));
+        const bool result = DispatchStart(base, attributes, kind, baseType);
+        // The innermost level of a chain has set it already.
+        if (baseType.IsEmpty())
+            baseType = std::move(base);
+        return result;
     }
     Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
     if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplates().Find(name))
@@ -292,16 +298,6 @@ bool CSkinParser::DispatchEnd(const char* name)
     {
         m_context.templates.EndElement(name);
         return true;
-    }
-    if (!m_defineMode && !m_undefineMode)
-    {
-        if (const char* baseType = m_context.defines.GetBaseType(name))
-        {
-            // Definitions may have changed since the opening tag.
-            if (!IsDefinitionChainValid(name))
-                return false;
-            return DispatchEnd(Core::CCharString(baseType));
-        }
     }
     if (m_contentRecorder && m_recordingDepth > 0)
     {

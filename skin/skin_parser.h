@@ -54,6 +54,7 @@
 #include "core/files/message_log.h"
 #include "core/text/char_string.h"
 #include "core/text/fnv_hash.h"
+#include "core/text/xml_transcode.h"
 #include "script/as_engine.h"
 #include "skin/parsed_template.h"
 #include "skin/parser_element_handler.h"
@@ -152,8 +153,11 @@ public:
     // its end handler stops it. Only one recording is open at a time; a second
     // start does nothing. Stop hands back the owner given to Start and the
     // recorded template (the caller deletes it), or null when nothing was
-    // being recorded.
-    void StartRecordingContent(void* owner);
+    // being recorded. With `deleteOwner`, the parser owns the owner until Stop
+    // hands it back: a recording that never stops (a document that ended
+    // early) and a second start delete theirs with it.
+    using COwnerDeleter = void (*)(void* owner);
+    void StartRecordingContent(void* owner, COwnerDeleter deleteOwner = nullptr);
     IParsedTemplate* StopRecordingContent(void** owner);
     // A new context (the caller deletes it) with copies of what the flags
     // (CSkinParserContext::kContext...) name; it logs nothing.
@@ -185,8 +189,8 @@ public:
                                      const std::vector<const char*>& parts,
                                      const std::vector<const char*>& suffixParts);
 
-    // The path names an existing file that is not a directory. Answers are
-    // cached for the parser's life: a file created later is not seen.
+    // The path names an existing regular file (not a folder, FIFO or device).
+    // Answers are cached for the parser's life: a file created later is not seen.
     bool IsExistingFile(const char* path);
 
     // Reader callbacks.
@@ -266,8 +270,18 @@ private:
         kTemplate,
     };
 
-    // The decision order of an opening and a closing tag.
-    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind);
+    struct COpenElement
+    {
+        EOpenElement kind = EOpenElement::kDispatched;
+        // What a defined element was dispatched as: its closing tag goes to
+        // the same end handler even when the definitions changed inside it.
+        Core::CCharString baseType;
+    };
+
+    // The decision order of an opening and a closing tag. `baseType` receives
+    // the last base type a defined name went through.
+    bool DispatchStart(const char* name, Containers::INamedAttributes& attributes, EOpenElement& kind,
+                       Core::CCharString& baseType);
     bool DispatchEnd(const char* name);
     // An element named like a template: its instance is played up to its
     // inner content.
@@ -279,10 +293,17 @@ private:
     // Counts one template instance or REPEAT iteration; false once the parse
     // has played too many.
     bool CountExpansion();
+    // A template use refused as recursion is counted, and each template's
+    // refusals are reported in one warning when the parse ends: a template
+    // that uses itself twice is refused at every leaf of its expansion.
+    void CountRefusedRecursion(const char* name);
+    void ReportRefusedRecursions();
     // Reads a document for INCLUDE: refused too deep, and what a document that
     // stopped early left open (paused templates, modes, recordings) is closed.
     // `name` names the document in messages.
     bool IncludeDocument(const char* name, const std::function<bool()>& read);
+    // Drops an open recording that will never be stopped, with its owner.
+    void AbandonRecording();
     // Deletes paused template instances newest first, down to the given count.
     void DeletePendingInstances(size_t count);
     // Suffix fallback over one list of name parts.
@@ -310,6 +331,8 @@ private:
     Core::IMessageLog* m_log;
     bool m_success = true;
     Core::CCharString m_currentElementName;
+    // Names and values of every document read by this parser.
+    CXMLTranscoder m_transcoder;
     bool m_rootSeen = false;
     bool m_defineMode = false;
     bool m_undefineMode = false;
@@ -320,7 +343,7 @@ private:
     std::deque<std::pair<int, Core::CCharString>> m_localVariables;
     int m_depth = 0;
     // One entry per open element.
-    std::vector<EOpenElement> m_openElements;
+    std::vector<COpenElement> m_openElements;
     bool m_templateMode = false;
 
     // REPEAT: the body being recorded and the parameters of its opening tag.
@@ -334,6 +357,7 @@ private:
     // Content recording.
     std::unique_ptr<CTemplateParser> m_contentRecorder;
     void* m_recordingOwner = nullptr;
+    COwnerDeleter m_deleteRecordingOwner = nullptr;
     int m_recordingDepth = 0;
 
     std::set<std::string> m_includedOnce;
@@ -348,7 +372,15 @@ private:
     int64_t m_expansions = 0;
     int64_t m_expansionLimit = kMaxExpansions;
     bool m_expansionStopped = false;
+    // Template name to its refused uses, and the names in the order of their
+    // first refusal.
+    std::unordered_map<std::string, int64_t> m_refusedRecursions;
+    std::vector<std::string> m_refusedRecursionOrder;
+    // The build-time script engine, created by the first script of a parse:
+    // most documents have none, and an engine costs more than a small parse.
+    AngelScriptEngine::CASEngine& GetScriptEngine();
     AngelScriptEngine::CASEngine m_scriptEngine;
+    bool m_scriptEngineCreated = false;
 };
 
 } // namespace Orrin::AppEngine

@@ -12,12 +12,13 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/text/c_locale.h"
 #include "core/text/string_functions.h"
@@ -75,6 +76,7 @@ bool CSkinParser::ParseFile(const char* path)
     file.MakeAbsolute(m_context.baseDirectory);
     m_context.baseDirectory.Adopt(file.GetDirectory());
     const bool result = ParseFileContent(file);
+    ReportRefusedRecursions();
     ClearDocumentState();
     return result;
 }
@@ -89,6 +91,7 @@ bool CSkinParser::ParseString(const char* bytes, size_t length)
     const Core::CCLocale cLocale;
     ResetDocumentState();
     const bool result = ParseStringContent(bytes, length);
+    ReportRefusedRecursions();
     ClearDocumentState();
     return result;
 }
@@ -105,6 +108,8 @@ void CSkinParser::ResetDocumentState()
     m_includeNesting = 0;
     m_expansions = 0;
     m_expansionStopped = false;
+    m_refusedRecursions.clear();
+    m_refusedRecursionOrder.clear();
     m_rootSeen = false;
     m_defineMode = false;
     m_undefineMode = false;
@@ -112,7 +117,8 @@ void CSkinParser::ResetDocumentState()
     m_depth = 0;
     m_openElements.clear();
     m_success = true;
-    m_scriptEngine.CreateEngine(m_log, true, true);
+    m_scriptEngine.Release();
+    m_scriptEngineCreated = false;
     SetBuiltInVariables();
 }
 
@@ -121,9 +127,7 @@ void CSkinParser::ClearDocumentState()
     // A document that stopped early (a fatal reader error) may leave a
     // recording open and template instances paused: the recorder must not
     // swallow the next parse, and the instances go before their templates.
-    m_contentRecorder.reset();
-    m_recordingOwner = nullptr;
-    m_recordingDepth = 0;
+    AbandonRecording();
     DeletePendingInstances(0);
     m_instanceStack.clear();
     m_templateNesting = 0;
@@ -147,6 +151,19 @@ void CSkinParser::ClearDocumentState()
     m_context.baseDirectory.Set("");
     m_depth = 0;
     m_scriptEngine.Release();
+    m_scriptEngineCreated = false;
+}
+
+AngelScriptEngine::CASEngine& CSkinParser::GetScriptEngine()
+{
+    // Once per parse, also when creating fails: the engine then refuses
+    // every script.
+    if (!m_scriptEngineCreated)
+    {
+        m_scriptEngineCreated = true;
+        m_scriptEngine.CreateEngine(m_log, true, true);
+    }
+    return m_scriptEngine;
 }
 
 void CSkinParser::SetCurrentFile(const char* path)
@@ -167,7 +184,12 @@ bool CSkinParser::IsExistingFile(const char* path)
         return false;
     const auto [entry, inserted] = m_existingFiles.try_emplace(path, false);
     if (inserted)
-        entry->second = System::FileExists(path) && !System::IsDirectory(path);
+    {
+        // Only regular files: opening a FIFO blocks until a writer comes, and
+        // a device may never end.
+        struct stat status;
+        entry->second = ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    }
     return entry->second;
 }
 

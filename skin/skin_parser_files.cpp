@@ -62,11 +62,7 @@ bool CSkinParser::IncludeDocument(const char* name, const std::function<bool()>&
         m_repeatIndexName.Clear();
     }
     if (m_contentRecorder && !contentRecording)
-    {
-        m_contentRecorder.reset();
-        m_recordingOwner = nullptr;
-        m_recordingDepth = 0;
-    }
+        AbandonRecording();
     m_defineMode = defineMode;
     m_undefineMode = undefineMode;
     m_templateMode = templateMode;

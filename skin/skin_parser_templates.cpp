@@ -64,13 +64,33 @@ bool CSkinParser::CountExpansion()
     return true;
 }
 
+// Out of line: the dispatch recurses through template playback.
+__attribute__((noinline)) void CSkinParser::CountRefusedRecursion(const char* name)
+{
+    const auto [entry, inserted] = m_refusedRecursions.try_emplace(name, 0);
+    if (inserted)
+        m_refusedRecursionOrder.push_back(entry->first);
+    ++entry->second;
+}
+
+void CSkinParser::ReportRefusedRecursions()
+{
+    for (const std::string& name : m_refusedRecursionOrder)
+        Log(Core::IMessageLog::kWarning,
+            ("Recursion detected: '" + name + " has been recursively instantiated more than " +
+             std::to_string(kMaxTemplateInstances) + " times.\nUses refused: " +
+             std::to_string(m_refusedRecursions[name]))
+                .c_str());
+    m_refusedRecursions.clear();
+    m_refusedRecursionOrder.clear();
+}
+
 bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsedTemplate,
                                        const Containers::IConstNamedAttributes& attributes)
 {
     if (parsedTemplate.GetInstanceCount() >= kMaxTemplateInstances)
     {
-        LogComposed(Core::IMessageLog::kWarning, "Recursion detected: '", name,
-                    " has been recursively instantiated more than ", kMaxTemplateInstances, " times.");
+        CountRefusedRecursion(name);
         m_pendingInstances.push_back(nullptr);
         return false;
     }
@@ -240,16 +260,31 @@ bool CSkinParser::EndRepeat()
     return true;
 }
 
-void CSkinParser::StartRecordingContent(void* owner)
+void CSkinParser::StartRecordingContent(void* owner, COwnerDeleter deleteOwner)
 {
     if (m_contentRecorder)
+    {
+        if (deleteOwner)
+            deleteOwner(owner);
         return;
+    }
     m_contentRecorder = std::make_unique<CTemplateParser>("", "", nullptr);
     m_contentRecorder->SetLimitLog(m_log);
     Containers::CNamedAttributes id;
     id.SetValue("id", "RecordedContent");
     m_contentRecorder->BeginTemplate(id);
     m_recordingOwner = owner;
+    m_deleteRecordingOwner = deleteOwner;
+    m_recordingDepth = 0;
+}
+
+void CSkinParser::AbandonRecording()
+{
+    m_contentRecorder.reset();
+    if (m_deleteRecordingOwner)
+        m_deleteRecordingOwner(m_recordingOwner);
+    m_recordingOwner = nullptr;
+    m_deleteRecordingOwner = nullptr;
     m_recordingDepth = 0;
 }
 
@@ -264,7 +299,10 @@ IParsedTemplate* CSkinParser::StopRecordingContent(void** owner)
     m_contentRecorder.reset();
     if (owner)
         *owner = m_recordingOwner;
+    else if (m_deleteRecordingOwner)
+        m_deleteRecordingOwner(m_recordingOwner);
     m_recordingOwner = nullptr;
+    m_deleteRecordingOwner = nullptr;
     m_recordingDepth = 0;
     return recorded;
 }

@@ -79,7 +79,7 @@ bool CSkinParser::StartVariable(const Containers::IConstNamedAttributes& attribu
     if (const char* script = attributes.GetValue("script"))
     {
         char* value = nullptr;
-        if (!m_scriptEngine.EvaluateString(script, &value, m_log))
+        if (!GetScriptEngine().EvaluateString(script, &value, m_log))
             return false;
         m_context.variables.SetValue(id, value);
         delete[] value;
@@ -220,8 +220,9 @@ void CSkinParser::LoadBuildTimeScript(const Containers::IConstNamedAttributes& a
     if (Core::IsEmptyString(path.get()))
         return;
     // The script's own messages reach the log; its failure does not fail the parse.
-    m_scriptEngine.AddScriptFile(path.get(), m_log);
-    m_scriptEngine.BuildModule(m_log);
+    AngelScriptEngine::CASEngine& engine = GetScriptEngine();
+    engine.AddScriptFile(path.get(), m_log);
+    engine.BuildModule(m_log);
 }
 
 } // namespace Orrin::AppEngine

@@ -6,9 +6,9 @@ void CXMLNamedAttributes::SetValue(const XMLChar* name, const XMLChar* value)
 {
     if (!name)
         return;
-    char* name8 = TranscodeXMLString(name);
+    char* name8 = Transcode(name);
     // The converted value is handed to the table as it is; the table copies the name.
-    SetOwnedValue(name8, value ? TranscodeXMLString(value) : nullptr);
+    SetOwnedValue(name8, value ? Transcode(value) : nullptr);
     delete[] name8;
 }
 

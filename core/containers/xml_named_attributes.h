@@ -9,10 +9,21 @@ namespace Orrin::AppEngine {
 class CXMLNamedAttributes : public Containers::CNamedAttributes
 {
 public:
+    // Converts through the transcoder when one is given (not owned).
+    explicit CXMLNamedAttributes(CXMLTranscoder* transcoder = nullptr) : m_transcoder(transcoder) {}
+
     using CNamedAttributes::SetValue;
 
     // Both texts are converted to UTF-8; a null value stores null.
     virtual void SetValue(const XMLChar* name, const XMLChar* value);
+
+private:
+    char* Transcode(const XMLChar* text) const
+    {
+        return m_transcoder ? m_transcoder->Transcode(text) : TranscodeXMLString(text);
+    }
+
+    CXMLTranscoder* m_transcoder;
 };
 
 } // namespace Orrin::AppEngine

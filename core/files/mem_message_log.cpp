@@ -4,41 +4,32 @@ namespace Orrin::CoreUtilities {
 
 void CMemMessageLog::LogMessage(int type, const char* text, unsigned)
 {
-    CMessage message;
+    CMessage& message = m_messages.emplace_back();
     message.type = type;
     message.text.Set(text);
-    m_messages.Add(message);
 }
 
 void CMemMessageLog::Clear()
 {
-    m_messages.SetSize(0, true);
+    m_messages.clear();
+    m_messages.shrink_to_fit();
 }
 
 void CMemMessageLog::RemoveMessagesOfType(int type)
 {
-    int kept = 0;
-    for (int i = 0; i < m_messages.GetCount(); ++i)
-    {
-        if (m_messages[i].type == type)
-            continue;
-        if (kept != i)
-            m_messages[kept] = m_messages[i];
-        ++kept;
-    }
-    m_messages.SetSize(kept, true);
+    std::erase_if(m_messages, [type](const CMessage& message) { return message.type == type; });
 }
 
 uint32_t CMemMessageLog::GetCount() const
 {
-    return static_cast<uint32_t>(m_messages.GetCount());
+    return static_cast<uint32_t>(m_messages.size());
 }
 
 uint32_t CMemMessageLog::GetCountOfType(int type) const
 {
     uint32_t count = 0;
-    for (int i = 0; i < m_messages.GetCount(); ++i)
-        if (m_messages[i].type == type)
+    for (const CMessage& message : m_messages)
+        if (message.type == type)
             ++count;
     return count;
 }

@@ -2,11 +2,12 @@
 // component that ran a task can count them (errors in particular) afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "core/text/char_string.h"
-#include "core/containers/dynamic_vector.h"
 #include "core/files/message_log.h"
+#include "core/text/char_string.h"
 
 namespace Orrin::CoreUtilities {
 
@@ -32,10 +33,12 @@ public:
     virtual uint32_t GetCountOfType(int type) const;
 
     // Read access for callers that show the messages.
-    const CMessage& GetMessage(int index) const { return m_messages[index]; }
+    const CMessage& GetMessage(int index) const { return m_messages[static_cast<size_t>(index)]; }
 
 private:
-    Core::TDynamicVector<CMessage> m_messages;
+    // Grows by doubling and moves its texts when it does: a load that logs a
+    // great many messages stays linear.
+    std::vector<CMessage> m_messages;
 };
 
 } // namespace Orrin::CoreUtilities

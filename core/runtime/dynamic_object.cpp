@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Orrin::Runtime {
 
@@ -30,7 +31,11 @@ CDynamicObject::CDynamicObject(int expectedMembers) : m_members(InitialBuckets(e
 void CDynamicObject::ResetRecent()
 {
     m_recentCount = static_cast<int>(std::min<std::size_t>(m_members.bucket_count(), kMaxRecent));
-    m_recent = std::make_unique<SRecent[]>(static_cast<std::size_t>(m_recentCount));
+    for (SRecent& recent : m_recent)
+    {
+        recent.name.store(nullptr, std::memory_order_relaxed);
+        recent.entry.store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 const CDynamicObject::CEntry* CDynamicObject::Find(const char* name) const
@@ -68,28 +73,48 @@ const CDynamicObject::CEntry* CDynamicObject::Find(const char* name) const
 
 CDynamicObject::~CDynamicObject()
 {
-    for (auto& [name, holder] : m_members)
+    for (auto& member : m_members)
+        delete member.second;
+}
+
+bool CDynamicObject::Insert(Core::IVoid* holder, const char* key)
+{
+    const std::size_t buckets = m_members.bucket_count();
+    // One hash: the insertion itself finds a taken name.
+    if (!m_members.emplace(key, holder).second)
     {
         delete holder;
-        delete[] name;
+        return false;
     }
+    if (m_members.bucket_count() != buckets)
+        ResetRecent();
+    return true;
 }
 
 bool CDynamicObject::AddMember(Core::IVoid* holder, const char* name)
 {
-    if (!holder || !name || !*name || m_members.find(name) != m_members.end())
+    if (!holder || !name || !*name)
     {
         delete holder;
         return false;
     }
     const std::size_t length = std::strlen(name) + 1;
-    char* copy = new char[length];
-    std::memcpy(copy, name, length);
-    const std::size_t buckets = m_members.bucket_count();
-    m_members.emplace(copy, holder);
-    if (m_members.bucket_count() != buckets)
-        ResetRecent();
+    std::unique_ptr<char[]> copy(new char[length]);
+    std::memcpy(copy.get(), name, length);
+    if (!Insert(holder, copy.get()))
+        return false;
+    m_ownedNames.push_back(std::move(copy));
     return true;
+}
+
+bool CDynamicObject::AddStaticMember(Core::IVoid* holder, const char* staticName)
+{
+    if (!holder || !staticName || !*staticName)
+    {
+        delete holder;
+        return false;
+    }
+    return Insert(holder, staticName);
 }
 
 const void* CDynamicObject::GetConstMember(const char* name) const

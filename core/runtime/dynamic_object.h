@@ -4,9 +4,11 @@
 // and the caller converts the untyped pointer to that interface.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <boost/unordered_map.hpp>
 
@@ -45,6 +47,10 @@ public:
     // use, deletes the holder (and the object it owns) and gives false; so
     // does a null holder, which has nothing to answer with.
     bool AddMember(Core::IVoid* holder, const char* name);
+    // AddMember for a name of static storage (an interface GUID text), which
+    // is kept as it is: objects are built by the thousand with the same few
+    // names, and a copy of each would cost an allocation.
+    bool AddStaticMember(Core::IVoid* holder, const char* staticName);
 
     const void* GetConstMember(const char* name) const override;
     void* GetMember(const char* name) override;
@@ -64,10 +70,14 @@ private:
 
     // The entry of a name, or null.
     const CEntry* Find(const char* name) const;
-    // Empties the recent entries and sizes them to the bucket count.
+    // Takes the holder; false (and the holder deleted) for a taken name.
+    bool Insert(Core::IVoid* holder, const char* key);
+    // Empties the recent entries and counts as many as there are buckets.
     void ResetRecent();
 
-    CMemberTable m_members; // keys are new[] copies owned here
+    // Keys are static texts or the copies in m_ownedNames.
+    CMemberTable m_members;
+    std::vector<std::unique_ptr<char[]>> m_ownedNames;
     // Callers ask with the same name constants over and over, and hashing a
     // GUID text costs several times what comparing it does. So the object
     // remembers, for the last name buffers it was asked with (as many as it
@@ -77,8 +87,10 @@ private:
     // slot's two halves may be written by two threads at once: the text
     // comparison throws out any mismatch, so lookups from several threads
     // stay safe. Entries never move (the table's nodes survive rehashing).
+    // Kept in the object: they are made by the thousand, and each would
+    // otherwise cost one more allocation.
     static constexpr int kMaxRecent = 16;
-    std::unique_ptr<SRecent[]> m_recent;
+    mutable std::array<SRecent, kMaxRecent> m_recent;
     int m_recentCount = 0;
     mutable std::atomic<unsigned> m_recentNext{0};
 };

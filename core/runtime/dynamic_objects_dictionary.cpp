@@ -82,12 +82,20 @@ bool CDynamicObjectsDictionary::Add(const char* name, IDynamicObject* object, bo
     CHolder* holder = new CHolder(object, owned);
     // A null name could never be found again, and an entry without an object
     // has nothing to iterate over: both are refused like a taken name.
-    if (!name || !object || m_table.find(name) != m_table.end())
+    if (!name || !object)
     {
         delete holder;
         return false;
     }
-    const auto inserted = m_table.emplace(CopyName(name), holder).first;
+    // One hash: the insertion itself finds a taken name.
+    char* key = CopyName(name);
+    const auto [inserted, added] = m_table.emplace(key, holder);
+    if (!added)
+    {
+        delete[] key;
+        delete holder;
+        return false;
+    }
     Entry entry{inserted->first, object};
     m_addedEvent.Notify(entry);
     return true;

@@ -3,6 +3,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include <cstring>
 #include <type_traits>
@@ -50,6 +51,52 @@ char* TranscodeXMLString(const XMLChar* text)
         xercesc::TranscodeToStr utf8(text, "UTF-8");
         const auto* bytes = reinterpret_cast<const char*>(utf8.str());
         return Copy(bytes ? bytes : "", bytes ? utf8.length() : 0);
+    }
+    catch (...)
+    {
+        return Copy("", 0);
+    }
+}
+
+CXMLTranscoder::CXMLTranscoder()
+{
+    if (!EnsureXercesInitialized())
+        return;
+    try
+    {
+        xercesc::XMLTransService::Codes result = xercesc::XMLTransService::Ok;
+        m_transcoder.reset(
+            xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor("UTF-8", result, 1024));
+        if (result != xercesc::XMLTransService::Ok)
+            m_transcoder.reset();
+    }
+    catch (...)
+    {
+        m_transcoder.reset();
+    }
+}
+
+CXMLTranscoder::~CXMLTranscoder() = default;
+
+char* CXMLTranscoder::Transcode(const XMLChar* text)
+{
+    if (!m_transcoder)
+        return TranscodeXMLString(text);
+    if (!text)
+        return Copy("", 0);
+    const XMLSize_t length = xercesc::XMLString::stringLen(text);
+    // A UTF-16 unit never takes more than three UTF-8 bytes (a pair, four).
+    const XMLSize_t room = length * 3 + 1;
+    if (m_buffer.size() < room)
+        m_buffer.resize(room);
+    try
+    {
+        XMLSize_t eaten = 0;
+        const XMLSize_t produced =
+            m_transcoder->transcodeTo(text, length, m_buffer.data(), room, eaten, xercesc::XMLTranscoder::UnRep_Throw);
+        if (eaten != length)
+            return Copy("", 0);
+        return Copy(reinterpret_cast<const char*>(m_buffer.data()), produced);
     }
     catch (...)
     {

@@ -26,13 +26,13 @@ constexpr int kWritableMembers = 9;
 template <typename Key>
 void AddMember(CDynamicObject& object, Key* member, bool owned)
 {
-    object.AddMember(new Core::TOwnership<Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
+    object.AddStaticMember(new Core::TOwnership<Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
 }
 
 template <typename Key>
 void AddMember(CDynamicObject& object, const Key* member, bool owned)
 {
-    object.AddMember(new Core::TOwnership<const Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
+    object.AddStaticMember(new Core::TOwnership<const Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
 }
 
 template <typename T, typename IInfo>

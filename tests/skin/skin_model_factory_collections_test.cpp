@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "datamodel/objects/named_objects_factory.h"
 #include "datamodel/values/collection.h"
 #include "tests/skin/model_elements_test_support.h"
@@ -326,6 +330,29 @@ TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSix
     ASSERT_EQ(1u, nesting.size());
     EXPECT_EQ(std::string(17, 'x').insert(0, "C") + ": collection items nested more than 16 levels deep, not built.",
               nesting[0]);
+}
+
+TEST(SkinModelFactoryCollectionsTest, ADeclarationPassThatEndsInsideARecordingFreesIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* bodies[] = {
+        "<COLLECTION id=\"C\" count=\"2\"><PARAM id=\"$item_id$.x\"/>",
+        "<FOREACH id=\"E\" collection_id=\"C\"><PARAM id=\"$item_id$.x\"/>",
+        // An included document that stops early; the model itself is complete.
+        "<INCLUDE content=\"&lt;COLLECTION id='C'&gt;&lt;PARAM id='x'/&gt;\"/></MODEL>",
+    };
+    for (const char* body : bodies)
+    {
+        {
+            CModelElementsFixture f;
+            const std::string path = f.folder.WriteFile("m.xml", std::string("<MODEL>") + body);
+            EXPECT_FALSE(f.factory.PreParseModel(path.c_str())) << body;
+        }
+        EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << body;
+    }
+#else
+    GTEST_SKIP() << "leaks are found by the address sanitizer's build";
+#endif
 }
 
 } // namespace

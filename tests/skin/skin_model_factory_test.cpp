@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "skin/skin_parser.h"
 #include "tests/core/comma_locale.h"
 #include "tests/core/scoped_temp_directory.h"
+#include "tests/skin/skin_parser_test_support.h"
 #include "skin/skin_model_exposure.h"
 
 namespace Orrin::AppEngine {
@@ -576,6 +578,7 @@ protected:
     {
         std::remove((folder + "/empty.txt").c_str());
         std::remove((folder + "/full.txt").c_str());
+        std::remove((folder + "/fifo.txt").c_str());
         rmdir(folder.c_str());
     }
     std::string Write(const char* name, const char* content)
@@ -602,11 +605,20 @@ TEST_F(LoadTextFile, ReadsWholeFileAndEmptyFileGivesNoText)
     EXPECT_EQ(0u, log.GetCount());
 }
 
-TEST_F(LoadTextFile, MissingFileOrFolderIsAnOpenError)
+TEST_F(LoadTextFile, WhatIsNotARegularFileIsAnOpenError)
 {
     const std::string missing = folder + "/missing.txt";
-    for (const std::string& path : {missing, folder})
+    const std::string fifo = folder + "/fifo.txt";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {missing, folder, fifo, std::string("/dev/zero")})
     {
+        // Opening a FIFO waits for a writer, reading /dev/zero never ends.
+        Testing::ExpectToReturn([&] {
+            char* ignored = nullptr;
+            CSkinModelFactory::LoadTextFile(path.c_str(), ignored, nullptr);
+        });
+        if (HasFailure())
+            break;
         log.Clear();
         EXPECT_FALSE(CSkinModelFactory::LoadTextFile(path.c_str(), text, &log)) << path;
         EXPECT_EQ(nullptr, text);

@@ -1,6 +1,8 @@
 // INCLUDE, INCLUDE_ONCE and the file attribute lookups over a skin folder.
 #include "skin/skin_parser.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +89,45 @@ TEST(SkinParserFilesTest, IncludesReadFilesInPlace)
         if (c.missingError && !errors.empty())
         {
             EXPECT_EQ(errors[0], f.folder / "sub/none.xml" + ": file does not exist") << c.body;
+        }
+    }
+}
+
+TEST(SkinParserFilesTest, WhatIsNotARegularFileIsIncludedAsAMissingFile)
+{
+    struct Case
+    {
+        const char* element;
+        const char* ignore;
+        bool result;
+    };
+    const Case cases[] = {
+        {"INCLUDE", "", false},
+        {"INCLUDE_ONCE", "", false},
+        {"INCLUDE", " ignore_missing=\"true\"", true},
+    };
+    CScopedTempDirectory scratch;
+    const std::string fifo = scratch / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), scratch.Path()})
+    {
+        for (const Case& c : cases)
+        {
+            const std::string body = std::string("<") + c.element + " file=\"" + path + "\"" + c.ignore + "/>";
+            {
+                // Opening a FIFO waits for a writer, reading /dev/zero never ends.
+                CFolderFixture f;
+                Testing::ExpectToReturn([&] { f.Parse(body); });
+            }
+            if (HasFailure())
+                return;
+            CFolderFixture f;
+            EXPECT_EQ(f.Parse(body), c.result) << body;
+            EXPECT_EQ(f.MessagesOfType(kError),
+                      c.result ? Strings{} : Strings{path + ": file does not exist"})
+                << body;
+            // The load goes on after it.
+            EXPECT_EQ(f.Count("<P"), 1) << body;
         }
     }
 }

@@ -113,15 +113,62 @@ TEST(SkinParserTemplatesTest, BrokenDefinitionsFailTheirElementAndRecordNothing)
     }
 }
 
-TEST(SkinParserSmallStackTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOneWarningPerRefusal)
+std::string RecursionWarning(const std::string& name, int refused)
 {
+    return "Recursion detected: '" + name + " has been recursively instantiated more than 128 times.\nUses refused: " +
+           std::to_string(refused);
+}
+
+TEST(SkinParserSmallStackTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOneWarningPerTemplate)
+{
+    struct Case
+    {
+        const char* body;
+        size_t events;
+        Strings warnings;
+    };
+    const Case cases[] = {
+        {"<TEMPLATE id=\"T\"><P/><T/></TEMPLATE><T/><T/>", 2u * 2 * 128, {RecursionWarning("T", 2)}},
+        // In the order of their first refusal, each with its own count.
+        {"<TEMPLATE id=\"A\"><P/><A/></TEMPLATE><TEMPLATE id=\"B\"><Q/><B/></TEMPLATE><B/><A/><A/><B/><A/>",
+         2u * 5 * 128,
+         {RecursionWarning("B", 2), RecursionWarning("A", 3)}},
+    };
+    for (const Case& c : cases)
+    {
+        RunOnStackOf(kOneMegabyte, [&] {
+            CSkinFixture f;
+            EXPECT_FALSE(f.parser.ParseString(Skin(c.body).c_str())) << c.body;
+            EXPECT_EQ(f.Events().size(), c.events) << c.body;
+            EXPECT_EQ(f.MessagesOfType(kWarning), c.warnings) << c.body;
+            EXPECT_TRUE(f.MessagesOfType(kError).empty()) << c.body;
+            // The counts are per parse.
+            EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><T/></TEMPLATE><T/>").c_str()));
+            EXPECT_EQ(f.MessagesOfType(kWarning).back(), RecursionWarning("T", 1)) << c.body;
+        });
+    }
+}
+
+TEST(SkinParserSmallStackTest, ATemplateUsingItselfTwiceEndsAtTheExpansionLimitWithOneWarning)
+{
+    // Every leaf of the expansion is a refused use: about as many as the
+    // instances played before the limit, each once a message of its own.
     RunOnStackOf(kOneMegabyte, [] {
-        CSkinFixture f;
-        EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><P/><T/></TEMPLATE><T/><T/>").c_str()));
-        EXPECT_EQ(f.Events().size(), 2u * 2 * 128);
-        EXPECT_EQ(f.MessagesOfType(kWarning),
-                  Strings(2, "Recursion detected: 'T has been recursively instantiated more than 128 times."));
-        EXPECT_TRUE(f.MessagesOfType(kError).empty());
+        CParserFixture f;
+        f.parser.SetRootElementName("SKIN");
+        f.parser.SetExpansionLimit(50000);
+        EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><P/><T/><T/></TEMPLATE><T/>").c_str()));
+        EXPECT_EQ(f.MessagesOfType(kError),
+                  Strings{"Template expansion stopped: more than 50000 template instances and REPEAT iterations "
+                          "in one document."});
+        const Strings warnings = f.MessagesOfType(kWarning);
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string head = RecursionWarning("T", 0);
+        const std::string prefix = head.substr(0, head.size() - 1);
+        ASSERT_EQ(warnings[0].compare(0, prefix.size(), prefix), 0) << warnings[0];
+        const long refused = std::stol(warnings[0].substr(prefix.size()));
+        EXPECT_GT(refused, 20000);
+        EXPECT_LE(refused, 50002);
     });
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -180,6 +182,20 @@ inline void RunOnStackOf(size_t size, const std::function<void()>& body)
         return;
     }
     pthread_join(thread, nullptr);
+}
+
+// Runs `body` in a child process that an alarm ends after `seconds`: a call
+// that blocks fails the test instead of hanging the run. The checks belong in
+// the caller, after this.
+inline void ExpectToReturn(const std::function<void()>& body, unsigned seconds = 30)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(seconds);
+            body();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Counts messages by type and keeps each distinct text once, with its count:

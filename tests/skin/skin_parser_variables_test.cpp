@@ -228,6 +228,36 @@ TEST(SkinParserVariablesTest, DefinitionsCannotTakeAHandledNameOrLoop)
     }
 }
 
+TEST(SkinParserVariablesTest, ADefinedElementEndsAsTheTypeItStartedAsWhateverChangesInside)
+{
+    struct Case
+    {
+        const char* body;
+        Strings events;
+    };
+    const Case cases[] = {
+        {"<DEFINE><ITEM base_type=\"ROW\"/></DEFINE><ITEM><UNDEFINE><ITEM/></UNDEFINE></ITEM>", {"<ROW", ">ROW"}},
+        {"<DEFINE><ITEM base_type=\"ROW\"/></DEFINE><ITEM><DEFINE><ITEM base_type=\"CELL\"/></DEFINE></ITEM><ITEM/>",
+         {"<ROW", ">ROW", "<CELL", ">CELL"}},
+        // Defined only inside: the element started as itself, which has no handler.
+        {"<ITEM><DEFINE><ITEM base_type=\"ROW\"/></DEFINE></ITEM>", {}},
+        // A chain broken in its middle.
+        {"<DEFINE><A base_type=\"B\"/><B base_type=\"ROW\"/></DEFINE><A><UNDEFINE><B/></UNDEFINE></A>",
+         {"<ROW", ">ROW"}},
+        {"<DEFINE><ITEM base_type=\"ROW\"/></DEFINE><ITEM><ITEM/><UNDEFINE><ITEM/></UNDEFINE><ITEM/></ITEM>",
+         {"<ROW", "<ROW", ">ROW", ">ROW"}},
+    };
+    for (const Case& c : cases)
+    {
+        CParserFixture f;
+        f.Record("ROW");
+        f.Record("CELL");
+        EXPECT_TRUE(f.parser.ParseString((std::string("<SKIN>") + c.body + "</SKIN>").c_str())) << c.body;
+        EXPECT_EQ(f.Events(), c.events) << c.body;
+        EXPECT_TRUE(f.MessagesOfType(kError).empty()) << c.body;
+    }
+}
+
 TEST(SkinParserVariablesTest, FormulaAttributes)
 {
     CParserFixture f;

@@ -72,6 +72,8 @@ public:
         AllocationCounterDetail::t_counting = false;
         return AllocationCounterDetail::t_allocations;
     }
+    // The allocations counted so far (until Stop).
+    std::size_t GetAllocations() const { return AllocationCounterDetail::t_allocations; }
     // The frees counted so far (until Stop).
     std::size_t GetFrees() const { return AllocationCounterDetail::t_frees; }
 };

@@ -69,25 +69,37 @@ TEST(CDynamicObject, RefusedMembersHaveTheirHolderAndOwnedObjectDeleted)
         const char* what;
         const char* name;
     } cases[] = {{"null name", nullptr}, {"empty name", ""}, {"duplicate name", "facet"}};
+    // Static names (kept as they are) and copied names are one set of names.
+    const auto add = [](CDynamicObject& object, bool isStatic, Core::IVoid* holder, const char* name) {
+        return isStatic ? object.AddStaticMember(holder, name) : object.AddMember(holder, name);
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.what);
-        int firstDeletions = 0, refusedDeletions = 0;
-        auto* first = new CTracked(&firstDeletions);
+        for (const bool firstStatic : {false, true})
         {
-            CDynamicObject object;
-            ASSERT_TRUE(object.AddMember(Owned(first), "facet"));
-            EXPECT_FALSE(object.AddMember(Owned(new CTracked(&refusedDeletions)), c.name));
-            EXPECT_EQ(refusedDeletions, 1);
-            EXPECT_EQ(object.GetMember("facet"), first);
-            EXPECT_EQ(object.GetMemberCount(), 1u);
+            for (const bool secondStatic : {false, true})
+            {
+                SCOPED_TRACE(std::string(c.what) + (firstStatic ? ", static" : ", copied") +
+                             (secondStatic ? " then static" : " then copied"));
+                int firstDeletions = 0, refusedDeletions = 0;
+                auto* first = new CTracked(&firstDeletions);
+                {
+                    CDynamicObject object;
+                    ASSERT_TRUE(add(object, firstStatic, Owned(first), "facet"));
+                    EXPECT_FALSE(add(object, secondStatic, Owned(new CTracked(&refusedDeletions)), c.name));
+                    EXPECT_EQ(refusedDeletions, 1);
+                    EXPECT_EQ(object.GetMember(std::string("facet").c_str()), first);
+                    EXPECT_EQ(object.GetMemberCount(), 1u);
+                }
+                EXPECT_EQ(firstDeletions, 1);
+                EXPECT_EQ(refusedDeletions, 1);
+            }
         }
-        EXPECT_EQ(firstDeletions, 1);
-        EXPECT_EQ(refusedDeletions, 1);
     }
 
     CDynamicObject object;
     EXPECT_FALSE(object.AddMember(nullptr, "facet"));
+    EXPECT_FALSE(object.AddStaticMember(nullptr, "facet"));
     EXPECT_EQ(object.GetMember("facet"), nullptr);
 }
 
