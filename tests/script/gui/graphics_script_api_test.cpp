@@ -560,6 +560,7 @@ TEST_P(GraphicsScriptHostileValues, EveryFunctionSurvivesEveryHostileValue)
     const char* const integers[] = {"-1", "29", "1000", "100000", "2147483647", "-2147483647"};
     const char* const contexts[] = {"cur()", "Orn::Graphics::CreateBitmap(100, 100).BuildContext()"};
     double slowest = 0;
+    std::string slowestScript;
     for (const char* context : contexts)
     {
         for (const char* call : calls)
@@ -579,7 +580,9 @@ TEST_P(GraphicsScriptHostileValues, EveryFunctionSurvivesEveryHostileValue)
                 SCOPED_TRACE(script);
                 const auto start = std::chrono::steady_clock::now();
                 Run(script);
-                slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (seconds > slowest)
+                    slowest = seconds, slowestScript = script;
                 // The canvas's own state, whatever the script left open.
                 Run("cur().RestoreState(); cur().path.Clear();");
                 ASSERT_EQ(cairo_status(canvas.Cairo()), CAIRO_STATUS_SUCCESS);
@@ -589,6 +592,7 @@ TEST_P(GraphicsScriptHostileValues, EveryFunctionSurvivesEveryHostileValue)
     // A hang shows as seconds; a slow sanitizer build stays far below.
     EXPECT_LT(slowest, 1.0);
     RecordProperty("slowest_call_ms", std::to_string(int(slowest * 1000)));
+    RecordProperty("slowest_call", slowestScript);
     canvas.Erase();
     ASSERT_TRUE(Run("Orn::Graphics::Context@ c = cur(); c.settings.blendMode = Orn::Graphics::kDrawOpOver;"
                     "c.source.SetRGB(0, 1, 0); c.path.Rectangle(10, 10, 20, 20); c.FillPath(); c.path.Clear();"));
