@@ -6,8 +6,16 @@
 // restores and group pops that do not match the innermost open save or
 // group (one stack holds both, as cairo nests them), dashes with a negative,
 // non-finite or only zero entries, and transforms that would leave the
-// matrix singular or not finite. Text is made valid UTF-8 and precomposed
-// before cairo sees it.
+// matrix singular or not finite. It also ignores the values that
+// graphics/draw_limits.h bounds: enumerations cairo asserts on, non-finite
+// numbers, coordinates and font sizes it cannot draw. Text is made valid
+// UTF-8 and precomposed before cairo sees it.
+//
+// Should cairo still end up in error (a library drawing straight into the
+// context, a case nobody foresaw), the surface starts a new context on the
+// same target before its next drawing operation, with the transform and clip
+// it was made with and its open saves replayed by their transforms, so the
+// rest of the paint is not lost.
 #pragma once
 
 #include <cairo.h>
@@ -15,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/draw_limits.h"
 #include "graphics/draw_surface.h"
 
 namespace Orrin::Graphics {
@@ -29,24 +38,15 @@ public:
     CairoPath& operator=(const CairoPath&) = delete;
     ~CairoPath() override;
 
-    void MoveTo(double x, double y) override { cairo_move_to(m_cr, x, y); }
-    void LineTo(double x, double y) override { cairo_line_to(m_cr, x, y); }
-    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override
-    {
-        cairo_curve_to(m_cr, x1, y1, x2, y2, x3, y3);
-    }
+    void MoveTo(double x, double y) override;
+    void LineTo(double x, double y) override;
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
     void Arc(double xc, double yc, double radius, double angle1, double angle2) override;
     void ArcNegative(double xc, double yc, double radius, double angle1, double angle2) override;
-    void Rectangle(double x, double y, double width, double height) override
-    {
-        cairo_rectangle(m_cr, x, y, width, height);
-    }
-    void RelMoveTo(double dx, double dy) override { cairo_rel_move_to(m_cr, dx, dy); }
-    void RelLineTo(double dx, double dy) override { cairo_rel_line_to(m_cr, dx, dy); }
-    void RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override
-    {
-        cairo_rel_curve_to(m_cr, dx1, dy1, dx2, dy2, dx3, dy3);
-    }
+    void Rectangle(double x, double y, double width, double height) override;
+    void RelMoveTo(double dx, double dy) override;
+    void RelLineTo(double dx, double dy) override;
+    void RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) override;
     void Text(const char* utf8) override;
     void NewSubPath() override { cairo_new_sub_path(m_cr); }
     void Close() override { cairo_close_path(m_cr); }
@@ -57,6 +57,8 @@ public:
     void SetContext(cairo_t* cr);
 
 private:
+    void AddArc(bool negative, double xc, double yc, double radius, double angle1, double angle2);
+
     cairo_t* m_cr;
     char* m_textBuffer = nullptr;
 };
@@ -87,19 +89,19 @@ public:
     IDrawFont& GetFont() override { return *this; }
     IDrawPatternFactory& GetPatterns() override { return *this; }
 
-    void Paint() override { cairo_paint(m_cr); }
-    void PaintWithAlpha(double alpha) override { cairo_paint_with_alpha(m_cr, alpha); }
+    void Paint() override;
+    void PaintWithAlpha(double alpha) override;
     void PaintWithMask() override;
-    void StrokePath() override { cairo_stroke_preserve(m_cr); }
-    void FillPath() override { cairo_fill_preserve(m_cr); }
-    void ClipWithPath() override { cairo_clip_preserve(m_cr); }
+    void StrokePath() override;
+    void FillPath() override;
+    void ClipWithPath() override;
     void WriteText(const char* utf8) override;
 
     void SaveState() override;
     void RestoreState() override;
     void PushGroup() override;
     IDrawPattern* PopGroup() override;
-    void ShowPage() override { cairo_show_page(m_cr); }
+    void ShowPage() override;
 
     void BeginNativeDrawing() override;
     void EndNativeDrawing() override;
@@ -107,13 +109,14 @@ public:
     void SnapToDevicePixels(double& x, double& y) const override;
 
     // IDrawSettings
-    void SetAntialias(int antialias) override { cairo_set_antialias(m_cr, cairo_antialias_t(antialias)); }
-    void SetBlendMode(BlendMode mode) override { cairo_set_operator(m_cr, cairo_operator_t(mode)); }
-    void SetFillRule(int rule) override { cairo_set_fill_rule(m_cr, cairo_fill_rule_t(rule)); }
-    void SetTolerance(double tolerance) override { cairo_set_tolerance(m_cr, tolerance); }
-    void SetLineWidth(double width) override { cairo_set_line_width(m_cr, width); }
-    void SetLineCap(int cap) override { cairo_set_line_cap(m_cr, cairo_line_cap_t(cap)); }
-    void SetLineJoin(int join) override { cairo_set_line_join(m_cr, cairo_line_join_t(join)); }
+    void SetAntialias(int antialias) override;
+    // Modes beyond cairo's last operator are ignored: cairo would abort.
+    void SetBlendMode(BlendMode mode) override;
+    void SetFillRule(int rule) override;
+    void SetTolerance(double tolerance) override;
+    void SetLineWidth(double width) override;
+    void SetLineCap(int cap) override;
+    void SetLineJoin(int join) override;
     void SetDash(const double* dashes, int count, double offset) override;
 
     // IDrawTransform
@@ -130,7 +133,7 @@ public:
     CTextExtents GetTextExtents(const char* utf8, TextExtentMode mode) override;
     Geometry::Point GetTextSize(const char* utf8, TextExtentMode mode) override;
     void SelectFontFace(const char* family, FontSlant slant, FontWeight weight) override;
-    void SetFontSize(double size) override { cairo_set_font_size(m_cr, size); }
+    void SetFontSize(double size) override;
     void SetFont(CTFontRef font) override;
     void SetFont(const IFont* font) override;
 
@@ -142,6 +145,8 @@ public:
     IGradientDrawPattern* NewRadialGradient(double cx0, double cy0, double radius0, double cx1, double cy1,
                                             double radius1) override;
 
+    // As it is, even in error; drawing through the surface, or asking it
+    // for its cairo member, starts a new one first.
     cairo_t* GetCairoContext() const { return m_cr; }
     // Replaces the mask by the pattern (one more reference; null clears it).
     void SetMaskPattern(cairo_pattern_t* pattern);
@@ -173,8 +178,8 @@ private:
         CairoSourcePatternSelector(const CairoSourcePatternSelector&) = delete;
         CairoSourcePatternSelector& operator=(const CairoSourcePatternSelector&) = delete;
         ~CairoSourcePatternSelector() override { cairo_destroy(m_cr); }
-        void SetRGB(double r, double g, double b) override { cairo_set_source_rgb(m_cr, r, g, b); }
-        void SetRGBA(double r, double g, double b, double a) override { cairo_set_source_rgba(m_cr, r, g, b, a); }
+        void SetRGB(double r, double g, double b) override;
+        void SetRGBA(double r, double g, double b, double a) override;
         void SetBitmap(const IBitmap& bitmap, double x, double y, PatternExtend extend,
                        PatternFilter filter) override;
         void SetContext(cairo_t* cr);
@@ -187,20 +192,39 @@ private:
     {
         kSave,
         kGroup,
+        // A save beyond kMaxSavedStates: counted so that restores pair up,
+        // but nothing is kept.
+        kUnkept,
+    };
+
+    struct SOpen
+    {
+        EOpen kind;
+        // For a save: the transform it put aside, replayed on recovery.
+        cairo_matrix_t matrix;
     };
 
     // Multiplies the transform into the context when the result stays usable.
     void TransformIfValid(const cairo_matrix_t& transform);
     void ApplyFont(CTFontRef font, const IFontDescription& description);
+    // The context, started anew on the target when it is in error.
+    cairo_t* UsableContext() const;
+    void Recover();
 
     cairo_t* m_cr;
+    // The target and the state the context had when the surface was made,
+    // kept to start a new context after an error; no target once dropped.
+    cairo_surface_t* m_target = nullptr;
+    cairo_matrix_t m_baseMatrix{};
+    std::vector<cairo_rectangle_t> m_baseClip;
+    bool m_baseClipped = false;
     CairoPath m_path;
     cairo_pattern_t* m_mask = nullptr;
     mutable IBitmap* m_targetBitmap = nullptr;
     CairoMaskPatternSelector m_maskSelector{this};
     CairoSourcePatternSelector m_source;
     char* m_textBuffer = nullptr;
-    std::vector<EOpen> m_open;
+    std::vector<SOpen> m_open;
 };
 
 } // namespace Orrin::Graphics

@@ -5,6 +5,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
+
+#include "graphics/draw_limits.h"
 #include "graphics/draw_surface.h"
 
 namespace Orrin::Graphics {
@@ -22,8 +25,17 @@ public:
 
     void SelectAsSource() override;
     void SelectAsMask() override;
-    void SetExtend(PatternExtend extend) override { cairo_pattern_set_extend(m_pattern, cairo_extend_t(extend)); }
-    void SetFilter(PatternFilter filter) override { cairo_pattern_set_filter(m_pattern, cairo_filter_t(filter)); }
+    // Values cairo does not know are ignored.
+    void SetExtend(PatternExtend extend) override
+    {
+        if (IsInEnumRange(extend, kMaxPatternExtend))
+            cairo_pattern_set_extend(m_pattern, cairo_extend_t(extend));
+    }
+    void SetFilter(PatternFilter filter) override
+    {
+        if (IsInEnumRange(filter, kMaxPatternFilter))
+            cairo_pattern_set_filter(m_pattern, cairo_filter_t(filter));
+    }
 
     cairo_pattern_t* GetCairoPattern() const { return m_pattern; }
 
@@ -37,13 +49,16 @@ class CairoGradientPattern : public CairoPattern, public IGradientDrawPattern
 public:
     using CairoPattern::CairoPattern;
 
+    // Stops with a value that is not a number are ignored.
     void AddColorStopRGB(double offset, double r, double g, double b) override
     {
-        cairo_pattern_add_color_stop_rgb(m_pattern, offset, r, g, b);
+        if (std::isfinite(offset + r + g + b))
+            cairo_pattern_add_color_stop_rgb(m_pattern, offset, r, g, b);
     }
     void AddColorStopRGBA(double offset, double r, double g, double b, double a) override
     {
-        cairo_pattern_add_color_stop_rgba(m_pattern, offset, r, g, b, a);
+        if (std::isfinite(offset + r + g + b + a))
+            cairo_pattern_add_color_stop_rgba(m_pattern, offset, r, g, b, a);
     }
 };
 

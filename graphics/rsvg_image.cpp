@@ -1,11 +1,15 @@
 #include "graphics/rsvg_image.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "graphics/draw_surface.h"
+#include "graphics/svg_bitmap.h"
 
 namespace Orrin::Graphics {
 
@@ -18,12 +22,47 @@ double SizeOrZero(double size)
     return std::isfinite(size) && size > 0 ? size : 0.0;
 }
 
+bool WithinPixelCaps(double width, double height)
+{
+    return width <= double(kMaxSVGBitmapSide) && height <= double(kMaxSVGBitmapSide) &&
+           width * height <= double(kMaxSVGBitmapPixels);
+}
+
+// Runs for every image loader of the process once the image's size is known,
+// before any pixels are made. A size of zero makes the loader give up, so an
+// image inside a document (a data: URL is all a document made from bytes can
+// load) meets the caps an image file meets, and the document draws without it.
+gboolean CapLoadedImageSize(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count >= 3 && G_VALUE_HOLDS(&values[0], GDK_TYPE_PIXBUF_LOADER))
+    {
+        const int width = g_value_get_int(&values[1]);
+        const int height = g_value_get_int(&values[2]);
+        if (width <= 0 || height <= 0 || !WithinPixelCaps(width, height))
+            gdk_pixbuf_loader_set_size(GDK_PIXBUF_LOADER(g_value_get_object(&values[0])), 0, 0);
+    }
+    return TRUE; // stays installed
+}
+
+void InstallImageSizeCap()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The signal exists once the class does; the class is kept for good.
+        g_type_class_ref(GDK_TYPE_PIXBUF_LOADER);
+        const guint signal = g_signal_lookup("size-prepared", GDK_TYPE_PIXBUF_LOADER);
+        if (signal != 0)
+            g_signal_add_emission_hook(signal, 0, CapLoadedImageSize, nullptr, nullptr);
+    });
+}
+
 } // namespace
 
 CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor)
 {
     if (!data || length == 0)
         return nullptr;
+    InstallImageSizeCap();
     // Made from bytes alone, the handle has no base location: references to
     // other files and URLs resolve to nothing, only data: URLs are read.
     GError* error = nullptr;
@@ -61,7 +100,16 @@ CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor
         width = hasViewBox ? viewBox.width : 0.0;
         height = hasViewBox ? viewBox.height : 0.0;
     }
-    return new CRsvgImage(handle, SizeOrZero(width), SizeOrZero(height));
+    width = SizeOrZero(width);
+    height = SizeOrZero(height);
+    // A document larger than any bitmap it could become is refused like an
+    // image file beyond the caps.
+    if (!WithinPixelCaps(width, height))
+    {
+        g_object_unref(handle);
+        return nullptr;
+    }
+    return new CRsvgImage(handle, width, height);
 }
 
 CRsvgImage::CRsvgImage(RsvgHandle* handle, double width, double height)

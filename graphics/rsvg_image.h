@@ -17,8 +17,10 @@ public:
     // whole file is held in memory while it parses.
     static constexpr size_t kMaxFileBytes = size_t(16) << 20;
 
-    // Null when the bytes do not parse. `currentColor` as for
-    // CreateSVGImageFromText.
+    // Null when the bytes do not parse, or when the document's size is beyond
+    // the caps of SVG bitmaps (graphics/svg_bitmap.h). Images inside the
+    // document beyond those caps are left out when it draws. `currentColor`
+    // as for CreateSVGImageFromText.
     static CRsvgImage* Create(const char* data, size_t length, int currentColor);
 
     CRsvgImage(const CRsvgImage&) = delete;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/containers/iterators.h"
+#include "graphics/draw_limits.h"
 #include "graphics/drawing_helpers.h"
 #include "gui/cursor_type.h"
 #include "gui/native_view.h"
@@ -258,7 +259,8 @@ void CLightWidget::SetCursor(const ICursor* cursor)
 
 void CLightWidget::SetBlendMode(int mode)
 {
-    if (mode == m_blendMode)
+    // A mode cairo does not know would abort the process at the next paint.
+    if (mode == m_blendMode || !Graphics::IsInEnumRange(mode, Graphics::kMaxBlendMode))
         return;
     m_blendMode = mode;
     Invalidate();

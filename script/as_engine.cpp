@@ -369,10 +369,13 @@ bool CASEngine::RegisterModule(const char* name)
 
     if (!*registered)
     {
-        *registered = true;
+        // A module whose library is not linked in is as unknown as a
+        // misspelt one: the script asking for it would not compile.
         const ModuleRegistration registration = s_moduleRegistrations[static_cast<int>(module)].load();
-        if (registration && m_engine)
-            registration(m_engine);
+        if (!registration || !m_engine)
+            return false;
+        *registered = true;
+        registration(m_engine);
     }
     return true;
 }

@@ -53,7 +53,7 @@ public:
     static JITCompilerFactory SetJITCompilerFactory(JITCompilerFactory factory);
 
     // The optional script APIs of RegisterModule also live above this library;
-    // each installs its registration here. A module without one registers nothing.
+    // each installs its registration here. A module without one is refused.
     enum class EModule { kOpenGL, kGraphics, kGUI };
     using ModuleRegistration = void (*)(AngelScript::asIScriptEngine* engine);
     // Returns the registration installed before.
@@ -86,7 +86,8 @@ public:
     // Null until the first operation that needs the module starts it.
     AngelScript::asIScriptModule* GetModule() const { return m_module; }
     // "OpenGL", "Orn::Graphics" or "Orn::GUI": registered once per engine,
-    // true for any of the three; false for any other name.
+    // true for any of the three whose library is linked in (it installed its
+    // registration); false for any other name and without an engine.
     bool RegisterModule(const char* name);
 
     int GetAnyTypeId() const { return m_anyTypeId; }

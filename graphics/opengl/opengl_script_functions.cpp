@@ -36,6 +36,72 @@ void ArrayAdapter(GLenum name, GLenum parameterName, const CScriptArray& values)
     Function(name, parameterName, static_cast<const T*>(first));
 }
 
+void RefuseClientArrays()
+{
+    RaiseScriptException("Client arrays are not available to scripts");
+}
+
+void EnableClientState(GLenum)
+{
+    RefuseClientArrays();
+}
+
+void ArrayElement(GLint)
+{
+    RefuseClientArrays();
+}
+
+void DrawArrays(GLenum, GLint, GLsizei)
+{
+    RefuseClientArrays();
+}
+
+bool CheckListRange(GLsizei range)
+{
+    if (range <= kMaxScriptDisplayListRange)
+        return true;
+    RaiseScriptException("Display list range too large");
+    return false;
+}
+
+GLuint GenLists(GLsizei range)
+{
+    return CheckListRange(range) ? glGenLists(range) : 0;
+}
+
+void DeleteLists(GLuint list, GLsizei range)
+{
+    if (CheckListRange(range))
+        glDeleteLists(list, range);
+}
+
+// Points of an evaluator mesh from first to last, inclusive; none when last
+// is before first.
+long long MeshPoints(GLint first, GLint last)
+{
+    return last < first ? 0 : (long long)last - first + 1;
+}
+
+bool CheckMeshPoints(long long points)
+{
+    if (points <= kMaxScriptEvaluatorPoints)
+        return true;
+    RaiseScriptException("Evaluator mesh too large");
+    return false;
+}
+
+void EvalMesh1(GLenum mode, GLint i1, GLint i2)
+{
+    if (CheckMeshPoints(MeshPoints(i1, i2)))
+        glEvalMesh1(mode, i1, i2);
+}
+
+void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
+{
+    if (CheckMeshPoints(MeshPoints(i1, i2) * MeshPoints(j1, j2)))
+        glEvalMesh2(mode, i1, i2, j1, j2);
+}
+
 template <auto Function>
 SOpenGLScriptFunction Entry(const char* declaration)
 {
@@ -78,7 +144,7 @@ std::span<const SOpenGLScriptFunction> GetOpenGLScriptFunctions()
     static const SOpenGLScriptFunction functions[] = {
         Entry<glAccum>("void glAccum (GLenum op, GLfloat value) "),
         Entry<glAlphaFunc>("void glAlphaFunc (GLenum func, GLclampf ref) "),
-        Entry<glArrayElement>("void glArrayElement (GLint i) "),
+        Entry<ArrayElement>("void glArrayElement (GLint i) "),
         Entry<glBegin>("void glBegin (GLenum mode) "),
         Entry<glBindTexture>("void glBindTexture (GLenum target, GLuint texture) "),
         Entry<glBlendFunc>("void glBlendFunc (GLenum sfactor, GLenum dfactor) "),
@@ -113,25 +179,25 @@ std::span<const SOpenGLScriptFunction> GetOpenGLScriptFunctions()
         Entry<glCopyTexSubImage1D>("void glCopyTexSubImage1D (GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) "),
         NativeOnly<glCopyTexSubImage2D>("void glCopyTexSubImage2D (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) "),
         Entry<glCullFace>("void glCullFace (GLenum mode) "),
-        Entry<glDeleteLists>("void glDeleteLists (GLuint list, GLsizei range) "),
+        Entry<DeleteLists>("void glDeleteLists (GLuint list, GLsizei range) "),
         Entry<glDepthFunc>("void glDepthFunc (GLenum func) "),
         Entry<glDepthMask>("void glDepthMask (GLboolean flag) "),
         Entry<glDepthRange>("void glDepthRange (GLclampd zNear, GLclampd zFar) "),
         Entry<glDisable>("void glDisable (GLenum cap) "),
         Entry<glDisableClientState>("void glDisableClientState (GLenum array) "),
-        Entry<glDrawArrays>("void glDrawArrays (GLenum mode, GLint first, GLsizei count) "),
+        Entry<DrawArrays>("void glDrawArrays (GLenum mode, GLint first, GLsizei count) "),
         Entry<glDrawBuffer>("void glDrawBuffer (GLenum mode) "),
         Entry<glEdgeFlag>("void glEdgeFlag (GLboolean flag) "),
         Entry<glEnable>("void glEnable (GLenum cap) "),
-        Entry<glEnableClientState>("void glEnableClientState (GLenum array) "),
+        Entry<EnableClientState>("void glEnableClientState (GLenum array) "),
         Entry<glEnd>("void glEnd (void) "),
         Entry<glEndList>("void glEndList (void) "),
         Entry<glEvalCoord1d>("void glEvalCoord1d (GLdouble u) "),
         Entry<glEvalCoord1f>("void glEvalCoord1f (GLfloat u) "),
         Entry<glEvalCoord2d>("void glEvalCoord2d (GLdouble u, GLdouble v) "),
         Entry<glEvalCoord2f>("void glEvalCoord2f (GLfloat u, GLfloat v) "),
-        Entry<glEvalMesh1>("void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) "),
-        Entry<glEvalMesh2>("void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) "),
+        Entry<EvalMesh1>("void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) "),
+        Entry<EvalMesh2>("void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) "),
         Entry<glEvalPoint1>("void glEvalPoint1 (GLint i) "),
         Entry<glEvalPoint2>("void glEvalPoint2 (GLint i, GLint j) "),
         Entry<glFinish>("void glFinish (void) "),
@@ -140,7 +206,7 @@ std::span<const SOpenGLScriptFunction> GetOpenGLScriptFunctions()
         Entry<glFogi>("void glFogi (GLenum pname, GLint param) "),
         Entry<glFrontFace>("void glFrontFace (GLenum mode) "),
         Entry<glFrustum>("void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar) "),
-        Entry<glGenLists>("GLuint glGenLists (GLsizei range) "),
+        Entry<GenLists>("GLuint glGenLists (GLsizei range) "),
         Entry<glGetError>("GLenum glGetError (void) "),
         Entry<glHint>("void glHint (GLenum target, GLenum mode) "),
         Entry<glIndexMask>("void glIndexMask (GLuint mask) "),

@@ -7,6 +7,13 @@
 // take a script array in place of a pointer. An empty array raises "Index out
 // of bounds"; an array shorter than OpenGL reads for the parameter name raises
 // a script exception of its own; neither calls OpenGL.
+//
+// Scripts cannot set array pointers, so the calls that read client arrays
+// (glEnableClientState, glArrayElement, glDrawArrays) raise a script
+// exception instead of letting OpenGL read through a null pointer. Counts
+// that would keep OpenGL busy for minutes are refused the same way: display
+// list ranges beyond kMaxScriptDisplayListRange, evaluator meshes of more
+// than kMaxScriptEvaluatorPoints points.
 #pragma once
 
 #include <angelscript.h>
@@ -33,6 +40,9 @@ std::size_t OpenGLParameterElementCount(unsigned parameterName);
 
 // The script exception raised for an array shorter than that.
 extern const char* const kShortOpenGLArrayException;
+
+inline constexpr int kMaxScriptDisplayListRange = 65536;
+inline constexpr long long kMaxScriptEvaluatorPoints = 1LL << 20;
 
 // Needs the type aliases and the script-array add-on. Results are not
 // examined: the engine's message callback reports a rejected declaration.

@@ -1,6 +1,7 @@
 #include "gui/layout/group_layout_cell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,8 @@ void CGroupLayoutCell::SetSpacing(int spacing)
 
 void CGroupLayoutCell::SetSpacingFlex(double flex)
 {
+    if (!(flex > 0) || !std::isfinite(flex))
+        flex = 0;
     if (flex == m_spacingFlex)
         return;
     m_spacingFlex = flex;
@@ -437,9 +440,12 @@ bool CGroupLayoutCell::ApplyFlex(double flexTotal)
                 return;
             const double share = element.options.GetFlex() / flexTotal;
             const Core::C2DSize scaled = GetScaledSize(element.cell);
+            const int innerWidth = std::max(m_size.width - 2 * m_hMargin, 0);
+            const int innerHeight = std::max(m_size.height - 2 * m_vMargin, 0);
             Core::C2DSize grown = scaled;
-            grown.width += RoundToPixels((m_size.width - 2 * m_hMargin - scaled.width) * share);
-            grown.height += RoundToPixels((m_size.height - 2 * m_vMargin - scaled.height) * share);
+            grown.width = std::clamp(grown.width + RoundToPixels((innerWidth - scaled.width) * share), 0, innerWidth);
+            grown.height =
+                std::clamp(grown.height + RoundToPixels((innerHeight - scaled.height) * share), 0, innerHeight);
             if (grown != scaled) {
                 SetScaledSize(element.cell, grown);
                 changed = true;
@@ -454,6 +460,7 @@ bool CGroupLayoutCell::ApplyFlex(double flexTotal)
         return false;
     // Negative when the content is larger: flex then shrinks.
     const double perUnit = (extent - content) / flexTotal;
+    const int inner = std::max(extent - 2 * (horizontal ? m_hMargin : m_vMargin), 0);
     double carry = 0.0;
     int count = 0;
     ForEachElement([&](CLayoutElement& element) {
@@ -468,7 +475,9 @@ bool CGroupLayoutCell::ApplyFlex(double flexTotal)
         carry = share - grow;
         const Core::C2DSize scaled = GetScaledSize(element.cell);
         Core::C2DSize grown = scaled;
-        Along(grown, horizontal) += grow;
+        // Shares are a part of the free space, but rounding and shrinking
+        // must still not take a child outside its group.
+        Along(grown, horizontal) = std::clamp(Along(grown, horizontal) + grow, 0, inner);
         if (grown != scaled) {
             SetScaledSize(element.cell, grown);
             changed = true;

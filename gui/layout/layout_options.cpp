@@ -1,5 +1,7 @@
 #include "gui/layout/layout_options.h"
 
+#include <cmath>
+
 namespace Orrin::Layout {
 
 namespace {
@@ -81,6 +83,9 @@ void CLayoutOptions::SetRelativeHeight(float relative)
 
 void CLayoutOptions::SetFlex(float flex)
 {
+    // A negative share would take space from the others without bound.
+    if (!(flex > 0) || !std::isfinite(flex))
+        flex = 0;
     if (Store(m_flex, flex))
         m_changedEvent.Notify();
 }

@@ -1,6 +1,7 @@
 #include "gui/layout/table_layout_cell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -65,6 +66,9 @@ void CTableLayoutCell::DetachCell(CLayoutElement& element, bool deleteOwned)
 ITableLayoutRow* CTableLayoutCell::AddRow(const CRowOptions& options)
 {
     auto* row = new CRow(options, *this);
+    // As for a cell's flex: a negative share would take space without bound.
+    if (!(row->options.flex > 0) || !std::isfinite(row->options.flex))
+        row->options.flex = 0;
     m_rows.insert(m_rowInsertionPoint, row);
     m_cellInsertionPoint = row->cells.end();
     ++m_rowCount;

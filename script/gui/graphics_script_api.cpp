@@ -1,11 +1,13 @@
 #include "script/gui/graphics_script_api.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "graphics/cairo_glue.h"
 #include "graphics/current_draw_surface.h"
 #include "graphics/dib_bitmap.h"
+#include "graphics/draw_limits.h"
 #include "graphics/image_file_loading.h"
 #include "script/as_engine.h"
 #include "script/calling_convention.h"
@@ -36,9 +38,19 @@ bool SaveImageFileForScript(const BitmapWrapper& bitmap, const std::string& path
     return bitmap.bitmap && SaveBitmapAsPNG(*bitmap.bitmap, path.c_str());
 }
 
-BitmapWrapper* CreateBitmapForScript(int width, int height, EPixelFormat format)
+// Sizes beyond the limits give a bitmap without pixels, as a zero size does;
+// an unknown pixel format is the script's error.
+BitmapWrapper* CreateBitmapForScript(int width, int height, int format)
 {
-    return new BitmapWrapper(new CDIBBitmap(Core::C2DSize(width, height), format));
+    if (format != k8Bits && format != k24Bits && format != k32Bits)
+    {
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("Invalid pixel format");
+        return nullptr;
+    }
+    const bool drawable = width > 0 && height > 0 && width <= kMaxBitmapSide && height <= kMaxBitmapSide &&
+                          int64_t(width) * height <= kMaxBitmapPixels;
+    return new BitmapWrapper(new CDIBBitmap(drawable ? Core::C2DSize(width, height) : Core::C2DSize(), format));
 }
 
 // Null when no canvas is painting.
@@ -46,80 +58,6 @@ DrawSurfaceWrapper* GetCurrentContext()
 {
     CScriptSurfaceLink* link = CScriptSurfaceLink::Borrow(GetCurrentDrawSurface());
     return link ? new DrawSurfaceWrapper(link) : nullptr;
-}
-
-// --- Calls of the view types that take strings, bitmaps or make holders --------
-
-void PathText(IDrawPath* path, const std::string& text)
-{
-    path->Text(text.c_str());
-}
-
-void SelectFontFace(IDrawFont* font, const std::string& family, FontSlant slant, FontWeight weight)
-{
-    font->SelectFontFace(family.c_str(), slant, weight);
-}
-
-XYCoordinates GetTextSize(IDrawFont* font, const std::string& text, TextExtentMode mode)
-{
-    const Geometry::Point size = font->GetTextSize(text.c_str(), mode);
-    return {size.x, size.y};
-}
-
-Rectangle GetTextExtents(IDrawFont* font, const std::string& text, TextExtentMode mode)
-{
-    const CTextExtents extents = font->GetTextExtents(text.c_str(), mode);
-    return {{extents.x, extents.y}, {extents.width, extents.height}};
-}
-
-void SetBitmap(IDrawPatternSelect* select, const BitmapWrapper& bitmap, double x, double y, PatternExtend extend,
-               PatternFilter filter)
-{
-    if (bitmap.bitmap)
-        select->SetBitmap(*bitmap.bitmap, x, y, extend, filter);
-}
-
-// A pattern is bound to the surface whose factory made it; a factory whose
-// surface is gone is not called at all.
-template <typename Holder, typename Pattern, typename Make>
-Holder* MakePattern(IDrawPatternFactory* factory, Make make)
-{
-    CScriptSurfaceLink* link = CScriptSurfaceLink::FindByFactory(factory);
-    if (!link)
-        return nullptr;
-    Pattern* pattern = make(*factory);
-    if (!pattern)
-    {
-        link->Release();
-        return nullptr;
-    }
-    return new Holder(pattern, link);
-}
-
-DrawPatternWrapper* NewRGB(IDrawPatternFactory* factory, double r, double g, double b)
-{
-    return MakePattern<DrawPatternWrapper, IDrawPattern>(
-        factory, [&](IDrawPatternFactory& f) { return f.NewRGB(r, g, b); });
-}
-
-DrawPatternWrapper* NewRGBA(IDrawPatternFactory* factory, double r, double g, double b, double a)
-{
-    return MakePattern<DrawPatternWrapper, IDrawPattern>(
-        factory, [&](IDrawPatternFactory& f) { return f.NewRGBA(r, g, b, a); });
-}
-
-GradientDrawPatternWrapper* NewLinearGradient(IDrawPatternFactory* factory, double x0, double y0, double x1,
-                                              double y1)
-{
-    return MakePattern<GradientDrawPatternWrapper, IGradientDrawPattern>(
-        factory, [&](IDrawPatternFactory& f) { return f.NewLinearGradient(x0, y0, x1, y1); });
-}
-
-GradientDrawPatternWrapper* NewRadialGradient(IDrawPatternFactory* factory, double cx0, double cy0, double radius0,
-                                              double cx1, double cy1, double radius1)
-{
-    return MakePattern<GradientDrawPatternWrapper, IGradientDrawPattern>(
-        factory, [&](IDrawPatternFactory& f) { return f.NewRadialGradient(cx0, cy0, radius0, cx1, cy1, radius1); });
 }
 
 // --- Registration ----------------------------------------------------------------
@@ -220,6 +158,11 @@ void RegisterCountedType(asIScriptEngine* engine, CRegistrar& r, const char* typ
     r.Behaviour(type, asBEHAVE_RELEASE, "void f()", release);
 }
 
+void RegisterView(asIScriptEngine* engine, CRegistrar& r, const char* type)
+{
+    RegisterCountedType(engine, r, type, ORRIN_METHOD(CScriptView, AddRef), ORRIN_METHOD(CScriptView, Release));
+}
+
 void RegisterPatternMethods(CRegistrar& r, const char* type)
 {
     r.Method(type, "void SelectAsSource()", ORRIN_METHOD(DrawPatternWrapper, SelectAsSource));
@@ -241,33 +184,36 @@ void RegisterReferenceTypes(asIScriptEngine* engine, bool generic)
     r.Global("Bitmap@  CreateBitmap(int width,int height,EPixelFormat format=Orn::Graphics::k32Bits)",
              ORRIN_FUNCTION(CreateBitmapForScript));
 
-    engine->RegisterObjectType("DrawSettings", 0, asOBJ_REF | asOBJ_NOCOUNT);
-    r.Method("DrawSettings", "void set_lineWidth(double x)", ORRIN_METHOD(IDrawSettings, SetLineWidth));
-    r.Method("DrawSettings", "void set_blendMode(BlendMode x)", ORRIN_METHOD(IDrawSettings, SetBlendMode));
+    // Views count on the link of their surface, so that a script holding one
+    // keeps an owned surface alive; their calls check what cairo cannot take.
+    RegisterView(engine, r, "DrawSettings");
+    r.Method("DrawSettings", "void set_lineWidth(double x)", ORRIN_METHOD(DrawSettingsView, SetLineWidth));
+    r.Method("DrawSettings", "void set_blendMode(BlendMode x)", ORRIN_METHOD(DrawSettingsView, SetBlendMode));
 
-    engine->RegisterObjectType("DrawPath", 0, asOBJ_REF | asOBJ_NOCOUNT);
-    r.Method("DrawPath", "void MoveTo(double x,double y)", ORRIN_METHOD(IDrawPath, MoveTo));
-    r.Method("DrawPath", "void RelMoveTo(double dx,double dy)", ORRIN_METHOD(IDrawPath, RelMoveTo));
-    r.Method("DrawPath", "void LineTo(double x,double y)", ORRIN_METHOD(IDrawPath, LineTo));
+    RegisterView(engine, r, "DrawPath");
+    r.Method("DrawPath", "void MoveTo(double x,double y)", ORRIN_METHOD(DrawPathView, MoveTo));
+    r.Method("DrawPath", "void RelMoveTo(double dx,double dy)", ORRIN_METHOD(DrawPathView, RelMoveTo));
+    r.Method("DrawPath", "void LineTo(double x,double y)", ORRIN_METHOD(DrawPathView, LineTo));
     r.Method("DrawPath", "void CurveTo(double x1,double y1,double x2, double y2,double x3, double y3)",
-             ORRIN_METHOD(IDrawPath, CurveTo));
-    r.Method("DrawPath", "void RelLineTo(double x,double y)", ORRIN_METHOD(IDrawPath, RelLineTo));
+             ORRIN_METHOD(DrawPathView, CurveTo));
+    r.Method("DrawPath", "void RelLineTo(double x,double y)", ORRIN_METHOD(DrawPathView, RelLineTo));
     r.Method("DrawPath", "void RelCurveTo(double x1,double y1,double x2, double y2,double x3, double y3)",
-             ORRIN_METHOD(IDrawPath, RelCurveTo));
+             ORRIN_METHOD(DrawPathView, RelCurveTo));
     r.Method("DrawPath", "void Arc(double xc,double yc,double radius, double angle1,double angle2)",
-             ORRIN_METHOD(IDrawPath, Arc));
+             ORRIN_METHOD(DrawPathView, Arc));
     r.Method("DrawPath", "void ArcNegative(double xc,double yc,double radius, double angle1,double angle2)",
-             ORRIN_METHOD(IDrawPath, ArcNegative));
-    r.Method("DrawPath", "void Rectangle(double x1,double y1,double w, double h)", ORRIN_METHOD(IDrawPath, Rectangle));
-    r.Method("DrawPath", "void Text(const string&)", ORRIN_OBJ_FIRST(PathText));
-    r.Method("DrawPath", "void NewSubPath()", ORRIN_METHOD(IDrawPath, NewSubPath));
-    r.Method("DrawPath", "void Close()", ORRIN_METHOD(IDrawPath, Close));
-    r.Method("DrawPath", "void Clear()", ORRIN_METHOD(IDrawPath, Clear));
+             ORRIN_METHOD(DrawPathView, ArcNegative));
+    r.Method("DrawPath", "void Rectangle(double x1,double y1,double w, double h)",
+             ORRIN_METHOD(DrawPathView, Rectangle));
+    r.Method("DrawPath", "void Text(const string&)", ORRIN_METHOD(DrawPathView, Text));
+    r.Method("DrawPath", "void NewSubPath()", ORRIN_METHOD(DrawPathView, NewSubPath));
+    r.Method("DrawPath", "void Close()", ORRIN_METHOD(DrawPathView, Close));
+    r.Method("DrawPath", "void Clear()", ORRIN_METHOD(DrawPathView, Clear));
 
-    engine->RegisterObjectType("DrawTransform", 0, asOBJ_REF | asOBJ_NOCOUNT);
-    r.Method("DrawTransform", "void Translate(double x,double y)", ORRIN_METHOD(IDrawTransform, Translate));
-    r.Method("DrawTransform", "void Scale(double sx,double sy)", ORRIN_METHOD(IDrawTransform, Scale));
-    r.Method("DrawTransform", "void Rotate(double x)", ORRIN_METHOD(IDrawTransform, Rotate));
+    RegisterView(engine, r, "DrawTransform");
+    r.Method("DrawTransform", "void Translate(double x,double y)", ORRIN_METHOD(DrawTransformView, Translate));
+    r.Method("DrawTransform", "void Scale(double sx,double sy)", ORRIN_METHOD(DrawTransformView, Scale));
+    r.Method("DrawTransform", "void Rotate(double x)", ORRIN_METHOD(DrawTransformView, Rotate));
 
     RegisterCountedType(engine, r, "DrawPattern", ORRIN_METHOD(DrawPatternWrapper, AddRef),
                         ORRIN_METHOD(DrawPatternWrapper, Release));
@@ -281,38 +227,40 @@ void RegisterReferenceTypes(asIScriptEngine* engine, bool generic)
     r.Method("GradientDrawPattern", "void AddColorStopRGBA(double offset,double r,double g,double b,double a)",
              ORRIN_METHOD(GradientDrawPatternWrapper, AddColorStopRGBA));
 
-    engine->RegisterObjectType("DrawPatternSelect", 0, asOBJ_REF | asOBJ_NOCOUNT);
-    r.Method("DrawPatternSelect", "void SetRGB(double r,double g,double b)", ORRIN_METHOD(IDrawPatternSelect, SetRGB));
+    RegisterView(engine, r, "DrawPatternSelect");
+    r.Method("DrawPatternSelect", "void SetRGB(double r,double g,double b)",
+             ORRIN_METHOD(DrawPatternSelectView, SetRGB));
     r.Method("DrawPatternSelect", "void SetRGBA(double r,double g,double b,double a)",
-             ORRIN_METHOD(IDrawPatternSelect, SetRGBA));
+             ORRIN_METHOD(DrawPatternSelectView, SetRGBA));
     r.Method("DrawPatternSelect",
              "void SetBitmap(const Bitmap& bmp,double x=0, double y=0,PatternExtend ext=Orn::Graphics::kExtendNone,"
              "PatternFilter filter=Orn::Graphics::kFilterBilinear)",
-             ORRIN_OBJ_FIRST(SetBitmap));
+             ORRIN_METHOD(DrawPatternSelectView, SetBitmap));
 
-    engine->RegisterObjectType("DrawPatternFactory", 0, asOBJ_REF | asOBJ_NOCOUNT);
-    r.Method("DrawPatternFactory", "DrawPattern@ NewRGB(double r,double g,double b)", ORRIN_OBJ_FIRST(NewRGB));
+    RegisterView(engine, r, "DrawPatternFactory");
+    r.Method("DrawPatternFactory", "DrawPattern@ NewRGB(double r,double g,double b)",
+             ORRIN_METHOD(DrawPatternFactoryView, NewRGB));
     r.Method("DrawPatternFactory", "DrawPattern@ NewRGBA(double r,double g,double b,double a)",
-             ORRIN_OBJ_FIRST(NewRGBA));
+             ORRIN_METHOD(DrawPatternFactoryView, NewRGBA));
     r.Method("DrawPatternFactory", "GradientDrawPattern@ NewLinearGradient(double x0,double y0,double x1,double y1)",
-             ORRIN_OBJ_FIRST(NewLinearGradient));
+             ORRIN_METHOD(DrawPatternFactoryView, NewLinearGradient));
     r.Method("DrawPatternFactory",
              "GradientDrawPattern@ NewRadialGradient(double cx0,double cy0,double radius1,double cx1,double cy1,"
              "double radius2)",
-             ORRIN_OBJ_FIRST(NewRadialGradient));
+             ORRIN_METHOD(DrawPatternFactoryView, NewRadialGradient));
 
-    engine->RegisterObjectType("DrawFont", 0, asOBJ_REF | asOBJ_NOCOUNT);
+    RegisterView(engine, r, "DrawFont");
     r.Method("DrawFont",
              "void SelectFontFace(const string& family, FontSlant slant=Orn::Graphics::kFontSlantNormal, "
              "FontWeight weight=Orn::Graphics::kFontWeightNormal)",
-             ORRIN_OBJ_FIRST(SelectFontFace));
-    r.Method("DrawFont", "void SetFontSize(double size)", ORRIN_METHOD(IDrawFont, SetFontSize));
+             ORRIN_METHOD(DrawFontView, SelectFontFace));
+    r.Method("DrawFont", "void SetFontSize(double size)", ORRIN_METHOD(DrawFontView, SetFontSize));
     r.Method("DrawFont",
              "XYCoordinates GetTextSize(const string& text,TextExtentMode mode=Orn::Graphics::kTextAsTypographicLine)",
-             ORRIN_OBJ_FIRST(GetTextSize));
+             ORRIN_METHOD(DrawFontView, GetTextSize));
     r.Method("DrawFont",
              "Rectangle GetTextExtents(const string& text,TextExtentMode mode=Orn::Graphics::kTextAsTypographicLine)",
-             ORRIN_OBJ_FIRST(GetTextExtents));
+             ORRIN_METHOD(DrawFontView, GetTextExtents));
 
     RegisterCountedType(engine, r, "Context", ORRIN_METHOD(DrawSurfaceWrapper, AddRef),
                         ORRIN_METHOD(DrawSurfaceWrapper, Release));

@@ -1,95 +1,306 @@
 #include "script/gui/graphics_script_holders.h"
 
-#include <mutex>
-#include <unordered_map>
+#include <angelscript.h>
+
+#include <cmath>
 
 #include "graphics/current_draw_surface.h"
+#include "graphics/draw_limits.h"
 
 namespace Orrin::Graphics {
 
 namespace {
 
-class CInertDrawSurfaceParts final : public IDrawSettings,
-                                     public IDrawPath,
-                                     public IDrawPatternSelect,
-                                     public IDrawTransform,
-                                     public IDrawClipping,
-                                     public IDrawFont,
-                                     public IDrawPatternFactory
+class CInertClipping final : public IDrawClipping
 {
 public:
-    void SetAntialias(int) override {}
-    void SetBlendMode(BlendMode) override {}
-    void SetFillRule(int) override {}
-    void SetTolerance(double) override {}
-    void SetLineWidth(double) override {}
-    void SetLineCap(int) override {}
-    void SetLineJoin(int) override {}
-    void SetDash(const double*, int, double) override {}
-
-    void MoveTo(double, double) override {}
-    void LineTo(double, double) override {}
-    void CurveTo(double, double, double, double, double, double) override {}
-    void Arc(double, double, double, double, double) override {}
-    void ArcNegative(double, double, double, double, double) override {}
-    void Rectangle(double, double, double, double) override {}
-    void RelMoveTo(double, double) override {}
-    void RelLineTo(double, double) override {}
-    void RelCurveTo(double, double, double, double, double, double) override {}
-    void Text(const char*) override {}
-    void NewSubPath() override {}
-    void Close() override {}
-    void Clear() override {}
-    std::array<double, 4> GetExtents() const override { return {}; }
-
-    void SetRGB(double, double, double) override {}
-    void SetRGBA(double, double, double, double) override {}
-    void SetBitmap(const IBitmap&, double, double, PatternExtend, PatternFilter) override {}
-
-    void Translate(double, double) override {}
-    void Scale(double, double) override {}
-    void Rotate(double) override {}
-
     Geometry::Rectangle<double> GetClipExtents() const override { return {}; }
     Containers::IConstIterator<Geometry::Rectangle<double>>* GetClipRectangles() const override { return nullptr; }
     bool IsInClip(double, double) const override { return false; }
-
-    CTextExtents GetTextExtents(const char*, TextExtentMode) override { return {}; }
-    Geometry::Point GetTextSize(const char*, TextExtentMode) override { return {}; }
-    void SelectFontFace(const char*, FontSlant, FontWeight) override {}
-    void SetFontSize(double) override {}
-    void SetFont(CTFontRef) override {}
-    void SetFont(const IFont*) override {}
-
-    IDrawPattern* NewRGB(double, double, double) override { return nullptr; }
-    IDrawPattern* NewRGBA(double, double, double, double) override { return nullptr; }
-    IDrawPattern* NewBitmapPattern(const IBitmap&, double, double) override { return nullptr; }
-    IGradientDrawPattern* NewLinearGradient(double, double, double, double) override { return nullptr; }
-    IGradientDrawPattern* NewRadialGradient(double, double, double, double, double, double) override
-    {
-        return nullptr;
-    }
 };
 
 // Stateless, so one serves every thread.
-CInertDrawSurfaceParts s_inertParts;
+CInertClipping s_inertClipping;
 
-// The links of owned surfaces by their pattern factories: a factory reached
-// through a view reference after its surface has gone is found in no entry,
-// and the factory functions leave it alone.
-std::mutex s_ownedLinksLock;
-std::unordered_map<const IDrawPatternFactory*, CScriptSurfaceLink*> s_ownedLinks;
+// False after raising the script exception: the caller leaves the surface
+// alone.
+bool Check(bool valid, const char* message)
+{
+    if (valid)
+        return true;
+    if (AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext())
+        context->SetException(message);
+    return false;
+}
+
+template <typename... T>
+bool CheckFinite(T... values)
+{
+    return Check((std::isfinite(values) && ...), "Value is not a finite number");
+}
+
+template <typename... T>
+bool CheckCoordinates(T... values)
+{
+    return Check(AreDrawableCoordinates(values...), "Coordinate is not a number or out of the drawable range");
+}
+
+bool CheckEnum(int value, int last, const char* message)
+{
+    return Check(IsInEnumRange(value, last), message);
+}
+
+// The holder of a pattern the surface made; the pattern holds the link.
+template <typename Holder, typename Pattern>
+Holder* Hold(Pattern* pattern, CScriptSurfaceLink& link)
+{
+    if (!pattern)
+        return nullptr;
+    link.AddRef();
+    return new Holder(pattern, &link);
+}
 
 } // namespace
 
-CScriptSurfaceLink* CScriptSurfaceLink::Own(IDrawSurface* surface)
+// --- Views -----------------------------------------------------------------------
+
+void CScriptView::AddRef()
 {
+    m_link.AddRef();
+}
+
+void CScriptView::Release()
+{
+    m_link.Release();
+}
+
+IDrawSurface* CScriptView::Surface() const
+{
+    return m_link.GetSurface();
+}
+
+void DrawSettingsView::SetLineWidth(double width)
+{
+    if (Check(IsValidLineWidth(width), "Line width is not a number or out of range"))
+        if (IDrawSurface* surface = Surface())
+            surface->GetSettings().SetLineWidth(width);
+}
+
+void DrawSettingsView::SetBlendMode(int mode)
+{
+    if (CheckEnum(mode, kMaxBlendMode, "Invalid blend mode"))
+        if (IDrawSurface* surface = Surface())
+            surface->GetSettings().SetBlendMode(BlendMode(mode));
+}
+
+void DrawPathView::MoveTo(double x, double y)
+{
+    if (CheckCoordinates(x, y))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().MoveTo(x, y);
+}
+
+void DrawPathView::RelMoveTo(double dx, double dy)
+{
+    if (CheckCoordinates(dx, dy))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().RelMoveTo(dx, dy);
+}
+
+void DrawPathView::LineTo(double x, double y)
+{
+    if (CheckCoordinates(x, y))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().LineTo(x, y);
+}
+
+void DrawPathView::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    if (CheckCoordinates(x1, y1, x2, y2, x3, y3))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().CurveTo(x1, y1, x2, y2, x3, y3);
+}
+
+void DrawPathView::RelLineTo(double dx, double dy)
+{
+    if (CheckCoordinates(dx, dy))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().RelLineTo(dx, dy);
+}
+
+void DrawPathView::RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3)
+{
+    if (CheckCoordinates(dx1, dy1, dx2, dy2, dx3, dy3))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().RelCurveTo(dx1, dy1, dx2, dy2, dx3, dy3);
+}
+
+void DrawPathView::Arc(double xc, double yc, double radius, double angle1, double angle2)
+{
+    if (CheckCoordinates(xc, yc, radius, angle1, angle2))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().Arc(xc, yc, radius, angle1, angle2);
+}
+
+void DrawPathView::ArcNegative(double xc, double yc, double radius, double angle1, double angle2)
+{
+    if (CheckCoordinates(xc, yc, radius, angle1, angle2))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().ArcNegative(xc, yc, radius, angle1, angle2);
+}
+
+void DrawPathView::Rectangle(double x, double y, double width, double height)
+{
+    if (CheckCoordinates(x, y, width, height))
+        if (IDrawSurface* surface = Surface())
+            surface->GetPath().Rectangle(x, y, width, height);
+}
+
+void DrawPathView::Text(const std::string& text)
+{
+    if (IDrawSurface* surface = Surface())
+        surface->GetPath().Text(text.c_str());
+}
+
+void DrawPathView::NewSubPath()
+{
+    if (IDrawSurface* surface = Surface())
+        surface->GetPath().NewSubPath();
+}
+
+void DrawPathView::Close()
+{
+    if (IDrawSurface* surface = Surface())
+        surface->GetPath().Close();
+}
+
+void DrawPathView::Clear()
+{
+    if (IDrawSurface* surface = Surface())
+        surface->GetPath().Clear();
+}
+
+void DrawTransformView::Translate(double x, double y)
+{
+    if (CheckFinite(x, y))
+        if (IDrawSurface* surface = Surface())
+            surface->GetTransform().Translate(x, y);
+}
+
+void DrawTransformView::Scale(double sx, double sy)
+{
+    // A zero scale would leave nothing drawable; the surface refuses any
+    // transform that would leave its matrix unusable.
+    if (CheckFinite(sx, sy) && Check(sx != 0 && sy != 0, "Scale factor is zero"))
+        if (IDrawSurface* surface = Surface())
+            surface->GetTransform().Scale(sx, sy);
+}
+
+void DrawTransformView::Rotate(double degrees)
+{
+    if (CheckFinite(degrees))
+        if (IDrawSurface* surface = Surface())
+            surface->GetTransform().Rotate(degrees);
+}
+
+IDrawPatternSelect* DrawPatternSelectView::Selector() const
+{
+    IDrawSurface* surface = Surface();
     if (!surface)
         return nullptr;
-    auto* link = new CScriptSurfaceLink(surface, true);
-    std::lock_guard lock(s_ownedLinksLock);
-    s_ownedLinks[&surface->GetPatterns()] = link;
-    return link;
+    return m_mask ? &surface->GetMask() : &surface->GetSource();
+}
+
+void DrawPatternSelectView::SetRGB(double r, double g, double b)
+{
+    if (CheckFinite(r, g, b))
+        if (IDrawPatternSelect* selector = Selector())
+            selector->SetRGB(r, g, b);
+}
+
+void DrawPatternSelectView::SetRGBA(double r, double g, double b, double a)
+{
+    if (CheckFinite(r, g, b, a))
+        if (IDrawPatternSelect* selector = Selector())
+            selector->SetRGBA(r, g, b, a);
+}
+
+void DrawPatternSelectView::SetBitmap(const BitmapWrapper& bitmap, double x, double y, int extend, int filter)
+{
+    if (!CheckCoordinates(x, y) || !CheckEnum(extend, kMaxPatternExtend, "Invalid pattern extend") ||
+        !CheckEnum(filter, kMaxPatternFilter, "Invalid pattern filter"))
+        return;
+    if (IDrawPatternSelect* selector = Selector(); selector && bitmap.bitmap)
+        selector->SetBitmap(*bitmap.bitmap, x, y, PatternExtend(extend), PatternFilter(filter));
+}
+
+DrawPatternWrapper* DrawPatternFactoryView::NewRGB(double r, double g, double b)
+{
+    IDrawSurface* surface = CheckFinite(r, g, b) ? Surface() : nullptr;
+    return surface ? Hold<DrawPatternWrapper>(surface->GetPatterns().NewRGB(r, g, b), m_link) : nullptr;
+}
+
+DrawPatternWrapper* DrawPatternFactoryView::NewRGBA(double r, double g, double b, double a)
+{
+    IDrawSurface* surface = CheckFinite(r, g, b, a) ? Surface() : nullptr;
+    return surface ? Hold<DrawPatternWrapper>(surface->GetPatterns().NewRGBA(r, g, b, a), m_link) : nullptr;
+}
+
+GradientDrawPatternWrapper* DrawPatternFactoryView::NewLinearGradient(double x0, double y0, double x1, double y1)
+{
+    IDrawSurface* surface = CheckCoordinates(x0, y0, x1, y1) ? Surface() : nullptr;
+    return surface ? Hold<GradientDrawPatternWrapper>(surface->GetPatterns().NewLinearGradient(x0, y0, x1, y1), m_link)
+                   : nullptr;
+}
+
+GradientDrawPatternWrapper* DrawPatternFactoryView::NewRadialGradient(double cx0, double cy0, double radius0,
+                                                                      double cx1, double cy1, double radius1)
+{
+    IDrawSurface* surface = CheckCoordinates(cx0, cy0, radius0, cx1, cy1, radius1) ? Surface() : nullptr;
+    return surface ? Hold<GradientDrawPatternWrapper>(
+                         surface->GetPatterns().NewRadialGradient(cx0, cy0, radius0, cx1, cy1, radius1), m_link)
+                   : nullptr;
+}
+
+void DrawFontView::SelectFontFace(const std::string& family, int slant, int weight)
+{
+    if (!CheckEnum(slant, kMaxFontSlant, "Invalid font slant") ||
+        !CheckEnum(weight, kMaxFontWeight, "Invalid font weight"))
+        return;
+    if (IDrawSurface* surface = Surface())
+        surface->GetFont().SelectFontFace(family.c_str(), FontSlant(slant), FontWeight(weight));
+}
+
+void DrawFontView::SetFontSize(double size)
+{
+    if (Check(IsValidFontSize(size), "Font size is not a number or out of range"))
+        if (IDrawSurface* surface = Surface())
+            surface->GetFont().SetFontSize(size);
+}
+
+XYCoordinates DrawFontView::GetTextSize(const std::string& text, int mode)
+{
+    IDrawSurface* surface = CheckEnum(mode, kTextAsTypographicLine, "Invalid text extent mode") ? Surface() : nullptr;
+    if (!surface)
+        return {0, 0};
+    const Geometry::Point size = surface->GetFont().GetTextSize(text.c_str(), TextExtentMode(mode));
+    return {size.x, size.y};
+}
+
+Rectangle DrawFontView::GetTextExtents(const std::string& text, int mode)
+{
+    IDrawSurface* surface = CheckEnum(mode, kTextAsTypographicLine, "Invalid text extent mode") ? Surface() : nullptr;
+    if (!surface)
+        return {{0, 0}, {0, 0}};
+    const CTextExtents extents = surface->GetFont().GetTextExtents(text.c_str(), TextExtentMode(mode));
+    return {{extents.x, extents.y}, {extents.width, extents.height}};
+}
+
+// --- Links -----------------------------------------------------------------------
+
+CScriptSurfaceLink* CScriptSurfaceLink::Own(IDrawSurface* surface)
+{
+    return surface ? new CScriptSurfaceLink(surface, true) : nullptr;
 }
 
 CScriptSurfaceLink* CScriptSurfaceLink::Borrow(IDrawSurface* surface)
@@ -97,35 +308,10 @@ CScriptSurfaceLink* CScriptSurfaceLink::Borrow(IDrawSurface* surface)
     return surface ? new CScriptSurfaceLink(surface, false) : nullptr;
 }
 
-CScriptSurfaceLink* CScriptSurfaceLink::FindByFactory(IDrawPatternFactory* factory)
-{
-    if (!factory)
-        return nullptr;
-    {
-        std::lock_guard lock(s_ownedLinksLock);
-        if (auto found = s_ownedLinks.find(factory); found != s_ownedLinks.end())
-        {
-            found->second->AddRef();
-            return found->second;
-        }
-    }
-    IDrawSurface* current = GetCurrentDrawSurface();
-    if (current && &current->GetPatterns() == factory)
-        return Borrow(current);
-    return nullptr;
-}
-
 CScriptSurfaceLink::~CScriptSurfaceLink()
 {
-    if (!m_owned)
-        return;
-    {
-        std::lock_guard lock(s_ownedLinksLock);
-        auto found = s_ownedLinks.find(&m_surface->GetPatterns());
-        if (found != s_ownedLinks.end() && found->second == this)
-            s_ownedLinks.erase(found);
-    }
-    delete m_surface;
+    if (m_owned)
+        delete m_surface;
 }
 
 void CScriptSurfaceLink::Release()
@@ -140,6 +326,8 @@ IDrawSurface* CScriptSurfaceLink::GetSurface() const
         return m_surface;
     return nullptr;
 }
+
+// --- Bitmaps ---------------------------------------------------------------------
 
 void BitmapWrapper::Release()
 {
@@ -166,6 +354,8 @@ DrawSurfaceWrapper* BitmapWrapper::BuildContext()
     return link ? new DrawSurfaceWrapper(link) : nullptr;
 }
 
+// --- Contexts --------------------------------------------------------------------
+
 DrawSurfaceWrapper::~DrawSurfaceWrapper()
 {
     m_link->Release();
@@ -177,52 +367,45 @@ void DrawSurfaceWrapper::Release()
         delete this;
 }
 
-IDrawSettings& DrawSurfaceWrapper::GetSettings()
+DrawSettingsView& DrawSurfaceWrapper::GetSettings()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetSettings() : s_inertParts;
+    return m_link->settings;
 }
 
-IDrawPath& DrawSurfaceWrapper::GetPath()
+DrawPathView& DrawSurfaceWrapper::GetPath()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetPath() : s_inertParts;
+    return m_link->path;
 }
 
-IDrawPatternSelect& DrawSurfaceWrapper::GetSource()
+DrawPatternSelectView& DrawSurfaceWrapper::GetSource()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetSource() : s_inertParts;
+    return m_link->source;
 }
 
-IDrawPatternSelect& DrawSurfaceWrapper::GetMask()
+DrawPatternSelectView& DrawSurfaceWrapper::GetMask()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetMask() : s_inertParts;
+    return m_link->mask;
 }
 
-IDrawTransform& DrawSurfaceWrapper::GetTransform()
+DrawTransformView& DrawSurfaceWrapper::GetTransform()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetTransform() : s_inertParts;
+    return m_link->transform;
 }
 
 IDrawClipping& DrawSurfaceWrapper::GetClipping()
 {
     IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetClipping() : s_inertParts;
+    return surface ? surface->GetClipping() : s_inertClipping;
 }
 
-IDrawFont& DrawSurfaceWrapper::GetFont()
+DrawFontView& DrawSurfaceWrapper::GetFont()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetFont() : s_inertParts;
+    return m_link->font;
 }
 
-IDrawPatternFactory& DrawSurfaceWrapper::GetPatterns()
+DrawPatternFactoryView& DrawSurfaceWrapper::GetPatterns()
 {
-    IDrawSurface* surface = m_link->GetSurface();
-    return surface ? surface->GetPatterns() : s_inertParts;
+    return m_link->patterns;
 }
 
 void DrawSurfaceWrapper::Paint()
@@ -233,8 +416,9 @@ void DrawSurfaceWrapper::Paint()
 
 void DrawSurfaceWrapper::PaintWithAlpha(double alpha)
 {
-    if (IDrawSurface* surface = m_link->GetSurface())
-        surface->PaintWithAlpha(alpha);
+    if (CheckFinite(alpha))
+        if (IDrawSurface* surface = m_link->GetSurface())
+            surface->PaintWithAlpha(alpha);
 }
 
 void DrawSurfaceWrapper::PaintWithMask()
@@ -279,6 +463,8 @@ void DrawSurfaceWrapper::RestoreState()
         surface->RestoreState();
 }
 
+// --- Patterns --------------------------------------------------------------------
+
 DrawPatternWrapper::~DrawPatternWrapper()
 {
     delete m_pattern;
@@ -303,24 +489,28 @@ void DrawPatternWrapper::SelectAsMask()
         m_pattern->SelectAsMask();
 }
 
-void DrawPatternWrapper::SetExtend(PatternExtend extend)
+void DrawPatternWrapper::SetExtend(int extend)
 {
-    m_pattern->SetExtend(extend);
+    if (CheckEnum(extend, kMaxPatternExtend, "Invalid pattern extend"))
+        m_pattern->SetExtend(PatternExtend(extend));
 }
 
-void DrawPatternWrapper::SetFilter(PatternFilter filter)
+void DrawPatternWrapper::SetFilter(int filter)
 {
-    m_pattern->SetFilter(filter);
+    if (CheckEnum(filter, kMaxPatternFilter, "Invalid pattern filter"))
+        m_pattern->SetFilter(PatternFilter(filter));
 }
 
 void GradientDrawPatternWrapper::AddColorStopRGB(double offset, double r, double g, double b)
 {
-    m_gradient->AddColorStopRGB(offset, r, g, b);
+    if (CheckFinite(offset, r, g, b))
+        m_gradient->AddColorStopRGB(offset, r, g, b);
 }
 
 void GradientDrawPatternWrapper::AddColorStopRGBA(double offset, double r, double g, double b, double a)
 {
-    m_gradient->AddColorStopRGBA(offset, r, g, b, a);
+    if (CheckFinite(offset, r, g, b, a))
+        m_gradient->AddColorStopRGBA(offset, r, g, b, a);
 }
 
 } // namespace Orrin::Graphics

@@ -5,10 +5,11 @@
 //
 // A draw surface is reached by scripts through a link that knows whether the
 // surface still lives. A surface made for a bitmap is owned by its link, and
-// every context and pattern made from it holds the link, so the surface lives
-// as long as any of them. A borrowed surface (the one a canvas is painting)
-// counts as alive only while it is the current draw surface; contexts and
-// patterns of a borrowed surface that is no longer current do nothing.
+// every context, view and pattern made from it holds the link, so the surface
+// lives as long as any of them. A borrowed surface (the one a canvas is
+// painting) counts as alive only while it is the current draw surface;
+// contexts, views and patterns of a borrowed surface that is no longer
+// current do nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,17 +33,113 @@ struct Rectangle
     XYCoordinates size;
 };
 
+class CScriptSurfaceLink;
+class DrawSurfaceWrapper;
+class DrawPatternWrapper;
+class GradientDrawPatternWrapper;
+struct BitmapWrapper;
+
+// The parts of a surface that scripts reach through a context (settings,
+// path, source, mask, transform, font, patterns). Each lives inside the link
+// of its surface and counts on the link: a script holding a view keeps an
+// owned surface alive, and a view of a borrowed surface that is no longer
+// current does nothing, measures zero and makes no patterns. Values the
+// surface cannot draw raise a script exception and leave it unchanged.
+class CScriptView
+{
+public:
+    explicit CScriptView(CScriptSurfaceLink& link) : m_link(link) {}
+    CScriptView(const CScriptView&) = delete;
+    CScriptView& operator=(const CScriptView&) = delete;
+
+    void AddRef();
+    void Release();
+
+protected:
+    // Null once the surface cannot be used.
+    IDrawSurface* Surface() const;
+
+    CScriptSurfaceLink& m_link;
+};
+
+class DrawSettingsView : public CScriptView
+{
+public:
+    using CScriptView::CScriptView;
+    void SetLineWidth(double width);
+    void SetBlendMode(int mode);
+};
+
+class DrawPathView : public CScriptView
+{
+public:
+    using CScriptView::CScriptView;
+    void MoveTo(double x, double y);
+    void RelMoveTo(double dx, double dy);
+    void LineTo(double x, double y);
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void RelLineTo(double dx, double dy);
+    void RelCurveTo(double dx1, double dy1, double dx2, double dy2, double dx3, double dy3);
+    void Arc(double xc, double yc, double radius, double angle1, double angle2);
+    void ArcNegative(double xc, double yc, double radius, double angle1, double angle2);
+    void Rectangle(double x, double y, double width, double height);
+    void Text(const std::string& text);
+    void NewSubPath();
+    void Close();
+    void Clear();
+};
+
+class DrawTransformView : public CScriptView
+{
+public:
+    using CScriptView::CScriptView;
+    void Translate(double x, double y);
+    void Scale(double sx, double sy);
+    void Rotate(double degrees);
+};
+
+class DrawPatternSelectView : public CScriptView
+{
+public:
+    DrawPatternSelectView(CScriptSurfaceLink& link, bool mask) : CScriptView(link), m_mask(mask) {}
+    void SetRGB(double r, double g, double b);
+    void SetRGBA(double r, double g, double b, double a);
+    void SetBitmap(const BitmapWrapper& bitmap, double x, double y, int extend, int filter);
+
+private:
+    IDrawPatternSelect* Selector() const;
+
+    bool m_mask;
+};
+
+class DrawPatternFactoryView : public CScriptView
+{
+public:
+    using CScriptView::CScriptView;
+    // Null when the surface is gone or makes no pattern.
+    DrawPatternWrapper* NewRGB(double r, double g, double b);
+    DrawPatternWrapper* NewRGBA(double r, double g, double b, double a);
+    GradientDrawPatternWrapper* NewLinearGradient(double x0, double y0, double x1, double y1);
+    GradientDrawPatternWrapper* NewRadialGradient(double cx0, double cy0, double radius0, double cx1, double cy1,
+                                                  double radius1);
+};
+
+class DrawFontView : public CScriptView
+{
+public:
+    using CScriptView::CScriptView;
+    void SelectFontFace(const std::string& family, int slant, int weight);
+    void SetFontSize(double size);
+    XYCoordinates GetTextSize(const std::string& text, int mode);
+    Rectangle GetTextExtents(const std::string& text, int mode);
+};
+
 class CScriptSurfaceLink
 {
 public:
-    // Takes the surface; the link is known by the surface's pattern factory
-    // until the last release deletes both.
+    // Takes the surface, which goes with the last release.
     static CScriptSurfaceLink* Own(IDrawSurface* surface);
     static CScriptSurfaceLink* Borrow(IDrawSurface* surface);
-    // The link of the live surface this factory belongs to, with one more
-    // reference for the caller; null when the factory is not known to belong
-    // to a live surface.
-    static CScriptSurfaceLink* FindByFactory(IDrawPatternFactory* factory);
 
     CScriptSurfaceLink(const CScriptSurfaceLink&) = delete;
     CScriptSurfaceLink& operator=(const CScriptSurfaceLink&) = delete;
@@ -51,6 +148,14 @@ public:
     void Release();
     // Null once the surface cannot be used.
     IDrawSurface* GetSurface() const;
+
+    DrawSettingsView settings{*this};
+    DrawPathView path{*this};
+    DrawTransformView transform{*this};
+    DrawPatternSelectView source{*this, false};
+    DrawPatternSelectView mask{*this, true};
+    DrawFontView font{*this};
+    DrawPatternFactoryView patterns{*this};
 
 private:
     CScriptSurfaceLink(IDrawSurface* surface, bool owned) : m_surface(surface), m_owned(owned) {}
@@ -61,7 +166,6 @@ private:
     int32_t m_references = 1;
 };
 
-class DrawSurfaceWrapper;
 
 struct BitmapWrapper
 {
@@ -95,16 +199,16 @@ public:
     // nothing else holds it) and of the holder.
     void Release();
 
-    // A context whose surface is gone hands out parts that draw nothing and
-    // measure zero, and its own operations do nothing.
-    virtual IDrawSettings& GetSettings();
-    virtual IDrawPath& GetPath();
-    virtual IDrawPatternSelect& GetSource();
-    virtual IDrawPatternSelect& GetMask();
-    virtual IDrawTransform& GetTransform();
+    // A context whose surface is gone hands out views that do nothing, and
+    // its own operations do nothing.
+    virtual DrawSettingsView& GetSettings();
+    virtual DrawPathView& GetPath();
+    virtual DrawPatternSelectView& GetSource();
+    virtual DrawPatternSelectView& GetMask();
+    virtual DrawTransformView& GetTransform();
     virtual IDrawClipping& GetClipping();
-    virtual IDrawFont& GetFont();
-    virtual IDrawPatternFactory& GetPatterns();
+    virtual DrawFontView& GetFont();
+    virtual DrawPatternFactoryView& GetPatterns();
     virtual void Paint();
     virtual void PaintWithAlpha(double alpha);
     virtual void PaintWithMask();
@@ -141,8 +245,8 @@ public:
     // Both act on the surface that made the pattern, and only while it lives.
     virtual void SelectAsSource();
     virtual void SelectAsMask();
-    virtual void SetExtend(PatternExtend extend);
-    virtual void SetFilter(PatternFilter filter);
+    virtual void SetExtend(int extend);
+    virtual void SetFilter(int filter);
     // Virtual so that releasing a gradient through this holder frees all of it.
     virtual ~DrawPatternWrapper();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -311,6 +312,131 @@ TEST(CairoDrawSurfaceTest, RefusedCallsLeaveTheSurfaceDrawing)
     const double dashes[] = {2, 1};
     surface->SetDash(dashes, 2, 0.5);
     EXPECT_EQ(cairo_get_dash_count(surface.Cairo()), 2);
+}
+
+TEST(CairoDrawSurfaceTest, ValuesCairoCannotTakeAreIgnored)
+{
+    // Each of these either aborted the process (blend modes), left the context
+    // in error for good (font sizes and faces), or kept cairo cutting curves
+    // for minutes (arcs, tolerance).
+    const double nan = std::nan(""), infinity = std::numeric_limits<double>::infinity();
+    const std::function<void(CairoDrawSurface&)> calls[] = {
+        [](CairoDrawSurface& s) { s.SetBlendMode(BlendMode(29)); },
+        [](CairoDrawSurface& s) { s.SetBlendMode(BlendMode(-1)); },
+        [](CairoDrawSurface& s) { s.SetAntialias(99); },
+        [](CairoDrawSurface& s) { s.SetFillRule(9); },
+        [](CairoDrawSurface& s) { s.SetLineCap(9); },
+        [](CairoDrawSurface& s) { s.SetLineJoin(-9); },
+        [=](CairoDrawSurface& s) { s.SetTolerance(nan); },
+        [=](CairoDrawSurface& s) { s.SetLineWidth(nan); },
+        [=](CairoDrawSurface& s) { s.SetFontSize(nan); },
+        [=](CairoDrawSurface& s) { s.SetFontSize(infinity); },
+        [](CairoDrawSurface& s) { s.SetFontSize(1e200); },
+        [](CairoDrawSurface& s) { s.SetFontSize(1e6); },
+        [](CairoDrawSurface& s) { s.SelectFontFace("Sans", FontSlant(9), kFontWeightNormal); },
+        [](CairoDrawSurface& s) { s.SelectFontFace("Sans", kFontSlantNormal, FontWeight(9)); },
+        [](CairoDrawSurface& s) { s.GetPath().Arc(10, 10, 1e60, 0, 360); },
+        [](CairoDrawSurface& s) { s.GetPath().Arc(10, 10, 5, 0, 1e300); },
+        [](CairoDrawSurface& s) { s.GetPath().ArcNegative(10, 10, 5, 8e6, -8e6); },
+        [](CairoDrawSurface& s) { s.Scale(1e6, 1e6), s.GetPath().Arc(0, 0, 1e3, 0, 90); },
+        [](CairoDrawSurface& s) { s.Scale(1e6, 1e6), s.WriteText("Ag"); },
+        [=](CairoDrawSurface& s) { s.GetPath().MoveTo(nan, 0); },
+        [=](CairoDrawSurface& s) { s.GetPath().Rectangle(0, 0, infinity, 1e300); },
+        [=](CairoDrawSurface& s) { s.GetSource().SetRGB(nan, 0, 0); },
+        [=](CairoDrawSurface& s) { s.PaintWithAlpha(nan); },
+        [=](CairoDrawSurface& s) { EXPECT_EQ(s.NewRadialGradient(0, 0, nan, 1, 1, 2), nullptr); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i)
+    {
+        SCOPED_TRACE(i);
+        CImageSurface surface;
+        surface->SetBlendMode(kDrawOpAdd);
+        surface->SetFontSize(12);
+        surface->SaveState();
+        calls[i](*surface);
+        surface->Paint();
+        surface->FillPath();
+        surface->StrokePath();
+        surface->WriteText("Ag");
+        EXPECT_EQ(cairo_status(surface.Cairo()), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_get_operator(surface.Cairo()), CAIRO_OPERATOR_ADD);
+        surface->RestoreState();
+        cairo_matrix_t font;
+        cairo_get_font_matrix(surface.Cairo(), &font);
+        EXPECT_EQ(font.xx, 12);
+        surface->GetPath().Clear();
+        surface->GetSource().SetRGB(0, 1, 0);
+        surface->SetBlendMode(kDrawOpOver);
+        FillRect(*surface, Core::C2DRectangle(0, 0, 4, 4));
+        EXPECT_EQ(surface.Pixel(1, 1), 0xFF00FF00u);
+    }
+}
+
+TEST(CairoDrawSurfaceTest, LongArcsKeepTheirWindingParity)
+{
+    // Thousands of turns are cut to a few; an even number still leaves an
+    // even-odd fill empty, an odd number fills it.
+    const struct
+    {
+        double turns;
+        bool filled;
+    } cases[] = {{1, true}, {2, false}, {3, true}, {10000, false}, {10001, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.turns);
+        CImageSurface surface;
+        surface->SetFillRule(CAIRO_FILL_RULE_EVEN_ODD);
+        surface->GetSource().SetRGB(0, 1, 0);
+        surface->GetPath().Arc(10, 10, 8, 0, 360 * c.turns);
+        surface->FillPath();
+        EXPECT_EQ(surface.Pixel(10, 10), c.filled ? 0xFF00FF00u : 0u);
+    }
+}
+
+TEST(CairoDrawSurfaceTest, SavesBeyondTheLimitStillPairWithTheirRestores)
+{
+    CImageSurface surface;
+    for (int i = 0; i < kMaxSavedStates + 10; ++i)
+        surface->SaveState();
+    surface->Translate(5, 0);
+    for (int i = 0; i < 10; ++i)
+        surface->RestoreState();
+    // The ten unkept saves took their restores: the transform stays.
+    EXPECT_EQ(MatrixOf(surface.Cairo()).x0, 5);
+    for (int i = 0; i < kMaxSavedStates; ++i)
+        surface->RestoreState();
+    EXPECT_EQ(MatrixOf(surface.Cairo()).x0, 0);
+}
+
+TEST(CairoDrawSurfaceTest, AContextInErrorIsStartedAgainBeforeTheNextDrawing)
+{
+    // A library drawing straight into the context puts it in error.
+    CImageSurface surface(20);
+    cairo_rectangle(surface.Cairo(), 0, 0, 10, 20);
+    cairo_clip(surface.Cairo());
+    surface->SaveState();
+    surface->Translate(2, 0);
+    surface->SaveState();
+    surface->Translate(100, 100);
+    cairo_set_font_size(surface.Cairo(), std::nan(""));
+    cairo_show_text(surface.Cairo(), "a");
+    ASSERT_NE(cairo_status(surface.Cairo()), CAIRO_STATUS_SUCCESS);
+
+    // The restore comes back to the transform its save put aside.
+    surface->RestoreState();
+    EXPECT_EQ(cairo_status(surface.Cairo()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(MatrixOf(surface.Cairo()).x0, 2);
+    surface->GetSource().SetRGB(0, 1, 0);
+    FillRect(*surface, Core::C2DRectangle(0, 0, 4, 4));
+    EXPECT_EQ(surface.Pixel(3, 1), 0xFF00FF00u);
+    EXPECT_EQ(surface.Pixel(1, 1), 0u);
+    surface->RestoreState();
+    EXPECT_EQ(MatrixOf(surface.Cairo()).x0, 0);
+    // The new context has the clip the surface was made with (none), not the
+    // one set on the old context behind the surface's back.
+    surface->GetSource().SetRGB(0, 1, 0);
+    surface->Paint();
+    EXPECT_EQ(surface.Pixel(15, 15), 0xFF00FF00u);
 }
 
 TEST(CairoDrawSurfaceTest, GroupsComeBackAsPatterns)

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -170,8 +171,12 @@ TEST(SVGImageTest, SizesOutOfRangeGiveNull)
 {
     const auto ten = FromText(Document("width=\"10\" height=\"10\"", "<rect width=\"10\" height=\"10\"/>"));
     const auto none = FromText(Document("", "<rect width=\"10\" height=\"10\"/>"));
-    const auto wide = FromText(Document("width=\"40000\" height=\"1\"", ""));
-    const auto large = FromText(Document("width=\"9000\" height=\"9000\"", ""));
+    const auto wide = FromText(Document("width=\"4000\" height=\"1\"", ""));
+    const auto large = FromText(Document("width=\"900\" height=\"900\"", ""));
+    // Documents that are themselves beyond the caps are refused as a whole.
+    EXPECT_EQ(FromText(Document("width=\"40000\" height=\"1\"", "")), nullptr);
+    EXPECT_EQ(FromText(Document("width=\"9000\" height=\"9000\"", "")), nullptr);
+    EXPECT_EQ(FromText(Document("viewBox=\"0 0 1e9 1e9\"", "")), nullptr);
     const struct
     {
         const IConstSVGImage& image;
@@ -183,8 +188,8 @@ TEST(SVGImageTest, SizesOutOfRangeGiveNull)
         {*ten, std::nan("")},
         {*ten, 1e300},
         {*none, 1.0},
-        {*wide, 1.0},  // wider than cairo draws
-        {*large, 1.0}, // 81 million pixels
+        {*wide, 10.0},  // wider than cairo draws
+        {*large, 10.0}, // 81 million pixels
     };
     for (const auto& c : cases)
     {
@@ -366,6 +371,57 @@ TEST_F(SVGExternalReferenceTest, NothingIsFetched)
                                        nullptr, 1));
     ASSERT_TRUE(embedded.context);
     EXPECT_EQ(embedded.Pixel(1, 1), 0xFFFF0000u);
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k)
+            group = group << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            text += k <= n ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+// A PNG of one-bit black pixels: small as a file, huge as pixels.
+std::string BlackPNG(int width, int height)
+{
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        image,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(image);
+    return bytes;
+}
+
+TEST_F(SVGExternalReferenceTest, EmbeddedImagesMeetThePixelCapsOfImageFiles)
+{
+    // 8193 × 8193 is just over 2^26 pixels: a few kilobytes of PNG that would
+    // decode into hundreds of megabytes; 4000 × 4000 is below.
+    const struct
+    {
+        int width, height;
+        bool drawn;
+    } cases[] = {{16, 16, true}, {8193, 8193, false}, {4000, 4000, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string href = "data:image/png;base64," + Base64(BlackPNG(c.width, c.height));
+        Rendered bitmap(LoadSVGFileBitmap(WriteSVG(href).c_str(), nullptr, 1));
+        ASSERT_TRUE(bitmap.context);
+        EXPECT_EQ(bitmap.Pixel(0, 0), c.drawn ? 0xFF000000u : 0u);
+    }
 }
 
 } // namespace

@@ -507,6 +507,33 @@ TEST_F(LightWidgetDrawingTest, ABufferedWidgetDrawsThroughACacheAtTheDeviceScale
     widget.RemoveChild(&child);
 }
 
+TEST_F(LightWidgetDrawingTest, BlendModesCairoDoesNotKnowAreRefused)
+{
+    // A skin's blend mode of 29 aborted the process at the next paint.
+    CTestLightWidget widget(C2DSize(16, 16));
+    widget.graphics.SetColor(0.0, 1.0, 0.0);
+    widget.SetBlendMode(Graphics::kDrawOpAdd);
+    for (int mode : {29, -1, 1000})
+    {
+        widget.SetBlendMode(mode);
+        EXPECT_EQ(widget.GetBlendMode(), Graphics::kDrawOpAdd) << mode;
+    }
+    widget.SetBlendMode(28);
+    EXPECT_EQ(widget.GetBlendMode(), 28);
+    widget.SetBlendMode(Graphics::kDrawOpOver);
+
+    cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+    CGContextRef context = StandIn::CoreGraphics::CreateContextForCairoSurface(window, 0, 0, 16, 16, 1, true);
+    std::unique_ptr<Graphics::IAdaptedDrawSurface> surface(Graphics::CreateAdaptedDrawSurface(context, 16, 16));
+    widget.SetBlendMode(29);
+    widget.GetRecursiveGraphics()->Draw(*surface);
+    surface.reset();
+    CGContextRelease(context);
+    cairo_surface_flush(window);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(window))[0], 0xFF00FF00u);
+    cairo_surface_destroy(window);
+}
+
 TEST_F(LightWidgetDrawingTest, OpacityOfAWidgetWithChildrenPaintsItsCacheWithAlpha)
 {
     CTestLightWidget widget(C2DSize(48, 48));

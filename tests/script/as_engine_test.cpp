@@ -354,6 +354,22 @@ TEST_F(ASEngineModules, RegistersEachModuleOncePerEngine)
     EXPECT_EQ(s_openGLRegistrations, 2);
 }
 
+TEST_F(ASEngineModules, ModulesWhoseLibraryIsNotLinkedInAreRefused)
+{
+    // This binary links none of the three libraries: without the test's
+    // registrations, each module is as unknown as a misspelt name.
+    CASEngine::SetModuleRegistration(CASEngine::EModule::kGraphics, nullptr);
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, true, false));
+    EXPECT_FALSE(engine.RegisterModule("Orn::Graphics"));
+    EXPECT_FALSE(engine.RegisterModule("Orn::Graphics"));
+    EXPECT_TRUE(engine.RegisterModule("Orn::GUI"));
+    // Linked in later, it registers on the next request.
+    CASEngine::SetModuleRegistration(CASEngine::EModule::kGraphics, [](asIScriptEngine*) { ++s_graphicsRegistrations; });
+    EXPECT_TRUE(engine.RegisterModule("Orn::Graphics"));
+    EXPECT_EQ(s_graphicsRegistrations, 1);
+}
+
 // --- Global script functions ------------------------------------------------
 
 class ASEngineFunctions : public ScriptEngineTest

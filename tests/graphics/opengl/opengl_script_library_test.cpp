@@ -398,6 +398,53 @@ TEST_P(OpenGLScripts, CallsWithoutACurrentContextHarmNothing)
     EXPECT_EQ(LightPosition(), (std::array<float, 4>{1, 2, 3, 4}));
 }
 
+TEST_P(OpenGLScripts, HostileCallsRaiseExceptionsAndLeaveTheContextDrawing)
+{
+    // Client arrays would be read through null pointers; the counts would
+    // keep OpenGL busy for minutes.
+    const struct
+    {
+        const char* script;
+        const char* exception;
+    } cases[] = {
+        {"glEnableClientState(GL_VERTEX_ARRAY);", "Client arrays are not available to scripts"},
+        {"glEnableClientState(GL_COLOR_ARRAY); glBegin(GL_POINTS); glArrayElement(0); glEnd();",
+         "Client arrays are not available to scripts"},
+        {"glBegin(GL_POINTS); glArrayElement(0); glEnd();", "Client arrays are not available to scripts"},
+        {"glDrawArrays(GL_TRIANGLES, 0, 2147483647);", "Client arrays are not available to scripts"},
+        {"glGenLists(2147483647);", "Display list range too large"},
+        {"glDeleteLists(1, 2147483647);", "Display list range too large"},
+        {"glEnable(GL_MAP2_VERTEX_3); glMapGrid2f(100000, 0, 1, 100000, 0, 1);"
+         "glEvalMesh2(GL_FILL, 0, 100000, 0, 100000);",
+         "Evaluator mesh too large"},
+        {"glEnable(GL_MAP1_VERTEX_3); glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_LINE, -2147483648, 2147483647);",
+         "Evaluator mesh too large"},
+    };
+    for (const auto& c : cases)
+    {
+        log.lines.clear();
+        EXPECT_FALSE(Run(c.script)) << c.script;
+        EXPECT_NE(log.Find(Core::IMessageLog::kError, std::string("Exception: ") + c.exception), nullptr)
+            << c.script;
+        // The exception may have come between glBegin and glEnd.
+        glEnd();
+        glGetError();
+        glDisable(GL_MAP1_VERTEX_3);
+        glDisable(GL_MAP2_VERTEX_3);
+    }
+    GLboolean enabled = GL_TRUE;
+    glGetBooleanv(GL_VERTEX_ARRAY, &enabled);
+    EXPECT_EQ(enabled, GL_FALSE);
+    // Within the bounds the same calls still work.
+    EXPECT_NE(Evaluate<std::uint32_t>("GLuint list = glGenLists(65536); glDeleteLists(list, 65536); return list;",
+                                      AngelScript::asTYPEID_UINT32),
+              0u);
+    ASSERT_TRUE(Run("glDisableClientState(GL_VERTEX_ARRAY); glViewport(0, 0, 16, 16);"
+                    "glClearColor(0.0f, 0.0f, 1.0f, 1.0f); glClear(GL_COLOR_BUFFER_BIT); glFinish();"));
+    EXPECT_EQ(context.Pixel(2, 2), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 INSTANTIATE_TEST_SUITE_P(CallingConventions, OpenGLScripts, ::testing::Bool(),
                          AngelScriptEngine::Testing::PrintCallingConvention);
 

@@ -83,6 +83,23 @@ TEST(GroupLayoutCell, PlacesChildrenAsTheCasesSay)
         {"flex 1 and 2 share 30 free pixels", [] { return Group(kHorizontal, {50, 10}, false); },
          {{10, 10, [](CLayoutOptions& o) { o.SetFlex(1); }}, {10, 10, [](CLayoutOptions& o) { o.SetFlex(2); }}},
          {{0, 0, 20, 10}, {20, 0, 30, 10}}},
+        {"a negative flex counts as none, so nearly cancelling flexes stay in the row",
+         [] { return Group(kHorizontal, {100, 10}, false); },
+         {{10, 10, [](CLayoutOptions& o) { o.SetFlex(1); }},
+          {10, 10, [](CLayoutOptions& o) { o.SetFlex(-0.999999f); }}},
+         {{0, 0, 90, 10}, {90, 0, 10, 10}}},
+        {"only negative flexes: nothing grows or shrinks",
+         [] {
+             auto g = Group(kHorizontal, {100, 10}, false);
+             g->SetSpacingFlex(-1.0);
+             return g;
+         },
+         {{10, 10, [](CLayoutOptions& o) { o.SetFlex(-5); }}, {10, 10, [](CLayoutOptions& o) { o.SetFlex(-1e30f); }}},
+         {{0, 0, 10, 10}, {10, 0, 10, 10}}},
+        {"shrinking flex keeps each child between nothing and the row",
+         [] { return Group(kHorizontal, {10, 10}, false); },
+         {{1, 10, [](CLayoutOptions& o) { o.SetFlex(1000); }}, {100, 10, [](CLayoutOptions& o) { o.SetFlex(1); }}},
+         {{0, 0, 0, 10}, {0, 0, 10, 10}}},
         {"the carry moves the remainder of 31 forward", [] { return Group(kHorizontal, {51, 10}, false); },
          {{10, 10, [](CLayoutOptions& o) { o.SetFlex(1); }}, {10, 10, [](CLayoutOptions& o) { o.SetFlex(2); }}},
          {{0, 0, 20, 10}, {20, 0, 31, 10}}},

@@ -121,16 +121,19 @@ TEST_P(WidgetPaintTest, TheRecursiveDrawerSnapshotsATranslucentWidgetWithSubview
     cairo_surface_t* drawn = DrawRecursively(widget, GetParam());
     EXPECT_EQ(graphics.opacities, std::vector<double>{1.0});
     EXPECT_TRUE(MatchesReferenceImage("gui/macos/recursive_drawer_" + std::to_string(GetParam()) + "x.png", drawn, 0));
-    cairo_surface_destroy(drawn);
 
-    // Translucent, it is drawn from a snapshot of its view.
+    // Translucent, it is drawn from a snapshot of its view: its drawer is not
+    // asked (no opacity reaches it), and the snapshot shows what the view
+    // shows, which is what the drawer drew, to the pixel. A snapshot that
+    // took the opacity or lost the child would differ.
     widget.SetOpacity(0.5f);
     graphics.opacities.clear();
     cairo_surface_t* snapshot = DrawRecursively(widget, GetParam());
     EXPECT_TRUE(graphics.opacities.empty());
-    EXPECT_TRUE(MatchesReferenceImage("gui/macos/recursive_drawer_snapshot_" + std::to_string(GetParam()) + "x.png",
+    EXPECT_TRUE(MatchesReferenceImage("gui/macos/recursive_drawer_" + std::to_string(GetParam()) + "x.png",
                                       snapshot, 0));
     cairo_surface_destroy(snapshot);
+    cairo_surface_destroy(drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WidgetPaintTest, ::testing::Values(1, 2));

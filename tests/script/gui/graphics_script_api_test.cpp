@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -89,6 +91,7 @@ protected:
         ASSERT_TRUE(engine.AddScriptSection("helpers",
                                             "Orn::Graphics::Context@ kept;\n"
                                             "Orn::Graphics::DrawPattern@ keptPattern;\n"
+                                            "Orn::Graphics::DrawFont@ keptFont;\n"
                                             "Orn::Graphics::Context@ cur() { return Orn::Graphics::GetCurrentContext(); }\n",
                                             nullptr, 0));
         ASSERT_TRUE(engine.BuildModule(nullptr));
@@ -407,14 +410,198 @@ TEST_P(GraphicsScriptAPI, OwnedSurfacesLiveAsLongAsTheirContextsAndPatterns)
                    "p.SelectAsSource(); p.SelectAsMask(); p.SetFilter(Orn::Graphics::kFilterNearest);"
                    "return \"done\";"),
               "done");
-    // A factory reached after its surface has gone makes nothing.
+    // A factory kept past its context keeps the surface, and still makes.
     EXPECT_EQ(Text("Orn::Graphics::DrawPatternFactory@ f;"
                    "{ Orn::Graphics::Context@ c = Orn::Graphics::CreateBitmap(4, 4).BuildContext(); @f = c.patterns; }"
                    "return (f.NewRGB(1, 0, 0) is null ? \"null\" : \"pattern\")"
                    " + (f.NewLinearGradient(0, 0, 1, 1) is null ? \" null\" : \" pattern\");"),
-              "null null");
+              "pattern pattern");
     EXPECT_TRUE(log.lines.empty());
 }
+
+TEST_P(GraphicsScriptAPI, ViewsKeepOwnedSurfacesAliveAndTurnInertWithBorrowedOnes)
+{
+    // Each view is taken from a context released at the end of its statement.
+    EXPECT_EQ(Text("Orn::Graphics::DrawFont@ f = Orn::Graphics::CreateBitmap(64, 64).BuildContext().font;"
+                   "Orn::Graphics::DrawSettings@ s = Orn::Graphics::CreateBitmap(8, 8).BuildContext().settings;"
+                   "Orn::Graphics::DrawPath@ p = Orn::Graphics::CreateBitmap(8, 8).BuildContext().path;"
+                   "Orn::Graphics::DrawTransform@ t = Orn::Graphics::CreateBitmap(8, 8).BuildContext().transform;"
+                   "Orn::Graphics::DrawPatternSelect@ src = Orn::Graphics::CreateBitmap(8, 8).BuildContext().source;"
+                   "Orn::Graphics::DrawPatternSelect@ m = Orn::Graphics::CreateBitmap(8, 8).BuildContext().mask;"
+                   "Orn::Graphics::DrawPatternFactory@ pf = Orn::Graphics::CreateBitmap(8, 8).BuildContext().patterns;"
+                   "f.SetFontSize(12); s.lineWidth = 2; s.blendMode = Orn::Graphics::kDrawOpAdd;"
+                   "p.Rectangle(0, 0, 4, 4); p.Text(\"a\"); t.Rotate(30); t.Scale(2, 2);"
+                   "src.SetRGB(1, 0, 0); m.SetRGBA(0, 0, 0, 0.5); pf.NewRGB(1, 0, 0).SelectAsSource();"
+                   "return f.GetTextSize(\"a\").x > 0 ? \"alive\" : \"gone\";"),
+              "alive");
+
+    // A font view kept from the canvas after its surface has gone.
+    auto gone = std::make_unique<CCanvas>();
+    SetCurrentDrawSurface(gone->Surface());
+    ASSERT_TRUE(Run("@keptFont = cur().font; @kept = cur();"));
+    SetCurrentDrawSurface(nullptr);
+    gone.reset();
+    EXPECT_EQ(Text("keptFont.SetFontSize(12); keptFont.SelectFontFace(\"Sans\");"
+                   "kept.settings.lineWidth = 3; kept.path.MoveTo(1, 1);"
+                   "return keptFont.GetTextSize(\"a\").x == 0 ? \"inert\" : \"live\";"),
+              "inert");
+    SetCurrentDrawSurface(canvas.Surface());
+}
+
+// NaN and infinities as script values.
+const double s_nan = std::nan("");
+const double s_infinity = INFINITY;
+
+class GraphicsScriptHostileValues : public GraphicsScriptAPI
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsScriptAPI::SetUp();
+        ASSERT_TRUE(engine.RegisterGlobalProperty("const double kNaN", const_cast<double*>(&s_nan), nullptr));
+        ASSERT_TRUE(engine.RegisterGlobalProperty("const double kInf", const_cast<double*>(&s_infinity), nullptr));
+    }
+};
+
+TEST_P(GraphicsScriptHostileValues, RaiseScriptExceptionsAndLeaveTheContextUnchanged)
+{
+    const struct
+    {
+        const char* call;
+        const char* exception;
+    } cases[] = {
+        {"c.settings.blendMode = Orn::Graphics::BlendMode(29); c.Paint();", "Invalid blend mode"},
+        {"c.settings.blendMode = Orn::Graphics::BlendMode(-1);", "Invalid blend mode"},
+        {"c.font.SetFontSize(kNaN); c.WriteText(\"a\");", "Font size is not a number or out of range"},
+        {"c.font.SetFontSize(kInf);", "Font size is not a number or out of range"},
+        {"c.font.SetFontSize(1e200);", "Font size is not a number or out of range"},
+        {"c.font.SelectFontFace(\"Sans\", Orn::Graphics::FontSlant(9));", "Invalid font slant"},
+        {"c.font.SelectFontFace(\"Sans\", Orn::Graphics::kFontSlantNormal, Orn::Graphics::FontWeight(2));",
+         "Invalid font weight"},
+        {"c.path.Arc(50, 50, 1e60, 0, 360);", "Coordinate is not a number or out of the drawable range"},
+        {"c.path.MoveTo(kNaN, 0);", "Coordinate is not a number or out of the drawable range"},
+        {"c.settings.lineWidth = -kInf;", "Line width is not a number or out of range"},
+        {"c.source.SetRGBA(1, 0, 0, kNaN);", "Value is not a finite number"},
+        {"c.transform.Scale(0, 1);", "Scale factor is zero"},
+        {"c.patterns.NewRGB(1, 0, 0).SetExtend(Orn::Graphics::PatternExtend(4));", "Invalid pattern extend"},
+        {"Orn::Graphics::CreateBitmap(4, 4, Orn::Graphics::EPixelFormat(7));", "Invalid pixel format"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        log.lines.clear();
+        EXPECT_FALSE(Run(std::string("Orn::Graphics::Context@ c = cur();") + c.call));
+        EXPECT_NE(log.Find(Core::IMessageLog::kError, std::string("Exception: ") + c.exception), nullptr);
+        EXPECT_EQ(cairo_status(canvas.Cairo()), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_get_operator(canvas.Cairo()), CAIRO_OPERATOR_OVER);
+    }
+    ASSERT_TRUE(Run("Orn::Graphics::Context@ c = cur(); c.source.SetRGB(0, 1, 0); c.Paint();"));
+    EXPECT_EQ(canvas.Pixel(50, 50), kGreen);
+}
+
+// Every function of the module with every hostile value in every numeric
+// argument and enumeration: none may end the process, take long, or leave
+// the canvas unable to draw.
+TEST_P(GraphicsScriptHostileValues, EveryFunctionSurvivesEveryHostileValue)
+{
+    // $ stands for a number, # for an integer (counts, sizes and enumerations).
+    const char* const calls[] = {
+        "c.settings.lineWidth = $;",
+        "c.settings.blendMode = Orn::Graphics::BlendMode(#);",
+        "c.path.MoveTo($, 1);",
+        "c.path.RelMoveTo(1, $);",
+        "c.path.LineTo($, $);",
+        "c.path.MoveTo(1, 1); c.path.RelLineTo($, 2);",
+        "c.path.MoveTo(1, 1); c.path.CurveTo($, 0, 1, $, 5, 5);",
+        "c.path.MoveTo(1, 1); c.path.RelCurveTo(1, 1, $, 2, 3, $);",
+        "c.path.Arc(50, 50, $, 0, 90);",
+        "c.path.Arc(50, 50, 10, $, 90);",
+        "c.path.Arc(50, 50, 10, 0, $);",
+        "c.path.ArcNegative($, 50, $, $, 0);",
+        "c.path.Rectangle($, 0, $, 10);",
+        "c.path.NewSubPath(); c.path.Text(\"Ag\"); c.path.Close();",
+        "c.transform.Translate($, 1);",
+        "c.transform.Scale($, 1);",
+        "c.transform.Scale(2, $);",
+        "c.transform.Rotate($);",
+        "c.source.SetRGB($, 0, 0);",
+        "c.source.SetRGBA(1, 0, 0, $);",
+        "c.mask.SetRGB(0, $, 0);",
+        "c.mask.SetRGBA(0, 0, 0, $);",
+        "c.source.SetBitmap(bmp, $, 0);",
+        "c.mask.SetBitmap(bmp, 0, $);",
+        "c.source.SetBitmap(bmp, 0, 0, Orn::Graphics::PatternExtend(#));",
+        "c.mask.SetBitmap(bmp, 0, 0, Orn::Graphics::kExtendNone, Orn::Graphics::PatternFilter(#));",
+        "c.patterns.NewRGB($, 0, 0).SelectAsSource();",
+        "c.patterns.NewRGBA(0, 0, 1, $).SelectAsMask();",
+        "c.patterns.NewRGB(1, 0, 0).SetExtend(Orn::Graphics::PatternExtend(#));",
+        "c.patterns.NewRGB(1, 0, 0).SetFilter(Orn::Graphics::PatternFilter(#));",
+        "Orn::Graphics::GradientDrawPattern@ g = c.patterns.NewLinearGradient(0, 0, $, $);"
+        "g.AddColorStopRGB(0, 1, 0, 0); g.AddColorStopRGBA($, 0, 1, 0, $); g.SelectAsSource();",
+        "Orn::Graphics::GradientDrawPattern@ g = c.patterns.NewRadialGradient(50, 50, $, 50, 50, 40);"
+        "g.AddColorStopRGB($, 1, 0, 0); g.SetExtend(Orn::Graphics::PatternExtend(#)); g.SelectAsSource();",
+        "c.font.SetFontSize($);",
+        "c.font.SelectFontFace(\"Sans\", Orn::Graphics::FontSlant(#));",
+        "c.font.SelectFontFace(\"\", Orn::Graphics::kFontSlantItalic, Orn::Graphics::FontWeight(#));",
+        "c.font.GetTextSize(\"Ag\", Orn::Graphics::TextExtentMode(#));",
+        "c.font.GetTextExtents(\"\\xff\", Orn::Graphics::TextExtentMode(#));",
+        "c.PaintWithAlpha($);",
+        "Orn::Graphics::CreateBitmap(#, #);",
+        "Orn::Graphics::CreateBitmap(#, 2).BuildContext().Paint();",
+        "Orn::Graphics::CreateBitmap(2, 2, Orn::Graphics::EPixelFormat(#));",
+        "Orn::Graphics::Bitmap@ n; c.source.SetBitmap(n);",
+        "Orn::Graphics::Bitmap@ n; Orn::Graphics::SaveImageFile(n, \"\");",
+        "Orn::Graphics::Context@ n; n.Paint();",
+        "Orn::Graphics::DrawPattern@ n; n.SelectAsSource();",
+        "Orn::Graphics::DrawFont@ n; n.SetFontSize(1);",
+        "Orn::Graphics::LoadImageFile(\"\");",
+    };
+    const char* const numbers[] = {"kNaN", "kInf", "-kInf", "1e300", "-1e300", "1e60", "8388609", "-1", "0"};
+    const char* const integers[] = {"-1", "29", "1000", "100000", "2147483647", "-2147483647"};
+    const char* const contexts[] = {"cur()", "Orn::Graphics::CreateBitmap(100, 100).BuildContext()"};
+    double slowest = 0;
+    std::string slowestScript;
+    for (const char* context : contexts)
+    {
+        for (const char* call : calls)
+        {
+            for (size_t v = 0; v < std::size(numbers); ++v)
+            {
+                std::string script = std::string("Orn::Graphics::Context@ c = ") + context +
+                                     "; Orn::Graphics::Bitmap@ bmp = Orn::Graphics::CreateBitmap(4, 4);"
+                                     "c.SaveState();" +
+                                     call +
+                                     "c.StrokePath(); c.FillPath(); c.PaintWithMask(); c.WriteText(\"Ag\");"
+                                     "c.path.Clear();";
+                for (size_t at; (at = script.find('$')) != std::string::npos;)
+                    script.replace(at, 1, numbers[v]);
+                for (size_t at; (at = script.find('#')) != std::string::npos;)
+                    script.replace(at, 1, integers[v % std::size(integers)]);
+                SCOPED_TRACE(script);
+                const auto start = std::chrono::steady_clock::now();
+                Run(script);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (seconds > slowest)
+                    slowest = seconds, slowestScript = script;
+                // The canvas's own state, whatever the script left open.
+                Run("cur().RestoreState(); cur().path.Clear();");
+                ASSERT_EQ(cairo_status(canvas.Cairo()), CAIRO_STATUS_SUCCESS);
+            }
+        }
+    }
+    // A hang shows as seconds; a slow sanitizer build stays far below.
+    EXPECT_LT(slowest, 1.0);
+    RecordProperty("slowest_call_ms", std::to_string(int(slowest * 1000)));
+    RecordProperty("slowest_call", slowestScript);
+    canvas.Erase();
+    ASSERT_TRUE(Run("Orn::Graphics::Context@ c = cur(); c.settings.blendMode = Orn::Graphics::kDrawOpOver;"
+                    "c.source.SetRGB(0, 1, 0); c.path.Rectangle(10, 10, 20, 20); c.FillPath(); c.path.Clear();"));
+    EXPECT_EQ(canvas.Pixel(20, 20), kGreen);
+    EXPECT_EQ(canvas.Pixel(50, 50), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallingConventions, GraphicsScriptHostileValues, ::testing::Bool(),
+                         AngelScriptEngine::Testing::PrintCallingConvention);
 
 TEST_P(GraphicsScriptAPI, RegisteringTheModuleAgainChangesNothing)
 {
