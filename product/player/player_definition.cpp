@@ -76,8 +76,8 @@ bool CheckPlayerPackage()
     {
         Orrin::GUI::ShowInformationMessageBox(nullptr, "Failed to load plug-in: detected corrupted plug-in data.",
                                               "Load Plugin Error");
-        // The box tells a broken download and a file the user may not read
-        // apart no more than it tells them what to fix.
+        // The box cannot tell a broken download from a file the user may not
+        // read; the file and the system's reason can.
         if (!g_packageFailure.IsEmpty())
             std::fprintf(stderr, "Load Plugin Error: %s\n", g_packageFailure.GetString());
     }
