@@ -267,14 +267,16 @@ bool CASScriptThread::Run()
     m_running = true;
     m_gcFlag.store(false, std::memory_order_relaxed);
     m_refCount.fetch_add(1, std::memory_order_relaxed);
+    m_engine->AddRef();
     try
     {
-        m_thread = std::thread(&CASScriptThread::Body, this);
+        m_thread = std::thread(&CASScriptThread::Body, this, m_engine);
     }
     catch (const std::system_error&)
     {
         // The caller holds a reference: the run's own cannot be the last.
         m_refCount.fetch_sub(1, std::memory_order_acq_rel);
+        m_engine->Release();
         m_running = false;
         m_registry->Remove(this);
         return false;
@@ -282,7 +284,7 @@ bool CASScriptThread::Run()
     return true;
 }
 
-void CASScriptThread::Body()
+void CASScriptThread::Body(asIScriptEngine* engine)
 {
     if (asIScriptContext* context = StartRun())
     {
@@ -291,7 +293,12 @@ void CASScriptThread::Body()
         context->Execute();
         EndRun();
     }
+    // The engine goes last: the context returned above and the function the
+    // object releases belong to it, even when it was shut down during the
+    // run. Its destruction may then drop the last reference to this object,
+    // here on its own thread.
     Release();
+    engine->Release();
     asThreadCleanup();
 }
 

@@ -5,7 +5,7 @@
 //
 // The object lives while scripts hold handles, the engine's garbage collector
 // holds its reference, or a run is in progress (the run holds a reference of
-// its own). Its count is atomic: the run and its creator release it from
+// its own, and one to the engine). Its count is atomic: the run and its creator release it from
 // different threads. The run uses a context from the engine's pool, which
 // carries the object as user data so that the functions of the namespace
 // "Thread" find it.
@@ -120,7 +120,8 @@ private:
 
     // A reference unless the object is already being freed.
     bool TryAddRef();
-    void Body();
+    // Holds a reference to `engine` from Run on.
+    void Body(AngelScript::asIScriptEngine* engine);
     // The prepared context of a run, or null when it cannot start.
     AngelScript::asIScriptContext* StartRun();
     void EndRun();

@@ -66,6 +66,16 @@ cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parall
 (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" \
   ctest --output-on-failure --stop-on-failure --parallel "$jobs" -R "$threaded")
 
+# Faults that depend on timing show in an optimized build, where the sanitizers'
+# slower runs hide them: the binaries whose tests run script threads, skin
+# workers and plug-in threads run there too, a few times over.
+opt=${ORRIN_OPT_BUILD_DIR:-$root/build/test-opt}
+opt_threaded=(script_tests skin_tests plugin_tests)
+cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
+(cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \
+  -R "^($(IFS='|'; echo "${opt_threaded[*]}"))\$")
+
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \

@@ -3,21 +3,11 @@
 #include <openssl/crypto.h>
 
 #include <climits>
-#include <cstdio>
 
 #include "product/player/package_cipher.h"
+#include "product/player/package_file.h"
 
 namespace PluginsFilters {
-
-namespace {
-
-struct CFileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using CFile = std::unique_ptr<std::FILE, CFileCloser>;
-
-} // namespace
 
 CSecretBuffer::CSecretBuffer(size_t size) : m_bytes(new uint8_t[size]), m_size(size) {}
 
@@ -30,16 +20,28 @@ bool CDecipheredFile::Read(const char* path, const char* keyText)
 {
     m_plain.reset();
     m_length = 0;
+    m_failure.Clear();
 
-    const CFile file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+    // The bound also keeps the cipher's int counts and the plaintext's extra
+    // byte in range.
+    static_assert(kMaxDecipheredFileSize < INT32_MAX);
+    CPackageFile file;
+    if (!file.Open(path, kMaxDecipheredFileSize, &m_failure))
         return false;
-    const long size = std::ftell(file.get());
-    // The cipher counts in int, and the plaintext needs one byte more.
-    if (size <= 0 || size >= INT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    const int64_t size = file.GetSize();
+    if (size <= 0)
         return false;
     CSecretBuffer enciphered(static_cast<size_t>(size));
-    const size_t read = std::fread(enciphered.Get(), 1, static_cast<size_t>(size), file.get());
+    size_t read = 0;
+    while (read < static_cast<size_t>(size))
+    {
+        const int64_t count = file.Read(enciphered.Get() + read, static_cast<size_t>(size) - read, &m_failure);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        read += static_cast<size_t>(count);
+    }
     if (read == 0)
         return false;
 

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/text/char_string.h"
+
 namespace PluginsFilters {
+
+// The most an enciphered file may hold; project documents and script
+// sources are far smaller, and the file is held twice while deciphered.
+inline constexpr int64_t kMaxDecipheredFileSize = int64_t(64) << 20;
 
 class CSecretBuffer
 {
@@ -35,9 +41,13 @@ public:
 
     // Deciphers the file with the 128-bit key given by the first 32
     // hexadecimal digits of `keyText`. False for a missing, empty or
-    // unreadable file, a key text that gives no key, or a result of no bytes;
-    // the text is then empty.
+    // unreadable file, one that is not a regular file or holds more than
+    // kMaxDecipheredFileSize bytes, a key text that gives no key, or a result
+    // of no bytes; the text is then empty.
     bool Read(const char* path, const char* keyText);
+    // Why the last Read could not read the file ('cannot read "<path>":
+    // <reason>'); "" when it could, whatever its content gave.
+    const char* GetFailure() const { return m_failure.GetString(); }
 
     // The plaintext, cut at its length; "" before a successful Read.
     const char* GetText() const;
@@ -46,6 +56,7 @@ public:
 private:
     std::unique_ptr<CSecretBuffer> m_plain;
     int m_length = 0;
+    Orrin::Core::CCharString m_failure;
 };
 
 } // namespace PluginsFilters

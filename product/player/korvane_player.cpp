@@ -90,9 +90,10 @@ const char* CKorvanePlayer::GetScriptPath(const DSP::IConstFilterProperties&)
 void CKorvanePlayer::LoadScriptFile()
 {
     bool packageOK;
+    Orrin::Core::CCharString failure;
     {
         std::lock_guard<std::mutex> guard(m_projectLock);
-        packageOK = LoadPlayerPackage(m_project);
+        packageOK = LoadPlayerPackage(m_project, &failure);
     }
     if (packageOK)
     {
@@ -104,6 +105,13 @@ void CKorvanePlayer::LoadScriptFile()
     DeleteScriptImpl();
     m_scriptOK = false;
     m_scriptLog.Reset();
+    if (!failure.IsEmpty())
+    {
+        Orrin::Core::CCharString line("Error: ");
+        line.Append(failure);
+        m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.GetString(), 0);
+    }
+    // Last: the status line the user reads.
     m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, "Error: failed to initialize script - plug-in is corrupted",
                            0);
     m_loading.store(false, std::memory_order_release);

@@ -2,8 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "product/player/package_file.h"
 
 namespace PluginsFilters {
 
@@ -35,19 +36,17 @@ bool CMD5Digest::Final(uint8_t digest[kMD5DigestSize])
     return ok;
 }
 
-bool DigestFile(const char* path, uint8_t digest[kMD5DigestSize])
+bool DigestFile(const char* path, uint8_t digest[kMD5DigestSize], Orrin::Core::CCharString* failure)
 {
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
+    CPackageFile file;
+    if (!file.Open(path, kMaxDigestedFileSize, failure))
         return false;
     CMD5Digest md5;
     unsigned char buffer[1024];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        md5.Update(buffer, read);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return md5.Final(digest) && !failed;
+    int64_t read = 0;
+    while ((read = file.Read(buffer, sizeof(buffer), failure)) > 0)
+        md5.Update(buffer, static_cast<size_t>(read));
+    return md5.Final(digest) && read == 0;
 }
 
 } // namespace PluginsFilters

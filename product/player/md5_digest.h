@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Orrin::Core {
+class CCharString;
+} // namespace Orrin::Core
+
 // The library's digest context (EVP_MD_CTX).
 struct evp_md_ctx_st;
 
@@ -30,8 +34,13 @@ private:
     bool m_ok;
 };
 
+// The most a digested file may hold: the default script and the plug-in
+// binary stay far below it.
+inline constexpr int64_t kMaxDigestedFileSize = int64_t(1) << 30;
+
 // The digest of a whole file, read in blocks of 1024 bytes; false when the
-// file cannot be opened or read.
-bool DigestFile(const char* path, uint8_t digest[kMD5DigestSize]);
+// file cannot be opened or read, is not a regular file or is larger than
+// kMaxDigestedFileSize, with the reason in `failure` when given.
+bool DigestFile(const char* path, uint8_t digest[kMD5DigestSize], Orrin::Core::CCharString* failure = nullptr);
 
 } // namespace PluginsFilters

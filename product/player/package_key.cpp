@@ -18,10 +18,11 @@ constexpr uint8_t kSecondConstant[kMD5DigestSize] = {0x0F, 0xE2, 0x94, 0x3B, 0x7
 
 } // namespace
 
-bool BuildPackageKey(const char* scriptPath, const char* modulePath, char key[kPackageKeyLength])
+bool BuildPackageKey(const char* scriptPath, const char* modulePath, char key[kPackageKeyLength],
+                     Orrin::Core::CCharString* failure)
 {
     uint8_t script[kMD5DigestSize];
-    if (!DigestFile(scriptPath, script))
+    if (!DigestFile(scriptPath, script, failure))
         return false;
     uint8_t module[kMD5DigestSize];
     if (!modulePath || !DigestFile(modulePath, module))

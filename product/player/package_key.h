@@ -7,6 +7,7 @@
 // for each read and never stored.
 #pragma once
 
+#include "core/text/char_string.h"
 #include "product/player/kvx_player_project.h"
 
 namespace PluginsFilters {
@@ -14,7 +15,9 @@ namespace PluginsFilters {
 inline constexpr int kPackageKeyLength = kCipherKeyTextLength;
 
 // Fills `key` (128 characters, no terminator); false, leaving it untouched,
-// when the script file cannot be read. `modulePath` may be null.
-bool BuildPackageKey(const char* scriptPath, const char* modulePath, char key[kPackageKeyLength]);
+// when the script file cannot be read, with the reason in `failure` when
+// given. `modulePath` may be null.
+bool BuildPackageKey(const char* scriptPath, const char* modulePath, char key[kPackageKeyLength],
+                     Orrin::Core::CCharString* failure = nullptr);
 
 } // namespace PluginsFilters

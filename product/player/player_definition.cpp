@@ -1,5 +1,6 @@
 #include "product/player/player_definition.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,9 @@ alignas(CKvxPlayerProject) unsigned char g_projectStorage[sizeof(CKvxPlayerProje
 CKvxPlayerProject* g_project = nullptr;
 bool g_packageLoaded = false;
 bool g_defaultSkinExists = false;
+// Which package file could not be read and why; empty when the files read
+// but their content was bad.
+Orrin::Core::CCharString g_packageFailure;
 
 void DestroyPlayerProject()
 {
@@ -60,15 +64,23 @@ void InitPlayerPackage(const char* modulePath)
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(DestroyPlayerProject); });
 
-    g_packageLoaded = ownModule ? LoadPlayerPackage(*g_project) : LoadPlayerPackage(*g_project, modulePath);
+    g_packageFailure.Clear();
+    g_packageLoaded = ownModule ? LoadPlayerPackage(*g_project, &g_packageFailure)
+                                : LoadPlayerPackage(*g_project, modulePath, &g_packageFailure);
     g_defaultSkinExists = HasDefaultSkin();
 }
 
 bool CheckPlayerPackage()
 {
     if (!g_packageLoaded)
+    {
         Orrin::GUI::ShowInformationMessageBox(nullptr, "Failed to load plug-in: detected corrupted plug-in data.",
                                               "Load Plugin Error");
+        // The box cannot tell a broken download from a file the user may not
+        // read; the file and the system's reason can.
+        if (!g_packageFailure.IsEmpty())
+            std::fprintf(stderr, "Load Plugin Error: %s\n", g_packageFailure.GetString());
+    }
     return g_packageLoaded;
 }
 

@@ -117,15 +117,19 @@ bool HasDefaultSkin(const char* dataFolder)
 }
 
 bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPath, const char* scriptPath,
-                              const char* modulePath)
+                              const char* modulePath, CCharString* failure)
 {
     CSecretBuffer key(kPackageKeyLength);
-    if (!BuildPackageKey(scriptPath, modulePath, reinterpret_cast<char*>(key.Get())))
+    if (!BuildPackageKey(scriptPath, modulePath, reinterpret_cast<char*>(key.Get()), failure))
         return false;
 
     CDecipheredFile plain;
     if (!plain.Read(projectPath, reinterpret_cast<const char*>(key.Get())))
+    {
+        if (failure && *plain.GetFailure())
+            failure->Set(plain.GetFailure());
         return false;
+    }
 
     Orrin::Serialization::CXmlDataObject document("Root", Orrin::Serialization::CXmlDataObject::kAttributes);
     if (!document.LoadFromString(plain.GetText()))
@@ -133,19 +137,19 @@ bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPat
     return project.DeSerialize(document);
 }
 
-bool LoadPlayerPackage(CKvxPlayerProject& project)
+bool LoadPlayerPackage(CKvxPlayerProject& project, CCharString* failure)
 {
     const CCharString dataFolder = OwnDataFolder();
     const Orrin::System::CModuleInfo module(&project);
     return ReadProtectedProjectFile(project, GetProjectFilePath(dataFolder), GetDefaultScriptPath(dataFolder),
-                                    module.GetPath());
+                                    module.GetPath(), failure);
 }
 
-bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath)
+bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath, CCharString* failure)
 {
     const CCharString dataFolder = DataFolderOf(modulePath);
     return ReadProtectedProjectFile(project, GetProjectFilePath(dataFolder), GetDefaultScriptPath(dataFolder),
-                                    modulePath);
+                                    modulePath, failure);
 }
 
 } // namespace PluginsFilters

@@ -39,15 +39,18 @@ bool HasDefaultSkin(const char* dataFolder);
 // Deciphers the project file with the package key of the default script and
 // the module file and reads it into `project`. False for a missing, empty or
 // undecipherable file, a document that does not parse, or a project that
-// does not load; the project may then hold part of what was read.
+// does not load; the project may then hold part of what was read. When a
+// file could not be read at all, `failure` (when given) names it and the
+// reason; otherwise it is left as it is.
 bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPath, const char* scriptPath,
-                              const char* modulePath);
+                              const char* modulePath, Orrin::Core::CCharString* failure = nullptr);
 
 // Reads the package from the package module's data folder; the key digests
 // the module file that holds `project` (for the global project, the plug-in
 // binary; for a copy on the heap, the host's executable).
-bool LoadPlayerPackage(CKvxPlayerProject& project);
+bool LoadPlayerPackage(CKvxPlayerProject& project, Orrin::Core::CCharString* failure = nullptr);
 // The same for the package of the module file `modulePath`.
-bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath);
+bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath,
+                       Orrin::Core::CCharString* failure = nullptr);
 
 } // namespace PluginsFilters

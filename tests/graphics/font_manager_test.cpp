@@ -130,12 +130,19 @@ TEST(FontManagerTest, ChangedDescriptionsHandTheOldFontBack)
     ASSERT_TRUE(first);
     EXPECT_EQ(manager.GetEntryCount(), 1u);
 
+    EXPECT_EQ(CTFontGetSize(first), 12);
+
     // Nothing is borrowed at the change itself, only when next asked for.
+    // The old font is gone by then, so the new one may sit at its address:
+    // what the font is tells them apart.
     font.GetDescription().SetSize(20, kFontSizePoints);
     EXPECT_EQ(manager.GetEntryCount(), 1u);
     CTFontRef second = font.GetNativeFont();
-    EXPECT_NE(second, first);
+    ASSERT_TRUE(second);
     EXPECT_EQ(CTFontGetSize(second), 20);
+    const CFStringRef family = CTFontCopyFamilyName(second);
+    EXPECT_STREQ(CFStringGetCStringPtr(family, kCFStringEncodingUTF8), "DejaVu Sans");
+    CFRelease(family);
     EXPECT_EQ(manager.GetEntryCount(), 1u);
 
     // With another user the old entry stays.

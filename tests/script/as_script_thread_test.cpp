@@ -259,7 +259,9 @@ void BlockUntilLeave()
 // An engine shut down by hand under a running thread drops the garbage
 // collector's reference, so the run's own release is the last one and happens
 // on the thread itself, which cannot join itself. (The wrapper never lets this
-// happen: it stops its threads first.)
+// happen: it stops its threads first.) The shut-down destroys the code of
+// every script module, running or not, so the thread runs an application
+// function, which lives as long as the engine; the run keeps the engine.
 TEST(ScriptThreadRelease, TheLastReleaseOnItsOwnThreadDetachesIt)
 {
     s_entered = {};
@@ -274,8 +276,7 @@ TEST(ScriptThreadRelease, TheLastReleaseOnItsOwnThreadDetachesIt)
     RegisterThreadScriptAPI(e);
     e->RegisterGlobalFunction("void blockUntilLeave()", asFUNCTION(BlockUntilLeave), asCALL_CDECL);
     asIScriptModule* module = e->GetModule("m", asGM_ALWAYS_CREATE);
-    module->AddScriptSection("s", "void body() { blockUntilLeave(); }\n"
-                                  "void start() { Thread::CreateThread(body).run(); }");
+    module->AddScriptSection("s", "void start() { Thread::CreateThread(blockUntilLeave).run(); }");
     ASSERT_GE(module->Build(), 0);
     asIScriptContext* context = e->CreateContext();
     context->Prepare(module->GetFunctionByName("start"));

@@ -17,5 +17,10 @@ int main(int argc, char** argv)
         std::cerr << error << '\n' << StandIn::RenderHost::GetRenderUsage();
         return 2;
     }
+    if (options.help)
+    {
+        std::cout << StandIn::RenderHost::GetRenderUsage();
+        return 0;
+    }
     return StandIn::RenderHost::RunRender(options, std::cout, std::cerr);
 }

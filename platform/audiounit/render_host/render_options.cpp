@@ -57,12 +57,19 @@ const char* GetRenderUsage()
 {
     return "usage: au_render MODULE INPUT.wav OUTPUT.wav [--type CODE] [--subtype CODE] [--manufacturer CODE]\n"
            "                 [--component-entry] [--block FRAMES] [--unit-buffers] [--param ID=VALUE]...\n"
-           "                 [--tempo BPM] [--midi-in FILE] [--midi-out FILE] [--tail-limit SECONDS]\n"
-           "                 [--script-logs FOLDER]\n";
+           "                 [--tempo BPM] [--midi-in FILE] [--midi-out FILE] [--tail-limit FRAMES]\n"
+           "                 [--script-logs FOLDER]\n"
+           "       au_render --help\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error)
 {
+    for (const std::string& argument : arguments)
+        if (argument == "--help")
+        {
+            options.help = true;
+            return true;
+        }
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -116,7 +123,10 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         else if (option == "--midi-out")
             options.midiOut = value;
         else if (option == "--tail-limit")
-            good = ParseDouble(value, options.tailLimit) && options.tailLimit >= 0;
+        {
+            good = ParseUnsigned(value, UINT32_MAX, number);
+            options.tailLimit = number;
+        }
         else if (option == "--script-logs")
             options.scriptLogs = value;
         else

@@ -14,10 +14,12 @@
 //   --tempo BPM            tempo the host reports (120)
 //   --midi-in FILE         MIDI events to send (see midi_text.h)
 //   --midi-out FILE        where the unit's MIDI output goes as text
-//   --tail-limit SECONDS   most tail rendered after the input (10)
+//   --tail-limit FRAMES    most tail frames rendered after the input (480000)
 //   --script-logs FOLDER   folder searched for the unit's script log
+//   --help                 the usage, and nothing else
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +43,15 @@ struct RenderOptions
     double tempo = 120;
     std::string midiIn;
     std::string midiOut;
-    double tailLimit = 10;
+    // In frames rather than seconds: a unit's tail in seconds times a high
+    // rate could ask for any length.
+    uint64_t tailLimit = 480000;
     std::string scriptLogs;
+    bool help = false;
 };
 
-// False with a message on a bad or missing argument.
+// False with a message on a bad or missing argument. With --help anywhere,
+// true with `help` set and nothing else read.
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error);
 const char* GetRenderUsage();
 

@@ -102,6 +102,9 @@ private:
         std::string error;
         if (!ReadWav(m_options.input, m_input, error))
             return Fail(error);
+        if (m_input.promisedFrames > m_input.GetFrames())
+            m_errors << "\"" << m_options.input << "\" is cut short: its header promises " << m_input.promisedFrames
+                     << " frames, " << m_input.GetFrames() << " were read; rendering those.\n";
         if (m_options.midiIn.empty())
             return true;
         std::string text;
@@ -170,8 +173,7 @@ private:
             return false;
         m_workgroup = StandIn::Workgroup::Create("render");
         m_host.SetRenderWorkgroup(m_workgroup);
-        m_output.sampleRate = m_input.sampleRate;
-        m_output.channels.assign(channels, {});
+        m_outputChannels = channels;
         return true;
     }
 
@@ -191,15 +193,9 @@ private:
         if (!Check(m_host.Render(frames, static_cast<Float64>(m_position), 0, m_options.unitBuffers),
                    ("Rendering at frame " + std::to_string(m_position)).c_str()))
             return false;
-        const auto& rendered = m_host.GetOutput();
-        for (size_t c = 0; c < m_output.channels.size(); ++c)
-        {
-            auto& channel = m_output.channels[c];
-            if (c < rendered.size())
-                channel.insert(channel.end(), rendered[c].begin(), rendered[c].begin() + frames);
-            else
-                channel.insert(channel.end(), frames, 0.0f);
-        }
+        std::string error;
+        if (!m_output.Write(m_host.GetOutput(), frames, error))
+            return Fail(error);
         for (auto& packet : m_host.TakeMIDIOutput())
             m_midiOut.push_back({static_cast<uint64_t>(std::llround(std::max(0.0, packet.sampleTime))),
                                  std::move(packet.bytes)});
@@ -216,15 +212,28 @@ private:
         return true;
     }
 
-    bool RenderAll()
+    bool RenderInputAndTail()
     {
-        m_renderThread = pthread_self();
         if (!RenderFrames(m_input.GetFrames()))
             return false;
         m_tail = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_TailTime);
-        const double tailSeconds = std::min(std::max(m_tail, 0.0), m_options.tailLimit);
-        if (!RenderFrames(static_cast<uint64_t>(std::ceil(tailSeconds * m_input.sampleRate))))
+        return RenderFrames(GetTailFrames(m_tail, m_input.sampleRate, m_options.tailLimit));
+    }
+
+    bool RenderAll()
+    {
+        std::string error;
+        if (!m_output.Open(m_options.output, m_input.sampleRate, m_outputChannels, error))
+            return Fail(error);
+        m_renderThread = pthread_self();
+        if (!RenderInputAndTail() || !m_output.Close(error))
+        {
+            // A failed render leaves no output behind, as a failure before it.
+            if (!error.empty())
+                Fail(error);
+            m_output.Discard();
             return false;
+        }
         if (m_nextEvent < m_midiIn.size())
             m_errors << (m_midiIn.size() - m_nextEvent) << " MIDI events lie beyond the render and were not sent.\n";
         return true;
@@ -232,14 +241,11 @@ private:
 
     bool Finish()
     {
-        std::string error;
-        if (!WriteWav(m_options.output, m_output, error))
-            return Fail(error);
         if (!m_options.midiOut.empty() && !WriteTextFile(m_options.midiOut, FormatMIDIText(m_midiOut)))
             return Fail("Cannot write \"" + m_options.midiOut + "\".");
 
         const Float64 latency = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_Latency);
-        m_report << "Rendered " << m_position << " frames of " << m_output.channels.size() << " channels at "
+        m_report << "Rendered " << m_position << " frames of " << m_outputChannels << " channels at "
                  << m_input.sampleRate << " Hz into " << m_options.output << '\n';
         m_report << "Latency: " << latency << " s (" << std::llround(latency * m_input.sampleRate) << " samples)\n";
         m_report << "Tail: " << m_tail << " s\n";
@@ -273,7 +279,8 @@ private:
     bool m_midiOutput = false;
 
     WavAudio m_input;
-    WavAudio m_output;
+    WavWriter m_output;
+    size_t m_outputChannels = 0;
     std::vector<MIDITextEvent> m_midiIn;
     size_t m_nextEvent = 0;
     std::vector<MIDITextEvent> m_midiOut;
@@ -282,6 +289,14 @@ private:
 };
 
 } // namespace
+
+uint64_t GetTailFrames(double seconds, double sampleRate, uint64_t limit)
+{
+    if (!(seconds > 0) || !(sampleRate > 0))
+        return 0;
+    const double frames = std::ceil(seconds * sampleRate);
+    return frames < static_cast<double>(limit) ? static_cast<uint64_t>(frames) : limit;
+}
 
 int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors, const RenderTiming& timing)
 {

@@ -1,6 +1,9 @@
 #include "product/player/korvane_player.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -135,6 +138,23 @@ TEST_F(KorvanePlayerTest, ADefaultScriptChangedAfterStartUpFailsTheNextLoad)
     EXPECT_EQ(Lines(loaded->Log()), std::vector<std::string>{kCorrupted});
     EXPECT_FALSE(loaded->m_scriptOK);
     EXPECT_EQ(loaded->m_scriptImpl, nullptr);
+}
+
+// The load reads the package again; a file it cannot read is named in the
+// script log before the status line.
+TEST_F(KorvanePlayerTest, APackageFileThatCannotBeReadAfterStartUpIsNamedInTheScriptLog)
+{
+    Pack();
+    const std::string projectFile = dataFolder + "/Resources/plugin.dat";
+    ASSERT_EQ(std::remove(projectFile.c_str()), 0);
+    ASSERT_EQ(::mkfifo(projectFile.c_str(), 0600), 0);
+
+    auto player = MakePlayer();
+    player->ApplyProperties(*DefaultProperties(*player));
+    EXPECT_FALSE(player->m_scriptOK);
+    EXPECT_STREQ(player->m_scriptLog.GetLastMessage(), kCorrupted);
+    EXPECT_EQ(Lines(player->Log()),
+              (std::vector<std::string>{"Error: cannot read \"" + projectFile + "\": not a regular file", kCorrupted}));
 }
 
 TEST_F(KorvanePlayerTest, ACloneRunsTheSameScriptWithItsOwnProjectCopy)

@@ -16,6 +16,7 @@
 #include "product/player/korvane_player.h"
 #include "product/player/package_key.h"
 #include "tests/product/player/player_test_support.h"
+#include "tests/product/player/unreadable_file.h"
 
 namespace PluginsFilters {
 namespace {
@@ -25,6 +26,7 @@ using Orrin::AppEngine::ICustomAction;
 using Orrin::AppEngine::ICustomActionFactory;
 using Orrin::GUI::TakeRecordedMessageBoxes;
 using Testing::CPlayerPackageTest;
+using Testing::CScopedUnreadableFile;
 
 // A skin model that keeps what it is given.
 class CRecordingAppModel : public Orrin::AppEngine::ICustomAppModel
@@ -84,11 +86,17 @@ protected:
 
 TEST_F(PlayerDefinitionTest, ABadPackageIsReportedAtEveryCheck)
 {
-    // No package at all beside the module.
+    // No package at all beside the module: the error stream names the file
+    // that could not be read after the box's text.
     InitPlayerPackage(module.c_str());
+    const std::string missing = "Load Plugin Error: cannot read \"" + DefaultScriptPath() +
+                                "\": No such file or directory\n";
     for (int call = 0; call < 3; ++call)
     {
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(CheckPlayerPackage());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Failed to load plug-in: detected corrupted plug-in data.\n" + missing);
         const auto boxes = TakeRecordedMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u) << "call " << call;
         EXPECT_EQ(boxes[0].kind, Orrin::GUI::EMessageBoxKind::kInformation);
@@ -96,14 +104,32 @@ TEST_F(PlayerDefinitionTest, ABadPackageIsReportedAtEveryCheck)
         EXPECT_EQ(boxes[0].title, "Load Plugin Error");
     }
 
-    // A package whose default script changed after packing.
+    // A package whose default script changed after packing: its files read,
+    // so the box says it all.
     Pack();
     EXPECT_TRUE(CheckPlayerPackage());
     EXPECT_TRUE(TakeRecordedMessageBoxes().empty());
     std::ofstream(DefaultScriptPath(), std::ios::binary) << "// changed\n";
     InitPlayerPackage(module.c_str());
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(CheckPlayerPackage());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to load plug-in: detected corrupted plug-in data.\n");
     EXPECT_EQ(TakeRecordedMessageBoxes().size(), 1u);
+
+    // One the user may not read.
+    Pack();
+    {
+        const CScopedUnreadableFile unreadable(m_home.Path(),
+                                               "X.component/Contents/Resources/X data/Resources/dsp-scripts/"
+                                               "default.cxx");
+        InitPlayerPackage(module.c_str());
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CheckPlayerPackage());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Load Plugin Error: cannot read \"" + DefaultScriptPath() +
+                                                            "\": Permission denied\n"),
+              std::string::npos);
+    TakeRecordedMessageBoxes();
 }
 
 TEST_F(PlayerDefinitionTest, TheCallbacksAnswerFromTheGlobalProject)

@@ -1,8 +1,14 @@
 #include "product/player/player_package.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +21,7 @@
 #include "product/player/package_key.h"
 #include "product/player/package_writer.h"
 #include "tests/core/scoped_temp_directory.h"
+#include "tests/product/player/unreadable_file.h"
 
 namespace PluginsFilters {
 namespace {
@@ -222,6 +229,67 @@ TEST(PlayerPackage, DamagedProjectFilesFail)
 
     Orrin::System::DeleteFile(projectFile.c_str());
     EXPECT_FALSE(bundle.Load());
+}
+
+// A load that fails because a file cannot be read says which file and why;
+// one that read its files and found them bad leaves the reason empty.
+TEST(PlayerPackage, AFileThatCannotBeReadIsNamedWithTheReason)
+{
+    const struct
+    {
+        const char* what;
+        const char* file; // below the data folder's "Resources"
+        std::function<void(const std::string& path)> spoil;
+        const char* reason; // null: no file failed to read
+    } cases[] = {
+        {"plugin.dat is a FIFO", "plugin.dat",
+         [](const std::string& path) {
+             std::remove(path.c_str());
+             ::mkfifo(path.c_str(), 0600);
+         },
+         "not a regular file"},
+        {"plugin.dat links to /dev/zero", "plugin.dat",
+         [](const std::string& path) {
+             std::remove(path.c_str());
+             ::symlink("/dev/zero", path.c_str());
+         },
+         "not a regular file"},
+        {"plugin.dat is missing", "plugin.dat", [](const std::string& path) { std::remove(path.c_str()); },
+         "No such file or directory"},
+        {"the script is a FIFO", "dsp-scripts/default.cxx",
+         [](const std::string& path) {
+             std::remove(path.c_str());
+             ::mkfifo(path.c_str(), 0600);
+         },
+         "not a regular file"},
+        {"the script changed after packing", "dsp-scripts/default.cxx",
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "// changed\n"; }, nullptr},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        const CPackedBundle bundle;
+        const std::string path = bundle.data + "/Resources/" + entry.file;
+        entry.spoil(path);
+        CKvxPlayerProject project;
+        Orrin::Core::CCharString failure;
+        EXPECT_FALSE(LoadPlayerPackage(project, bundle.module.c_str(), &failure));
+        EXPECT_STREQ(failure.GetString(),
+                     entry.reason ? ("cannot read \"" + path + "\": " + entry.reason).c_str() : "");
+    }
+
+    // A script the user may not read.
+    const CPackedBundle bundle;
+    CKvxPlayerProject project;
+    Orrin::Core::CCharString failure;
+    {
+        const Testing::CScopedUnreadableFile unreadable(bundle.folder.Path(),
+                                                        "X.component/Contents/Resources/X data/Resources/"
+                                                        "dsp-scripts/default.cxx");
+        EXPECT_FALSE(LoadPlayerPackage(project, bundle.module.c_str(), &failure));
+    }
+    EXPECT_STREQ(failure.GetString(),
+                 ("cannot read \"" + bundle.scripts + "/default.cxx\": Permission denied").c_str());
 }
 
 TEST(PlayerPackage, OwnModuleHasNoPackage)

@@ -9,8 +9,8 @@
 #   RENDER, PACKER, WAV_TOOL  the programs
 #   MODULE, SCRIPT, WORK      as above
 #   CASE                      gain | transpose | transport | initialize_fails |
-#                             corrupted_project | tampered_script | workgroup |
-#                             looping_thread
+#                             corrupted_project | tampered_script | fifo_project |
+#                             workgroup | looping_thread
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable RENDER PACKER WAV_TOOL MODULE SCRIPT WORK CASE)
@@ -48,6 +48,13 @@ endif()
 set(data "${WORK}/Case.component/Contents/Resources/Case data/Resources")
 if(CASE STREQUAL "corrupted_project")
   file(WRITE "${data}/plugin.dat" "not a project")
+elseif(CASE STREQUAL "fifo_project")
+  # A FIFO would block the module's load, and the host with it.
+  file(REMOVE "${data}/plugin.dat")
+  execute_process(COMMAND mkfifo "${data}/plugin.dat" RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "mkfifo failed.")
+  endif()
 elseif(CASE STREQUAL "tampered_script")
   # The project is bound to the script it was packed with.
   file(GLOB packed "${data}/dsp-scripts/default.*")
@@ -75,11 +82,14 @@ set(report "${out}")
 set(errors "${err}")
 message(STATUS "au_render:\n${report}${errors}")
 
-if(CASE STREQUAL "corrupted_project" OR CASE STREQUAL "tampered_script")
+if(CASE MATCHES "^(corrupted_project|tampered_script|fifo_project)$")
   if(result EQUAL 0)
     message(FATAL_ERROR "A corrupted package rendered.")
   endif()
   expect_contains("${errors}" "Failed to load plug-in: detected corrupted plug-in data.")
+  if(CASE STREQUAL "fifo_project")
+    expect_contains("${errors}" "Load Plugin Error: cannot read \"${data}/plugin.dat\": not a regular file")
+  endif()
   if(EXISTS "${output}")
     message(FATAL_ERROR "A corrupted package wrote output.")
   endif()

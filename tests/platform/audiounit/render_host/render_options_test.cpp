@@ -18,7 +18,8 @@ TEST(RenderOptionsTest, DefaultsAndEveryOption)
     EXPECT_FALSE(options.unitBuffers);
     EXPECT_FALSE(options.componentEntry);
     EXPECT_EQ(options.tempo, 120.0);
-    EXPECT_EQ(options.tailLimit, 10.0);
+    EXPECT_EQ(options.tailLimit, 480000u);
+    EXPECT_FALSE(options.help);
 
     RenderOptions all;
     ASSERT_TRUE(ParseRenderOptions({"--type", "aumi", "m", "--subtype", "gain", "--manufacturer", "Test", "in",
@@ -39,7 +40,7 @@ TEST(RenderOptionsTest, DefaultsAndEveryOption)
     EXPECT_EQ(all.tempo, 90.5);
     EXPECT_EQ(all.midiIn, "a.txt");
     EXPECT_EQ(all.midiOut, "b.txt");
-    EXPECT_EQ(all.tailLimit, 0.0);
+    EXPECT_EQ(all.tailLimit, 0u);
     EXPECT_EQ(all.scriptLogs, "logs");
 }
 
@@ -58,6 +59,8 @@ TEST(RenderOptionsTest, BadCommandLinesAreRefused)
         {"m", "in", "out", "--param", "8=nan"},
         {"m", "in", "out", "--tempo", "0"},
         {"m", "in", "out", "--tail-limit", "-1"},
+        {"m", "in", "out", "--tail-limit", "1.5"}, // frames
+        {"m", "in", "out", "--tail-limit", "4294967296"},
         {"m", "in", "out", "--loud"},
     };
     for (const auto& arguments : cases)
@@ -66,6 +69,24 @@ TEST(RenderOptionsTest, BadCommandLinesAreRefused)
         std::string error;
         EXPECT_FALSE(ParseRenderOptions(arguments, options, error)) << arguments.back();
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RenderOptionsTest, HelpTakesNoValueAndNeedsNothingElse)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"m", "in", "out", "--help"},
+        {"--block", "64", "--help"},
+        {"--help", "--loud"},
+    };
+    for (const auto& arguments : cases)
+    {
+        RenderOptions options;
+        std::string error;
+        EXPECT_TRUE(ParseRenderOptions(arguments, options, error)) << error;
+        EXPECT_TRUE(options.help);
+        EXPECT_EQ(error, "");
     }
 }
 

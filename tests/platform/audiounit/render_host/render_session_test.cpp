@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/audiounit/audio_component.h"
@@ -12,6 +13,34 @@
 
 namespace {
 
+// A 16-bit PCM WAV file as a header may describe it: any rate, and a data
+// chunk that announces `promised` frames whatever follows it.
+std::string MakeWav(uint32_t rate, uint16_t channels, uint32_t promised, const std::vector<int16_t>& samples)
+{
+    std::string bytes;
+    auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const uint32_t blockAlign = channels * 2u;
+    bytes += "RIFF";
+    put(36 + promised * blockAlign, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * blockAlign, 4);
+    put(blockAlign, 2);
+    put(16, 2);
+    bytes += "data";
+    put(promised * blockAlign, 4);
+    for (int16_t sample : samples)
+        put(static_cast<uint16_t>(sample), 2);
+    return bytes;
+}
+
+using StandIn::RenderHost::GetTailFrames;
 using StandIn::RenderHost::ReadWav;
 using StandIn::RenderHost::RenderOptions;
 using StandIn::RenderHost::RunRender;
@@ -162,6 +191,76 @@ TEST_F(RenderSessionTest, MissingFilesAndBadMIDIFailBeforeAnythingIsWritten)
         EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
         EXPECT_FALSE(std::filesystem::exists(options.output));
     }
+}
+
+// Rates from a header are refused outside what the host renders, before
+// anything is rendered: a tail in seconds at 2 GHz was billions of frames.
+TEST_F(RenderSessionTest, SampleRatesOutsideTheHostsRangeAreRefusedNamingTheRate)
+{
+    const struct
+    {
+        uint32_t rate;
+        bool renders;
+    } cases[] = {
+        {2000000000, false}, {7999, false}, {768001, false}, {8000, true}, {768000, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        std::filesystem::remove(options.output);
+        options.input = folder.WriteFile("rate.wav", MakeWav(c.rate, 1, 4, {100, 200, 300, 400}));
+        EXPECT_EQ(Run(), c.renders ? 0 : 1) << errors.str();
+        EXPECT_EQ(std::filesystem::exists(options.output), c.renders);
+        const std::string refusal = "\"" + options.input + "\" has a sample rate of " + std::to_string(c.rate) +
+                                    " Hz; the render host takes 8000 Hz to 768000 Hz.\n";
+        EXPECT_EQ(errors.str(), c.renders ? "" : refusal);
+    }
+}
+
+TEST_F(RenderSessionTest, AWavCutShortRendersWhatItHoldsAndSaysWhatIsMissing)
+{
+    std::vector<int16_t> samples;
+    for (int16_t i = 0; i < 600 * 2; ++i)
+        samples.push_back(static_cast<int16_t>(i * 16));
+    options.input = folder.WriteFile("short.wav", MakeWav(44100, 2, 1000, samples));
+    options.parameters = {{0, 1.0f}};
+    ASSERT_EQ(Run(), 0) << errors.str();
+    EXPECT_EQ(errors.str(), "\"" + options.input +
+                                "\" is cut short: its header promises 1000 frames, 600 were read; rendering those.\n");
+    WavAudio output;
+    std::string error;
+    ASSERT_TRUE(ReadWav(options.output, output, error)) << error;
+    ASSERT_EQ(output.GetFrames(), 600u);
+    EXPECT_FLOAT_EQ(output.channels[1][599], 1199 * 16 / 32768.0f);
+
+    // A whole file says nothing.
+    options.input = folder.WriteFile("whole.wav", MakeWav(44100, 2, 600, samples));
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST(RenderTail, TheTailIsBoundedInFramesWhateverTheRate)
+{
+    const struct
+    {
+        double seconds;
+        double rate;
+        uint64_t limit;
+        uint64_t frames;
+    } cases[] = {
+        {5.5, 44100, 480000, 242550},
+        {5.5, 768000, 480000, 480000},
+        {5.5, 2e9, 480000, 480000},
+        {1e300, 44100, 480000, 480000},
+        {0.5, 44100, 0, 0},
+        {0, 44100, 480000, 0},
+        {-1, 44100, 480000, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 44100, 480000, 0},
+        {std::numeric_limits<double>::infinity(), 44100, 480000, 480000},
+        {1e-9, 44100, 480000, 1}, // a tail that exists gets at least a frame
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetTailFrames(c.seconds, c.rate, c.limit), c.frames) << c.seconds << " s at " << c.rate << " Hz";
 }
 
 TEST_F(RenderSessionTest, TheScriptLogAndItsLastLineAreReported)
