@@ -284,7 +284,11 @@ void CSkinModelFactory::Clear()
     m_preLinkCommands.clear();
     m_collectionCountCommands.clear();
     m_linkCommands.clear();
+    m_postBuildCommands.clear();
     m_collections.clear();
+    m_currentCollection = nullptr;
+    m_currentForeach = nullptr;
+    m_stateToRestore = nullptr;
     HandOverCollectionLogs();
 }
 
