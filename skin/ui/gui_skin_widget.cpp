@@ -60,6 +60,9 @@ CGUISkinWidget::~CGUISkinWidget()
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
     m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
     StopAndClear();
+    // The queue and the timer thread post themselves to the view's thread;
+    // they go before the view does, so nothing they posted may run later.
+    m_threadInvoker.CancelPending();
     Get().GetGraphicsWrapper().SetInnerGraphics(nullptr);
     m_background.Reset();
 }

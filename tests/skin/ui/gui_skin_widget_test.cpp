@@ -4,12 +4,15 @@
 #include "skin/ui/gui_skin_widget.h"
 
 #include <cairo.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "core/refresh_time.h"
 #include "core/runtime/dynamic_object.h"
@@ -311,6 +314,66 @@ TEST_F(GUISkinWidgetTest, ANonFiniteWidthIsASizeOfNothingRatherThanAnUndefinedCo
         ASSERT_TRUE(Load("", c.attributes, 2.0)) << c.attributes;
         EXPECT_EQ(widget->GetSize(), c.size) << c.attributes;
     }
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+namespace Orrin::AppEngine {
+namespace {
+
+struct STicks : Core::ICommand
+{
+    void Execute() override
+    {
+        ++count;
+        onMainThread = onMainThread && pthread_equal(pthread_self(), mainThread);
+    }
+    pthread_t mainThread = pthread_self();
+    int count = 0;
+    bool onMainThread = true;
+};
+
+class GUISkinWidgetThreadsTest : public GUISkinWidgetTest
+{
+};
+
+TEST_F(GUISkinWidgetThreadsTest, TimerThreadTicksRunOnTheGUIThreadAndNothingPostedOutlivesTheWidget)
+{
+    OpenWindow(50, 50);
+    ASSERT_TRUE(Load("", "refresh_priority=\"normal\""));
+    ASSERT_TRUE(widget->GetModelTimerThread().IsEnabled());
+    STicks ticks;
+    System::ITimerProvider* timers = Model().GetTimerProvider();
+    ASSERT_NE(timers, nullptr);
+    timers->AddTimer(10, &ticks);
+    // The timer thread follows the virtual clock and hands its ticks to the
+    // main run loop; the real-time bound only ends a failing test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ticks.count < 3 && std::chrono::steady_clock::now() < deadline) {
+        StandIn::Cocoa::AdvanceTime(0.01);
+        std::this_thread::yield();
+    }
+    EXPECT_GE(ticks.count, 3);
+    EXPECT_TRUE(ticks.onMainThread);
+    timers->RemoveTimer(&ticks, false);
+
+    // A command queued for the model and posted, but not yet run, goes with
+    // the widget.
+    int runs = 0;
+    struct SRun : Core::ICommand
+    {
+        explicit SRun(int& runs) : runs(runs) {}
+        void Execute() override { ++runs; }
+        int& runs;
+    };
+    Model().GetThreadInvoker()->InvokeAsync(new SRun(runs), true);
+    widget.reset();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_LE(runs, 1);
+    const int after = runs;
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(runs, after);
 }
 
 } // namespace
