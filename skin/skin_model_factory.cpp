@@ -284,12 +284,17 @@ void CSkinModelFactory::Clear()
     m_preLinkCommands.clear();
     m_collectionCountCommands.clear();
     m_linkCommands.clear();
-    m_postBuildCommands.clear();
     m_collections.clear();
+    HandOverCollectionLogs();
+}
+
+void CSkinModelFactory::Reset()
+{
+    Clear();
+    m_postBuildCommands.clear();
     m_currentCollection = nullptr;
     m_currentForeach = nullptr;
     m_stateToRestore = nullptr;
-    HandOverCollectionLogs();
 }
 
 void CSkinModelFactory::CacheModelServices()

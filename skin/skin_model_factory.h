@@ -128,10 +128,14 @@ public:
     void SetModel(ISkinModel* hostModel);
 
     // Empties the persistent patterns and the script names, forgets the
-    // declaration pass, the current collection and the state to restore, and
-    // deletes every pending command. Loaders run it between loads too, since
-    // a load that stopped early leaves commands bound to what it built.
+    // declaration pass and deletes the pending pre-link, collection-count
+    // and link commands.
     void Clear();
+    // Clear, and forgets everything else of the build under way: the
+    // post-build commands, the current collection and the state to restore.
+    // Loaders run it between loads, since a load that stopped early leaves
+    // them bound to what its clearing deleted.
+    void Reset();
 
     // The persistent values a loader hands over for the model being built;
     // EndModel applies them after cleaning, unless in pre-compile mode. Not

@@ -85,7 +85,7 @@ void CSkinUIElementsHandler::Reset()
     m_topLevelCells.clear();
     m_current3DObject = m_root.object3D;
     m_skinHostWidget = nullptr;
-    m_modelFactory.Clear();
+    m_modelFactory.Reset();
 }
 
 void CSkinUIElementsHandler::ResetContexts()
