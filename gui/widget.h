@@ -2,6 +2,7 @@
 // tree of views.
 #pragma once
 
+#include "core/runtime/type_info.h"
 #include "gui/system_object.h"
 #include "gui/widget_base.h"
 
@@ -40,3 +41,14 @@ public:
 };
 
 } // namespace Orrin::GUI
+
+namespace Orrin::Runtime {
+
+template <>
+struct TTypeIdentity<GUI::IWidget>
+{
+    static constexpr const char* kName = "IWidget";
+    static constexpr const char* kGUID = "{38101C8C-BF9A-4DC9-A467-2ED34D14D7CB}";
+};
+
+} // namespace Orrin::Runtime

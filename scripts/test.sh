@@ -21,7 +21,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # platform stand-ins (run loops, threads, pools), the script threads and their
 # messages, the Audio Unit shell (transport asked from several threads), the
 # plug-in core (values crossing between a writer and the audio thread), the
-# script filter (its script thread).
+# script filter (its script thread), the skin widget (its timer thread).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
@@ -32,6 +32,7 @@ tsan_whole=(
   platform_tests
   script_tests
   product_tests
+  skin_ui_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's

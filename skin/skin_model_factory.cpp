@@ -290,6 +290,15 @@ void CSkinModelFactory::Clear()
     HandOverCollectionLogs();
 }
 
+void CSkinModelFactory::Reset()
+{
+    Clear();
+    m_postBuildCommands.clear();
+    m_currentCollection = nullptr;
+    m_currentForeach = nullptr;
+    m_stateToRestore = nullptr;
+}
+
 void CSkinModelFactory::CacheModelServices()
 {
     ISkinModel* source = m_hostModel != nullptr ? m_hostModel : m_model;

@@ -39,6 +39,7 @@ namespace Orrin::AppEngine {
 
 class CAppObjectsDictionary;
 class CForEachSkinCollection;
+class CModelState;
 class CSkinCollection;
 class CSkinCollectionBase;
 class CSkinParser;
@@ -130,6 +131,17 @@ public:
     // declaration pass and deletes the pending pre-link, collection-count
     // and link commands.
     void Clear();
+    // Clear, and forgets everything else of the build under way: the
+    // post-build commands, the current collection and the state to restore.
+    // Loaders run it between loads, since a load that stopped early leaves
+    // them bound to what its clearing deleted.
+    void Reset();
+
+    // The persistent values a loader hands over for the model being built;
+    // EndModel applies them after cleaning, unless in pre-compile mode. Not
+    // owned; the loader takes it back (null) after its pass.
+    void SetStateToRestore(const CModelState* state) { m_stateToRestore = state; }
+    const CModelState* GetStateToRestore() const { return m_stateToRestore; }
 
     // Value elements. Each builds its object only when the model requires
     // its "id", registers it owned and queues the connections to the objects
@@ -284,6 +296,8 @@ public:
     CSkinParser* GetParser() const { return m_parser; }
     // Set while the declaration pass has run: "exposed" was recorded then.
     bool IsDeclarationDone() const { return m_declarationDone; }
+    // For loaders that run the declaration pass themselves.
+    void SetDeclarationDone(bool done) { m_declarationDone = done; }
     CScriptNames& GetScriptNames() { return m_scriptNames; }
 
 private:
@@ -403,6 +417,7 @@ private:
     bool m_enableAtEnd = true;
     bool m_preCompileMode = false;
     Core::ICapture* m_captureObject = nullptr;
+    const CModelState* m_stateToRestore = nullptr;
     // The collections prepared by EndModel, in document order; not owned.
     std::vector<CSkinCollectionBase*> m_collections;
     // The collections that warn in the build's log until Clear.

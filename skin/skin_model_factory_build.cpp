@@ -245,7 +245,11 @@ bool CSkinModelFactory::EndModel()
     result = RunCommands(m_postBuildCommands, true) && result;
 
     Log(IMessageLog::kInfo, "Cleaning...");
+    // Clear forgets the state to restore, which belongs to this build.
+    const CModelState* state = m_stateToRestore;
     Clear();
+    if (state != nullptr && !m_preCompileMode)
+        m_model->SetState(*state);
     if (m_enableAtEnd && !m_preCompileMode)
         m_model->Enable(true);
     return result;

@@ -13,6 +13,7 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "script/app_script_engine_factory.h"
 #include "skin/built_in_action_creators.h"
+#include "skin/model_state.h"
 #include "skin/skin_model.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_parser.h"
@@ -339,6 +340,17 @@ TEST_F(ModelBuild, ClearDeletesPendingCommandsButThePostBuildOnes)
         scoped.AddPostBuildCommand(new CRecordingCommand(calls, "post-build"));
     }
     EXPECT_EQ((CCalls{"~post-build"}), calls);
+}
+
+TEST_F(ModelBuild, ResetAlsoDropsThePostBuildCommandsAndTheStateToRestore)
+{
+    CModelState state;
+    factory.SetStateToRestore(&state);
+    factory.AddLinkCommand(new CRecordingCommand(calls, "link"));
+    factory.AddPostBuildCommand(new CRecordingCommand(calls, "post-build"));
+    factory.Reset();
+    EXPECT_EQ((CCalls{"~link", "~post-build"}), calls);
+    EXPECT_EQ(nullptr, factory.GetStateToRestore());
 }
 
 TEST_F(ModelBuild, ScriptSwitchesOffOnlyForFalseOrZero)

@@ -1,0 +1,233 @@
+// CSkinUIElementsHandler turns the user-interface elements of a skin into
+// widgets, layout cells, windows and published model objects. It registers
+// its handlers with the skin parser, owns the model factory that builds the
+// model elements of the same file, and keeps the build context that each
+// element inherits from the elements around it as a set of stacks whose roots
+// are one CElementContext.
+//
+// One handler exists per load, per sub-skin and per collection item; all run
+// on the GUI thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
+#include "core/containers/named_attributes.h"
+#include "core/files/message_log.h"
+#include "core/ownership.h"
+#include "core/geometry.h"
+#include "core/text/char_string.h"
+#include "skin/skin_model_factory.h"
+#include "skin/ui/element_context.h"
+
+namespace Orrin::GUI {
+class CMenuBase;
+class IResourcesManager;
+class IWidget;
+} // namespace Orrin::GUI
+
+namespace Orrin::AppEngine {
+
+class CSkinParser;
+class ICustomWidgetFactory;
+class ISkinUI;
+class ISkinWidget;
+class CSkinUIElementsHandler;
+
+// A widget class an application added under an element name.
+struct CCustomWidgetClass
+{
+    Core::CCharString elementName;
+    Core::TOwnership<const ICustomWidgetFactory> factory;
+    CSkinUIElementsHandler* handler = nullptr;
+};
+
+class CSkinUIElementsHandler
+{
+public:
+    using CAttributes = Containers::IConstNamedAttributes;
+    using CBeginMethod = bool (CSkinUIElementsHandler::*)(const CAttributes&);
+    using CEndMethod = bool (CSkinUIElementsHandler::*)();
+    using CPostOpenCommand = Core::TIReturnCommand<bool>;
+
+    // One element of the full pass; a row without a begin handler is not
+    // registered (the element is then an unknown tag).
+    struct SElementRow
+    {
+        const char* name;
+        CBeginMethod begin;
+        CEndMethod end;
+    };
+    // One or more elements of the declaration pass.
+    struct SDeclarationRow
+    {
+        const char* const* names;
+        // Attributes whose values are required objects, null-terminated.
+        const char* const* required;
+        enum EKind
+        {
+            kRequiresThenDragDrop,
+            kRequiresOnly,
+            kScriptRequirements,
+            kScriptRequirementsThenDragDrop,
+            kViewpoint3D,
+        } kind;
+    };
+
+    static const SElementRow kElementRows[];
+    static const int kElementRowCount;
+    static const SDeclarationRow kDeclarationRows[];
+    static const int kDeclarationRowCount;
+
+    // None of the pointers is owned; the parent skin UI may be null. Builds
+    // the model factory, resets, registers the built-in action types whose
+    // creators are installed, then the full-pass handlers.
+    CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* skinUI,
+                           GUI::IResourcesManager* resources, ISkinUI* parentSkinUI);
+    CSkinUIElementsHandler(const CSkinUIElementsHandler&) = delete;
+    CSkinUIElementsHandler& operator=(const CSkinUIElementsHandler&) = delete;
+    ~CSkinUIElementsHandler();
+
+    // Empties the stacks, the post-open commands, the top-level cell list and
+    // the pop-up menus, and clears the model factory: nothing of a load that
+    // stopped half-way is seen by the next.
+    void Reset();
+    // A fresh root context, then Reset.
+    void ResetContexts();
+    void RegisterElementHandlers();
+    void RegisterPreParseHandlers();
+    void SaveContext(CElementContext& context) const;
+    void RestoreContext(const CElementContext& context);
+    void SetFinalLayoutFlag(bool final) { m_finalLayout = final; }
+    bool GetFinalLayoutFlag() const { return m_finalLayout; }
+
+    // The MODEL begin handler on the element's attributes; unless
+    // `noDeferredOpening`, the skin's open list goes on the open-list stack.
+    bool StartModelPart(const CAttributes& attributes, bool noDeferredOpening);
+    // One item off each of the font, escapement, text colour and layout
+    // parent stacks.
+    void PopInheritedAttributes();
+    void PushContainer(const CContainerLevel& level, const CInsertionLevel& insertion);
+    void PopContainer();
+
+    // The root element.
+    bool DeclareSkin(const CAttributes& attributes);
+    bool StartSkin(const CAttributes& attributes);
+    bool EndSkin();
+    bool ExecutePostOpenCommands();
+
+    // End handlers that many elements share.
+    bool EndWidgetElement();
+    bool EndGroupCell();
+    bool EndTable();
+    bool EndTableRow();
+
+    // The name under which an element publishes one of its properties
+    // ("<id>.<property>"); empty when the element has no id or nothing in
+    // the skin refers to that name.
+    Core::CCharString GetSubObjectName(const CAttributes& attributes, const char* property) const;
+
+    // Takes over the factory when `owned`. Registered with the element
+    // handlers that follow.
+    void AddCustomWidgetClass(const char* elementName, const ICustomWidgetFactory* factory, bool owned);
+    size_t GetCustomWidgetClassCount() const { return m_customWidgetClasses.size(); }
+
+    void SetSkinWidget(ISkinWidget* widget) { m_skinWidget = widget; }
+    ISkinWidget* GetSkinWidget() const { return m_skinWidget; }
+    void SetTopLevel(bool topLevel) { m_topLevel = topLevel; }
+    bool IsTopLevel() const { return m_topLevel; }
+    GUI::IWidget* GetSkinHostWidget() const { return m_skinHostWidget; }
+    double GetCurrentScaling() const { return m_currentScaling; }
+    void SetCurrentScaling(double scaling) { m_currentScaling = scaling; }
+    // The scaling of the current layout cell, else the skin's zoom.
+    double GetZoomInForce() const;
+    void AddPostOpenCommand(CPostOpenCommand* command);
+    void AddTopLevelCell(Layout::ILayoutCell* cell);
+
+    CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
+    CSkinParser* GetParser() const { return m_parser; }
+    Core::IMessageLog* GetLog() const { return m_log; }
+    ISkinUI* GetSkinUI() const { return m_skinUI; }
+    ISkinUI* GetParentSkinUI() const { return m_parentSkinUI; }
+    GUI::IResourcesManager* GetResources() const { return m_resources; }
+    const CElementContext& GetRootContext() const { return m_root; }
+
+    // The stacks, for the element handlers; each reads its root when empty.
+    Layout::IGroupLayoutCell* GetLayoutParent() const;
+    void PushLayoutParent(Layout::IGroupLayoutCell* cell) { m_layoutParents.push_back(cell); }
+    Layout::CTableLayoutCell* GetTable() const;
+    void PushTable(Layout::CTableLayoutCell* table) { m_tables.push_back(table); }
+    const CContainerLevel& GetContainerLevel() const;
+    const CInsertionLevel& GetInsertionLevel() const;
+    ISkinWidgetOpenList* GetOpenList() const;
+    void PushOpenList(ISkinWidgetOpenList* list) { m_openLists.push_back(list); }
+    void PopOpenList();
+    void PushFont(const Graphics::CSharedFont& font, int sizeMode);
+    const Graphics::CSharedFont& GetFont() const;
+    int GetFontSizeMode() const;
+    void PushFontEscapement(double escapement) { m_fontEscapements.push_back(escapement); }
+    double GetFontEscapement() const;
+    void PushTextColor(uint32_t color) { m_textColors.push_back(color); }
+    uint32_t GetTextColor() const;
+    GUI::OpenGL::I3DObject* Get3DParent() const;
+    void Push3DParent(GUI::OpenGL::I3DObject* object) { m_parents3D.push_back(object); }
+    void Pop3DParent();
+    size_t GetStackDepth() const;
+    size_t GetPostOpenCommandCount() const { return m_postOpenCommands.size(); }
+    size_t GetTopLevelCellCount() const { return m_topLevelCells.size(); }
+
+private:
+    struct SFontItem
+    {
+        std::unique_ptr<Graphics::CSharedFont> font;
+        int sizeMode;
+    };
+
+    bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
+    void DeclareDragDropReferences(const CAttributes& attributes);
+    void RegisterBuiltInGUIActionTypes();
+    // StartSkin's steps.
+    void ApplySkinInformation(const CAttributes& attributes);
+    void ApplyRightClickAttribute(const CAttributes& attributes);
+    void ApplyBackground(const CAttributes& attributes);
+    Core::C2DSize ComputeSkinSize(const CAttributes& attributes) const;
+    bool PublishSkinObjects(const CAttributes& attributes, double windowOpacity);
+
+    Core::IMessageLog* m_log;
+    CSkinParser* m_parser;
+    ISkinUI* m_skinUI;
+    GUI::IResourcesManager* m_resources;
+    ISkinUI* m_parentSkinUI;
+    CSkinModelFactory m_modelFactory;
+    bool m_finalLayout = true;
+    CElementContext m_root;
+    std::vector<std::unique_ptr<CCustomWidgetClass>> m_customWidgetClasses;
+    std::vector<std::unique_ptr<CPostOpenCommand>> m_postOpenCommands;
+    std::vector<Layout::ILayoutCell*> m_topLevelCells;
+    Containers::CNamedAttributes m_savedAttributes;
+    bool m_topLevel = false;
+    GUI::IWidget* m_skinHostWidget = nullptr;
+    ISkinWidget* m_skinWidget = nullptr;
+    double m_currentScaling = 1.0;
+    // What StartSkin found for the placement of the root widget: whether the
+    // skin answers right clicks, and whether its background follows its size.
+    bool m_skinInteractive = false;
+    bool m_backgroundAdapts = false;
+
+    std::vector<Layout::IGroupLayoutCell*> m_layoutParents;
+    std::vector<Layout::CTableLayoutCell*> m_tables;
+    std::vector<GUI::OpenGL::I3DObject*> m_parents3D;
+    std::vector<CContainerLevel> m_containerLevels;
+    std::vector<CInsertionLevel> m_insertionLevels;
+    std::vector<SFontItem> m_fonts;
+    std::vector<double> m_fontEscapements;
+    std::vector<uint32_t> m_textColors;
+    GUI::CMenuBase* m_currentPopupMenu = nullptr;
+    std::vector<GUI::CMenuBase*> m_menuStack;
+    std::vector<ISkinWidgetOpenList*> m_openLists;
+    GUI::OpenGL::I3DObject* m_current3DObject = nullptr;
+};
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,168 @@
+// The element tables of the handler: which begin and end handler each
+// user-interface element gets in the full pass, and what each declares in the
+// declaration pass.
+#include "skin/ui/skin_ui_elements_handler.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+using H = CSkinUIElementsHandler;
+
+} // namespace
+
+// In registration order; a later row of the same name would replace an
+// earlier one. Rows whose element is not built yet have no begin handler.
+const H::SElementRow H::kElementRows[] = {
+    {"LOAD_FONT", nullptr, nullptr},
+    {"COLUMN", nullptr, &H::EndGroupCell},
+    {"ROW", nullptr, &H::EndGroupCell},
+    {"CELL", nullptr, &H::EndGroupCell},
+    {"LAYER_STACK", nullptr, &H::EndGroupCell},
+    {"TABLE", nullptr, &H::EndTable},
+    {"TABLE_ROW", nullptr, &H::EndTableRow},
+    {"IMAGE_GROUP_BOX", nullptr, &H::EndWidgetElement},
+    {"WINDOW", nullptr, nullptr},
+    {"WIDGET", nullptr, &H::EndWidgetElement},
+    {"CANVAS", nullptr, &H::EndWidgetElement},
+    {"OUIML_WINDOW", nullptr, nullptr},
+    {"OUIML_WIDGET", nullptr, &H::EndWidgetElement},
+    {"svg", nullptr, nullptr},
+    {"TEXT", nullptr, &H::EndWidgetElement},
+    {"TEXT_FIELD", nullptr, &H::EndWidgetElement},
+    {"TEXT_EDIT_BOX", nullptr, &H::EndWidgetElement},
+    {"IMAGE", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_BUTTON", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_SLIDER", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_PARAM_SLIDER", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_METER", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_LINEAR_METER", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_KNOB", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_PARAM_KNOB", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_MENU_BUTTON", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_PARAM_MENU_BUTTON", nullptr, &H::EndWidgetElement},
+    {"XYZ_PARAM_SCRATCH_PAD", nullptr, &H::EndWidgetElement},
+    {"XYZ_IMAGE_PARAM_JOYSTICK", nullptr, &H::EndWidgetElement},
+    {"XYZ_PARAM_CLICK_PAD", nullptr, &H::EndWidgetElement},
+    {"XY_PARAM_PAD", nullptr, &H::EndWidgetElement},
+    {"XY_ZOOM_SELECT_PAD", nullptr, &H::EndWidgetElement},
+    {"PARAM_TEXT", nullptr, &H::EndWidgetElement},
+    {"PARAM_TEXT_EDIT_BOX", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_PARAM_BUTTON", nullptr, &H::EndWidgetElement},
+    {"PARAM_TEXT_CONTROL", nullptr, &H::EndWidgetElement},
+    {"PARAM_TOOLTIP", nullptr, nullptr},
+    {"TOOLTIP", nullptr, nullptr},
+    {"RULER", nullptr, &H::EndWidgetElement},
+    {"COLOR_SCALE", nullptr, &H::EndWidgetElement},
+    {"GRID", nullptr, &H::EndWidgetElement},
+    {"CURVE_GRAPH", nullptr, &H::EndWidgetElement},
+    {"XY_CURVES_GRAPH", nullptr, &H::EndWidgetElement},
+    {"CURVE_GRID", nullptr, &H::EndWidgetElement},
+    {"CURVE_XSCALE", nullptr, &H::EndWidgetElement},
+    {"CURVE_YSCALE", nullptr, &H::EndWidgetElement},
+    {"CURVE_OVER_TIME_COLOR_MAP", nullptr, &H::EndWidgetElement},
+    {"SURFACE_COLORMAP_2DPLOT", nullptr, &H::EndWidgetElement},
+    {"IMAGE_ACTION_BUTTON", nullptr, &H::EndWidgetElement},
+    {"INVISIBLE_ACTION_BUTTON", nullptr, &H::EndWidgetElement},
+    {"POPUP_MENU", nullptr, nullptr},
+    {"MENU_ITEM", nullptr, nullptr},
+    {"MENU_SEPARATOR", nullptr, nullptr},
+    {"FILE_SELECT_MENU", nullptr, nullptr},
+    {"VIEW_3D", nullptr, nullptr},
+    {"XY_CURVES_3D", nullptr, nullptr},
+    {"COLOR_SURFACE_3D", nullptr, nullptr},
+    {"GRID_3D", nullptr, nullptr},
+    {"GL_OBJECT_3D", nullptr, nullptr},
+    {"COLLECTION", nullptr, nullptr},
+    {"FOREACH", nullptr, nullptr},
+    {"SYSTEM_PARAM_CHECKBOX", nullptr, &H::EndWidgetElement},
+    {"SYSTEM_PARAM_DROPDOWN_LIST", nullptr, &H::EndWidgetElement},
+    {"SYSTEM_ACTION_BUTTON", nullptr, &H::EndWidgetElement},
+};
+const int H::kElementRowCount = sizeof(kElementRows) / sizeof(kElementRows[0]);
+
+namespace {
+
+constexpr const char* kNone[] = {nullptr};
+
+constexpr const char* kPlainWidgets[] = {"IMAGE_GROUP_BOX", "WINDOW", "WIDGET", "svg", "IMAGE", nullptr};
+constexpr const char* kCanvas[] = {"CANVAS", nullptr};
+constexpr const char* kTexts[] = {"TEXT", "TEXT_FIELD", "TEXT_EDIT_BOX", "TOOLTIP", nullptr};
+constexpr const char* kString[] = {"string_id", nullptr};
+constexpr const char* kParamWidgets[] = {"IMAGE_PARAM_BUTTON",
+                                         "IMAGE_PARAM_TOGGLE_SWITCH",
+                                         "INVISIBLE_PARAM_TOGGLE_SWITCH",
+                                         "IMAGE_PARAM_SLIDER",
+                                         "INVISIBLE_PARAM_SLIDER",
+                                         "IMAGE_PARAM_METER",
+                                         "IMAGE_PARAM_LINEAR_METER",
+                                         "IMAGE_PARAM_KNOB",
+                                         "INVISIBLE_PARAM_KNOB",
+                                         "PARAM_TEXT",
+                                         "PARAM_TEXT_EDIT_BOX",
+                                         "INVISIBLE_PARAM_BUTTON",
+                                         "PARAM_TEXT_CONTROL",
+                                         "PARAM_TOOLTIP",
+                                         "SYSTEM_PARAM_CHECKBOX",
+                                         "SYSTEM_PARAM_DROPDOWN_LIST",
+                                         nullptr};
+constexpr const char* kParam[] = {"param_id", nullptr};
+constexpr const char* kMenuButtons[] = {"IMAGE_PARAM_MENU_BUTTON", "INVISIBLE_PARAM_MENU_BUTTON", nullptr};
+constexpr const char* kMenuButtonParams[] = {"param_id", "display_param_info_id", nullptr};
+constexpr const char* kPads[] = {"XYZ_PARAM_SCRATCH_PAD", "XYZ_IMAGE_PARAM_JOYSTICK", "XYZ_PARAM_CLICK_PAD",
+                                 "XY_PARAM_PAD", nullptr};
+constexpr const char* kPadParams[] = {"x_param_id", "y_param_id", "z_param_id", nullptr};
+constexpr const char* kZoomPad[] = {"XY_ZOOM_SELECT_PAD", nullptr};
+constexpr const char* kZoomPadParams[] = {"x_param_id",       "y_param_id",        "x_zoom_param_id",
+                                          "y_zoom_param_id",  "x_offset_param_id", "y_offset_param_id",
+                                          nullptr};
+constexpr const char* kScales[] = {"COLOR_SCALE", "RULER", nullptr};
+constexpr const char* kParamInfo[] = {"param_info_id", nullptr};
+constexpr const char* kGrids[] = {"GRID", "GRID_3D", nullptr};
+constexpr const char* kGridInfos[] = {"x_param_info_id", "y_param_info_id", "z_param_info_id", nullptr};
+constexpr const char* kCurves[] = {"CURVE_GRAPH", "CURVE_GRID", "CURVE_XSCALE", "CURVE_YSCALE",
+                                   "CURVE_OVER_TIME_COLOR_MAP", nullptr};
+constexpr const char* kCurve[] = {"curve_id", nullptr};
+constexpr const char* kXYCurves[] = {"XY_CURVES_GRAPH", "XY_CURVES_3D", nullptr};
+constexpr const char* kXYCurve[] = {"x_curve_id", "y_curve_id", nullptr};
+constexpr const char* kSurfaces[] = {"SURFACE_COLORMAP_2DPLOT", "COLOR_SURFACE_3D", nullptr};
+constexpr const char* kSurface[] = {"surface_id", nullptr};
+constexpr const char* kActionButtons[] = {"IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON", "SYSTEM_ACTION_BUTTON",
+                                          nullptr};
+constexpr const char* kActions[] = {"action_id", "action", "right_click_action_id", nullptr};
+constexpr const char* kMenuItem[] = {"MENU_ITEM", nullptr};
+constexpr const char* kMenuItemActions[] = {"action_id", "action", "right_click_action_id", "checked_param_id",
+                                            nullptr};
+constexpr const char* kFileSelectMenu[] = {"FILE_SELECT_MENU", nullptr};
+constexpr const char* kFileSelectStrings[] = {"file_path_string_id", "file_name_string_id", nullptr};
+constexpr const char* kView3D[] = {"VIEW_3D", nullptr};
+constexpr const char* kGLObject[] = {"GL_OBJECT_3D", nullptr};
+
+} // namespace
+
+// The sub-skin elements declare through their own Parts' handlers; custom
+// widget classes get theirs when they are registered.
+const H::SDeclarationRow H::kDeclarationRows[] = {
+    {kPlainWidgets, kNone, SDeclarationRow::kRequiresThenDragDrop},
+    {kCanvas, kNone, SDeclarationRow::kScriptRequirementsThenDragDrop},
+    {kTexts, kString, SDeclarationRow::kRequiresThenDragDrop},
+    {kParamWidgets, kParam, SDeclarationRow::kRequiresThenDragDrop},
+    {kMenuButtons, kMenuButtonParams, SDeclarationRow::kRequiresThenDragDrop},
+    {kPads, kPadParams, SDeclarationRow::kRequiresThenDragDrop},
+    {kZoomPad, kZoomPadParams, SDeclarationRow::kRequiresThenDragDrop},
+    {kScales, kParamInfo, SDeclarationRow::kRequiresThenDragDrop},
+    {kGrids, kGridInfos, SDeclarationRow::kRequiresThenDragDrop},
+    {kCurves, kCurve, SDeclarationRow::kRequiresThenDragDrop},
+    {kXYCurves, kXYCurve, SDeclarationRow::kRequiresThenDragDrop},
+    {kSurfaces, kSurface, SDeclarationRow::kRequiresThenDragDrop},
+    {kActionButtons, kActions, SDeclarationRow::kRequiresThenDragDrop},
+    {kMenuItem, kMenuItemActions, SDeclarationRow::kRequiresThenDragDrop},
+    {kFileSelectMenu, kFileSelectStrings, SDeclarationRow::kRequiresOnly},
+    {kView3D, kNone, SDeclarationRow::kViewpoint3D},
+    {kGLObject, kNone, SDeclarationRow::kScriptRequirements},
+};
+const int H::kDeclarationRowCount = sizeof(kDeclarationRows) / sizeof(kDeclarationRows[0]);
+
+} // namespace Orrin::AppEngine
