@@ -7,6 +7,7 @@
 #include "audio/plugin/audio_plugin_dll_file_paths.h"
 #include "audio/plugin/custom_plugin_gui.h"
 #include "audio/plugin/dsp_state_property.h"
+#include "audio/plugin/midi_cc_mapping.h"
 #include "core/system/osx_thread_invoker.h"
 #include "datamodel/objects/common_properties.h"
 #include "datamodel/objects/enum_to_text.h"
@@ -88,6 +89,10 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(const CAudioPluginDefinitio
                                definition.filter->GetOutputCustomPropertiesValues(), &m_outputObjectsLock),
       m_options(definition.options)
 {
+    // MIDI maps values through shared curve functions made on first use,
+    // which must not be on the audio thread.
+    DataModel::Objects::PrepareMappingCurves();
+
     // The Bypass parameter heads the host's list. Preset loading never
     // changes it: its "locked" flag is always on.
     auto* bypass = new DataModel::Objects::CParamInfo(0, "Bypass", "", "",

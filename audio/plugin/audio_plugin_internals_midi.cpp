@@ -3,6 +3,8 @@
 // requests, parameter values go out as control changes without echoing what
 // came in.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "audio/midi/midi_messages.h"
 #include "audio/plugin/audio_plugin_internals.h"
@@ -27,11 +29,16 @@ bool TriggerMatches(const IMIDIActionTriggerSetting& trigger, int channel, int n
            (trigger.GetChannel() == 0 || trigger.GetChannel() == channel) && trigger.GetNumber() == number;
 }
 
+// The whole status byte is written: the shell reuses one event record, and a
+// setting on any channel (0) must not inherit the channel it last carried.
 void FillControlChange(MIDI::IMIDIEvent& event, int channel, int number, int value)
 {
     event.SetSize(3);
-    MIDI::SetMessageType(event, MIDI::kControlChange);
-    MIDI::SetChannel(event, channel);
+    uint8_t* data = event.GetData();
+    if (!data)
+        return;
+    const int wireChannel = channel >= 1 && channel <= CAudioPluginInternalsBase::kMIDIChannels ? channel - 1 : 0;
+    data[0] = static_cast<uint8_t>(0xB0 | wireChannel);
     MIDI::SetControlNumber(event, number);
     MIDI::SetControlValue(event, value);
     event.SetTimeStamp(0.0);
@@ -103,7 +110,11 @@ bool CAudioPluginInternalsBase::HandleMIDIInput(const MIDI::IConstMIDIEvent& eve
             (setting.GetChannel() != 0 && setting.GetChannel() != channel) || setting.GetNumber() != number)
             continue;
         const DataModel::Objects::IConstParamInfo& info = m_inputParamList.GetItem(i);
-        const double parameterValue = DataModel::Objects::NormalizedToParamValue(info, setting, value / 127.0);
+        // A setting's min and max may lie outside the parameter's range.
+        const double parameterValue = DataModel::Objects::HoldInRange(
+            info, DataModel::Objects::NormalizedToParamValue(info, setting, value / 127.0));
+        if (std::isnan(parameterValue))
+            continue;
         DataModel::ICaptureParam& parameter = m_inputParams->GetItem(i);
         parameter.BeginCapture();
         parameter.SetValue(parameterValue);

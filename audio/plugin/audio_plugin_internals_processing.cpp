@@ -5,6 +5,7 @@
 
 #include "audio/dsp/process_info_utils.h"
 #include "audio/plugin/audio_plugin_internals.h"
+#include "audio/plugin/midi_cc_mapping.h"
 #include "core/system/osx_thread_invoker.h"
 
 namespace Orrin::Audio::Plugin {
@@ -210,6 +211,11 @@ DSP::CFilterProperties* CAudioPluginInternalsBase::CollectInputChanges(const dou
             }
             else if (i + 1 < adapters)
                 value = m_inputParams->GetItem(i + 1).GetValue();
+            // The filter sees only values of its ranges, whatever the host's
+            // parameters let through.
+            value = DataModel::Objects::HoldInRange(m_filter->GetInputParamsInfos().GetItem(i), value);
+            if (std::isnan(value))
+                continue;
             if (!ParamEquals(value, pending))
             {
                 values.SetValue(i, value);

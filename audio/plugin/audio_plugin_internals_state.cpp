@@ -1,5 +1,6 @@
 // The instance's state document: preset identity, MIDI settings, every input
 // and output object, the DSP state, the model and the GUI.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "audio/plugin/custom_plugin_gui.h"
 #include "audio/plugin/custom_property_value_post_create_callback.h"
 #include "audio/plugin/input_objects_serializer.h"
+#include "audio/plugin/midi_cc_mapping.h"
 #include "core/files/file_functions.h"
 #include "core/serialization/counted_sequence.h"
 #include "core/serialization/empty_data_object.h"
@@ -165,11 +167,17 @@ public:
             const std::string name = "p" + std::to_string(i);
             if (!DataModel::DeSerializeObjectMetadata(stream, name.c_str(), &param.GetObjectInfo(), Policy()))
                 continue;
+            const DataModel::Objects::IConstParamInfo& info = m_infos.GetItem(i);
             double value = 0.0;
             if (stream.ReadDouble(name.c_str(), value))
-                param.SetValue(value);
+            {
+                // The range may have shrunk since the state was saved, and the
+                // host adapters store what they are given.
+                if (!std::isnan(value))
+                    param.SetValue(DataModel::Objects::HoldInRange(info, value));
+            }
             else if (!partial)
-                param.SetValue(m_infos.GetItem(i).GetDefault());
+                param.SetValue(info.GetDefault());
         }
         return hasCount || partial;
     }
@@ -372,8 +380,10 @@ bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream
             ReadTrigger(stream, "MIDIPrevPresetSetting", m_midiController.GetPreviousPresetSetting());
             ReadTrigger(stream, "MIDINextBankSetting", m_midiController.GetNextBankSetting());
             ReadTrigger(stream, "MIDIPrevBankSetting", m_midiController.GetPreviousBankSetting());
-            bool cycle = false;
-            stream.ReadBool("cycleNextPrevPresetInBank", cycle);
+            // Undo and redo read partial streams that hold only what changed:
+            // there an absent option keeps its value.
+            bool cycle = m_cyclePresetsInBank.GetValue();
+            ReadOr(stream, [&](bool& v) { return stream.ReadBool("cycleNextPrevPresetInBank", v); }, cycle, false);
             m_cyclePresetsInBank.SetValue(cycle);
             bool enabled = m_midiController.GetMIDIOutForProgramChangeEnabled();
             ReadOr(stream, [&](bool& v) { return stream.ReadBool("midiOutForProgramChangeEnabled", v); }, enabled,
@@ -457,9 +467,16 @@ void CAudioPluginInternalsBase::ReadPresetIdentity(const Serialization::IReadDat
                     System::CFilePath inFactory(GetDataPath().GetFactoryPresetsFolder());
                     inFactory.AppendComponent("Factory Presets");
                     inFactory.AppendComponent(normalized.GetString());
+                    inFactory.Normalize();
                     if (System::FileExists(inFactory.GetString()))
                         resolved.Set(inFactory.GetString());
                 }
+                // A relative path that climbs out of both preset folders names
+                // no preset of ours: it is not taken, so neither the path nor
+                // the name of a file elsewhere becomes the current preset's.
+                Core::CCharString inside(resolved.GetString());
+                if (relative && DataModel::Objects::FindStringInList(roots, inside) < 0)
+                    resolved.Set("");
             }
             const char* current = m_currentPresetPath.GetString() ? m_currentPresetPath.GetString() : "";
             pathChanged = std::strcmp(current, resolved.GetString() ? resolved.GetString() : "") != 0;

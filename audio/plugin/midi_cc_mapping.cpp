@@ -37,4 +37,24 @@ double NormalizedToParamValue(const IConstParamInfo& info, const Audio::Plugin::
     return mapper.PositionToValue(a + (b - a) * function->GetValue(x));
 }
 
+void PrepareMappingCurves()
+{
+    for (int curve = 0; curve < kParamValueCurveCount; ++curve)
+    {
+        const Math::IFunction* function = nullptr;
+        const Math::IFunction* inverse = nullptr;
+        GetCurveFunctions(curve, function, inverse);
+    }
+}
+
+double HoldInRange(const IConstParamInfo& info, double value)
+{
+    // Comparisons with a NaN are false: it passes through unchanged.
+    if (value < info.GetMin())
+        value = info.GetMin();
+    if (value > info.GetMax())
+        value = info.GetMax();
+    return value;
+}
+
 } // namespace Orrin::DataModel::Objects

@@ -22,4 +22,14 @@ double ParamValueToNormalized(const IConstParamInfo& info, const Audio::Plugin::
 double NormalizedToParamValue(const IConstParamInfo& info, const Audio::Plugin::IMIDICCSetting& setting,
                               double x);
 
+// Makes the shared curve functions of every response curve, which are
+// otherwise made on their first use: call before the audio thread maps.
+void PrepareMappingCurves();
+
+// A value arriving from outside the instance (a state, a preset, MIDI, the
+// host) held to the info's range: raised to the minimum, then lowered to the
+// maximum, as the data model's parameters do. A NaN stays NaN for the caller
+// to drop. States saved before a range shrank are the ordinary source.
+double HoldInRange(const IConstParamInfo& info, double value);
+
 } // namespace Orrin::DataModel::Objects

@@ -184,6 +184,8 @@ bool CFilePath::MakeAbsolute(const char* base)
     CFilePath absolute(base);
     absolute.Normalize();
     absolute.AppendComponent(GetString());
+    // A leading ".." of the relative part climbs out of the base only here.
+    absolute.Normalize();
     Assign(absolute);
     return true;
 }

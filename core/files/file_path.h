@@ -44,7 +44,8 @@ public:
     void Normalize();
     // "/x" -> "/", "a/b" -> "a", "a" -> "a/..", "" -> "..", "../.." -> "../../..".
     void GoToParent();
-    // False for an absolute path; otherwise the path becomes base/path.
+    // False for an absolute path; otherwise the path becomes base/path,
+    // normalized as a whole: "../x" against "/a/b" is "/a/x".
     bool MakeAbsolute(const char* base);
     // True when the path lies under `base` (ASCII case ignored): it becomes the
     // rest after the base; the path keeps its own case.

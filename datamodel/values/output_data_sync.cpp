@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace Orrin::Audio::DSP {
 
@@ -25,16 +26,33 @@ int IntervalFor(double sampleRate, double rate)
 
 } // namespace
 
+int COutputDataSync::TakeInterval() const
+{
+    const double rate = m_rate.load(std::memory_order_relaxed);
+    // Bitwise, so that a NaN rate is taken once rather than every time.
+    if (std::memcmp(&rate, &m_intervalRate, sizeof rate) != 0)
+    {
+        m_intervalRate = rate;
+        m_interval = IntervalFor(m_sampleRate, rate);
+    }
+    return m_interval;
+}
+
+bool COutputDataSync::IsDue() const
+{
+    return m_counter >= TakeInterval();
+}
+
 void COutputDataSync::SetRate(double rate)
 {
-    m_rate = rate;
-    m_interval = IntervalFor(m_sampleRate, rate);
+    m_rate.store(rate, std::memory_order_relaxed);
 }
 
 void COutputDataSync::SetSampleRate(double sampleRate)
 {
     m_sampleRate = sampleRate;
-    m_interval = IntervalFor(sampleRate, m_rate);
+    m_intervalRate = m_rate.load(std::memory_order_relaxed);
+    m_interval = IntervalFor(sampleRate, m_intervalRate);
     m_counter = m_interval;
 }
 

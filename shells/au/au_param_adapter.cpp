@@ -27,6 +27,8 @@ void CAUParamAdapter::SetValueFromText(const char* text)
 
 void CAUParamAdapter::SetValue(double value)
 {
+    if (std::isnan(value))
+        return;
     PublishValue(value);
     if (IsCapturing() && m_notifyHost)
         NotifyHost(kAudioUnitEvent_ParameterValueChange);
@@ -34,6 +36,11 @@ void CAUParamAdapter::SetValue(double value)
 
 void CAUParamAdapter::PublishValue(double value)
 {
+    // The filter reads this value: a state or a mapping may hold one the
+    // parameter's range does not.
+    if (std::isnan(value))
+        return;
+    value = Orrin::DataModel::Objects::HoldInRange(m_info, value);
     if (Orrin::DataModel::Objects::ParamFloatEquals{}(value, GetValue()))
         return;
     m_value.store(value, std::memory_order_relaxed);
@@ -50,7 +57,10 @@ void CAUParamAdapter::SetValueFromHost(AudioUnitParameterValue value)
     value = std::clamp(value, 0.0f, 1.0f);
     if (value == static_cast<AudioUnitParameterValue>(ToNormalized(GetValue())))
         return;
-    m_value.store(FromNormalized(value), std::memory_order_relaxed);
+    const double plain = Orrin::DataModel::Objects::HoldInRange(m_info, FromNormalized(value));
+    if (std::isnan(plain))
+        return;
+    m_value.store(plain, std::memory_order_relaxed);
     m_valueChangedEvent.Notify();
 }
 

@@ -43,18 +43,21 @@ public:
     char* GetValueAsText() const override;
     // Parses through the info and sets the value as SetValue does.
     void SetValueFromText(const char* text) override;
-    // PublishValue, then, during a gesture and with host notification on, a
-    // value-change event to the host (also when the value did not change).
+    // A NaN is ignored. PublishValue, then, during a gesture and with host
+    // notification on, a value-change event to the host (also when the
+    // value did not change).
     void SetValue(double value) override;
 
-    // On a real change: stores the value, sets the Audio Unit parameter to
-    // its normalized form and raises the value-changed event. No host event.
+    // The value held to the info's range (a NaN is ignored); on a real
+    // change: stores it, sets the Audio Unit parameter to its normalized
+    // form and raises the value-changed event. No host event.
     void PublishValue(double value);
     // The host's normalized value: when it differs, as a float, from the
     // normalized form of the stored value, the plain value it maps to is
     // stored and the value-changed event raised; the Audio Unit parameter is
-    // not written back. A NaN is ignored and values outside 0-1 are taken
-    // at the nearer end.
+    // not written back. A NaN is ignored, values outside 0-1 are taken at
+    // the nearer end and the plain value is held to the info's range (a
+    // mapping may reach beyond it).
     void SetValueFromHost(AudioUnitParameterValue value);
 
     void BeginCapture() override;

@@ -272,5 +272,31 @@ TEST_F(AudioPluginDefaultSettingsTest, SettersNotifyOnlyRealChangesAndCCListsAft
     EXPECT_EQ(out.GetItem(0).GetNumber(), 77);
 }
 
+TEST_F(AudioPluginDefaultSettingsTest, AStoredSkinFileIsJoinedToTheDataFolderAndNormalized)
+{
+    const struct
+    {
+        const char* stored;
+        std::string skin;
+    } cases[] = {
+        {"Skins/../Skins/./dark.xml", DataFolder() + "/Skins/dark.xml"},
+        {"../Other/skin.xml", temp.Path() + "/Other/skin.xml"},
+        {"Skins/../../../x.xml", temp.Path().substr(0, temp.Path().rfind('/')) + "/x.xml"},
+        {"/abs/./skins/s.xml", "/abs/skins/s.xml"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        WritePreferences(std::string("<GlobalSettings version=\"4\" skinFile=\"") + c.stored + "\"/>");
+        CAudioPluginDefaultSettings settings(&paths);
+        settings.SetParameterInfos(Infos(0), Infos(0));
+        settings.Load();
+        char* skin = nullptr;
+        settings.GetSkinFile(skin);
+        EXPECT_EQ(std::string(skin ? skin : ""), c.skin);
+        delete[] skin;
+    }
+}
+
 } // namespace
 } // namespace Orrin::Audio::Plugin

@@ -262,5 +262,43 @@ TEST_F(AudioPluginInternalsMIDITest, ASetupForgetsWhatWasSentAndReceived)
     EXPECT_TRUE(internals->MakeOutputParamCCEvent(0, out));
 }
 
+// The shell fills one event record for every event it sends: nothing of the
+// record's last status byte may survive into the next event.
+TEST_F(AudioPluginInternalsMIDITest, EventsGoOutWithTheWholeStatusByteWrittenOverAReusedRecord)
+{
+    IMIDICCSetting& output = internals->GetMIDIController().GetOutputCCSettings().GetItem(0);
+    output.SetMidiEnabled(true);
+    output.SetNumber(11);
+    const struct
+    {
+        int channel;
+        uint8_t status;
+    } cases[] = {{0, 0xB0}, {1, 0xB0}, {7, 0xB6}, {16, 0xBF}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        output.SetChannel(c.channel);
+        // A note-on on channel 6 was the record's last event.
+        MIDI::CMIDIEvent record;
+        record.SetSize(3);
+        record.GetData()[0] = 0x95;
+        filter->m_outputValues[0] = c.channel / 16.0 + 0.01;
+        ASSERT_TRUE(internals->MakeOutputParamCCEvent(0, record));
+        EXPECT_EQ(record.GetData()[0], c.status);
+        EXPECT_EQ(record.GetData()[1], 11);
+    }
+
+    IMIDICCSetting& input = internals->GetMIDIController().GetInputCCSettings().GetItem(1);
+    input.SetMidiEnabled(true);
+    input.SetChannel(3);
+    input.SetNumber(7);
+    internals->GetMIDIController().SetMIDIOutForInputParamsEnabled(true);
+    MIDI::CMIDIEvent record;
+    record.SetSize(3);
+    record.GetData()[0] = 0x9F;
+    ASSERT_TRUE(internals->MakeInputParamCCEvent(1, record, 0));
+    EXPECT_EQ(record.GetData()[0], 0xB2);
+}
+
 } // namespace
 } // namespace Orrin::Audio::Plugin

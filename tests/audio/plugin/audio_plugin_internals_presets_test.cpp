@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "audio/plugin/custom_plugin_gui.h"
 #include "tests/audio/plugin/internals_test_support.h"
 #include "tests/core/scoped_temp_directory.h"
+#include "tests/datamodel/objects/capture_test_support.h"
 
 namespace Orrin::Audio::Plugin {
 namespace {
@@ -242,6 +244,31 @@ TEST_F(AudioPluginPresetsTest, SubfolderDetectionTurnsOnOnlyForALastDefaultUnder
         EXPECT_EQ(internals->GetOptions().factoryPresetsSubfolderMode, c.mode) << c.files.front();
         EXPECT_EQ(internals->GetGUIConnections().options.factoryPresetsSubfolderMode, c.mode);
     }
+}
+
+TEST_F(AudioPluginPresetsTest, AFailedSaveReportsFalseYetTakesTheNameAndPathAndRescans)
+{
+    auto internals = MakeStandard();
+    Orrin::Testing::CEventLog log;
+    log.Watch(internals->GetPresetChangedEvent(), "changed");
+    // Appears only when the user folder is scanned again.
+    Preset("user/Late.preset");
+    const std::string unwritable = user + "/Missing/Lead.preset";
+    EXPECT_FALSE(internals->SavePresetFile(unwritable.c_str(), nullptr));
+    EXPECT_FALSE(std::ifstream(unwritable).good());
+    EXPECT_EQ(Current(*internals), "Lead");
+    std::unique_ptr<char[]> path(internals->GetCurrentPresetPath());
+    EXPECT_EQ(std::string(path.get()), unwritable);
+    EXPECT_EQ(internals->GetCurrentPresetIndex(), -1);
+    EXPECT_EQ(internals->GetUserPresets().GetCount(), 4);
+    EXPECT_NE(log.Take().find("changed"), std::string::npos);
+
+    // A state that cannot be written saves nothing either.
+    const std::string writable = user + "/Kept.preset";
+    internals->Shutdown();
+    EXPECT_FALSE(internals->SavePresetFile(writable.c_str(), nullptr));
+    EXPECT_FALSE(std::ifstream(writable).good());
+    EXPECT_EQ(Current(*internals), "Kept");
 }
 
 } // namespace

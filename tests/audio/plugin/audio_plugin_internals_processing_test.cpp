@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,51 @@ TEST_F(AudioPluginInternalsProcessingTest, MIDIGesturesEndWhenTheirCountdownRuns
     EXPECT_EQ((std::vector<std::string>{"begin", "end"}), inputs.At(1).gestures);
     internals->AfterBlock(1000);
     EXPECT_EQ(2u, inputs.At(1).gestures.size());
+}
+
+// The settings thread changes the output rate while blocks run; the audio
+// thread takes the last rate up at its next check.
+TEST_F(AudioPluginInternalsProcessingTest, AnOutputRateChangedWhileBlocksRunPacesTheNextPublications)
+{
+    auto internals = Make();
+    CInputHostParams inputs(internals->GetInputParamsInfos());
+    COutputHostParams outputs(internals->GetOutputParamsInfos());
+    internals->Connect(&inputs, &outputs, nullptr, nullptr);
+    internals->SetupProcessing(Setup(64), 44100.0);
+    CAudioPluginDefaultSettings& settings = internals->GetDefaultSettings();
+
+    std::atomic<bool> finished{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 500; ++i)
+            settings.SetOutputRefreshRate(i % 2 ? 10.0 : 20.0);
+        settings.SetOutputRefreshRate(100.0);
+        finished = true;
+    });
+    int publications = 0;
+    for (int blocks = 0; !finished || blocks < 8; ++blocks)
+    {
+        internals->BeginProcessing();
+        internals->UpdateInputs(64);
+        internals->AfterBlock(64);
+        DSP::IOutputDataSync& sync = internals->GetActiveOutputDataSync();
+        if (sync.IsDue())
+        {
+            sync.Reset();
+            ++publications;
+        }
+        internals->EndProcessing(64);
+    }
+    writer.join();
+    EXPECT_GT(publications, 0);
+
+    // 100 per second at 44.1 kHz: one every 441 samples.
+    DSP::IOutputDataSync& sync = internals->GetActiveOutputDataSync();
+    EXPECT_EQ(sync.GetRate(), 100.0);
+    sync.Reset();
+    internals->AfterBlock(440);
+    EXPECT_FALSE(sync.IsDue());
+    internals->AfterBlock(1);
+    EXPECT_TRUE(sync.IsDue());
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "audio/plugin/audio_plugin_internals.h"
 #include "core/containers/named_attributes.h"
+#include "core/serialization/empty_data_object.h"
 #include "core/serialization/type_serializer.h"
 #include "core/serialization/xml_data_object.h"
+#include "datamodel/objects/common_properties.h"
 #include "datamodel/values/object_metadata.h"
 #include "math/constant.h"
 #include "math/unary_functions.h"
@@ -329,6 +332,149 @@ TEST_F(AudioPluginInternalsStateTest, StoredCurvesKeepOnNullReplaceOnAnotherClas
     b.internals->GetInputCurves().GetVector()[0].SetValue(Math::CConstantFunction(6.0));
     EXPECT_TRUE(b.internals->DeSerialize(document));
     EXPECT_DOUBLE_EQ(CurveAt(*b.internals, 0), 6.0);
+}
+
+TEST_F(AudioPluginInternalsStateTest, UndoAndRedoAcrossAKnobMoveKeepTheCycleOption)
+{
+    SInstance a = MakeConnected(Shape());
+    Serialization::CIncrementalHistoryManager& history = a.internals->GetHistoryManager();
+    a.internals->GetCycleNextPrevPresetInBank().SetValue(true);
+    history.TakeSnapshot();
+    a.inputs->At(1).SetValue(7.0);
+    history.TakeSnapshot();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(history.CanUndo());
+        history.Undo();
+        EXPECT_DOUBLE_EQ(a.inputs->At(1).GetValue(), 1.0) << round;
+        EXPECT_TRUE(a.internals->GetCycleNextPrevPresetInBank().GetValue()) << round;
+        ASSERT_TRUE(history.CanRedo());
+        history.Redo();
+        EXPECT_DOUBLE_EQ(a.inputs->At(1).GetValue(), 7.0) << round;
+        EXPECT_TRUE(a.internals->GetCycleNextPrevPresetInBank().GetValue()) << round;
+    }
+}
+
+TEST_F(AudioPluginInternalsStateTest, AnAbsentCycleOptionTurnsOffOnlyInCompleteData)
+{
+    SInstance a = MakeConnected(Shape());
+    for (const bool partial : {false, true})
+    {
+        a.internals->GetCycleNextPrevPresetInBank().SetValue(true);
+        const Serialization::CEmptyDataObject empty(partial);
+        EXPECT_TRUE(a.internals->DeSerialize(empty));
+        EXPECT_EQ(a.internals->GetCycleNextPrevPresetInBank().GetValue(), partial) << partial;
+    }
+}
+
+// A stored relative path is joined to its root and normalized as a whole; one
+// that climbs out of both preset folders is not taken.
+TEST_F(AudioPluginInternalsStateTest, AStoredPresetPathStaysInsideThePresetFolders)
+{
+    temp.WriteFile("user/C.preset", "<Preset/>");
+    temp.WriteFile("factory/A.preset", "<Preset/>");
+    SInstance a = MakeConnected(Shape());
+    a.internals->SetCurrentPresetPath((user + "/C.preset").c_str());
+    const std::string state = Save(*a.internals);
+    const struct
+    {
+        const char* stored;
+        int root;
+        std::string path;
+        int index;
+        const char* name;
+    } cases[] = {
+        {"../../../etc/passwd", 1, "", -1, "Stored"},
+        {"../factory/../../x.preset", 0, "", -1, "Stored"},
+        {"../user/C.preset", 1, user + "/C.preset", 1, "C"},
+        {"X/../../factory/A.preset", 1, factory + "/A.preset", 0, "A"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        SInstance b = MakeConnected(Shape());
+        std::string stored = Replace(state, "currentPresetFilePath=\"C.preset\"",
+                                     std::string("currentPresetFilePath=\"") + c.stored + "\"");
+        stored = Replace(stored, "currentPresetFileRoot=\"1\"",
+                         "currentPresetFileRoot=\"" + std::to_string(c.root) + "\"");
+        stored = Replace(stored, "progName=\"C\"", "progName=\"Stored\"");
+        Load(*b.internals, stored);
+        std::unique_ptr<char[]> path(b.internals->GetCurrentPresetPath());
+        std::unique_ptr<char[]> name(b.internals->GetCurrentPresetName());
+        EXPECT_EQ(std::string(path ? path.get() : ""), c.path);
+        EXPECT_EQ(b.internals->GetCurrentPresetIndex(), c.index);
+        EXPECT_STREQ(name.get(), c.name);
+    }
+}
+
+TEST_F(AudioPluginInternalsStateTest, AStateWithoutInputParamsSetsEveryLoadableParameterToItsDefault)
+{
+    // Host parameter 2 is kept out of saved data, and so out of loading.
+    DataModel::Objects::CMTSharedMetadata notSaved;
+    DataModel::Objects::AddPersistentProperty(notSaved, false);
+    prepare = [&](Testing::CScriptableFilter& f) { f.SetInputParamMetadata(1, notSaved); };
+    SInstance a = MakeConnected(Shape());
+    const std::string saved = Save(*a.internals);
+    const size_t begin = saved.find("<inputParams");
+    ASSERT_NE(begin, std::string::npos) << saved;
+    const size_t selfClosed = saved.find("/>", begin);
+    const size_t closing = saved.find("</inputParams>", begin);
+    const size_t open = saved.find('>', begin);
+    const size_t end = open == selfClosed + 1 ? selfClosed + 2 : closing + std::strlen("</inputParams>");
+    const std::string state = saved.substr(0, begin) + saved.substr(end);
+    ASSERT_EQ(state.find("inputParams"), std::string::npos) << state;
+
+    for (int i = 1; i < 4; ++i)
+        a.inputs->At(i).SetValue(6.0);
+    Load(*a.internals, state);
+    EXPECT_DOUBLE_EQ(a.inputs->At(1).GetValue(), 1.0);
+    EXPECT_DOUBLE_EQ(a.inputs->At(2).GetValue(), 6.0);
+    EXPECT_DOUBLE_EQ(a.inputs->At(3).GetValue(), 1.0);
+}
+
+// A stream that refuses the values of one name wherever it occurs.
+class CRefusingStream : public Serialization::IWriteDataStream
+{
+public:
+    explicit CRefusingStream(std::string refused) : m_refused(std::move(refused)) {}
+    bool WriteBool(const char* name, const bool&) override { return Take(name); }
+    bool WriteInt32(const char* name, const int32_t&) override { return Take(name); }
+    bool WriteInt64(const char* name, const int64_t&) override { return Take(name); }
+    bool WriteFloat(const char* name, const float&) override { return Take(name); }
+    bool WriteDouble(const char* name, const double&) override { return Take(name); }
+    bool WriteString(const char* name, const char*) override { return Take(name); }
+    bool WriteData(const char* name, const void*, size_t) override { return Take(name); }
+    bool WriteObject(const char* name, const Serialization::ISerialize& object) override
+    {
+        return object.Serialize(*this) && Take(name);
+    }
+    const Containers::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+private:
+    bool Take(const char* name) const { return m_refused != name; }
+    std::string m_refused;
+};
+
+TEST_F(AudioPluginInternalsStateTest, SerializeReportsTheWritesThatCountAndOnlyThose)
+{
+    SInstance a = MakeConnected(Shape());
+    a.internals->GetMIDIInputDefault().SetValue(false);
+    const struct
+    {
+        const char* refused;
+        bool result;
+    } cases[] = {
+        {"", true},           {"version", false},         {"progName", false},
+        {"p1", false},        {"count", false},           {"MIDIInputSettings", false},
+        {"model", false},     {"internalDSPState", false}, {"selectedIOConfig", true},
+        {"MIDIProgramChangeChannel", true}, {"currentPresetFilePath", true}, {"cycleNextPrevPresetInBank", true},
+    };
+    for (const auto& c : cases)
+    {
+        CRefusingStream stream(c.refused);
+        EXPECT_EQ(a.internals->Serialize(stream), c.result) << c.refused;
+    }
 }
 
 } // namespace

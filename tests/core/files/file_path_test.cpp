@@ -170,6 +170,26 @@ TEST(FilePathTest, MakeAbsolute)
     EXPECT_TRUE(relative.MakeAbsolute("/root/./x/"));
     EXPECT_STREQ(relative.GetString(), "/root/x/c");
 
+    // The joined path is normalized as a whole: no ".." is left to climb out
+    // of the base later.
+    const struct
+    {
+        const char* path;
+        const char* base;
+        const char* result;
+    } climbing[] = {
+        {"../c", "/root/x", "/root/c"},
+        {"../../../etc/passwd", "/home/u/Presets", "/etc/passwd"},
+        {"a/../../b/./c", "/root/x/", "/root/b/c"},
+        {"../x", "", "../x"},
+    };
+    for (const auto& c : climbing)
+    {
+        CFilePath path(c.path);
+        EXPECT_TRUE(path.MakeAbsolute(c.base)) << c.path;
+        EXPECT_STREQ(path.GetString(), c.result) << c.path << " against " << c.base;
+    }
+
     CFilePath absolute("/abs//path/");
     EXPECT_FALSE(absolute.MakeAbsolute("/root"));
     EXPECT_STREQ(absolute.GetString(), "/abs/path");

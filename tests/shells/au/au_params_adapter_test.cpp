@@ -286,10 +286,15 @@ TEST(AUParamAdapterTest, ADefaultAdapterIsAContinuousParameterAtZeroWithoutAUnit
     EXPECT_EQ(adapter.GetValue(), 0.0);
     EXPECT_EQ(adapter.GetParameterID(), 0u);
     EXPECT_FALSE(adapter.IsCapturing());
-    // No unit to write to: the value is still kept.
+    // No unit to write to: the value is still kept, held to the info's range,
+    // which is empty (0 to 0) until Setup gives one.
     adapter.PublishValue(0.0);
     adapter.SetValue(1.0);
-    EXPECT_EQ(adapter.GetValue(), 1.0);
+    EXPECT_EQ(adapter.GetValue(), 0.0);
+    const CParamInfo info(kParamTypeContinuous, "Gain", nullptr, nullptr, nullptr, 0.0, 10.0, 2.0);
+    adapter.Setup(nullptr, 3, kAudioUnitScope_Global, 0, info, nullptr);
+    adapter.SetValue(7.0);
+    EXPECT_EQ(adapter.GetValue(), 7.0);
 }
 
 } // namespace
