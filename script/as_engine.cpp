@@ -41,9 +41,10 @@ constexpr unsigned kJITCompilerOptions = 1;
 // Script frames live on the heap, so endless recursion would only end when
 // memory does: past these bounds the VM raises its stack-overflow exception.
 // The native stack is not what they guard (compiled code bounds its own
-// nesting by the thread's stack); they are far above what any sound script
-// nests, and low enough that an overflow is raised within milliseconds.
-constexpr asPWORD kMaxCallStackSize = 10000;
+// nesting by the thread's stack). Far above what sound scripts nest, and low
+// enough for an overflow to come within milliseconds: the VM grows its call
+// stack ten frames at a time, so reaching a depth costs its square.
+constexpr asPWORD kMaxCallStackSize = 3000;
 constexpr asPWORD kMaxContextStackBytes = asPWORD{4} << 20;
 
 void PrepareMultithreadOnce()

@@ -70,6 +70,7 @@ public:
     bool ProcessBlock(const Orrin::Audio::DSP::FilterProcessData& data) override;
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
+    void AbortCalls() override;
 
 private:
     class CDescriptions;

@@ -142,12 +142,15 @@ void EmitReturnCheck(ScriptCallState& state, const asDWORD* resume)
     a.CompareMem(At(e, Rbp, layout::RegistersProgramPointer, 64));
     ExitToEpilogueUnless(state, JumpType::Zero);
 
+    // Only a callee that returned leaves the context active. A recursive
+    // callee whose own call failed (stack overflow) stops at this same return
+    // point with the exception set; going on would run on its cleaned-up frame.
     Reg b(e, Rax, 32);
     Reg c(e, Rcx, 64);
-    b.SetImm(0);
+    b.SetImm(asEXECUTION_ACTIVE);
     c.Load(At(e, Rbp, layout::RegistersContext, 64));
     b.CompareMem(At(e, Rcx, layout::ContextState, 32));
-    ExitToEpilogueUnless(state, JumpType::NotZero);
+    ExitToEpilogueUnless(state, JumpType::Zero);
 
     Reg(e, R13, 64).Load(At(e, Rbp, layout::RegistersStackPointer, 64));
     Reg(e, Rbx, 64).Load(At(e, Rbp, layout::RegistersValue, 64));

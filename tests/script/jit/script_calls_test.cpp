@@ -141,7 +141,7 @@ TEST_F(ScriptCallsTest, AfterADirectCallTheContextMustBeBackAtTheReturnPoint)
     EmitReturnCheck(state);
     const unsigned char* at = epilogue.address;
     EXPECT_EQ(Take(), "movabs rax, " + Text(byteCode + 5) + "; cmp rax, m64[rbp,*0,0]; je " + Text(at + 11) + "; " +
-                          Epilogue + "; mov eax, #0; mov rcx, m64[rbp,*0,56]; cmp eax, m32[rcx,*0,24]; jne " +
+                          Epilogue + "; mov eax, #6; mov rcx, m64[rbp,*0,56]; cmp eax, m32[rcx,*0,24]; je " +
                           Text(at + 11 + 14 + 2) + "; jmp " + Text(at) +
                           "; mov r13, m64[rbp,*0,16]; mov rbx, m64[rbp,*0,24]");
 }
