@@ -38,10 +38,11 @@ bool ParseNumber(const std::string& text, T& value)
 }
 
 // Standard Base64 texts come in groups of 4 characters; anything else cannot
-// be decoded and must not read as an empty block.
+// be decoded and must not read as an empty block. The decoder reads a C
+// string, so a NUL would end the text inside a group.
 bool IsDecodable(const std::string& text)
 {
-    return text.size() % 4 == 0;
+    return text.size() % 4 == 0 && text.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -165,7 +166,7 @@ bool CASDictionaryReadDataStream::ReadData(const char* name, void*& data, int32_
         return false;
     }
     data = Core::Base64DecodeIntSize(text.c_str(), size);
-    return true;
+    return data != nullptr;
 }
 
 bool CASDictionaryReadDataStream::ReadData(const char* name, void*& data, size_t& size) const
@@ -179,8 +180,10 @@ bool CASDictionaryReadDataStream::ReadData(const char* name, void*& data, size_t
         size = 0;
         return false;
     }
-    data = Core::Base64Decode(text.c_str(), size);
-    return true;
+    size_t decoded = 0;
+    data = Core::Base64Decode(text.c_str(), decoded);
+    size = data ? decoded : 0;
+    return data != nullptr;
 }
 
 bool CASDictionaryReadDataStream::ReadDataInto(const char* name, void* buffer, size_t& size) const

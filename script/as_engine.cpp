@@ -44,6 +44,15 @@ std::atomic<CASEngine::ModuleRegistration> s_moduleRegistrations[3] = {};
 // `while (true)` would hang the engine's tear-down).
 constexpr unsigned kJITCompilerOptions = 2;
 
+// Script frames live on the heap, so endless recursion would only end when
+// memory does: past these bounds the VM raises its stack-overflow exception.
+// The native stack is not what they guard (compiled code bounds its own
+// nesting by the thread's stack). Far above what sound scripts nest, and low
+// enough for an overflow to come within milliseconds: the VM grows its call
+// stack ten frames at a time, so reaching a depth costs its square.
+constexpr asPWORD kMaxCallStackSize = 3000;
+constexpr asPWORD kMaxContextStackBytes = asPWORD{4} << 20;
+
 void PrepareMultithreadOnce()
 {
     static std::once_flag once;
@@ -158,6 +167,8 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
     m_engine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, 1);
     m_engine->SetEngineProperty(asEP_OPTIMIZE_BYTECODE, 1);
     m_engine->SetEngineProperty(asEP_USE_CHARACTER_LITERALS, 1);
+    m_engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, kMaxCallStackSize);
+    m_engine->SetEngineProperty(asEP_MAX_STACK_SIZE, kMaxContextStackBytes);
     const int accessorResult = m_engine->SetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE, 2);
 
     if (useJIT)
@@ -201,6 +212,8 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
     m_context = m_engine->CreateContext();
     if (!m_context)
         return false;
+    m_scriptsAborted.store(false);
+    m_context->SetUserData(&m_scriptsAborted, kAbortFlagUserData);
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
 
     m_builder = new CScriptBuilder;

@@ -19,6 +19,7 @@
 
 #include <angelscript.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -115,6 +116,15 @@ public:
                                     int resultTypeId, AngelScript::asIScriptModule* module,
                                     AngelScript::asIScriptContext* context);
 
+    // Any thread: the script running in the wrapper's context ends as
+    // aborted, and so does every later run there, nested ones included, until
+    // the engine is created again. For an owner that closes while a call it
+    // made does not return (an endless loop). Compiled code ends only where
+    // it looks for the request.
+    void AbortScripts();
+    // The wrapper's context carries its abort flag as this user data.
+    static constexpr AngelScript::asPWORD kAbortFlagUserData = 0x4F524E41;
+
     // The engine's message callback and the context's exception callback;
     // `param` is the wrapper. Each writes one line to the current listener.
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* param);
@@ -162,6 +172,7 @@ private:
 
     AngelScript::asIScriptEngine* m_engine = nullptr;
     AngelScript::asIScriptContext* m_context = nullptr;
+    std::atomic<bool> m_scriptsAborted{false};
     AngelScript::asIScriptModule* m_module = nullptr;
     AngelScript::asIJITCompiler* m_jitCompiler = nullptr;
     AngelScript::CScriptBuilder* m_builder = nullptr;

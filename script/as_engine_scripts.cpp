@@ -5,6 +5,7 @@
 
 #include <angelscript/scriptany.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,20 @@ std::string EvaluationText(const std::string& text)
 
 // Keeps the state of a context that is running on this thread across a
 // nested call in the same context.
+bool IsAbortRequested(asIScriptContext* context)
+{
+    const auto* flag = static_cast<const std::atomic<bool>*>(context->GetUserData(CASEngine::kAbortFlagUserData));
+    return flag && flag->load();
+}
+
+// Preparing a context clears an abort requested before: the wrapper's flag,
+// which AbortScripts sets before it asks, is read after preparing, so a
+// request is either seen here or lands on the run.
+int ExecutePrepared(asIScriptContext* context)
+{
+    return IsAbortRequested(context) ? asEXECUTION_ABORTED : context->Execute();
+}
+
 class CNestedState
 {
 public:
@@ -71,8 +86,12 @@ public:
     }
     ~CNestedState()
     {
-        if (m_pushed)
-            m_context->PopState();
+        if (!m_pushed)
+            return;
+        m_context->PopState();
+        // The nested run used up the request; the run it interrupted ends too.
+        if (IsAbortRequested(m_context))
+            m_context->Abort();
     }
     CNestedState(const CNestedState&) = delete;
     CNestedState& operator=(const CNestedState&) = delete;
@@ -142,7 +161,7 @@ int CASEngine::ExecuteLocalFunction(asIScriptEngine* engine, const char* text, v
             state = context->Prepare(function);
             if (state >= 0)
             {
-                state = context->Execute();
+                state = ExecutePrepared(context);
                 if (state == asEXECUTION_FINISHED && result && resultTypeId != 0)
                     state = CopyReturnValue(engine, context, result, resultTypeId);
             }
@@ -152,6 +171,13 @@ int CASEngine::ExecuteLocalFunction(asIScriptEngine* engine, const char* text, v
     if (created)
         created->Release();
     return state;
+}
+
+void CASEngine::AbortScripts()
+{
+    m_scriptsAborted.store(true);
+    if (m_context)
+        m_context->Abort();
 }
 
 IASScript* CASEngine::CreateScript(const char* text, Core::IMessageLog* listener, const char* sectionName,
@@ -288,7 +314,7 @@ int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
     int state = context->Prepare(m_function);
     if (state < 0)
         return state;
-    state = context->Execute();
+    state = ExecutePrepared(context);
     if (state != asEXECUTION_FINISHED || !checkType)
         return state;
     if (m_function->GetReturnTypeId() != resultTypeId)

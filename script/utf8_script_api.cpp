@@ -67,6 +67,15 @@ Utf8Iterator::Utf8Iterator(const Utf8Iterator& other)
 {
 }
 
+Utf8Iterator& Utf8Iterator::operator=(const Utf8Iterator& other)
+{
+    const size_t offset = static_cast<size_t>(other.position - other.text.data());
+    text = other.text;
+    position = text.data() + offset;
+    beforeFirst = other.beforeFirst;
+    return *this;
+}
+
 std::string Utf8Iterator::Current() const
 {
     uint32_t codePoint = 0;
@@ -199,6 +208,8 @@ void RegisterUtf8ScriptAPI(asIScriptEngine* engine)
                                         WRAP_OBJ_FIRST(CopyConstruct), asCALL_GENERIC);
         engine->RegisterObjectBehaviour("iterator", asBEHAVE_DESTRUCT, "void f()", WRAP_OBJ_FIRST(Destruct),
                                         asCALL_GENERIC);
+        engine->RegisterObjectMethod("iterator", "iterator& opAssign(const iterator &in)",
+                                     WRAP_MFN(Utf8Iterator, operator=), asCALL_GENERIC);
         engine->RegisterObjectMethod("iterator", "string first()", WRAP_MFN(Utf8Iterator, First), asCALL_GENERIC);
         engine->RegisterObjectMethod("iterator", "string last()", WRAP_MFN(Utf8Iterator, Last), asCALL_GENERIC);
         engine->RegisterObjectMethod("iterator", "string next(uint inc=1)", WRAP_MFN(Utf8Iterator, Next),
@@ -221,6 +232,9 @@ void RegisterUtf8ScriptAPI(asIScriptEngine* engine)
                                         asFUNCTION(CopyConstruct), asCALL_CDECL_OBJFIRST);
         engine->RegisterObjectBehaviour("iterator", asBEHAVE_DESTRUCT, "void f()", asFUNCTION(Destruct),
                                         asCALL_CDECL_OBJFIRST);
+        engine->RegisterObjectMethod("iterator", "iterator& opAssign(const iterator &in)",
+                                     asMETHODPR(Utf8Iterator, operator=, (const Utf8Iterator&), Utf8Iterator&),
+                                     asCALL_THISCALL);
         engine->RegisterObjectMethod("iterator", "string first()", asMETHOD(Utf8Iterator, First), asCALL_THISCALL);
         engine->RegisterObjectMethod("iterator", "string last()", asMETHOD(Utf8Iterator, Last), asCALL_THISCALL);
         engine->RegisterObjectMethod("iterator", "string next(uint inc=1)", asMETHOD(Utf8Iterator, Next),

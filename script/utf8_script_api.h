@@ -24,7 +24,9 @@ struct Utf8Iterator
     explicit Utf8Iterator(const std::string& text);
     // The same byte offset and state in a copy of the other's text.
     Utf8Iterator(const Utf8Iterator& other);
-    Utf8Iterator& operator=(const Utf8Iterator&) = delete;
+    // As the copy: arrays of iterators assign their elements when they grow,
+    // insert or are copied.
+    Utf8Iterator& operator=(const Utf8Iterator& other);
 
     std::string First();
     std::string Last();

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
+#include "core/text/xml_text.h"
 #include "script/calling_convention.h"
 #include "script/generic_wrappers.h"
 
@@ -34,103 +37,211 @@ asIScriptEngine* ActiveEngine(int& stringTypeId)
     return engine;
 }
 
-// A script tree converted into one document.
-class CTreeWriter
+// The attributes of an element that are written, in the order they are
+// written: string values under a non-empty name, sorted by name in byte order
+// when asked. Sorted here rather than as a script array, whose sort of
+// strings takes quadratic time.
+template <typename F>
+void ForEachWrittenAttribute(const CScriptDictionary& attributes, int stringTypeId, bool sorted, F&& visit)
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (CScriptDictionary::CIterator it = attributes.begin(); it != attributes.end(); ++it)
+    {
+        std::string value;
+        if (it.GetKey().empty() || !it.GetValue(&value, stringTypeId))
+            continue;
+        if (sorted)
+            kept.emplace_back(it.GetKey(), std::move(value));
+        else
+            visit(it.GetKey(), value);
+    }
+    if (!sorted)
+        return;
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, value] : kept)
+        visit(name, value);
+}
+
+bool HasNul(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
+// Texts cross as C strings: a NUL would cut them short.
+bool IsWritableName(const std::string& name)
+{
+    return !HasNul(name) && Core::IsXMLName(name.c_str());
+}
+
+// A comment ends at the first "--", and a final "-" would make its end "--->".
+// Line ends in it read back as "\n" (a reference means nothing there).
+bool IsWritableComment(const std::string& text)
+{
+    return !HasNul(text) && text.find("--") == std::string::npos && (text.empty() || text.back() != '-') &&
+           text.find('\r') == std::string::npos;
+}
+
+// Whether a script tree can be written so that it reads back as itself: names
+// that are XML names, comments that cannot end early, no NUL in any text, no
+// element nested deeper than kXmlMaxWriteDepth, no node among its own
+// descendants. Nodes that are not written (null children, types outside the
+// enumeration) are not looked at.
+class CTreeCheck
 {
 public:
-    CTreeWriter(tinyxml2::XMLDocument& document, int stringTypeId, bool sortAttributes)
-        : m_document(document), m_stringTypeId(stringTypeId), m_sortAttributes(sortAttributes)
-    {
-    }
+    explicit CTreeCheck(int stringTypeId) : m_stringTypeId(stringTypeId) {}
 
-    // Null for a type outside the enumeration; null with IsRefused for a tree
-    // too deep or with a cycle.
-    tinyxml2::XMLNode* Convert(const ScriptXmlNode& node)
+    bool Accepts(const ScriptXmlNode& node)
     {
         switch (node.type)
         {
         case kXmlText:
-            return m_document.NewText(node.name.c_str());
+            return !HasNul(node.name);
         case kXmlComment:
-            return m_document.NewComment(node.name.c_str());
+            return IsWritableComment(node.name);
         case kXmlElement:
             break;
         default:
-            return nullptr;
+            return true;
         }
-        if (m_path.size() >= static_cast<size_t>(kXmlMaxWriteDepth) ||
+        if (!IsWritableName(node.name) || m_path.size() >= static_cast<size_t>(kXmlMaxWriteDepth) ||
             std::find(m_path.begin(), m_path.end(), &node) != m_path.end())
-        {
-            m_refused = true;
-            return nullptr;
-        }
-        tinyxml2::XMLElement* element = m_document.NewElement(node.name.c_str());
+            return false;
+        bool accepted = true;
         if (node.attributes)
-            WriteAttributes(*node.attributes, *element);
-        if (node.childNodes)
+            ForEachWrittenAttribute(*node.attributes, m_stringTypeId, false,
+                                    [&](const std::string& name, const std::string& value) {
+                                        accepted = accepted && IsWritableName(name) && !HasNul(value);
+                                    });
+        if (node.childNodes && accepted)
         {
             m_path.push_back(&node);
-            for (asUINT i = 0; i < node.childNodes->GetSize() && !m_refused; ++i)
-            {
-                const ScriptXmlNode* child = *static_cast<ScriptXmlNode* const*>(node.childNodes->At(i));
-                if (!child)
-                    continue;
-                if (tinyxml2::XMLNode* converted = Convert(*child))
-                    element->InsertEndChild(converted);
-            }
+            for (asUINT i = 0; i < node.childNodes->GetSize() && accepted; ++i)
+                if (const ScriptXmlNode* child = *static_cast<ScriptXmlNode* const*>(node.childNodes->At(i)))
+                    accepted = Accepts(*child);
             m_path.pop_back();
         }
-        // Unlinked nodes of a refused tree go with the document.
-        return m_refused ? nullptr : element;
+        return accepted;
     }
-
-    bool IsRefused() const { return m_refused; }
 
 private:
-    void WriteAttribute(tinyxml2::XMLElement& element, const std::string& name, const CScriptDictionary& attributes)
-    {
-        std::string value;
-        if (!name.empty() && attributes.Get(name, &value, m_stringTypeId))
-            element.SetAttribute(name.c_str(), value.c_str());
-    }
-
-    void WriteAttributes(const CScriptDictionary& attributes, tinyxml2::XMLElement& element)
-    {
-        if (!m_sortAttributes)
-        {
-            for (CScriptDictionary::CIterator it = attributes.begin(); it != attributes.end(); ++it)
-                WriteAttribute(element, it.GetKey(), attributes);
-            return;
-        }
-        CScriptArray* names = attributes.GetKeys();
-        if (!names)
-            return;
-        names->SortAsc();
-        for (asUINT i = 0; i < names->GetSize(); ++i)
-            WriteAttribute(element, *static_cast<const std::string*>(names->At(i)), attributes);
-        names->Release();
-    }
-
-    tinyxml2::XMLDocument& m_document;
     int m_stringTypeId;
-    bool m_sortAttributes;
-    // The elements from the root down to the one being converted.
+    // The elements from the root down to the one being looked at.
     std::vector<const ScriptXmlNode*> m_path;
-    bool m_refused = false;
 };
 
-// The document of a write: a declaration and the converted root; false when
-// there is nothing to write.
-bool BuildDocument(const ScriptXmlNode& xml, tinyxml2::XMLDocument& document, bool sortAttributes)
+bool IsKnownType(const ScriptXmlNode& node)
+{
+    return node.type == kXmlElement || node.type == kXmlComment || node.type == kXmlText;
+}
+
+// A checked script tree as unlinked nodes of a document.
+tinyxml2::XMLNode* Convert(const ScriptXmlNode& node, tinyxml2::XMLDocument& document, int stringTypeId,
+                           bool sortAttributes)
+{
+    switch (node.type)
+    {
+    case kXmlText:
+        return document.NewText(node.name.c_str());
+    case kXmlComment:
+        return document.NewComment(node.name.c_str());
+    case kXmlElement:
+        break;
+    default:
+        return nullptr;
+    }
+    tinyxml2::XMLElement* element = document.NewElement(node.name.c_str());
+    if (node.attributes)
+        ForEachWrittenAttribute(*node.attributes, stringTypeId, sortAttributes,
+                                [&](const std::string& name, const std::string& value) {
+                                    element->SetAttribute(name.c_str(), value.c_str());
+                                });
+    if (node.childNodes)
+        for (asUINT i = 0; i < node.childNodes->GetSize(); ++i)
+            if (const ScriptXmlNode* child = *static_cast<ScriptXmlNode* const*>(node.childNodes->At(i)))
+                if (tinyxml2::XMLNode* converted = Convert(*child, document, stringTypeId, sortAttributes))
+                    element->InsertEndChild(converted);
+    return element;
+}
+
+// tinyxml2 writes a carriage return as it is, and its reader turns it into a
+// line feed. Markup of its own never holds one, so every one written is in a
+// text or an attribute value, where a reference keeps it.
+class CPrinter : public tinyxml2::XMLPrinter
+{
+public:
+    CPrinter(FILE* file, bool compact) : XMLPrinter(file, compact), m_compact(compact) {}
+
+    bool IsCompact() const { return m_compact; }
+
+protected:
+    using XMLPrinter::Write;
+    void Write(const char* data, size_t size) override
+    {
+        const char* end = data + size;
+        for (const char* p = data; p != end;)
+        {
+            const char* cr = std::find(p, end, '\r');
+            if (cr != p)
+                XMLPrinter::Write(p, static_cast<size_t>(cr - p));
+            if (cr == end)
+                break;
+            XMLPrinter::Write("&#13;", 5);
+            p = cr + 1;
+        }
+    }
+    void Putc(char ch) override
+    {
+        if (ch == '\r')
+            XMLPrinter::Write("&#13;", 5);
+        else
+            XMLPrinter::Putc(ch);
+    }
+
+private:
+    bool m_compact;
+};
+
+// A checked script tree printed straight from the script nodes: each
+// attribute is appended in constant time, where a document's elements look
+// for an attribute of the same name first.
+void Print(const ScriptXmlNode& node, CPrinter& printer, int stringTypeId, bool sortAttributes)
+{
+    switch (node.type)
+    {
+    case kXmlText:
+        printer.PushText(node.name.c_str());
+        return;
+    case kXmlComment:
+        printer.PushComment(node.name.c_str());
+        return;
+    case kXmlElement:
+        break;
+    default:
+        return;
+    }
+    printer.OpenElement(node.name.c_str(), printer.IsCompact());
+    if (node.attributes)
+        ForEachWrittenAttribute(*node.attributes, stringTypeId, sortAttributes,
+                                [&](const std::string& name, const std::string& value) {
+                                    printer.PushAttribute(name.c_str(), value.c_str());
+                                });
+    if (node.childNodes)
+        for (asUINT i = 0; i < node.childNodes->GetSize(); ++i)
+            if (const ScriptXmlNode* child = *static_cast<ScriptXmlNode* const*>(node.childNodes->At(i)))
+                Print(*child, printer, stringTypeId, sortAttributes);
+    printer.CloseElement(printer.IsCompact());
+}
+
+// Prints a declaration and the tree; false when there is nothing to write or
+// the tree cannot be written as it is.
+bool PrintDocument(const ScriptXmlNode& xml, CPrinter& printer, bool sortAttributes)
 {
     int stringTypeId = 0;
-    if (!ActiveEngine(stringTypeId))
+    if (!ActiveEngine(stringTypeId) || !IsKnownType(xml) || !CTreeCheck(stringTypeId).Accepts(xml))
         return false;
-    tinyxml2::XMLNode* root = XmlNodeToTinyXml(&xml, &document, stringTypeId, sortAttributes);
-    if (!root)
-        return false;
-    document.InsertEndChild(document.NewDeclaration());
-    document.InsertEndChild(root);
+    printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
+    Print(xml, printer, stringTypeId, sortAttributes);
     return true;
 }
 
@@ -215,10 +326,9 @@ ScriptXmlNode* XmlNodeFromTinyXml(const tinyxml2::XMLNode* node, asIScriptEngine
 tinyxml2::XMLNode* XmlNodeToTinyXml(const ScriptXmlNode* node, tinyxml2::XMLDocument* document, int stringTypeId,
                                     bool sortAttributes)
 {
-    if (!node || !document)
+    if (!node || !document || !IsKnownType(*node) || !CTreeCheck(stringTypeId).Accepts(*node))
         return nullptr;
-    CTreeWriter writer(*document, stringTypeId, sortAttributes);
-    return writer.Convert(*node);
+    return Convert(*node, *document, stringTypeId, sortAttributes);
 }
 
 ScriptXmlNode* XmlParseFile(const std::string& file)
@@ -237,20 +347,24 @@ ScriptXmlNode* XmlParse(const std::string& text)
 
 bool XmlWriteFile(const ScriptXmlNode& xml, const std::string& file, bool sortAttributes)
 {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!BuildDocument(xml, document, sortAttributes))
+    // Printed in memory first: a refused tree leaves the file as it was.
+    CPrinter printer(nullptr, false);
+    if (!PrintDocument(xml, printer, sortAttributes))
         return false;
-    return document.SaveFile(file.c_str(), false) == tinyxml2::XML_SUCCESS;
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out)
+        return false;
+    const size_t size = static_cast<size_t>(printer.CStrSize() - 1);
+    const bool written = std::fwrite(printer.CStr(), 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
 }
 
 bool XmlWrite(const ScriptXmlNode& xml, std::string& out, bool sortAttributes)
 {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!BuildDocument(xml, document, sortAttributes))
+    CPrinter printer(nullptr, true);
+    if (!PrintDocument(xml, printer, sortAttributes))
         return false;
-    tinyxml2::XMLPrinter printer(nullptr, true);
-    document.Print(&printer);
-    out = printer.CStr();
+    out.assign(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
     return true;
 }
 

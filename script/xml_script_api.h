@@ -70,16 +70,21 @@ ScriptXmlNode* XmlNodeFromTinyXml(const tinyxml2::XMLNode* node, AngelScript::as
                                   int stringTypeId);
 
 // A new unlinked tinyxml2 node of `document` for a script tree, or null for a
-// null node or document, a type outside the enumeration (its subtree is left
-// out), a tree deeper than kXmlMaxWriteDepth or one with a cycle. Attributes
-// are written only when their name is not empty and their value is a string;
-// sorted by name in byte order when asked; null children are skipped.
+// null node or document, a type outside the enumeration, or a tree that would
+// not read back as itself: an element or attribute name that is not an XML
+// name, a comment holding "--", "\r" or ending in "-", a NUL in any text, a
+// tree deeper than kXmlMaxWriteDepth or one with a cycle. Children of a type
+// outside the enumeration are left out with their subtrees, null children are
+// skipped. Attributes are written only when their name is not empty and their
+// value is a string; sorted by name in byte order when asked.
 tinyxml2::XMLNode* XmlNodeToTinyXml(const ScriptXmlNode* node, tinyxml2::XMLDocument* document, int stringTypeId,
                                     bool sortAttributes);
 
 // The script functions. They run inside a script call: the engine is the
 // active context's. Parsing keeps the root element only (null on any error);
-// writing puts a declaration before the root.
+// writing puts a declaration before the root, refuses the trees that
+// XmlNodeToTinyXml refuses (false, nothing written) and keeps carriage returns
+// of texts and attribute values as references.
 ScriptXmlNode* XmlParseFile(const std::string& file);
 ScriptXmlNode* XmlParse(const std::string& text);
 // Indented, one element per line.

@@ -180,6 +180,11 @@ CASImpl::CASImpl(ScriptHostData* hostData, const char* keyText) : m_hostData(hos
         std::strncpy(m_keyText, keyText, kKeyTextLength);
 }
 
+void CASImpl::AbortCalls()
+{
+    m_engine.AbortScripts();
+}
+
 CASImpl::~CASImpl()
 {
     if (m_shutdownScript)

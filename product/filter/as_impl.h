@@ -70,6 +70,7 @@ public:
     bool ProcessBlock(const Orrin::Audio::DSP::FilterProcessData& data) override;
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
+    void AbortCalls() override;
 
     // The samples of `channel` as the last block's script left them, before
     // their conversion for the host (null and 0 when there are none): the

@@ -79,6 +79,11 @@ public:
     // One frame through processSample.
     virtual bool ProcessSample(const SampleFrame& frame) = 0;
 
+    // Any thread: the call in progress, and every later one, ends at once
+    // and fails; the shutdown is skipped. For a close that finds a call that
+    // does not return. Implementations that cannot stop their calls ignore it.
+    virtual void AbortCalls() {}
+
     // Runs the script's shutdown, then releases the script.
     virtual ~IDSPScriptImpl() = default;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "audio/dsp/filter_properties.h"
 #include "core/files/file_functions.h"
@@ -259,6 +260,7 @@ CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
 
 CKorvaneFilter::~CKorvaneFilter()
 {
+    StopBlocksInProgress();
     // The script's shutdown runs on the thread that ran it.
     m_scriptInvoker.Invoke(&m_deleteScriptCommand, false);
     m_scriptLog.Open(nullptr);
@@ -268,6 +270,18 @@ CKorvaneFilter::~CKorvaneFilter()
     delete m_outputMeter;
     delete m_ownProcessInfo;
     ReleaseMetadataValues();
+}
+
+void CKorvaneFilter::StopBlocksInProgress()
+{
+    if (m_blocksInProgress.load() == 0)
+        return;
+    if (!IsLoading() && m_scriptImpl)
+        m_scriptImpl->AbortCalls();
+    // A block signalling its end would touch the filter after the drop of the
+    // count that lets it be freed; the wait lasts the rest of one block.
+    while (m_blocksInProgress.load() != 0)
+        std::this_thread::yield();
 }
 
 DSP::IFilter* CKorvaneFilter::Clone() const

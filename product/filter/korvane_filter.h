@@ -170,6 +170,12 @@ protected:
     // Waits for work posted to the script thread. A derived filter calls it
     // first in its destructor: a load may still run its LoadScriptFile.
     void WaitForScriptThread() { m_scriptInvoker.WaitPending(); }
+    // A host may close from its own thread while a block is still in the
+    // script, and an endless loop there would keep that block, and the
+    // script's deletion, waiting for ever: stops the script's calls when a
+    // block is in progress and returns once none is. Destructors call it
+    // before they delete the script.
+    void StopBlocksInProgress();
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
 
     // Steps of construction.
@@ -224,6 +230,8 @@ protected:
     Orrin::Core::TCommand<CKorvaneFilter> m_deleteScriptCommand;
     // Owned; created, called and deleted as the implementation requires.
     IDSPScriptImpl* m_scriptImpl = nullptr;
+    // Blocks inside ProcessBlock, which the destructor waits for.
+    std::atomic<int> m_blocksInProgress{0};
     ScriptHostData m_hostData;
     char m_cipherKeyText[CASImpl::kKeyTextLength + 1];
     // Per script input string, its writable "persistent" property.

@@ -213,6 +213,15 @@ void CKorvaneFilter::OnReset()
 
 void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
 {
+    // Seen by a destructor on another thread, which may free the filter as
+    // soon as the count drops: nothing follows the drop.
+    struct SInProgress
+    {
+        std::atomic<int>& count;
+        explicit SInProgress(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
+        ~SInProgress() { count.fetch_sub(1); }
+    } inProgress(m_blocksInProgress);
+
     if (!IsLoading() && m_scriptImpl)
     {
         if (m_scriptImpl->RunsOnSingleThread())

@@ -60,6 +60,7 @@ CKorvanePlayer::~CKorvanePlayer()
     // script goes on the thread that ran it, before the project it was
     // checked against.
     WaitForScriptThread();
+    StopBlocksInProgress();
     m_scriptInvoker.Invoke(&m_deleteScriptCommand, false);
 }
 

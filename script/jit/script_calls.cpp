@@ -148,6 +148,9 @@ void EmitReturnCheck(ScriptCallState& state, const asDWORD* resume)
     Reg(e, R12, 64).CompareMem(At(e, Rbp, layout::RegistersStackFramePointer, 64));
     ExitToEpilogueUnless(state, JumpType::Zero);
 
+    // Only a callee that returned leaves the context active. A recursive
+    // callee whose own call failed (stack overflow) stops at this same return
+    // point with the exception set; going on would run on its cleaned-up frame.
     Reg b(e, Rax, 32);
     Reg c(e, Rcx, 64);
     b.SetImm(asEXECUTION_ACTIVE);

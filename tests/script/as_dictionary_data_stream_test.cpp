@@ -211,21 +211,31 @@ TEST_F(ASDictionaryDataStream, BinaryDataRoundTripsThroughBase64)
 
 TEST_F(ASDictionaryDataStream, TextThatIsNotBase64FailsInsteadOfReadingNothing)
 {
-    SetString(dictionary, "bad", "abcde");
-    CASDictionaryReadDataStream reader(script, dictionary);
+    // Not whole groups; a NUL inside a group (a script string may hold one).
+    for (const std::string& text : {std::string("abcde"), std::string("AA\0A", 4), std::string("AAAA\0AAA", 8)})
+    {
+        SCOPED_TRACE(testing::PrintToString(text));
+        SetString(dictionary, "bad", text);
+        CASDictionaryReadDataStream reader(script, dictionary);
 
-    void* data = reinterpret_cast<void*>(1);
-    size_t size = 99;
-    EXPECT_FALSE(reader.ReadData("bad", data, size));
-    EXPECT_EQ(data, nullptr);
-    EXPECT_EQ(size, 0u);
-    int32_t shortSize = 99;
-    EXPECT_FALSE(reader.ReadData("bad", data, shortSize));
-    EXPECT_EQ(shortSize, 0);
-    unsigned char buffer[8];
-    size = sizeof buffer;
-    EXPECT_FALSE(reader.ReadDataInto("bad", buffer, size));
-    EXPECT_EQ(size, 0u);
+        void* data = reinterpret_cast<void*>(1);
+        size_t size = 99;
+        EXPECT_FALSE(reader.ReadData("bad", data, size));
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(size, 0u);
+        data = reinterpret_cast<void*>(1);
+        int32_t shortSize = 99;
+        EXPECT_FALSE(reader.ReadData("bad", data, shortSize));
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(shortSize, 0);
+        unsigned char buffer[8];
+        size = sizeof buffer;
+        EXPECT_FALSE(reader.ReadDataInto("bad", buffer, size));
+        EXPECT_EQ(size, 0u);
+        size = 99;
+        EXPECT_FALSE(reader.ReadDataInto("bad", nullptr, size));
+        EXPECT_EQ(size, 0u);
+    }
 }
 
 TEST_F(ASDictionaryDataStream, NestedObjectsBecomeNestedDictionaries)

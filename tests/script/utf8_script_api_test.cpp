@@ -91,6 +91,32 @@ TEST_P(Utf8ScriptAPI, CopiesMoveIndependently)
     EXPECT_EQ(Text("utf8::iterator it; return it.next() + it.index();"), "-1");
 }
 
+
+// Arrays assign their elements: every way an iterator enters or is copied
+// with an array keeps its text and position ("b@1" after two steps on "abc").
+TEST_P(Utf8ScriptAPI, ArraysAndAssignmentsKeepTextAndPosition)
+{
+    const struct
+    {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"array<utf8::iterator> a; a.insertLast(it); return at(a[0], a[0].next(0));", "b@1"},
+        {"array<utf8::iterator> a(2); a.insertAt(1, it); return at(a[1], a[1].next());", "c@2"},
+        {"array<utf8::iterator> a = {it, it}; array<utf8::iterator> b = a; a[0].next();\n"
+         "return at(b[0], b[0].next(0)) + at(a[0], a[0].next(0));",
+         "b@1c@2"},
+        {"array<utf8::iterator> a(1); a[0] = it; a.resize(5); return at(a[0], a[0].next(0));", "b@1"},
+        {"array<utf8::iterator> a(3, it); a.removeAt(0); return at(a[1], a[1].next(0));", "b@1"},
+        {"utf8::iterator other(\"\xC3\xA9xyz\"); other = it; return at(other, other.next());", "c@2"},
+        {"it = it; return at(it, it.next(0));", "b@1"},
+        {"utf8::iterator fresh; it = fresh; return at(it, it.next());", "@-1"},
+    };
+    input = "abc";
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(std::string("utf8::iterator it(input); it.next(2); ") + c.script), c.expected)
+            << c.script;
+}
 TEST_P(Utf8ScriptAPI, ChecksAndRepairsText)
 {
     const struct

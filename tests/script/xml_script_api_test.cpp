@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -220,6 +221,177 @@ TEST_P(XmlScriptAPI, RefusesTreesWithACycleOrBeyondTheDepthBound)
     depth = kXmlMaxWriteDepth + 1;
     EXPECT_EQ(Text(chain), "refused");
 }
+
+// Trees made of the parts of one row: a root element with an attribute, a
+// comment and a child element with the same attribute and a text.
+class XmlScriptAPIWriting : public XmlScriptAPI
+{
+protected:
+    struct Parts
+    {
+        std::string elementName = "e";
+        std::string attributeName = "a";
+        std::string attributeValue = "v";
+        std::string text = "t";
+        std::string comment = "c";
+    };
+
+    void SetUp() override
+    {
+        XmlScriptAPI::SetUp();
+        for (const auto& [declaration, address] :
+             {std::pair{"string elementName", &parts.elementName}, {"string attributeName", &parts.attributeName},
+              {"string attributeValue", &parts.attributeValue}, {"string text", &parts.text},
+              {"string comment", &parts.comment}})
+            ASSERT_TRUE(engine.RegisterGlobalProperty(declaration, address, nullptr));
+        ASSERT_TRUE(engine.AddScriptSection("trees", kTrees, nullptr, 0));
+        ASSERT_TRUE(engine.BuildModule(nullptr));
+    }
+
+    static constexpr const char* kTrees = R"AS(
+XmlNode@ build()
+{
+    XmlNode root; root.name = elementName; root.attributes[attributeName] = attributeValue;
+    XmlNode c; c.type = kXmlComment; c.name = comment; root.childNodes.insertLast(c);
+    XmlNode e; e.name = elementName; e.attributes[attributeName] = attributeValue;
+    XmlNode t; t.type = kXmlText; t.name = text; e.childNodes.insertLast(t);
+    root.childNodes.insertLast(e);
+    return root;
+}
+string describe(XmlNode@ n)
+{
+    if (n is null) return "null";
+    string d = "" + int(n.type) + "[" + n.name + "]";
+    array<string>@ keys = n.attributes.getKeys();
+    keys.sortAsc();
+    for (uint i = 0; i < keys.length(); ++i) { string v; n.attributes.get(keys[i], v); d += "{" + keys[i] + "=" + v + "}"; }
+    d += "(";
+    for (uint i = 0; i < n.childNodes.length(); ++i) d += describe(n.childNodes[i]);
+    return d + ")";
+}
+)AS";
+
+    Parts parts;
+};
+
+TEST_P(XmlScriptAPIWriting, WhatIsWrittenReadsBackAsTheSameTree)
+{
+    const std::string path = ::testing::TempDir() + "xml_script_api_round_trip.xml";
+    input = path;
+    auto row = [](std::string Parts::*field, std::string value) {
+        Parts p;
+        p.*field = std::move(value);
+        return p;
+    };
+    const Parts rows[] = {
+        row(&Parts::elementName, "\xC3\xA9l\xC3\xA9ment"),
+        row(&Parts::elementName, "ns:a.b-c_d9"),
+        row(&Parts::elementName, "_"),
+        row(&Parts::attributeName, "x:y-z.1"),
+        row(&Parts::attributeValue, "<b a=\"1\">&amp; ' \"</b>"),
+        row(&Parts::attributeValue, "line\nnext\r\nlast\rend\ttab"),
+        row(&Parts::attributeValue, ""),
+        row(&Parts::text, "<b>bold</b> & <!-- not a comment --> ]]>"),
+        row(&Parts::text, "  spaced  "),
+        row(&Parts::text, "line\r\nnext\rlast\n"),
+        row(&Parts::text, "&#13; &lt; \xE2\x9C\x93"),
+        row(&Parts::comment, " a-b - c <b>&amp;</b> "),
+        row(&Parts::comment, "-leading"),
+        row(&Parts::comment, ""),
+        row(&Parts::comment, "line\nnext"),
+    };
+    for (const Parts& p : rows)
+    {
+        parts = p;
+        const std::string trace = parts.elementName + " " + parts.attributeName + "=" + parts.attributeValue + " " +
+                                  parts.text + " " + parts.comment;
+        SCOPED_TRACE(::testing::PrintToString(trace));
+        const std::string original = Text("return describe(build());");
+        EXPECT_EQ(Text("string s; if (!XmlWrite(build(), s)) return \"refused\"; return describe(XmlParse(s));"),
+                  original);
+        EXPECT_EQ(Text("if (!XmlWriteFile(build(), input, true)) return \"refused\"; return describe(XmlParseFile(input));"),
+                  original);
+    }
+    std::remove(path.c_str());
+}
+
+TEST_P(XmlScriptAPIWriting, RefusesNamesThatAreNotNamesAndCommentsThatWouldEndEarly)
+{
+    const std::string path = ::testing::TempDir() + "xml_script_api_refused.xml";
+    input = path;
+    auto row = [](std::string Parts::*field, std::string value) {
+        Parts p;
+        p.*field = std::move(value);
+        return p;
+    };
+    const Parts rows[] = {
+        row(&Parts::elementName, "b/><i/><b"),
+        row(&Parts::elementName, "a b"),
+        row(&Parts::elementName, "1a"),
+        row(&Parts::elementName, ""),
+        row(&Parts::elementName, std::string("a\0b", 3)),
+        row(&Parts::elementName, "\xC3"),
+        row(&Parts::attributeName, "x=\"1\" y"),
+        row(&Parts::attributeName, "a>"),
+        row(&Parts::attributeName, std::string("a\0", 2)),
+        row(&Parts::attributeValue, std::string("v\0<i/>", 6)),
+        row(&Parts::text, std::string("t\0<i/>", 6)),
+        row(&Parts::comment, "--><i/><!--"),
+        row(&Parts::comment, "a--b"),
+        row(&Parts::comment, "ends-"),
+        row(&Parts::comment, "-"),
+        row(&Parts::comment, "line\r\nend"),
+        row(&Parts::comment, std::string("c\0", 2)),
+    };
+    for (const Parts& p : rows)
+    {
+        parts = p;
+        SCOPED_TRACE(::testing::PrintToString(parts.elementName + " " + parts.attributeName + "=" +
+                                              parts.attributeValue + " " + parts.text + " " + parts.comment));
+        {
+            std::ofstream before(path);
+            before << "kept";
+        }
+        EXPECT_EQ(Text("string s = \"x\"; bool ok = XmlWrite(build(), s); return (ok ? \"true\" : \"false\") + s;"),
+                  "false");
+        EXPECT_EQ(Text("return XmlWriteFile(build(), input) ? \"true\" : \"false\";"), "false");
+        std::ifstream after(path);
+        std::stringstream content;
+        content << after.rdbuf();
+        EXPECT_EQ(content.str(), "kept");
+    }
+    std::remove(path.c_str());
+
+    // The tree of the report: mark-up in a comment and in an element name
+    // would have read back as five children, two of them injected.
+    EXPECT_EQ(Text("XmlNode r; r.name = \"r\";\n"
+                   "XmlNode c; c.type = kXmlComment; c.name = \"--><injected/><!--\"; r.childNodes.insertLast(c);\n"
+                   "XmlNode e; e.name = \"e/><injected/><e\"; r.childNodes.insertLast(e);\n"
+                   "string s; return XmlWrite(r, s) ? s : \"refused\";"),
+              "refused");
+}
+
+// Attributes are appended as they come: forty thousand on one element are
+// all written, each once.
+TEST_P(XmlScriptAPIWriting, WritesManyAttributesOfOneElement)
+{
+    constexpr int kCount = 40000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i)
+        names.push_back("a" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r";
+    for (const std::string& name : names)
+        expected += " " + name + "=\"" + name.substr(1) + "\"";
+    expected += "/>";
+    EXPECT_EQ(Text("XmlNode n; n.name = \"r\";\n"
+                   "for (int i = 0; i < " + std::to_string(kCount) + "; ++i) n.attributes[\"a\" + i] = \"\" + i;\n"
+                   "string s; return XmlWrite(n, s, true) ? s : \"refused\";"),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallingConventions, XmlScriptAPIWriting, ::testing::Bool(),
+                         Testing::PrintCallingConvention);
 
 TEST_P(XmlScriptAPI, FunctionsNeedARunningScript)
 {

@@ -534,6 +534,26 @@ TEST_P(ASImplTest, AFailedBlockWritesNoAudioButSendsItsEvents)
     EXPECT_EQ(block.midiOutput.events[0].GetData()[0], 0x80);
 }
 
+// Endless recursion fails the block with the stack-overflow exception, logged
+// where it was raised, and the next block runs.
+TEST_P(ASImplTest, EndlessRecursionFailsTheBlockAndTheNextOneRuns)
+{
+    ASSERT_TRUE(Load(R"(
+        int blocks = 0;
+        int down(int n) { return down(n + 1) + 1; }
+        void processBlock(BlockData& data) {
+            blocks++;
+            if (blocks == 1) down(0);
+            data.samples[0][0] = blocks;
+        }
+    )"));
+    CTestBlock block(2, 4);
+    EXPECT_FALSE(impl->ProcessBlock(block.data));
+    EXPECT_NE(log.Find(IMessageLog::kError, "Exception: Stack overflow in ", ")"), nullptr) << Messages();
+    EXPECT_TRUE(impl->ProcessBlock(block.data));
+    EXPECT_EQ(block.outputs.Channel(0)[0], 2.0f);
+}
+
 TEST_P(ASImplTest, MapsBlockParameterValuesIntoTheScriptsRanges)
 {
     ASSERT_TRUE(Load(R"(

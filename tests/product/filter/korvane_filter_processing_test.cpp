@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@
 #include "core/ref_count.h"
 #include "platform/workgroup/stand_in.h"
 #include "product/filter/korvane_filter.h"
+#include "script/jit/jit_installer.h"
 #include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/core/system/system_test_support.h"
 #include "tests/product/filter/dsp_script_test_support.h"
+#include "tests/script/compiled_abort_probe.h"
 #include "tests/support/allocation_counter.h"
 
 namespace PluginsFilters {
@@ -86,6 +89,7 @@ public:
     bool ProcessBlock(const DSP::FilterProcessData& data) override
     {
         scriptThread = pthread_self();
+        blockEntered.Set();
         return Counted([&] { return m_inner->ProcessBlock(data); });
     }
     bool ClearSampleBuffer() override { return Counted([&] { return m_inner->ClearSampleBuffer(); }); }
@@ -93,12 +97,14 @@ public:
     {
         return Counted([&] { return m_inner->ProcessSample(frame); });
     }
+    void AbortCalls() override { m_inner->AbortCalls(); }
 
     std::atomic<int> calls{0};
     std::atomic<int> callsOffTheScriptThread{0};
     std::atomic<bool> countAllocations{false};
     std::atomic<size_t> allocations{0};
     pthread_t scriptThread{};
+    CFlag blockEntered;
 
 private:
     void Note()
@@ -680,6 +686,50 @@ TEST_F(KorvaneFilterProcessingTest, SourceCallsRunOnTheScriptThreadInTheCallersW
     StandIn::Workgroup::SetCurrentThreadWorkgroup(nullptr);
     filter.reset();
     os_release(workgroup);
+}
+
+// A host closes the filter from its own thread while its render thread is
+// held by a script whose processBlock never returns: the close stops the
+// script, the render call returns, and only then does the filter go. A
+// stopped script's shutdown does not run: it would loop as well.
+class KorvaneFilterCloseTest : public KorvaneFilterProcessingTest
+{
+protected:
+    void TearDown() override { Orrin::AngelScriptEngine::CASEngine::SetJITCompilerFactory(nullptr); }
+
+    void CloseWhileProcessBlockLoops()
+    {
+        for (const char* script : {"void processBlock(BlockData& data) { while (true) {} }\n",
+                                   "void loop() { for (uint i = 0; ; i++) {} }\n"
+                                   "void processBlock(BlockData& data) { loop(); }\n"
+                                   "void shutdown() { while (true) {} }\n"})
+        {
+            SCOPED_TRACE(script);
+            auto filter = MakeFilter(2, 48000.0, true);
+            Load(*filter, script);
+            CProbeImpl* probe = filter->probeImpl;
+            ASSERT_NE(probe, nullptr);
+            CTestBlock block(2, 8, 0.25f);
+            CTestFilter* rendered = filter.get();
+            std::thread render([&] { rendered->Process(block.data); });
+            EXPECT_TRUE(probe->blockEntered.Wait());
+            filter.reset();
+            render.join();
+        }
+    }
+};
+
+TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsInterpreted)
+{
+    CloseWhileProcessBlockLoops();
+}
+
+TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsCompiled)
+{
+    jit::InstallJITCompiler();
+    if (!Orrin::AngelScriptEngine::Testing::CompiledLoopsNoticeAborts())
+        GTEST_SKIP() << "compiled loops do not look for abort requests";
+    CloseWhileProcessBlockLoops();
 }
 
 } // namespace

@@ -452,7 +452,12 @@ ScriptOutcome RunOnSmallStack(const char* script, bool jit)
         &thread, &attributes,
         [](void* argument) -> void* {
             auto* j = static_cast<Job*>(argument);
-            j->outcome = ScriptRunner::Run(j->script, "int main()", j->jit);
+            // Deeper than the engine's call-stack limit allows.
+            RunOptions options;
+            options.setup = [](AngelScript::asIScriptEngine* engine) {
+                engine->SetEngineProperty(AngelScript::asEP_MAX_CALL_STACK_SIZE, 0);
+            };
+            j->outcome = ScriptRunner::Run(j->script, "int main()", j->jit, options);
             return nullptr;
         },
         &job);
