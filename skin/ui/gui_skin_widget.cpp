@@ -14,6 +14,9 @@ namespace Orrin::AppEngine {
 
 namespace {
 
+// The skin state's own format; readers ignore it.
+constexpr int32_t kStateVersion = 2;
+
 // The model queue's batches: one post per refresh.
 constexpr unsigned kModelQueueRefreshTime = 50;
 
@@ -276,6 +279,66 @@ Core::ICommand* CGUISkinWidget::GetRightClickCommand() const
 void CGUISkinWidget::SetFallbackRightClickCommand(Core::ICommand* command, bool owned)
 {
     Get().GetSkinMouseTarget().SetFallbackRightClickCommand(command, owned);
+}
+
+bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    // Only a cached copy changes: the model's current values.
+    auto& self = const_cast<CGUISkinWidget&>(*this);
+    if (GetNativeHandle() != nil)
+        self.m_skinData.GetModel().GetState(self.m_savedState, stream.GetContext(), false);
+    stream.WriteInt32("version", kStateVersion);
+    stream.WriteObject("state", m_savedState);
+    return true;
+}
+
+bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    ReadState(stream, m_savedState);
+    // Applied through a copy, so that binding to the model leaves the saved
+    // state as it was read.
+    const CModelState copy(m_savedState);
+    ApplyState(copy);
+    return true;
+}
+
+bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CModelState& state)
+{
+    // "version" is not read: only "state" ever changed.
+    const bool partial = stream.IsPartialData();
+    // A partial stream changes only the values it holds.
+    if (partial && GetNativeHandle() != nil)
+        m_skinData.GetModel().GetState(state, stream.GetContext(), true);
+    if (!stream.ReadObject("state", state) && !partial)
+        state.Clear();
+    return true;
+}
+
+void CGUISkinWidget::ApplyState(const CModelState& state)
+{
+    // Restored values are not edits: they neither count nor mark the skin
+    // modified.
+    ISkinModel& model = m_skinData.GetSkinModel();
+    model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
+    m_skinData.GetModel().SetState(state);
+    // Only an open skin listens.
+    if (m_skinData.IsOpen())
+        model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
+}
+
+void CGUISkinWidget::SetPropertyValueFactory(DataModel::Objects::ICustomPropertyInitFactory* factory)
+{
+    m_skinData.GetModel().SetPropertyValueFactory(factory);
+    m_savedState.SetPropertyValueFactory(factory);
+}
+
+void CGUISkinWidget::OnHistoryStep()
+{
+    if (m_changeCount.load(std::memory_order_seq_cst) == 0 || m_historyManager == nullptr ||
+        m_historyManager->IsRestoring())
+        return;
+    m_historyStepEvents.Notify();
+    m_historyManager->TakeSnapshot();
 }
 
 bool CGUISkinWidget::CSkinEventsTarget::OnCreate(const GUI::IWindowCreateEvent& event)

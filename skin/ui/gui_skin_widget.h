@@ -10,7 +10,14 @@
 // own thread invoker, which drops what is pending when the view and the
 // widget go, so none of them outlives the widget.
 //
-// GUI thread only, except the listeners of the model's change events.
+// The saved state outlives every unload and failed load: each load restores
+// it, and it is what the host's project stores. The change count counts
+// changes of counted persistent values since the skin's last edit gesture
+// began; a gesture that ends with a nonzero count asks the history manager
+// for an undo snapshot.
+//
+// GUI thread only, except the listeners of the model's change events and
+// GetRefreshCount.
 #pragma once
 
 #include <atomic>
@@ -20,6 +27,8 @@
 #include "core/events/event_provider.h"
 #include "core/files/mem_message_log.h"
 #include "core/ownership.h"
+#include "core/serialization/data_stream.h"
+#include "core/serialization/history_manager.h"
 #include "core/system/thread_invoker_serializer.h"
 #include "core/system/threaded_timer.h"
 #include "core/system/timer_serializer.h"
@@ -37,7 +46,8 @@ namespace Orrin::AppEngine {
 
 class CGUISkinWidget : public Core::THolder<CInternalSkinLightWidget, 0>,
                        public GUI::CLightWidgetAdapter,
-                       public ISkinWidget
+                       public ISkinWidget,
+                       public Serialization::ISerializable
 {
 public:
     struct SSkinInformation
@@ -122,8 +132,30 @@ public:
     System::CThreadInvokerSerializer& GetModelCommandQueue() { return m_modelQueue; }
     System::CThreadedTimer& GetModelTimerThread() { return m_modelTimerThread; }
     System::CTimerSerializer& GetRefreshTimer() { return m_refreshTimer; }
+    // Any thread: a relaxed load, as the count is only a hint of change.
     int32_t GetRefreshCount() const { return m_changeCount.load(std::memory_order_relaxed); }
+    // Notified on the GUI thread after persistent values changed.
     Core::IEventProvider& GetStateChangedEvents() { return m_stateChangedEvents; }
+
+    // The skin state: "version" and the saved state as "state". Always true.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // Reads into the saved state and applies it. A stream without "state"
+    // empties the saved state, unless the stream is partial. Always true.
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    // Reads as DeSerialize does, into the caller's state; neither the saved
+    // state nor the model changes.
+    bool ReadState(const Serialization::IReadDataStream& stream, CModelState& state);
+    // Applies the caller's state to the model without counting it as a
+    // change; the saved state stays.
+    void ApplyState(const CModelState& state);
+
+    // Not owned; null takes no snapshots.
+    void SetHistoryManager(Serialization::IHistoryManager* manager) { m_historyManager = manager; }
+    Serialization::IHistoryManager* GetHistoryManager() const { return m_historyManager; }
+    // Notified just before each snapshot the widget asks for.
+    Core::IEventProvider& GetHistoryStepEvents() { return m_historyStepEvents; }
+    // The custom-property value provider of the model and of the saved state.
+    void SetPropertyValueFactory(DataModel::Objects::ICustomPropertyInitFactory* factory);
 
 private:
     // The adapter's notifications, with the skin opened and closed around them.
@@ -155,7 +187,7 @@ private:
     void RelayStateChanged();
     void IncrementChangeCount() { m_changeCount.fetch_add(1, std::memory_order_seq_cst); }
     void ResetChangeCount() { m_changeCount.exchange(0, std::memory_order_seq_cst); }
-    void OnHistoryStep() {}
+    void OnHistoryStep();
 
     GUI::CResourcesManagerProxy m_resources;
     CoreUtilities::CMemMessageLog m_log;
@@ -166,6 +198,8 @@ private:
     std::atomic<int32_t> m_changeCount{0};
     SSkinInformation m_information;
     Core::CEventProvider m_stateChangedEvents;
+    Serialization::IHistoryManager* m_historyManager = nullptr;
+    Core::CEventProvider m_historyStepEvents;
     Core::CEventProvider m_windowOpacityEvents;
     System::CThreadedTimer m_modelTimerThread;
     System::CTimerSerializer m_refreshTimer;
