@@ -28,6 +28,11 @@ class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
 
+namespace Orrin::Layout {
+class CGroupLayoutCell;
+class ILayoutOptions;
+} // namespace Orrin::Layout
+
 namespace Orrin::AppEngine {
 
 class CSkinParser;
@@ -106,6 +111,17 @@ public:
     // The MODEL begin handler on the element's attributes; unless
     // `noDeferredOpening`, the skin's open list goes on the open-list stack.
     bool StartModelPart(const CAttributes& attributes, bool noDeferredOpening);
+    // Reads "scaling" (which sets the pixel scale factor and its parser
+    // variable) and pushes the element's font, size mode, text colour and
+    // escapement for its content. With `resetFont` the element starts from the
+    // root font and the system text colour instead of its parent's. False for
+    // an invalid "scaling" formula; everything is pushed all the same.
+    bool PushInheritedAttributes(const CAttributes& attributes, bool resetFont);
+    // The font attributes over `font`; `sizeMode` comes in as the inherited
+    // size mode and goes out as the one the element's content inherits.
+    void ApplyFontAttributes(const CAttributes& attributes, Graphics::CSharedFont& font, int& sizeMode);
+    // The element's scaling times the zoom in force.
+    double GetPixelScaleFactor() const { return m_currentScaling * GetZoomInForce(); }
     // One item off each of the font, escapement, text colour and layout
     // parent stacks.
     void PopInheritedAttributes();
@@ -117,6 +133,23 @@ public:
     bool StartSkin(const CAttributes& attributes);
     bool EndSkin();
     bool ExecutePostOpenCommands();
+
+    // The layout elements. A group cell's type: 0 row, 1 column, 2 stack.
+    bool StartGroupCell(const CAttributes& attributes, int layoutType);
+    bool StartColumn(const CAttributes& attributes) { return StartGroupCell(attributes, 1); }
+    bool StartRow(const CAttributes& attributes) { return StartGroupCell(attributes, 0); }
+    bool StartCell(const CAttributes& attributes);
+    bool StartLayerStack(const CAttributes& attributes) { return StartGroupCell(attributes, 2); }
+    bool StartTable(const CAttributes& attributes);
+    bool StartTableRow(const CAttributes& attributes);
+    // Adds the cell (which may be null) to the current layout parent and
+    // makes it the layout parent of what follows. A cell with no parent in
+    // this skin becomes one of its top-level cells.
+    bool AddCellToParent(Layout::ILayoutCell* cell, const CAttributes& attributes);
+    bool ApplyGroupCellAttributes(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
+    bool ApplyLayoutCellAttributes(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
+    // True at once for null options.
+    bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
 
     // End handlers that many elements share.
     bool EndWidgetElement();

@@ -1,0 +1,174 @@
+// The text context an element inherits: scaling and its parser variable, the
+// font size forms and modes, text colour and escapement.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/containers/named_attributes.h"
+#include "core/files/mem_message_log.h"
+#include "graphics/default_fonts.h"
+#include "gui/native_conversions.h"
+#include "skin/skin_parser.h"
+#include "skin/ui/gui_skin_data.h"
+#include "skin/ui/skin_ui_elements_handler.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+Containers::CNamedAttributes Attributes(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    Containers::CNamedAttributes attributes;
+    for (const auto& [name, value] : values)
+        attributes.SetValue(name, value);
+    return attributes;
+}
+
+class InheritedTextTest : public ::testing::Test
+{
+protected:
+    // An element of a 12-pixel character-size font under the root.
+    void PushParentOf(int size, int sizeMode)
+    {
+        Graphics::CSharedFont font(handler.GetFont());
+        font.GetDescription().SetSize(size, sizeMode);
+        handler.PushFont(font, sizeMode);
+    }
+    int Size() const { return handler.GetFont().GetDescription().GetSize(); }
+    std::string Variable(const char* name) const
+    {
+        const char* value = parser.GetVariables().GetValue(name);
+        return value != nullptr ? value : "";
+    }
+
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+};
+
+TEST_F(InheritedTextTest, ThePixelScaleFactorIsTheScalingTimesTheZoomAndABadFormulaLeavesOne)
+{
+    const struct
+    {
+        double zoom;
+        const char* scaling;
+        const char* variable;
+        bool ok;
+    } cases[] = {
+        {1.0, nullptr, "1", true},
+        {2.0, nullptr, "2", true},
+        {1.0, "1.1", "1.1000000000000000888", true},
+        {2.0, "3*0.5", "3", true},
+        {1.0, "2+*", "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        data.SetZoom(c.zoom);
+        log.Clear();
+        const auto attributes = c.scaling ? Attributes({{"scaling", c.scaling}}) : Attributes({});
+        EXPECT_EQ(handler.PushInheritedAttributes(attributes, false), c.ok);
+        EXPECT_EQ(Variable("PIXEL_SCALE_FACTOR"), c.variable);
+        EXPECT_EQ(log.GetCountOfType(Core::IMessageLog::kError), c.ok ? 0u : 1u);
+        if (!c.ok)
+            EXPECT_NE(std::string(log.GetMessage(0).text.GetString()).find("is an invalid formula."), std::string::npos);
+        handler.PopInheritedAttributes();
+    }
+}
+
+TEST_F(InheritedTextTest, TheScalingSizesTheElementsFontButIsNotInherited)
+{
+    PushParentOf(12, 1);
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"scaling", "2"}}), false));
+    EXPECT_EQ(Size(), 24);
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({}), false));
+    EXPECT_EQ(Size(), 24);
+    EXPECT_EQ(Variable("PIXEL_SCALE_FACTOR"), "1");
+
+    // A reset starts from the default size already scaled, then scales again.
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"scaling", "2"}, {"text_color", "#102030"}}), true));
+    EXPECT_EQ(Size(), Graphics::GetDefaultFontDescription().GetSize() * 4);
+    EXPECT_EQ(handler.GetTextColor(), 0x102030u);
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"text_color", "102030"}}), true));
+    EXPECT_EQ(handler.GetTextColor(), GUI::GetSystemColor(0));
+    EXPECT_EQ(handler.GetFont().GetDescription().GetWeight(), 400);
+}
+
+TEST_F(InheritedTextTest, FontSizeFormsAndModes)
+{
+    const struct
+    {
+        int parentSize;
+        const char* mode;
+        const char* size;
+        int expected;
+        int expectedMode;
+        bool warns;
+    } cases[] = {
+        {13, nullptr, "150%", 19, 1, false},
+        {13, nullptr, "-3", 10, 1, false},
+        {13, nullptr, "-30", 0, 1, false},
+        {13, nullptr, "+2", 15, 1, false},
+        {13, nullptr, "14", 14, 1, false},
+        {13, "cell", "+2", 15, 0, true},
+        {13, "cell", "14", 14, 0, false},
+        {13, "cell", nullptr, 13, 0, false},
+        {13, nullptr, "abc", 13, 1, false},
+        // Saturated n: no int overflow, no undefined conversion.
+        {13, nullptr, "99999999999999999999%", 279172874, 1, false},
+        {13, nullptr, "99999999999999999999", INT_MAX, 1, false},
+        {13, nullptr, "+99999999999999999999", 0, 1, false},
+        {INT_MAX, nullptr, "200%", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size ? c.size : "(none)");
+        PushParentOf(c.parentSize, 1);
+        log.Clear();
+        Containers::CNamedAttributes attributes;
+        if (c.mode)
+            attributes.SetValue("font_size_mode", c.mode);
+        if (c.size)
+            attributes.SetValue("font_size", c.size);
+        ASSERT_TRUE(handler.PushInheritedAttributes(attributes, false));
+        EXPECT_EQ(Size(), c.expected);
+        EXPECT_EQ(handler.GetFontSizeMode(), c.expectedMode);
+        EXPECT_EQ(log.GetCountOfType(Core::IMessageLog::kWarning), c.warns ? 1u : 0u);
+        if (c.warns) {
+            EXPECT_NE(std::string(log.GetMessage(0).text.GetString())
+                          .find("font_size=+2: mixing font size modes may result in unexpected font size"),
+                      std::string::npos);
+        }
+        handler.PopInheritedAttributes();
+        handler.PopInheritedAttributes();
+    }
+}
+
+TEST_F(InheritedTextTest, FontHeightStandsInForAMissingSizeAndStyleAttributesApply)
+{
+    PushParentOf(12, 1);
+    ASSERT_TRUE(handler.PushInheritedAttributes(
+        Attributes({{"font_size", "big"}, {"font_height", "20"}, {"font_weight", "bold"}, {"font_style", "italic"},
+                    {"text_decoration", "underline"}, {"font_quality", "no_anti_alias"}, {"font_face", "DejaVu Serif"},
+                    {"font_escapement", "45"}}),
+        false));
+    const Graphics::IFontDescription& description = handler.GetFont().GetDescription();
+    EXPECT_EQ(description.GetSize(), 20);
+    EXPECT_EQ(description.GetWeight(), 700);
+    EXPECT_TRUE(description.IsItalic());
+    EXPECT_TRUE(description.IsUnderline());
+    EXPECT_EQ(description.GetQuality(), 3);
+    EXPECT_STREQ(description.GetFaceName(), "DejaVu Serif");
+    EXPECT_DOUBLE_EQ(handler.GetFontEscapement(), 45.0);
+
+    // Unknown values and an empty face keep what the parent had.
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"font_weight", "heavy"}, {"font_face", ""},
+                                                            {"font_quality", "fuzzy"}, {"font_escapement", "nan"}}),
+                                                false));
+    EXPECT_EQ(handler.GetFont().GetDescription().GetWeight(), 700);
+    EXPECT_EQ(handler.GetFont().GetDescription().GetQuality(), 3);
+    EXPECT_STREQ(handler.GetFont().GetDescription().GetFaceName(), "DejaVu Serif");
+    EXPECT_DOUBLE_EQ(handler.GetFontEscapement(), 45.0);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
