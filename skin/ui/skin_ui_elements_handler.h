@@ -28,6 +28,10 @@ class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
 
+namespace Orrin::Graphics {
+class CTextDrawer;
+} // namespace Orrin::Graphics
+
 namespace Orrin::Layout {
 class CGroupLayoutCell;
 class ILayoutOptions;
@@ -120,6 +124,15 @@ public:
     // The font attributes over `font`; `sizeMode` comes in as the inherited
     // size mode and goes out as the one the element's content inherits.
     void ApplyFontAttributes(const CAttributes& attributes, Graphics::CSharedFont& font, int& sizeMode);
+    // How a text drawer of the element draws: font, colours, case, fitting,
+    // lines and alignment.
+    void ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes);
+    // Sizes the drawer from its text unless "width" and "height" fix it;
+    // says which of the two were fixed.
+    void ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes, bool& widthFixed,
+                                 bool& heightFixed);
+    // The display scale of the window the element will show in.
+    double GetContainerBackingScaleFactor() const;
     // The element's scaling times the zoom in force.
     double GetPixelScaleFactor() const { return m_currentScaling * GetZoomInForce(); }
     // One item off each of the font, escapement, text colour and layout

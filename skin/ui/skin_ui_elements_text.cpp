@@ -11,9 +11,13 @@
 #include "core/text/format_double_c.h"
 #include "graphics/bitmap_conversions.h"
 #include "graphics/default_fonts.h"
+#include "graphics/text_drawer.h"
+#include "gui/widget.h"
+#include "gui/window.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/native_conversions.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 
 namespace Orrin::AppEngine {
@@ -156,6 +160,84 @@ void CSkinUIElementsHandler::ApplyFontAttributes(const CAttributes& attributes, 
     for (int quality = 0; quality < 4; ++quality)
         if (Containers::AttributeEquals(attributes, "font_quality", kQualities[quality]))
             description.SetQuality(quality);
+}
+
+void CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes)
+{
+    drawer.SetFitFlagsHV(false, false);
+    drawer.SetRenderingScale(GetContainerBackingScaleFactor());
+    drawer.SetFont(GetFont());
+    drawer.SetTextColor(FromRGB(GetTextColor()));
+
+    const char* background = attributes.GetValue("background_color");
+    const bool filled = background != nullptr && *background != '\0';
+    if (filled)
+        drawer.SetBackgroundColor(Containers::GetColorAttribute(attributes, "background_color", Core::CColor()));
+    drawer.SetSingleLine(!filled);
+
+    if (Containers::AttributeEquals(attributes, "text_transform", "lowercase"))
+        drawer.SetLetterCase(Graphics::CTextDrawer::kCaseLower);
+    else if (Containers::AttributeEquals(attributes, "text_transform", "uppercase"))
+        drawer.SetLetterCase(Graphics::CTextDrawer::kCaseUpper);
+    static const char* const kFits[] = {"truncate", "ellipsis", "abbreviate"};
+    for (int fit = 0; fit < 3; ++fit)
+        if (Containers::AttributeEquals(attributes, "fit_text", kFits[fit]))
+            drawer.SetFitMode(fit + 1);
+
+    Graphics::STextOptions options;
+    options.flags = 0;
+    if (!Containers::IsAttributeTrue(attributes, "multiline"))
+        options.flags |= Graphics::STextOptions::kSingleLine;
+    if (Containers::IsAttributeTrue(attributes, "word_break"))
+        options.flags |= Graphics::STextOptions::kWordBreak;
+    options.horizontalAlignment = Containers::AttributeEquals(attributes, "text_h_align", "left")    ? 0
+                                  : Containers::AttributeEquals(attributes, "text_h_align", "right") ? 2
+                                                                                                      : 1;
+    options.verticalAlignment = Containers::AttributeEquals(attributes, "text_v_align", "top")      ? 0
+                                : Containers::AttributeEquals(attributes, "text_v_align", "bottom") ? 2
+                                                                                                     : 1;
+    options.angle = GetFontEscapement();
+    drawer.SetTextOptions(options);
+}
+
+void CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes,
+                                                     bool& widthFixed, bool& heightFixed)
+{
+    const double w = Containers::GetStrictDoubleAttribute(attributes, "width", -1.0);
+    const double h = Containers::GetStrictDoubleAttribute(attributes, "height", -1.0);
+    const char* widthText = attributes.GetValue("width");
+    const char* heightText = attributes.GetValue("height");
+    const bool noWidth = widthText == nullptr || *widthText == '\0';
+    const bool noHeight = heightText == nullptr || *heightText == '\0';
+    if (noWidth) {
+        // Without a width there is nothing to wrap against.
+        Graphics::STextOptions options = drawer.GetTextOptions();
+        options.flags &= uint8_t(~Graphics::STextOptions::kWordBreak);
+        drawer.SetTextOptions(options);
+    }
+    drawer.SetFitFlagsHV(noWidth, noHeight);
+    const double scale = GetPixelScaleFactor();
+    // Scaled sizes go through the checked conversion: "1e300" is no size.
+    const int width = w != -1.0 ? Graphics::RoundToPixels(w * scale) : -1;
+    Core::C2DSize size = drawer.ComputeTextLayout(width, nullptr);
+    if (h != -1.0)
+        size.height = Graphics::RoundToPixels(h * scale);
+    if (w != -1.0)
+        size.width = width;
+    drawer.SetSize(size);
+    widthFixed = w != -1.0;
+    heightFixed = h != -1.0;
+}
+
+double CSkinUIElementsHandler::GetContainerBackingScaleFactor() const
+{
+    if (GUI::IWindow* window = GetContainerLevel().window; window != nullptr && window->GetNativeHandle())
+        return window->GetScaleFactor();
+    if (GUI::IWidget* parent = m_root.containerLevel.nativeParent; parent != nullptr && parent->GetNativeHandle())
+        return parent->GetScaleFactor();
+    if (m_skinHostWidget != nullptr && m_skinHostWidget->GetNativeHandle())
+        return m_skinHostWidget->GetScaleFactor();
+    return m_skinUI != nullptr ? m_skinUI->GetBackingScaleFactor() : 1.0;
 }
 
 } // namespace Orrin::AppEngine

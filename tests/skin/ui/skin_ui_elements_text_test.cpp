@@ -172,3 +172,51 @@ TEST_F(InheritedTextTest, FontHeightStandsInForAMissingSizeAndStyleAttributesApp
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+#include "graphics/text_drawer.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+TEST_F(InheritedTextTest, TheDrawerWrapsOnlyWithAWidthAndFillsOnlyWithABackground)
+{
+    const struct
+    {
+        const char* wordBreak;
+        const char* width;
+        const char* background;
+        bool wraps;
+        bool transparent;
+    } cases[] = {
+        {"true", "80", nullptr, true, true},   {"true", nullptr, nullptr, false, true},
+        {"1", "", "#ff0000", false, false},    {"false", "80", "", false, true},
+        {"true", "wide", "00ff00", true, false},
+    };
+    data.SetBackingScaleFactor(2.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wordBreak) + " " + (c.width ? c.width : "-"));
+        Containers::CNamedAttributes attributes = Attributes({{"word_break", c.wordBreak}, {"multiline", "1"}});
+        if (c.width)
+            attributes.SetValue("width", c.width);
+        if (c.background)
+            attributes.SetValue("background_color", c.background);
+        Graphics::CTextDrawer drawer(nullptr, true);
+        handler.ApplyTextAttributes(drawer, attributes);
+        bool widthFixed = false, heightFixed = true;
+        handler.ApplyTextSizeAttributes(drawer, attributes, widthFixed, heightFixed);
+        const Graphics::STextOptions options = drawer.GetTextOptions();
+        EXPECT_EQ((options.flags & Graphics::STextOptions::kWordBreak) != 0, c.wraps);
+        EXPECT_EQ(options.flags & Graphics::STextOptions::kSingleLine, 0);
+        EXPECT_EQ(drawer.IsTransparent(), c.transparent);
+        EXPECT_FALSE(heightFixed);
+        const bool numericWidth = c.width != nullptr && std::string(c.width) == "80";
+        EXPECT_EQ(widthFixed, numericWidth);
+        if (numericWidth)
+            EXPECT_EQ(drawer.GetSize().width, 80);
+    }
+    // With no window and no native view, the skin data's scale holds.
+    EXPECT_DOUBLE_EQ(handler.GetContainerBackingScaleFactor(), 2.0);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
