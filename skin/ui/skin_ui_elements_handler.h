@@ -126,11 +126,19 @@ public:
     void ApplyFontAttributes(const CAttributes& attributes, Graphics::CSharedFont& font, int& sizeMode);
     // How a text drawer of the element draws: font, colours, case, fitting,
     // lines and alignment.
-    void ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes);
+    // Returns false when a published object was refused.
+    bool ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes);
     // Sizes the drawer from its text unless "width" and "height" fix it;
     // says which of the two were fixed.
     void ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes, bool& widthFixed,
                                  bool& heightFixed);
+    // Publish "<id>.font_size", "<id>.font_style", "<id>.font_weight" and
+    // "<id>.font_face" of the drawer, each only when the skin refers to it;
+    // and the three components of a colour under `base`. False when an
+    // object or its attributes were refused.
+    bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
+    bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
+                               const CAttributes& attributes);
     // The display scale of the window the element will show in.
     double GetContainerBackingScaleFactor() const;
     // The element's scaling times the zoom in force.

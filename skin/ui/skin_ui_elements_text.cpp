@@ -162,7 +162,7 @@ void CSkinUIElementsHandler::ApplyFontAttributes(const CAttributes& attributes, 
             description.SetQuality(quality);
 }
 
-void CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes)
+bool CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes)
 {
     drawer.SetFitFlagsHV(false, false);
     drawer.SetRenderingScale(GetContainerBackingScaleFactor());
@@ -198,6 +198,17 @@ void CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, 
                                                                                                      : 1;
     options.angle = GetFontEscapement();
     drawer.SetTextOptions(options);
+
+    bool result = ExposeFontObjects(drawer, attributes, GetPixelScaleFactor());
+    const Core::CCharString textColor = GetSubObjectName(attributes, "text_color");
+    if (!textColor.IsEmpty())
+        result = ExposeColorComponents(drawer, false, textColor.GetString(), attributes) && result;
+    if (filled) {
+        const Core::CCharString backgroundColor = GetSubObjectName(attributes, "background_color");
+        if (!backgroundColor.IsEmpty())
+            result = ExposeColorComponents(drawer, true, backgroundColor.GetString(), attributes) && result;
+    }
+    return result;
 }
 
 void CSkinUIElementsHandler::ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes,

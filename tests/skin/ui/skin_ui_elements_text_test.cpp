@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "core/containers/named_attributes.h"
@@ -12,6 +13,7 @@
 #include "skin/skin_parser.h"
 #include "skin/ui/gui_skin_data.h"
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "skin/ui/text_objects.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -216,6 +218,55 @@ TEST_F(InheritedTextTest, TheDrawerWrapsOnlyWithAWidthAndFillsOnlyWithABackgroun
     }
     // With no window and no native view, the skin data's scale holds.
     EXPECT_DOUBLE_EQ(handler.GetContainerBackingScaleFactor(), 2.0);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "datamodel/wrappers/skin_model.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+TEST_F(InheritedTextTest, FontAndColourObjectsArePublishedWhenReferredToAndSeeUnscaledSizes)
+{
+    ISkinModel& model = data.GetSkinModel();
+    model.GetRequiredObjects()->AddPattern("t.font_size");
+    model.GetRequiredObjects()->AddPattern("t.text_color.r");
+    model.GetRequiredObjects()->AddPattern("t.background_color.r");
+    data.SetZoom(2.0);
+    PushParentOf(25, 1);
+    Graphics::CTextDrawer drawer(nullptr, true);
+    ASSERT_TRUE(handler.ApplyTextAttributes(drawer, Attributes({{"id", "t"}})));
+    const auto find = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), id, false); };
+
+    DataModel::ICaptureParam* size = find("t.font_size");
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->GetValue(), 13.0);
+    EXPECT_DOUBLE_EQ(size->GetInfo().GetMax(), 1638.0);
+    size->SetValue(10.0);
+    EXPECT_EQ(drawer.GetFont()->GetDescription().GetSize(), 20);
+    EXPECT_EQ(find("t.font_weight"), nullptr);
+    // No background given, none published.
+    EXPECT_EQ(find("t.background_color.r"), nullptr);
+
+    DataModel::ICaptureParam* red = find("t.text_color.r");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(find("t.text_color.g"), nullptr);
+    const struct
+    {
+        double written;
+        uint32_t stored;
+    } cases[] = {{0.5, 128}, {2.0, 255}, {-1.0, 0}, {1.0, 255}};
+    for (const auto& c : cases) {
+        red->SetValue(c.written);
+        EXPECT_EQ(drawer.GetTextColor() & 0xff, c.stored) << c.written;
+    }
+    EXPECT_EQ(CColorComponent::ToByte(std::nan("")), 0);
+    red->SetValue(0.5);
+    EXPECT_FLOAT_EQ(float(red->GetValue()), 128.0f / 255.0f);
 }
 
 } // namespace
