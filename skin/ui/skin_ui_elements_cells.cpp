@@ -3,11 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/text/c_locale.h"
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/layout_options.h"
+#include "gui/layout/light_widget_layout_cell.h"
+#include "gui/layout/widget_layout_cell.h"
+#include "gui/light_widget.h"
+#include "gui/widget.h"
+#include "graphics/bitmap_conversions.h"
 #include "gui/layout/table_layout_cell.h"
 #include "skin/skin_parser.h"
 #include "skin/ui/skin_ui.h"
@@ -261,6 +267,49 @@ bool CSkinUIElementsHandler::ApplyLayoutOptionsAttributes(Layout::ILayoutOptions
     const float flex = Containers::GetFloatAttribute(attributes, "flex", 0.0f);
     options->SetFlex(std::isfinite(flex) ? flex : 0.0f);
     return true;
+}
+
+template <typename Cell, typename Widget>
+Cell* CSkinUIElementsHandler::CreateWidgetCell(Widget& widget, const CAttributes& attributes, bool fit,
+                                               bool naturalWidth, bool naturalHeight)
+{
+    const int margin = Containers::GetIntAttribute(attributes, "margin", 0);
+    auto* cell = new Cell(widget, Containers::GetIntAttribute(attributes, "h_margin", margin),
+                          Containers::GetIntAttribute(attributes, "v_margin", margin),
+                          Containers::GetIntAttribute(attributes, "spacing", 0), CellLayoutType(attributes));
+    const double width = Containers::GetDoubleAttribute(attributes, "width", -1.0);
+    const double height = Containers::GetDoubleAttribute(attributes, "height", -1.0);
+    if (fit) {
+        cell->SetFitWidth(width == -1.0);
+        cell->SetFitHeight(height == -1.0);
+    }
+    // The widget is already at its pixel size; its cell wants it unscaled.
+    const double scale = GetPixelScaleFactor();
+    const Core::C2DSize size = widget.GetSize();
+    if (naturalWidth)
+        cell->SetOwnWidth(scale > 0.0 ? Graphics::RoundToPixels(size.width / scale) : 0);
+    if (naturalHeight)
+        cell->SetOwnHeight(scale > 0.0 ? Graphics::RoundToPixels(size.height / scale) : 0);
+    if constexpr (std::is_same_v<Cell, GUI::CLightWidgetLayoutCell>)
+        cell->SetResizeEnabled(Containers::IsAttributeTrue(attributes, "enable_resize"));
+    const bool applied = ApplyGroupCellAttributes(*cell, attributes);
+    const bool added = AddCellToParent(cell, attributes);
+    return applied && added ? cell : nullptr;
+}
+
+GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetLayoutCell(GUI::IWidget& widget,
+                                                                       const CAttributes& attributes, bool fit,
+                                                                       bool naturalWidth, bool naturalHeight)
+{
+    return CreateWidgetCell<GUI::CWidgetLayoutCell>(widget, attributes, fit, naturalWidth, naturalHeight);
+}
+
+GUI::CLightWidgetLayoutCell* CSkinUIElementsHandler::CreateLightWidgetLayoutCell(GUI::ILightWidget& widget,
+                                                                                 const CAttributes& attributes,
+                                                                                 bool fit, bool naturalWidth,
+                                                                                 bool naturalHeight)
+{
+    return CreateWidgetCell<GUI::CLightWidgetLayoutCell>(widget, attributes, fit, naturalWidth, naturalHeight);
 }
 
 } // namespace Orrin::AppEngine

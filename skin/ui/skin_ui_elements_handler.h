@@ -23,7 +23,10 @@
 #include "skin/ui/element_context.h"
 
 namespace Orrin::GUI {
+class CLightWidgetLayoutCell;
 class CMenuBase;
+class CWidgetLayoutCell;
+class ILightWidget;
 class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
@@ -169,6 +172,14 @@ public:
     bool AddCellToParent(Layout::ILayoutCell* cell, const CAttributes& attributes);
     bool ApplyGroupCellAttributes(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
     bool ApplyLayoutCellAttributes(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
+    // The cell of a native widget or of a light widget: sized by the
+    // widget's own size along the natural dimensions, fitted to the content
+    // along the others when `fit`. Null when a step failed (the cell stays
+    // in the layout).
+    GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(GUI::IWidget& widget, const CAttributes& attributes, bool fit,
+                                                   bool naturalWidth, bool naturalHeight);
+    GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(GUI::ILightWidget& widget, const CAttributes& attributes,
+                                                             bool fit, bool naturalWidth, bool naturalHeight);
     // True at once for null options.
     bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
 
@@ -239,6 +250,9 @@ private:
         int sizeMode;
     };
 
+    template <typename Cell, typename Widget>
+    Cell* CreateWidgetCell(Widget& widget, const CAttributes& attributes, bool fit, bool naturalWidth,
+                           bool naturalHeight);
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();

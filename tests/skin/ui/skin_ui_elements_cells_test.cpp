@@ -178,3 +178,45 @@ TEST_F(LayoutCellsTest, ATableRowNeedsATableAndOneInTheContextsTableIsSharedWith
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+#include "gui/layout/light_widget_layout_cell.h"
+#include "tests/gui/light_widget_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+TEST_F(LayoutCellsTest, AWidgetCellTakesTheWidgetsUnscaledSizeAlongItsNaturalDimensions)
+{
+    data.SetZoom(2.0);
+    const struct
+    {
+        const char* scaling;
+        bool fit;
+        bool naturalHeight;
+        int width;
+        int height;
+    } cases[] = {{"1", false, true, 60, 15}, {"0", false, true, 0, 0}, {"1", true, false, 60, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scaling);
+        GUI::Testing::CTestLightWidget widget(Core::C2DSize(120, 30));
+        const auto attributes = Attributes({{"scaling", c.scaling}, {"enable_resize", "true"}, {"height", "7"}});
+        ASSERT_TRUE(handler.PushInheritedAttributes(attributes, false));
+        GUI::CLightWidgetLayoutCell* cell =
+            handler.CreateLightWidgetLayoutCell(widget, attributes, c.fit, true, c.naturalHeight);
+        ASSERT_NE(cell, nullptr);
+        if (!c.fit) {
+            EXPECT_EQ(cell->GetOwnSize().width, c.width);
+            EXPECT_EQ(cell->GetOwnSize().height, c.height);
+        }
+        // Fitting follows the content along the dimensions not given.
+        EXPECT_EQ(cell->IsFitWidth(), c.fit);
+        EXPECT_FALSE(cell->IsFitHeight());
+        EXPECT_TRUE(cell->IsResizeEnabled());
+        handler.EndWidgetElement();
+        handler.PopInheritedAttributes();
+        data.Clear();
+    }
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
