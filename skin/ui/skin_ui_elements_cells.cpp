@@ -204,6 +204,8 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::CGroupLayoutCell& 
     cell.SetFlip(Containers::IsAttributeTrue(attributes, "flip"));
     const double spacingFlex = Containers::GetDoubleAttribute(attributes, "spacing_flex", 0.0);
     cell.SetSpacingFlex(std::isfinite(spacingFlex) ? spacingFlex : 0.0);
+    if (result && !IsEmptyAttribute(attributes, "id"))
+        return PublishGroupCellObjects(cell, attributes);
     return result;
 }
 
@@ -233,6 +235,8 @@ bool CSkinUIElementsHandler::ApplyLayoutCellAttributes(Layout::IGroupLayoutCell&
                                   Containers::GetIntAttribute(attributes, "min_height", -1)));
     cell.SetMaxSize(Core::C2DSize(Containers::GetIntAttribute(attributes, "max_width", -1),
                                   Containers::GetIntAttribute(attributes, "max_height", -1)));
+    if (result && !IsEmptyAttribute(attributes, "id"))
+        return PublishLayoutCellObjects(cell, attributes);
     return result;
 }
 
@@ -266,6 +270,8 @@ bool CSkinUIElementsHandler::ApplyLayoutOptionsAttributes(Layout::ILayoutOptions
     fraction("height", &Layout::ILayoutOptions::SetRelativeHeight);
     const float flex = Containers::GetFloatAttribute(attributes, "flex", 0.0f);
     options->SetFlex(std::isfinite(flex) ? flex : 0.0f);
+    if (!IsEmptyAttribute(attributes, "id"))
+        return PublishLayoutOptionsObjects(*options, attributes);
     return true;
 }
 

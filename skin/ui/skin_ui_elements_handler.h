@@ -180,6 +180,12 @@ public:
                                                    bool naturalWidth, bool naturalHeight);
     GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(GUI::ILightWidget& widget, const CAttributes& attributes,
                                                              bool fit, bool naturalWidth, bool naturalHeight);
+    // The objects "<id>.<property>" of a group cell, of any layout cell and of
+    // the options its parent keeps, each only when the skin refers to it.
+    // False at the first refused object; the later ones are not published.
+    bool PublishGroupCellObjects(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
+    bool PublishLayoutCellObjects(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
+    bool PublishLayoutOptionsObjects(Layout::ILayoutOptions& options, const CAttributes& attributes);
     // True at once for null options.
     bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
 

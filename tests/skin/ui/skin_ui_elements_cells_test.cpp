@@ -220,3 +220,61 @@ TEST_F(LayoutCellsTest, AWidgetCellTakesTheWidgetsUnscaledSizeAlongItsNaturalDim
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "datamodel/wrappers/skin_model.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+TEST_F(LayoutCellsTest, ACellPublishesOnlyWhatTheSkinRefersTo)
+{
+    ISkinModel& model = data.GetSkinModel();
+    model.GetRequiredObjects()->AddPattern("c.spacing");
+    model.GetRequiredObjects()->AddPattern("c.h_offset");
+    model.GetRequiredObjects()->AddPattern("c.h_align");
+    model.GetRequiredObjects()->AddPattern("d.spacing");
+    const auto find = [&](const char* id) {
+        return FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), id, false);
+    };
+    ASSERT_TRUE(handler.StartColumn(Attributes({})));
+    ASSERT_TRUE(handler.StartRow(Attributes({{"id", "c"}, {"spacing", "6"}, {"h_offset", "5"}, {"h_align", "right"}})));
+    Layout::CGroupLayoutCell* row = Current();
+
+    DataModel::ICaptureParam* spacing = find("c.spacing");
+    ASSERT_NE(spacing, nullptr);
+    EXPECT_DOUBLE_EQ(spacing->GetInfo().GetMin(), -100.0);
+    EXPECT_DOUBLE_EQ(spacing->GetInfo().GetMax(), 100.0);
+    EXPECT_DOUBLE_EQ(spacing->GetValue(), 6.0);
+    spacing->SetValue(9.0);
+    EXPECT_EQ(row->GetSpacing(), 9);
+    EXPECT_EQ(find("c.layout_type"), nullptr);
+    EXPECT_EQ(find("c.reflow"), nullptr);
+
+    DataModel::ICaptureParam* offset = find("c.h_offset");
+    ASSERT_NE(offset, nullptr);
+    EXPECT_DOUBLE_EQ(offset->GetInfo().GetDefault(), 0.0);
+    EXPECT_DOUBLE_EQ(offset->GetInfo().GetMin(), 0.0);
+    EXPECT_DOUBLE_EQ(offset->GetValue(), 5.0);
+    offset->SetValue(1e300);
+    EXPECT_GE(row->GetOffset().x, 0);
+
+    DataModel::ICaptureParam* align = find("c.h_align");
+    ASSERT_NE(align, nullptr);
+    EXPECT_DOUBLE_EQ(align->GetValue(), 2.0);
+    align->SetValue(0.0);
+    EXPECT_EQ(OptionsOf(row).GetHAlign(), 0);
+    handler.EndGroupCell();
+
+    ASSERT_TRUE(handler.StartRow(Attributes({{"id", "d"}, {"min_spacing", "-4"}, {"spacing.max", "8"}})));
+    DataModel::ICaptureParam* other = find("d.spacing");
+    ASSERT_NE(other, nullptr);
+    EXPECT_DOUBLE_EQ(other->GetInfo().GetMin(), -4.0);
+    EXPECT_DOUBLE_EQ(other->GetInfo().GetMax(), 8.0);
+    handler.EndGroupCell();
+    handler.EndGroupCell();
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
