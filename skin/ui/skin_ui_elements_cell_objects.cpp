@@ -214,4 +214,18 @@ bool CSkinUIElementsHandler::PublishLayoutOptionsObjects(Layout::ILayoutOptions&
         });
 }
 
+bool CSkinUIElementsHandler::PublishCellVisibility(std::function<bool()> get, std::function<void(bool)> set,
+                                                   const CAttributes& attributes)
+{
+    const Core::CCharString id = GetSubObjectName(attributes, "visible");
+    if (id.IsEmpty())
+        return true;
+    return PublishProperties(*this, attributes,
+                             {
+                                 {"visible", id.GetString(), DataModel::Objects::kParamTypeBoolean, 0, 1, nullptr,
+                                  "Hide;Show", [get] { return get() ? 1.0 : 0.0; },
+                                  [set](double v) { set(v != 0.0); }},
+                             });
+}
+
 } // namespace Orrin::AppEngine

@@ -300,7 +300,13 @@ Cell* CSkinUIElementsHandler::CreateWidgetCell(Widget& widget, const CAttributes
         cell->SetResizeEnabled(Containers::IsAttributeTrue(attributes, "enable_resize"));
     const bool applied = ApplyGroupCellAttributes(*cell, attributes);
     const bool added = AddCellToParent(cell, attributes);
-    return applied && added ? cell : nullptr;
+    if (!(applied && added))
+        return nullptr;
+    if (!IsEmptyAttribute(attributes, "id") &&
+        !PublishCellVisibility([cell] { return cell->IsWidgetVisible(); },
+                               [cell](bool visible) { cell->SetWidgetVisible(visible); }, attributes))
+        return nullptr;
+    return cell;
 }
 
 GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetLayoutCell(GUI::IWidget& widget,

@@ -9,6 +9,7 @@
 // on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,8 @@ public:
     bool PublishGroupCellObjects(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
     bool PublishLayoutCellObjects(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
     bool PublishLayoutOptionsObjects(Layout::ILayoutOptions& options, const CAttributes& attributes);
+    // "<id>.visible" of a widget cell.
+    bool PublishCellVisibility(std::function<bool()> get, std::function<void(bool)> set, const CAttributes& attributes);
     // True at once for null options.
     bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
 

@@ -12,6 +12,9 @@
 #include "skin/skin_parser.h"
 #include "skin/ui/gui_skin_data.h"
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "datamodel/wrappers/skin_model.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -199,7 +202,9 @@ TEST_F(LayoutCellsTest, AWidgetCellTakesTheWidgetsUnscaledSizeAlongItsNaturalDim
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scaling);
         GUI::Testing::CTestLightWidget widget(Core::C2DSize(120, 30));
-        const auto attributes = Attributes({{"scaling", c.scaling}, {"enable_resize", "true"}, {"height", "7"}});
+        data.GetSkinModel().GetRequiredObjects()->AddPattern("w.visible");
+        const auto attributes =
+            Attributes({{"id", "w"}, {"scaling", c.scaling}, {"enable_resize", "true"}, {"height", "7"}});
         ASSERT_TRUE(handler.PushInheritedAttributes(attributes, false));
         GUI::CLightWidgetLayoutCell* cell =
             handler.CreateLightWidgetLayoutCell(widget, attributes, c.fit, true, c.naturalHeight);
@@ -212,6 +217,11 @@ TEST_F(LayoutCellsTest, AWidgetCellTakesTheWidgetsUnscaledSizeAlongItsNaturalDim
         EXPECT_EQ(cell->IsFitWidth(), c.fit);
         EXPECT_FALSE(cell->IsFitHeight());
         EXPECT_TRUE(cell->IsResizeEnabled());
+        auto* visible = FindTypedObject<DataModel::ICaptureParam>(*data.GetSkinModel().GetAllObjects(), "w.visible", false);
+        ASSERT_NE(visible, nullptr);
+        EXPECT_STREQ(visible->GetInfo().GetName(), "w.visible");
+        visible->SetValue(0.0);
+        EXPECT_FALSE(cell->IsWidgetVisible());
         handler.EndWidgetElement();
         handler.PopInheritedAttributes();
         data.Clear();
