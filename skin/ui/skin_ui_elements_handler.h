@@ -9,6 +9,7 @@
 // on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,22 @@
 #include "skin/ui/element_context.h"
 
 namespace Orrin::GUI {
+class CLightWidgetLayoutCell;
 class CMenuBase;
+class CWidgetLayoutCell;
+class ILightWidget;
 class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
+
+namespace Orrin::Graphics {
+class CTextDrawer;
+} // namespace Orrin::Graphics
+
+namespace Orrin::Layout {
+class CGroupLayoutCell;
+class ILayoutOptions;
+} // namespace Orrin::Layout
 
 namespace Orrin::AppEngine {
 
@@ -106,6 +119,34 @@ public:
     // The MODEL begin handler on the element's attributes; unless
     // `noDeferredOpening`, the skin's open list goes on the open-list stack.
     bool StartModelPart(const CAttributes& attributes, bool noDeferredOpening);
+    // Reads "scaling" (which sets the pixel scale factor and its parser
+    // variable) and pushes the element's font, size mode, text colour and
+    // escapement for its content. With `resetFont` the element starts from the
+    // root font and the system text colour instead of its parent's. False for
+    // an invalid "scaling" formula; everything is pushed all the same.
+    bool PushInheritedAttributes(const CAttributes& attributes, bool resetFont);
+    // The font attributes over `font`; `sizeMode` comes in as the inherited
+    // size mode and goes out as the one the element's content inherits.
+    void ApplyFontAttributes(const CAttributes& attributes, Graphics::CSharedFont& font, int& sizeMode);
+    // How a text drawer of the element draws: font, colours, case, fitting,
+    // lines and alignment.
+    // Returns false when a published object was refused.
+    bool ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes);
+    // Sizes the drawer from its text unless "width" and "height" fix it;
+    // says which of the two were fixed.
+    void ApplyTextSizeAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes, bool& widthFixed,
+                                 bool& heightFixed);
+    // Publish "<id>.font_size", "<id>.font_style", "<id>.font_weight" and
+    // "<id>.font_face" of the drawer, each only when the skin refers to it;
+    // and the three components of a colour under `base`. False when an
+    // object or its attributes were refused.
+    bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
+    bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
+                               const CAttributes& attributes);
+    // The display scale of the window the element will show in.
+    double GetContainerBackingScaleFactor() const;
+    // The element's scaling times the zoom in force.
+    double GetPixelScaleFactor() const { return m_currentScaling * GetZoomInForce(); }
     // One item off each of the font, escapement, text colour and layout
     // parent stacks.
     void PopInheritedAttributes();
@@ -117,6 +158,39 @@ public:
     bool StartSkin(const CAttributes& attributes);
     bool EndSkin();
     bool ExecutePostOpenCommands();
+
+    // The layout elements. A group cell's type: 0 row, 1 column, 2 stack.
+    bool StartGroupCell(const CAttributes& attributes, int layoutType);
+    bool StartColumn(const CAttributes& attributes) { return StartGroupCell(attributes, 1); }
+    bool StartRow(const CAttributes& attributes) { return StartGroupCell(attributes, 0); }
+    bool StartCell(const CAttributes& attributes);
+    bool StartLayerStack(const CAttributes& attributes) { return StartGroupCell(attributes, 2); }
+    bool StartTable(const CAttributes& attributes);
+    bool StartTableRow(const CAttributes& attributes);
+    // Adds the cell (which may be null) to the current layout parent and
+    // makes it the layout parent of what follows. A cell with no parent in
+    // this skin becomes one of its top-level cells.
+    bool AddCellToParent(Layout::ILayoutCell* cell, const CAttributes& attributes);
+    bool ApplyGroupCellAttributes(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
+    bool ApplyLayoutCellAttributes(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
+    // The cell of a native widget or of a light widget: sized by the
+    // widget's own size along the natural dimensions, fitted to the content
+    // along the others when `fit`. Null when a step failed (the cell stays
+    // in the layout).
+    GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(GUI::IWidget& widget, const CAttributes& attributes, bool fit,
+                                                   bool naturalWidth, bool naturalHeight);
+    GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(GUI::ILightWidget& widget, const CAttributes& attributes,
+                                                             bool fit, bool naturalWidth, bool naturalHeight);
+    // The objects "<id>.<property>" of a group cell, of any layout cell and of
+    // the options its parent keeps, each only when the skin refers to it.
+    // False at the first refused object; the later ones are not published.
+    bool PublishGroupCellObjects(Layout::CGroupLayoutCell& cell, const CAttributes& attributes);
+    bool PublishLayoutCellObjects(Layout::IGroupLayoutCell& cell, const CAttributes& attributes);
+    bool PublishLayoutOptionsObjects(Layout::ILayoutOptions& options, const CAttributes& attributes);
+    // "<id>.visible" of a widget cell.
+    bool PublishCellVisibility(std::function<bool()> get, std::function<void(bool)> set, const CAttributes& attributes);
+    // True at once for null options.
+    bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
 
     // End handlers that many elements share.
     bool EndWidgetElement();
@@ -185,6 +259,9 @@ private:
         int sizeMode;
     };
 
+    template <typename Cell, typename Widget>
+    Cell* CreateWidgetCell(Widget& widget, const CAttributes& attributes, bool fit, bool naturalWidth,
+                           bool naturalHeight);
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();

@@ -81,6 +81,7 @@ bool CSkinUIElementsHandler::StartSkin(const CAttributes& attributes)
     bool result = StartModelPart(attributes, false);
     if (m_skinUI != nullptr)
         m_skinUI->GetWidgetOpenList()->SetEnabled(false);
+    PushInheritedAttributes(attributes, m_topLevel);
 
     if (m_skinWidget == nullptr)
         return false;

@@ -15,12 +15,12 @@ using H = CSkinUIElementsHandler;
 // earlier one. Rows whose element is not built yet have no begin handler.
 const H::SElementRow H::kElementRows[] = {
     {"LOAD_FONT", nullptr, nullptr},
-    {"COLUMN", nullptr, &H::EndGroupCell},
-    {"ROW", nullptr, &H::EndGroupCell},
-    {"CELL", nullptr, &H::EndGroupCell},
-    {"LAYER_STACK", nullptr, &H::EndGroupCell},
-    {"TABLE", nullptr, &H::EndTable},
-    {"TABLE_ROW", nullptr, &H::EndTableRow},
+    {"COLUMN", &H::StartColumn, &H::EndGroupCell},
+    {"ROW", &H::StartRow, &H::EndGroupCell},
+    {"CELL", &H::StartCell, &H::EndGroupCell},
+    {"LAYER_STACK", &H::StartLayerStack, &H::EndGroupCell},
+    {"TABLE", &H::StartTable, &H::EndTable},
+    {"TABLE_ROW", &H::StartTableRow, &H::EndTableRow},
     {"IMAGE_GROUP_BOX", nullptr, &H::EndWidgetElement},
     {"WINDOW", nullptr, nullptr},
     {"WIDGET", nullptr, &H::EndWidgetElement},
