@@ -97,14 +97,10 @@ void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* iden
 Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* identifier, Core::IMessageLog* log);
 void ReportWrongType(Core::IMessageLog* log, const char* identifier, const char* kindWord);
 
-} // namespace LookupDetail
-
-// The object under the identifier seen through Interface, or null. A null
-// identifier finds nothing and reads as an empty text in the message.
+// The object seen through Interface, or null.
 template <typename Interface>
-Interface* FindTypedObject(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
+Interface* AsInterface(Runtime::IDynamicObject* object)
 {
-    Runtime::IDynamicObject* object = LookupDetail::FindReported(objects, identifier, report);
     if constexpr (std::is_same_v<Interface, Runtime::IDynamicObject>)
     {
         return object;
@@ -115,12 +111,26 @@ Interface* FindTypedObject(const IConstAppObjectsDictionary& objects, const char
             return nullptr;
         // Lookups hand out the model's objects to be driven: the const member
         // is the same facet the writable request would give.
-        auto* answer = static_cast<Interface*>(
+        return static_cast<Interface*>(
             const_cast<void*>(object->GetConstMember(Runtime::GetInterfaceGUID<Interface>())));
-        if (!answer)
-            LookupDetail::ReportWrongType(objects, identifier, TObjectKind<Interface>::kName, report);
-        return answer;
     }
+}
+
+} // namespace LookupDetail
+
+// The object under the identifier seen through Interface, or null. A null
+// identifier finds nothing and reads as an empty text in the message.
+template <typename Interface>
+Interface* FindTypedObject(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
+{
+    Runtime::IDynamicObject* object = LookupDetail::FindReported(objects, identifier, report);
+    Interface* answer = LookupDetail::AsInterface<Interface>(object);
+    if constexpr (!std::is_same_v<Interface, Runtime::IDynamicObject>)
+    {
+        if (object && !answer)
+            LookupDetail::ReportWrongType(objects, identifier, TObjectKind<Interface>::kName, report);
+    }
+    return answer;
 }
 
 // The words actions name their usual interfaces with. Other words are given
@@ -170,20 +180,10 @@ Interface* FindTypedObject(IAppModelConnect& model, const char* identifier, Core
                            const char* kindWord = TActionKindWord<Interface>::kWord)
 {
     Runtime::IDynamicObject* object = LookupDetail::FindReported(model, identifier, log);
-    if constexpr (std::is_same_v<Interface, Runtime::IDynamicObject>)
-    {
-        return object;
-    }
-    else
-    {
-        if (!object)
-            return nullptr;
-        auto* answer = static_cast<Interface*>(
-            const_cast<void*>(object->GetConstMember(Runtime::GetInterfaceGUID<Interface>())));
-        if (!answer)
-            LookupDetail::ReportWrongType(log, identifier, kindWord);
-        return answer;
-    }
+    Interface* answer = LookupDetail::AsInterface<Interface>(object);
+    if (object && !answer)
+        LookupDetail::ReportWrongType(log, identifier, kindWord);
+    return answer;
 }
 
 } // namespace Orrin::AppEngine
