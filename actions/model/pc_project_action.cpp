@@ -56,7 +56,8 @@ void CPCProjectAction::Execute()
     if (!cloud)
         return;
     const int variables = cloud->GetModel().GetVariablesCount();
-    if (variables < 2 || static_cast<std::size_t>(variables) != m_sources.size())
+    if (variables < 2 || static_cast<std::size_t>(variables) != m_sources.size() ||
+        cloud->GetModel().GetSamplesCount() == 0)
         return;
     // Every variable needs its parameter: an empty slot would put the values
     // in the wrong place.
