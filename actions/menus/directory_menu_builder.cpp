@@ -261,11 +261,17 @@ void CDirectoryMenuBuilder::SelectFile(int row)
             root->SetValue(rootIndex);
             root->EndCapture();
         }
+        // The builder's own write of the path would select the same file
+        // again from inside this gesture, and the nested gesture would end
+        // it before the path's other listeners heard of the change.
         if (DataModel::ICaptureString* string = m_filePathString)
         {
+            const bool writing = m_writingPath;
+            m_writingPath = true;
             string->BeginCapture();
             string->SetValue(path);
             string->EndCapture();
+            m_writingPath = writing;
         }
         if (DataModel::ICaptureString* string = m_fileNameString)
         {
@@ -304,7 +310,7 @@ void CDirectoryMenuBuilder::UpdateCheckMarks(int row)
         SetChecked(*old, false);
     if (const SFileRecord* selected = GetFile(row))
         SetChecked(*selected, true);
-    m_selectedIndex = row;
+    m_selectedIndex = GetFile(row) ? row : -1;
 }
 
 const CDirectoryMenuBuilder::SFileRecord* CDirectoryMenuBuilder::GetFile(int index) const
@@ -330,7 +336,7 @@ void CDirectoryMenuBuilder::OnSelectionParamChanged()
 
 void CDirectoryMenuBuilder::OnFilePathChanged()
 {
-    if (!m_filePathString)
+    if (m_writingPath || !m_filePathString)
         return;
     const char* value = m_filePathString->GetValue();
     const System::CFilePath path = NormalizedPath(value ? value : "");

@@ -93,7 +93,7 @@ public:
 
     // Writes the file's root index, path, name and index to the bound objects
     // (each in a gesture) and moves the check marks; a row outside the files
-    // only moves the check marks away.
+    // only moves the check marks away (the selected index becomes -1).
     void SelectFile(int row);
     // The record with that path (and that root index when it is not -1,
     // falling back to any root); -1 for none.
@@ -128,8 +128,10 @@ private:
     DataModel::Objects::CCaptureParam* m_selectionParam = nullptr;
     DataModel::ICaptureParam* m_rootPathIndexParam = nullptr;
     int m_selectedIndex = -1;
-    // Set while the builder writes the selection parameter itself.
+    // Set while the builder writes the selection parameter or the path
+    // string itself.
     bool m_writingSelection = false;
+    bool m_writingPath = false;
 };
 
 } // namespace Orrin::AppEngine
