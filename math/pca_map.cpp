@@ -6,6 +6,11 @@
 
 namespace Orrin::Math {
 
+namespace {
+// Barycentric weights are ratios: rounding leaves them within this of 0 and 1.
+constexpr double kWeightTolerance = 1e-9;
+} // namespace
+
 void CPCAMap::Build()
 {
     if (!m_model || !m_model->HasDecomposition())
@@ -138,7 +143,9 @@ int CPCAMap::Synthesize(double* values, double x, double y) const
         double wc = 1.0 - wa - wb;
         if (std::fabs(wc) < 1e-6)
             wc = 0.0;
-        const auto inside = [](double w) { return w >= 0.0 && w <= 1.0; };
+        // A position on a vertex or an edge (a sample at the map's border
+        // projected and read back) gives weights a few ulps outside 0..1.
+        const auto inside = [](double w) { return w >= -kWeightTolerance && w <= 1.0 + kWeightTolerance; };
         if (!inside(wa) || !inside(wb) || !inside(wc))
             continue;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -116,6 +117,31 @@ TEST(PCAMapTest, SynthesizingAtAPresetsPositionGivesBackThatPreset)
         std::array<double, 2> values = {0.0, 0.0};
         EXPECT_EQ(map.Synthesize(values.data(), x, y), -1) << x << ", " << y;
     }
+}
+
+TEST(PCAMapTest, PresetsOnTheBorderOfTheMapAreFoundAgain)
+{
+    // Projected and read back, border presets can land a few ulps outside
+    // their triangles, depending on the order the presets came in.
+    std::vector<std::vector<double>> presets = {{0.0, 0.5, 0.1}, {0.5, 0.6, 0.3}, {1.0, 0.5, 0.2}, {0.3, 0.9, 0.8}};
+    std::sort(presets.begin(), presets.end());
+    do
+    {
+        const CPCAModel model = MakeModel(presets);
+        CPCAMap map(&model);
+        map.Build();
+        for (size_t p = 0; p < presets.size(); ++p)
+        {
+            std::array<double, 3> values = {presets[p][0], presets[p][1], presets[p][2]};
+            double x = -1.0, y = -1.0;
+            map.Project(values.data(), x, y);
+            std::array<double, 3> synthesized = {9.0, 9.0, 9.0};
+            EXPECT_EQ(map.Synthesize(synthesized.data(), std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0)),
+                      static_cast<int>(p));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(synthesized[k], presets[p][k], 1e-9) << p << " " << k;
+        }
+    } while (std::next_permutation(presets.begin(), presets.end()));
 }
 
 TEST(PCAMapTest, WithMoreVariablesTheOtherCoordinatesAreInterpolated)
