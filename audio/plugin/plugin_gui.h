@@ -19,6 +19,8 @@ public:
     virtual void SetVisible(bool visible) = 0;
     virtual Core::C2DSize GetSize() const = 0;
     virtual Core::IEventProvider& GetSizeChangedEventProvider() = 0;
+    // The view the skin draws in (an NSView), or null while closed.
+    virtual void* GetNativeView() const = 0;
     virtual ~IPluginGUI() = default;
 };
 

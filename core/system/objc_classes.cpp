@@ -115,6 +115,13 @@ bool AddMethod(Class cls, SEL selector, Implementation implementation, const cha
 
 } // namespace
 
+bool AddObjCMethod(Class cls, SEL selector, IMP implementation, const char* types)
+{
+    if (!cls || !selector || !implementation || !types)
+        return false;
+    return class_addMethod(cls, selector, implementation, types) == YES;
+}
+
 bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id, SEL))
 {
     return AddMethod(cls, selector, implementation, "v", "");

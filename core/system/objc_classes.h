@@ -38,6 +38,9 @@ Class SetObjCObjectClass(id object, Class cls);
 // a message only that class understands.
 id CastToObjCClass(id object, Class cls);
 
+// Adds a method with the type string given, for methods whose encoding is
+// fixed by the protocol they answer.
+bool AddObjCMethod(Class cls, SEL selector, IMP implementation, const char* types);
 // Adds a method; the encoding is the return type, "@:" and the argument types.
 bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector));
 bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, id object));

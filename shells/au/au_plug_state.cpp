@@ -7,6 +7,7 @@
 #include "platform/corefoundation/cf_array.h"
 #include "platform/corefoundation/cf_data.h"
 #include "platform/corefoundation/cf_string.h"
+#include "shells/au/au_cocoa_view_factory.h"
 #include "shells/au/au_plug.h"
 #include "shells/au/parameter_description.h"
 
@@ -180,8 +181,8 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         switch (id)
         {
         case kAudioUnitProperty_CocoaUI:
-            // The view factory's bundle is not there to be named.
-            return kAudio_FileNotFoundError;
+            return GetCocoaViewInfo(*static_cast<AudioUnitCocoaViewInfo*>(outData)) ? noErr
+                                                                                     : kAudio_FileNotFoundError;
         case kAudioUnitProperty_ParameterStringFromValue:
             return GetParameterStringFromValue(m_inputAdapters, m_outputAdapters,
                                                *static_cast<AudioUnitParameterStringFromValue*>(outData));

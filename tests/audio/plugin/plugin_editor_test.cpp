@@ -27,6 +27,7 @@ public:
     void SetVisible(bool visible) override { calls.push_back(visible ? "show" : "hide"); }
     Core::C2DSize GetSize() const override { return {320, 200}; }
     Core::IEventProvider& GetSizeChangedEventProvider() override { return event; }
+    void* GetNativeView() const override { return nullptr; }
 
     bool opens = true;
     std::vector<std::string> calls;

@@ -1,16 +1,21 @@
 // The plug-in module as a host loads it: from a bundle that carries the
 // player's package, through its two entries.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/audiounit/host/au_host.h"
+#include "platform/corefoundation/cf_url.h"
+#include "platform/objc/runtime.h"
 #include "tests/product/player/player_test_support.h"
 
 namespace {
@@ -117,6 +122,64 @@ TEST_F(AUPlugModuleLoadTest, BothEntriesOpenAnInstanceOfThePackagedPlayer)
     const Handle instance = GetComponentInstanceStorage(viaEntry.GetUnit());
     EXPECT_EQ(entry(&version, instance), 0x00010203);
     ExpectOpenInstance(viaEntry);
+}
+
+// Hosts load the same plug-in from two places: each copy makes a factory
+// class of its own and names its own bundle.
+TEST_F(AUPlugModuleLoadTest, EachLoadedCopyNamesItsOwnBundleAndViewFactoryClass)
+{
+    const std::filesystem::path home = std::filesystem::path(module).parent_path().parent_path().parent_path().parent_path();
+    // The fixture's module may have been loaded from another test's bundle:
+    // the loader hands back a module already loaded from the same file.
+    link_map* loaded = nullptr;
+    ASSERT_EQ(::dlinfo(m_handle, RTLD_DI_LINKMAP, &loaded), 0);
+    std::vector<std::pair<void*, std::filesystem::path>> copies{
+        {m_handle, std::filesystem::path(loaded->l_name).parent_path().parent_path().parent_path()}};
+    // A copy, not a link, is a second module.
+    const std::filesystem::path bundle = home / "Copy" / "X.component";
+    std::filesystem::create_directories(bundle.parent_path());
+    std::filesystem::copy(home / "X.component", bundle, std::filesystem::copy_options::recursive);
+    void* handle = ::dlopen((bundle / "Contents/MacOS/X").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    copies.emplace_back(handle, bundle);
+    ASSERT_NE(copies[0].first, copies[1].first);
+
+    const AudioComponentDescription description{kAudioUnitType_Effect, 0x54657374, 0x4F72726E, 0, 0};
+    std::vector<std::string> names;
+    for (const auto& [handle, bundle] : copies)
+    {
+        const auto factory =
+            reinterpret_cast<AudioComponentFactoryFunction>(::dlsym(handle, "AudioUnitPlugFactoryEntry"));
+        ASSERT_NE(factory, nullptr);
+        AUHost host;
+        ASSERT_EQ(host.Open(description, factory), noErr);
+        for (int read = 0; read < 2; ++read)
+        {
+            AudioUnitCocoaViewInfo info{};
+            UInt32 size = sizeof(info);
+            ASSERT_EQ(AudioUnitGetProperty(host.GetUnit(), kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0,
+                                           &info, &size),
+                      noErr);
+            char path[4096] = {};
+            char name[256] = {};
+            ASSERT_TRUE(CFURLGetFileSystemRepresentation(info.mCocoaAUViewBundleLocation, true,
+                                                         reinterpret_cast<UInt8*>(path), sizeof(path)));
+            ASSERT_TRUE(CFStringGetCString(info.mCocoaAUViewClass[0], name, sizeof(name), kCFStringEncodingUTF8));
+            CFRelease(info.mCocoaAUViewBundleLocation);
+            CFRelease(info.mCocoaAUViewClass[0]);
+            EXPECT_EQ(std::filesystem::path(path), bundle);
+            EXPECT_NE(objc_getClass(name), nullptr) << name;
+            if (read == 0)
+                names.push_back(name);
+            else
+                EXPECT_EQ(name, names.back());
+        }
+        EXPECT_EQ(host.Close(), noErr);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[0].rfind("OrrinAUCocoaViewFactory_", 0), 0u);
+    EXPECT_EQ(names[1].rfind("OrrinAUCocoaViewFactory_", 0), 0u);
 }
 
 } // namespace

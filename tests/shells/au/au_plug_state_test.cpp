@@ -12,6 +12,7 @@
 #include "core/system/worker_threads_pool.h"
 #include "platform/workgroup/os_workgroup.h"
 #include "platform/workgroup/stand_in.h"
+#include "shells/au/au_cocoa_view_factory.h"
 #include "tests/shells/au/au_plug_test_support.h"
 
 namespace {
@@ -225,8 +226,16 @@ TEST_F(AUPlugStateTest, TheShellsOwnProperties)
     ASSERT_EQ(GetGlobal(kPluginGUIProperty, gui), noErr);
     EXPECT_EQ(gui, static_cast<void*>(Plug().GetInternals().GetGUI()));
 
+    // The view factory of this binary, named until the bundle cannot be found.
     AudioUnitCocoaViewInfo view{};
+    ASSERT_EQ(GetGlobal(kAudioUnitProperty_CocoaUI, view), noErr);
+    EXPECT_NE(view.mCocoaAUViewBundleLocation, nullptr);
+    EXPECT_NE(view.mCocoaAUViewClass[0], nullptr);
+    CFRelease(view.mCocoaAUViewBundleLocation);
+    CFRelease(view.mCocoaAUViewClass[0]);
+    const BundlePathLookup previous = SetBundlePathLookup([](Class) -> char* { return nullptr; });
     EXPECT_EQ(GetGlobal(kAudioUnitProperty_CocoaUI, view), kAudio_FileNotFoundError);
+    SetBundlePathLookup(previous);
 }
 
 TEST_F(AUPlugStateTest, TheRenderContextObserverHandsTheRenderThreadsWorkgroupToTheWorkerPool)
