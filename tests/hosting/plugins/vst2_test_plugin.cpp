@@ -2,6 +2,7 @@
 // and logs every call both ways. Built once per bundle name; each built copy
 // has a block of its own, shared by that copy's instances.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -22,7 +23,8 @@ struct CInstance
     AEffect effect;
     audioMasterCallback host;
     int32_t number;
-    float values[kMaxParams];
+    // The host and the plug-in's own threads move parameters at once.
+    std::atomic<float> values[kMaxParams];
     // What effEditGetRect hands out; lives as long as the instance.
     ERect rect;
 };
@@ -222,12 +224,12 @@ void SetParameter(AEffect* effect, int32_t index, float parameter)
     const int at = Log(CallKind::SetParameter, effect, 0, index, 0, nullptr, 0.0f);
     SetParameterOf(at, parameter);
     if (IsParam(effect, index))
-        InstanceOf(effect)->values[index] = parameter;
+        InstanceOf(effect)->values[index].store(parameter);
 }
 
 float GetParameter(AEffect* effect, int32_t index)
 {
-    const float parameter = IsParam(effect, index) ? InstanceOf(effect)->values[index] : 0.0f;
+    const float parameter = IsParam(effect, index) ? InstanceOf(effect)->values[index].load() : 0.0f;
     const int at = Log(CallKind::GetParameter, effect, 0, index, 0, nullptr, 0.0f);
     SetParameterOf(at, parameter);
     return parameter;
@@ -252,7 +254,7 @@ void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t 
 void Automate(AEffect* effect, int32_t index, float value)
 {
     if (IsParam(effect, index))
-        InstanceOf(effect)->values[index] = value;
+        InstanceOf(effect)->values[index].store(value);
     CallHost(effect, audioMasterAutomate, index, 0, nullptr, value);
 }
 
@@ -319,7 +321,8 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
         ++g_control.instancesAlive;
     }
     instance->host = host;
-    std::copy(g_control.initialValues, g_control.initialValues + kMaxParams, instance->values);
+    for (int i = 0; i < kMaxParams; ++i)
+        instance->values[i].store(g_control.initialValues[i]);
     AEffect& effect = instance->effect;
     effect.magic = kEffectMagic;
     effect.dispatcher = &Dispatcher;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,15 +72,20 @@ struct CTestHost
 {
     Orrin::Audio::VSTHost::CVSTHostParamsAdapter* params = nullptr;
     Orrin::Audio::VSTHost::CVSTEditorAdapter* editor = nullptr;
-    // Every opcode the callback received, in order.
+    // Every opcode the callback received, in order; the plug-in may call
+    // from several threads.
     std::vector<int32_t> calls;
+    std::mutex callsLock;
 };
 
 inline intptr_t TestHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
 {
     auto* host = effect ? reinterpret_cast<CTestHost*>(effect->resvd1) : nullptr;
     if (host)
+    {
+        const std::lock_guard<std::mutex> guard(host->callsLock);
         host->calls.push_back(opcode);
+    }
     auto* params = host ? host->params : nullptr;
     auto* editor = host ? host->editor : nullptr;
     const bool isParam = params && index >= 0 && index < params->GetCount();
