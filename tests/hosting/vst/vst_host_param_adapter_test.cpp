@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/comma_locale.h"
 #include "tests/hosting/vst/vst2_test_host.h"
 
 using namespace VST2TestPlugin;
@@ -205,6 +206,29 @@ TEST_F(VSTHostParamAdapterTest, TextsThePluginDoesNotConvertAreReadAsPercentages
             EXPECT_FLOAT_EQ(set[0].parameter, c.expected) << c.text;
         }
     }
+}
+
+TEST_F(VSTHostParamAdapterTest, NumbersAreReadAndShownWithAPointWhateverTheThreadsLocale)
+{
+    Orrin::Testing::CCommaLocaleScope comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    Control().initialValues[0] = 0.25f;
+    Control().vendorDisplay.answer = CVSTParamInfoAdapter::kExtensionAnswer;
+    Control().vendorDisplay.text.Set("1.5 dB");
+    Control().vendorParse.answer = CVSTParamInfoAdapter::kExtensionAnswer;
+    Control().vendorParse.text.Set("0.25");
+    Make();
+    EXPECT_EQ(TakeText(Param(0).GetValueAsText()), "25");
+    Param(0).SetValueFromText("37.5");
+    const auto set = CallsOf(Control(), CallKind::SetParameter);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_FLOAT_EQ(set[0].parameter, 0.375f);
+
+    Param(1).SetUseCockosExtensions(true);
+    double value = -1.0;
+    EXPECT_TRUE(Param(1).GetInfoAdapter().TextToValue("x", value));
+    EXPECT_DOUBLE_EQ(value, 0.25);
 }
 
 TEST_F(VSTHostParamAdapterTest, ATextThePluginTakesEndsThere)
