@@ -1,0 +1,343 @@
+// The VST 2 test plug-in: a module that answers what its control block says
+// and logs every call both ways. Built once per bundle name; each built copy
+// has a block of its own, shared by that copy's instances.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "tests/hosting/plugins/vst2_test_plugin_control.h"
+
+#ifndef ORRIN_TEST_PLUGIN_NAME
+#define ORRIN_TEST_PLUGIN_NAME "TestPlugin"
+#endif
+
+#define TEST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace VST2TestPlugin {
+namespace {
+
+struct CInstance
+{
+    AEffect effect;
+    audioMasterCallback host;
+    int32_t number;
+    // The host and the plug-in's own threads move parameters at once.
+    std::atomic<float> values[kMaxParams];
+    // What effEditGetRect hands out; lives as long as the instance.
+    ERect rect;
+};
+
+CControl g_control;
+std::mutex g_logLock;
+
+CInstance* InstanceOf(AEffect* effect)
+{
+    return effect ? static_cast<CInstance*>(effect->object) : nullptr;
+}
+
+int32_t NumberOf(AEffect* effect)
+{
+    CInstance* instance = InstanceOf(effect);
+    return instance ? instance->number : 0;
+}
+
+// The index of the new entry, or -1 when the log is full.
+int Log(CallKind kind, AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt,
+        const char* text = nullptr)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    if (g_control.logCount >= kMaxLogEntries)
+    {
+        ++g_control.logOverflow;
+        return -1;
+    }
+    const int at = g_control.logCount++;
+    CCall& call = g_control.log[at];
+    call = CCall{};
+    call.kind = kind;
+    call.instance = NumberOf(effect);
+    call.opcode = opcode;
+    call.index = index;
+    call.value = value;
+    call.pointer = reinterpret_cast<intptr_t>(ptr);
+    call.opt = opt;
+    if (text)
+        std::memcpy(call.text, text, strnlen(text, kLoggedTextCapacity - 1));
+    return at;
+}
+
+void SetAnswer(int at, intptr_t answer)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    if (at >= 0)
+        g_control.log[at].answer = answer;
+}
+
+void SetParameterOf(int at, float parameter)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    if (at >= 0)
+        g_control.log[at].parameter = parameter;
+}
+
+void Write(const CText& text, void* ptr)
+{
+    if (!ptr)
+        return;
+    if (text.length < 0)
+        std::memcpy(ptr, text.bytes, std::strlen(text.bytes) + 1);
+    else
+        std::memcpy(ptr, text.bytes, static_cast<size_t>(text.length));
+}
+
+bool IsParam(AEffect* effect, int32_t index)
+{
+    return index >= 0 && index < std::min(effect->numParams, kMaxParams);
+}
+
+// The dispatcher opcodes whose pointer brings a text in.
+const char* TextPassedIn(int32_t opcode, int32_t index, void* ptr)
+{
+    if (!ptr)
+        return nullptr;
+    switch (opcode)
+    {
+    case effSetProgramName:
+    case effString2Parameter:
+    case effCanDo:
+        return static_cast<const char*>(ptr);
+    case effVendorSpecific:
+        return index == effString2Parameter ? static_cast<const char*>(ptr) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+intptr_t CallHost(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    CInstance* instance = InstanceOf(effect);
+    const int at = Log(CallKind::HostCall, effect, opcode, index, value, ptr, opt,
+                       opcode == audioMasterCanDo && ptr ? static_cast<const char*>(ptr) : nullptr);
+    const intptr_t answer = instance && instance->host ? instance->host(effect, opcode, index, value, ptr, opt) : 0;
+    SetAnswer(at, answer);
+    return answer;
+}
+
+void RunTriggers(AEffect* effect, int32_t opcode)
+{
+    for (CHostCallTrigger& trigger : g_control.triggers)
+    {
+        if (!trigger.active || trigger.trigger != opcode)
+            continue;
+        const CHostCallTrigger call = trigger;
+        if (trigger.once)
+            trigger.active = false;
+        CallHost(effect, call.opcode, call.index, call.value, call.text[0] ? const_cast<char*>(call.text) : nullptr,
+                 call.opt);
+    }
+}
+
+intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr)
+{
+    CInstance* instance = InstanceOf(effect);
+    switch (opcode)
+    {
+    case effGetParamName:
+        if (IsParam(effect, index))
+            Write(g_control.paramNames[index], ptr);
+        return 0;
+    case effGetParamLabel:
+        if (IsParam(effect, index))
+            Write(g_control.paramLabels[index], ptr);
+        return 0;
+    case effGetParamDisplay:
+        if (IsParam(effect, index))
+            Write(g_control.paramDisplays[index], ptr);
+        return 0;
+    case effString2Parameter:
+        return g_control.string2ParameterAnswer;
+    case effGetEffectName:
+        Write(g_control.effectName, ptr);
+        return 1;
+    case effGetVendorString:
+        Write(g_control.vendorString, ptr);
+        return 1;
+    case effGetProductString:
+        Write(g_control.productString, ptr);
+        return 1;
+    case effGetPlugCategory:
+        return g_control.plugCategory;
+    case effGetTailSize:
+        return g_control.tailSize;
+    case effCanDo:
+        if (ptr)
+            for (int i = 0; i < std::min(g_control.canDoCount, kMaxCanDoAnswers); ++i)
+                if (std::strcmp(g_control.canDo[i].text, static_cast<const char*>(ptr)) == 0)
+                    return g_control.canDo[i].answer;
+        return 0;
+    case effVendorSpecific:
+    {
+        const CVendorAnswer* answer = index == effGetParamDisplay   ? &g_control.vendorDisplay
+                                      : index == effString2Parameter ? &g_control.vendorParse
+                                                                     : nullptr;
+        if (!answer)
+            return 0;
+        if (answer->text.length != 0)
+            Write(answer->text, ptr);
+        return answer->answer;
+    }
+    case effEditGetRect:
+        if (!ptr || !g_control.hasRect)
+            return 0;
+        instance->rect = g_control.rect;
+        *static_cast<ERect**>(ptr) = &instance->rect;
+        return 1;
+    case effEditOpen:
+        return g_control.editOpenAnswer;
+    default:
+        (void)value;
+        return 0;
+    }
+}
+
+intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    const int at = Log(CallKind::Dispatcher, effect, opcode, index, value, ptr, opt, TextPassedIn(opcode, index, ptr));
+    if (opcode == effClose)
+    {
+        SetAnswer(at, 1);
+        delete InstanceOf(effect);
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        --g_control.instancesAlive;
+        return 1;
+    }
+    RunTriggers(effect, opcode);
+    const intptr_t answer = Answer(effect, opcode, index, value, ptr);
+    SetAnswer(at, answer);
+    return answer;
+}
+
+void SetParameter(AEffect* effect, int32_t index, float parameter)
+{
+    const int at = Log(CallKind::SetParameter, effect, 0, index, 0, nullptr, 0.0f);
+    SetParameterOf(at, parameter);
+    if (IsParam(effect, index))
+        InstanceOf(effect)->values[index].store(parameter);
+}
+
+float GetParameter(AEffect* effect, int32_t index)
+{
+    const float parameter = IsParam(effect, index) ? InstanceOf(effect)->values[index].load() : 0.0f;
+    const int at = Log(CallKind::GetParameter, effect, 0, index, 0, nullptr, 0.0f);
+    SetParameterOf(at, parameter);
+    return parameter;
+}
+
+// Passes each input to the output of the same number; outputs without an
+// input are silent.
+void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames)
+{
+    Log(CallKind::ProcessReplacing, effect, 0, 0, sampleFrames, nullptr, 0.0f);
+    for (int32_t j = 0; j < effect->numOutputs; ++j)
+    {
+        if (!outputs || !outputs[j])
+            continue;
+        if (j < effect->numInputs && inputs && inputs[j])
+            std::memmove(outputs[j], inputs[j], sizeof(float) * static_cast<size_t>(std::max(sampleFrames, 0)));
+        else
+            std::fill(outputs[j], outputs[j] + std::max(sampleFrames, 0), 0.0f);
+    }
+}
+
+void Automate(AEffect* effect, int32_t index, float value)
+{
+    if (IsParam(effect, index))
+        InstanceOf(effect)->values[index].store(value);
+    CallHost(effect, audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void ClearLog()
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    g_control.logCount = 0;
+    g_control.logOverflow = 0;
+}
+
+void Reset()
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    const int32_t alive = g_control.instancesAlive;
+    std::memset(static_cast<void*>(&g_control), 0, sizeof(g_control));
+    g_control.instancesAlive = alive;
+    g_control.numInputs = 2;
+    g_control.numOutputs = 2;
+    g_control.flags = effFlagsCanReplacing;
+    g_control.version = 1;
+    const char* name = ORRIN_TEST_PLUGIN_NAME;
+    for (int i = 0; i < 4 && name[i]; ++i)
+        g_control.uniqueID = (g_control.uniqueID << 8) | static_cast<unsigned char>(name[i]);
+    g_control.effectName.Set(name);
+    g_control.vendorString.Set("Orrin Tests");
+    g_control.productString.Set(name);
+    g_control.plugCategory = kPlugCategEffect;
+    for (int i = 0; i < kMaxParams; ++i)
+    {
+        g_control.paramNames[i].Set("");
+        g_control.paramLabels[i].Set("");
+        g_control.paramDisplays[i].Set("");
+    }
+    g_control.reset = &Reset;
+    g_control.clearLog = &ClearLog;
+    g_control.callHost = &CallHost;
+    g_control.automate = &Automate;
+}
+
+const struct CInitializer
+{
+    CInitializer() { Reset(); }
+} g_initializer;
+
+} // namespace
+} // namespace VST2TestPlugin
+
+TEST_PLUGIN_EXPORT VST2TestPlugin::CControl* VST2TestPluginControl()
+{
+    return &VST2TestPlugin::g_control;
+}
+
+TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    using namespace VST2TestPlugin;
+    if (g_control.refuseEntry)
+        return nullptr;
+    auto* instance = new (std::nothrow) CInstance{};
+    if (!instance)
+        return nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        instance->number = ++g_control.instancesMade;
+        ++g_control.instancesAlive;
+    }
+    instance->host = host;
+    for (int i = 0; i < kMaxParams; ++i)
+        instance->values[i].store(g_control.initialValues[i]);
+    AEffect& effect = instance->effect;
+    effect.magic = kEffectMagic;
+    effect.dispatcher = &Dispatcher;
+    effect.setParameter = &SetParameter;
+    effect.getParameter = &GetParameter;
+    effect.numPrograms = g_control.numPrograms;
+    effect.numParams = std::clamp(g_control.numParams, 0, kMaxParams);
+    effect.numInputs = g_control.numInputs;
+    effect.numOutputs = g_control.numOutputs;
+    effect.flags = g_control.flags;
+    effect.initialDelay = g_control.initialDelay;
+    effect.ioRatio = 1.0f;
+    effect.object = instance;
+    effect.uniqueID = g_control.uniqueID;
+    effect.version = g_control.version;
+    effect.processReplacing = &ProcessReplacing;
+    return &effect;
+}

@@ -1,0 +1,202 @@
+// The control block of the VST 2 test plug-in, shared by the module and the
+// tests that load it. A module exports two functions: "VSTPluginMain", the
+// plug-in's entry, and "VST2TestPluginControl", which answers the one block
+// every instance of that module copy reads its answers from and logs its
+// calls into, both ways: the host's calls into the plug-in and the plug-in's
+// calls to the host.
+//
+// The block is plain data so that it reads the same on both sides of the
+// module boundary. Tests set the answers before they make an instance (the
+// instance record's fields are read once, by the entry) or before the call
+// that reads them. Instances keep their parameter values of their own,
+// starting from the block's initial values.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/vst2/vst2_interface.h"
+
+namespace VST2TestPlugin {
+
+inline constexpr int kMaxParams = 16;
+inline constexpr int kMaxCanDoAnswers = 16;
+inline constexpr int kMaxTriggers = 8;
+inline constexpr int kMaxLogEntries = 4096;
+inline constexpr int kTextCapacity = 320;
+inline constexpr int kLoggedTextCapacity = 320;
+
+// A text the plug-in writes into a buffer of the host: with length -1 the C
+// text and its terminator; otherwise exactly `length` bytes, terminator or
+// not, so a test can make the plug-in fill a buffer to its last byte.
+struct CText
+{
+    char bytes[kTextCapacity];
+    int32_t length;
+
+    void Set(const char* text)
+    {
+        std::strncpy(bytes, text, kTextCapacity - 1);
+        bytes[kTextCapacity - 1] = 0;
+        length = -1;
+    }
+    void SetBytes(const void* data, int32_t count)
+    {
+        if (count < 0 || count > kTextCapacity)
+            count = kTextCapacity;
+        std::memcpy(bytes, data, static_cast<size_t>(count));
+        length = count;
+    }
+};
+
+struct CCanDoAnswer
+{
+    char text[64];
+    intptr_t answer;
+};
+
+struct CVendorAnswer
+{
+    intptr_t answer;
+    // Written into the buffer only when set (length not 0).
+    CText text;
+};
+
+// When the dispatcher receives `trigger`, the plug-in calls its host with the
+// rest before it answers; `text`, when not empty, goes as the pointer.
+struct CHostCallTrigger
+{
+    int32_t trigger;
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    float opt;
+    char text[64];
+    // Fires once, then clears itself; otherwise on every such call.
+    bool once;
+    bool active;
+};
+
+enum class CallKind : int32_t
+{
+    // The host's calls into the plug-in.
+    Dispatcher,
+    SetParameter,
+    GetParameter,
+    ProcessReplacing,
+    // The plug-in's calls to its host.
+    HostCall,
+};
+
+struct CCall
+{
+    CallKind kind;
+    // The instance's number, from 1 in the order the entry made them.
+    int32_t instance;
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    // The pointer argument as a number (the editor's parent view, say).
+    intptr_t pointer;
+    float opt;
+    // setParameter's value, getParameter's answer.
+    float parameter;
+    intptr_t answer;
+    // The text passed by pointer when the call passes one in (canDo texts,
+    // effString2Parameter, effSetProgramName, the extension texts), cut short.
+    char text[kLoggedTextCapacity];
+};
+
+struct CControl
+{
+    // The instance record, read by the entry.
+    int32_t numPrograms;
+    int32_t numParams;
+    int32_t numInputs;
+    int32_t numOutputs;
+    int32_t flags;
+    int32_t uniqueID;
+    int32_t version;
+    int32_t initialDelay;
+    // The entry answers null.
+    bool refuseEntry;
+
+    // Parameters: each instance's values start from these.
+    float initialValues[kMaxParams];
+    CText paramNames[kMaxParams];
+    CText paramLabels[kMaxParams];
+    CText paramDisplays[kMaxParams];
+    intptr_t string2ParameterAnswer;
+
+    CText effectName;
+    CText vendorString;
+    CText productString;
+    int32_t plugCategory;
+    int32_t tailSize;
+
+    // effCanDo: a text missing from the table answers 0.
+    CCanDoAnswer canDo[kMaxCanDoAnswers];
+    int32_t canDoCount;
+    // effVendorSpecific with index effGetParamDisplay and effString2Parameter;
+    // any other index answers 0.
+    CVendorAnswer vendorDisplay;
+    CVendorAnswer vendorParse;
+
+    // The editor: effEditGetRect hands out `rect` when `hasRect`, else leaves
+    // the host's pointer null.
+    bool hasRect;
+    ERect rect;
+    intptr_t editOpenAnswer;
+
+    CHostCallTrigger triggers[kMaxTriggers];
+
+    // Made by the entry so far.
+    int32_t instancesMade;
+    int32_t instancesAlive;
+
+    CCall log[kMaxLogEntries];
+    int32_t logCount;
+    // Calls that found the log full.
+    int32_t logOverflow;
+
+    // The module's functions, set by the module.
+    // Back to the answers of a fresh module, with an empty log.
+    void (*reset)();
+    void (*clearLog)();
+    // The plug-in calls its host through the callback the instance was made
+    // with, as if on its own; the call is logged.
+    intptr_t (*callHost)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+    // The plug-in moves its own parameter and tells the host
+    // (audioMasterAutomate with the value as opt).
+    void (*automate)(AEffect* effect, int32_t index, float value);
+
+    void AddCanDo(const char* text, intptr_t answer)
+    {
+        if (canDoCount >= kMaxCanDoAnswers)
+            return;
+        std::strncpy(canDo[canDoCount].text, text, sizeof(canDo[canDoCount].text) - 1);
+        canDo[canDoCount].answer = answer;
+        ++canDoCount;
+    }
+    void AddTrigger(int32_t trigger, int32_t opcode, int32_t index, intptr_t value, bool once = false,
+                    const char* text = "")
+    {
+        for (CHostCallTrigger& t : triggers)
+            if (!t.active)
+            {
+                t = CHostCallTrigger{};
+                t.trigger = trigger;
+                t.opcode = opcode;
+                t.index = index;
+                t.value = value;
+                std::strncpy(t.text, text, sizeof(t.text) - 1);
+                t.once = once;
+                t.active = true;
+                return;
+            }
+    }
+};
+
+using ControlProc = CControl* (*)();
+
+} // namespace VST2TestPlugin
