@@ -32,6 +32,10 @@ class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
 
+namespace Orrin::GUI::Widgets {
+class CTextEditBoxBase;
+} // namespace Orrin::GUI::Widgets
+
 namespace Orrin::Graphics {
 class CTextDrawer;
 } // namespace Orrin::Graphics
@@ -141,6 +145,7 @@ public:
     // and the three components of a colour under `base`. False when an
     // object or its attributes were refused.
     bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
+    bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
     // The display scale of the window the element will show in.
