@@ -91,7 +91,8 @@ TEST_F(InheritedTextTest, TheScalingSizesTheElementsFontButIsNotInherited)
     // A reset starts from the default size already scaled, then scales again.
     ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"scaling", "2"}, {"text_color", "#102030"}}), true));
     EXPECT_EQ(Size(), Graphics::GetDefaultFontDescription().GetSize() * 4);
-    EXPECT_EQ(handler.GetTextColor(), 0x102030u);
+    // Red in the lowest byte, as the platform packs its system colours.
+    EXPECT_EQ(handler.GetTextColor(), 0x302010u);
     ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"text_color", "102030"}}), true));
     EXPECT_EQ(handler.GetTextColor(), GUI::GetSystemColor(0));
     EXPECT_EQ(handler.GetFont().GetDescription().GetWeight(), 400);
