@@ -73,6 +73,8 @@ public:
     void SetOpen(bool open);
     bool GetOwnOpenFlag() const { return m_open; }
     int GetCaptureCount() const { return m_captureCount; }
+    size_t GetNativeWidgetCount() const { return m_nativeWidgets.size(); }
+    size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     // Close commands, native widgets destroyed, close listeners.
     void RunCloseActions();
     // Empties everything a load built; the model is cleared too.
