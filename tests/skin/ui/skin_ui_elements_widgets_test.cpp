@@ -22,6 +22,7 @@
 #include "gui/macos/light_widget_adapter.h"
 #include "gui/macos/text_edit_box_base.h"
 #include "datamodel/objects/capture_text.h"
+#include "gui/native_conversions.h"
 #include "skin/skin_parser.h"
 #include "skin/ui/gui_skin_data.h"
 #include "skin/ui/open_widget_command.h"
@@ -473,6 +474,177 @@ TEST_F(WidgetAttributesTest, OpenCommandsGoToTheInnermostContainerAndStackInFile
     nativeParent.Destroy();
     objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
     objc_release(window);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+namespace Orrin::AppEngine {
+namespace {
+
+class WidgetImageTest : public WidgetAttributesTest
+{
+protected:
+    struct SLoaded
+    {
+        std::unique_ptr<Graphics::ISharedImageResource> image;
+        std::unique_ptr<Graphics::ISharedImageResource> mouseMask;
+    };
+    SLoaded Load(const Containers::CNamedAttributes& attributes, std::vector<const char*> parts)
+    {
+        Graphics::ISharedImageResource* image = nullptr;
+        Graphics::ISharedImageResource* mouseMask = nullptr;
+        handler.LoadWidgetImage(attributes, parts, image, mouseMask);
+        return {std::unique_ptr<Graphics::ISharedImageResource>(image),
+                std::unique_ptr<Graphics::ISharedImageResource>(mouseMask)};
+    }
+};
+
+TEST_F(WidgetImageTest, AStateImageFallsBackToTheBaseImage)
+{
+    WritePNG(File("knob.png"), 10, 10, false);
+    SLoaded hover = Load(Attributes({{"image", "knob.png"}}), {"image", "_hover"});
+    ASSERT_NE(hover.image, nullptr);
+    EXPECT_EQ(hover.image->GetSize(), Core::C2DSize(10, 10));
+    WritePNG(File("dial.png"), 10, 10, false);
+    WritePNG(File("dial_hover.png"), 20, 20, false);
+    hover = Load(Attributes({{"image", "dial.png"}}), {"image", "_hover"});
+    ASSERT_NE(hover.image, nullptr);
+    EXPECT_EQ(hover.image->GetSize(), Core::C2DSize(20, 20));
+
+    // Without ".", every state is the same file.
+    WritePNG(File("plain"), 12, 12, false);
+    std::unique_ptr<char[]> state(parser.FindStateFileAttribute(Attributes({{"image", "plain"}}), {"image", "_hover"}));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(std::string(state.get()), File("plain"));
+}
+
+TEST_F(WidgetImageTest, MasksAndMouseMasks)
+{
+    WritePNG(File("knob.png"), 10, 10, false);
+    WritePNG(File("knob_mask.png"), 10, 10, false);
+    WritePNG(File("shade.png"), 10, 10, true);
+    WritePNG(File("other.bmp"), 10, 10, false);
+    WritePNG(File("other_mask.png"), 10, 10, false);
+    WritePNG(File("own_mask.png"), 10, 10, false);
+
+    // A PNG beside knob_mask.png: the file is its mouse mask, not its mask.
+    SLoaded beside = Load(Attributes({{"image", "knob.png"}}), {"image"});
+    ASSERT_NE(beside.image, nullptr);
+    EXPECT_FALSE(beside.image->HasTransparency());
+    EXPECT_NE(beside.mouseMask, nullptr);
+
+    // Asked for, the mask is applied, and a masked image has transparency.
+    SLoaded masked = Load(Attributes({{"image", "knob.png"}, {"ignore_mask_file", "false"}}), {"image"});
+    ASSERT_NE(masked.image, nullptr);
+    EXPECT_TRUE(masked.image->HasTransparency());
+
+    // Another extension uses image_mask.
+    SLoaded other = Load(Attributes({{"image", "other.bmp"}, {"image_mask", "own_mask.png"}}), {"image"});
+    ASSERT_NE(other.image, nullptr);
+    EXPECT_TRUE(other.image->HasTransparency());
+
+    // An opaque mouse mask wins over a mouse mask file.
+    SLoaded opaque = Load(Attributes({{"image", "knob.png"}, {"opaque_mouse_mask", "true"},
+                                      {"image_mouse_mask", "own_mask.png"}}),
+                          {"image"});
+    ASSERT_NE(opaque.image, nullptr);
+    EXPECT_EQ(opaque.mouseMask, nullptr);
+
+    // A translucent PNG without mask files takes its alpha as mouse mask;
+    // an opaque one without any gets none.
+    EXPECT_NE(Load(Attributes({{"image", "shade.png"}}), {"image"}).mouseMask, nullptr);
+    EXPECT_EQ(Load(Attributes({{"image", "own_mask.png"}}), {"image"}).mouseMask, nullptr);
+    EXPECT_EQ(Load(Attributes({{"image", "knob.png"}, {"ignore_mask_files", "1"}}), {"image"}).mouseMask, nullptr);
+    EXPECT_EQ(Load(Attributes({}), {"image"}).image, nullptr);
+    // A scaling the cache cannot draw at is the skin's own.
+    SLoaded nan = Load(Attributes({{"image", "knob.png"}, {"image_scaling", "nan"}}), {"image"});
+    ASSERT_NE(nan.image, nullptr);
+    EXPECT_EQ(nan.image->GetSize(), Core::C2DSize(10, 10));
+}
+
+TEST_F(WidgetAttributesTest, StateObjectsArePublishedOnlyWhenReferredTo)
+{
+    Require({"w.enabled", "w.focus", "w.opacity", "w.enabled.x"});
+    EnterLightParent();
+    auto* widget = new CTestLightWidget;
+    ASSERT_TRUE(handler.AddWidget(*widget, Attributes({{"id", "w"}, {"opacity", "40%"}, {"enabled.comment", "c"}}),
+                                  false, false, true, true, true));
+    handler.PopContainer();
+
+    DataModel::ICaptureParam* enabled = Param("w.enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_DOUBLE_EQ(enabled->GetValue(), 1.0);
+    enabled->SetValue(0.0);
+    EXPECT_FALSE(widget->IsEnabled());
+    EXPECT_EQ(Param("w.mouse_over"), nullptr);
+
+    DataModel::ICaptureParam* opacity = Param("w.opacity");
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_NEAR(opacity->GetInfo().GetDefault(), 0.4, 1e-6);
+    opacity->SetValue(0.8);
+    EXPECT_FLOAT_EQ(widget->GetOpacity(), 0.8f);
+
+    DataModel::ICaptureParam* focus = Param("w.focus");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_DOUBLE_EQ(focus->GetValue(), 0.0);
+    // Without a host there is no focus to take; the write still reaches the
+    // widget, which answers for itself.
+    focus->SetValue(1.0);
+    EXPECT_EQ(focus->GetValue(), widget->HasFocus() ? 1.0 : 0.0);
+}
+
+TEST_F(WidgetAttributesTest, ARefusedObjectStopsTheRestAndFailsTheElementButTheWidgetStays)
+{
+    Require({"w.mouse_over", "w.focus", "w.opacity"});
+    // The name is taken already: the model refuses it.
+    auto* taken = new DataModel::Objects::CCaptureParam;
+    ISkinModel::TPlain<double, ISkinModel::ParamInfo>* registered = taken;
+    ASSERT_TRUE(Model().AddParam("w.focus", registered, nullptr, 1));
+    EnterLightParent();
+    auto* widget = new CTestLightWidget;
+    EXPECT_FALSE(handler.AddWidget(*widget, Attributes({{"id", "w"}}), false, false, true, true, true));
+    handler.PopContainer();
+    EXPECT_EQ(widget->GetContainer(), &lightParent);
+    EXPECT_NE(Model().GetAllObjects()->Find("w.mouse_over"), nullptr);
+    EXPECT_EQ(Param("w.opacity"), nullptr);
+}
+
+TEST_F(WidgetAttributesTest, AnEditBoxTakesTheTextContextAndIsPlacedNatively)
+{
+    Require({"e.font_size"});
+    EnterLightParent();
+    ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"text_color", "#102030"}, {"font_size", "20"}}), false));
+    DataModel::CCaptureText text;
+    auto* box = new GUI::Widgets::CTextEditBoxBase(&text);
+    const auto attributes = Attributes({{"id", "e"}, {"background_color", "#ff0000"}, {"background_edit_color", "#00ff00"},
+                                        {"show_edges", "0"}, {"change_on_type", "1"}, {"width", "100"}});
+    ASSERT_TRUE(handler.ApplyTextEditBoxAttributes(*box, attributes));
+    EXPECT_EQ(box->GetTextColor(), GUI::RGBFromColor(Core::CColor(0x10, 0x20, 0x30)));
+    EXPECT_EQ(box->GetBackgroundColor(), GUI::RGBFromColor(Core::CColor(0xff, 0, 0)));
+    EXPECT_EQ(box->GetEditBackgroundColor(), GUI::RGBFromColor(Core::CColor(0, 0xff, 0)));
+    EXPECT_FALSE(box->IsBordered());
+    EXPECT_TRUE(box->IsChangeOnType());
+    EXPECT_EQ(box->GetFont()->GetDescription().GetSize(), 20);
+    // The natural height (23) is kept, the width given.
+    EXPECT_EQ(box->GetSize(), Core::C2DSize(100, 23));
+    EXPECT_EQ(handler.GetContainerLevel().nativeParent, box);
+    EXPECT_EQ(data.GetNativeWidgetCount(), 1u);
+    EXPECT_NE(Param("e.font_size"), nullptr);
+    handler.PopContainer();
+    handler.PopInheritedAttributes();
+
+    // Without colours the box keeps its own; edges show.
+    auto* plain = new GUI::Widgets::CTextEditBoxBase(&text);
+    const uint32_t background = plain->GetBackgroundColor();
+    ASSERT_TRUE(handler.ApplyTextEditBoxAttributes(*plain, Attributes({})));
+    EXPECT_EQ(plain->GetBackgroundColor(), background);
+    EXPECT_EQ(plain->GetEditBackgroundColor(), background);
+    EXPECT_TRUE(plain->IsBordered());
+    EXPECT_FALSE(plain->IsChangeOnType());
+    handler.PopContainer();
+    handler.Reset();
+    data.Clear();
 }
 
 } // namespace
