@@ -563,18 +563,33 @@ TEST_F(WidgetImageTest, MasksAndMouseMasks)
     EXPECT_EQ(nan.image->GetSize(), Core::C2DSize(10, 10));
 }
 
+// Records what the focus object asks of it.
+class CFocusRecordingWidget : public CTestLightWidget
+{
+public:
+    void SetFocus(bool focus) override
+    {
+        calls.push_back(focus);
+        CTestLightWidget::SetFocus(focus);
+    }
+    std::vector<bool> calls;
+};
+
 TEST_F(WidgetAttributesTest, StateObjectsArePublishedOnlyWhenReferredTo)
 {
-    Require({"w.enabled", "w.focus", "w.opacity", "w.enabled.x"});
+    Require({"w.enabled", "w.focus", "w.opacity"});
     EnterLightParent();
-    auto* widget = new CTestLightWidget;
-    ASSERT_TRUE(handler.AddWidget(*widget, Attributes({{"id", "w"}, {"opacity", "40%"}, {"enabled.comment", "c"}}),
+    auto* widget = new CFocusRecordingWidget;
+    ASSERT_TRUE(handler.AddWidget(*widget,
+                                  Attributes({{"id", "w"}, {"opacity", "40%"}, {"enabled.comment", "c"},
+                                              {"focus.comment", "f"}, {"mouse_over.comment", "m"}}),
                                   false, false, true, true, true));
     handler.PopContainer();
 
     DataModel::ICaptureParam* enabled = Param("w.enabled");
     ASSERT_NE(enabled, nullptr);
     EXPECT_DOUBLE_EQ(enabled->GetValue(), 1.0);
+    EXPECT_STREQ(enabled->GetInfo().GetDescription(), "c");
     enabled->SetValue(0.0);
     EXPECT_FALSE(widget->IsEnabled());
     EXPECT_EQ(Param("w.mouse_over"), nullptr);
@@ -588,9 +603,10 @@ TEST_F(WidgetAttributesTest, StateObjectsArePublishedOnlyWhenReferredTo)
     DataModel::ICaptureParam* focus = Param("w.focus");
     ASSERT_NE(focus, nullptr);
     EXPECT_DOUBLE_EQ(focus->GetValue(), 0.0);
-    // Without a host there is no focus to take; the write still reaches the
-    // widget, which answers for itself.
+    EXPECT_STREQ(focus->GetInfo().GetDescription(), "f");
     focus->SetValue(1.0);
+    focus->SetValue(0.0);
+    EXPECT_EQ(widget->calls, (std::vector<bool>{true, false}));
     EXPECT_EQ(focus->GetValue(), widget->HasFocus() ? 1.0 : 0.0);
 }
 
