@@ -232,3 +232,86 @@ INSTANTIATE_TEST_SUITE_P(Scales, SkinRootImageTest, ::testing::Values(1, 2));
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+#include "core/events/event_provider.h"
+#include "core/files/mem_message_log.h"
+#include "skin/skin_parser.h"
+#include "skin/ui/gui_skin_data.h"
+#include "tests/gui/light_widget_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+// A skin shown by a light widget alone, as a skin inside another skin is.
+class CLightOnlySkinWidget : public ISkinWidget
+{
+public:
+    explicit CLightOnlySkinWidget(ISkinUI& skinUI) : m_skinUI(skinUI) {}
+    GUI::IWidget* GetWidget() override { return nullptr; }
+    GUI::ILightWidget* GetRootLightWidget() override { return &root; }
+    void SetAuthor(const char*) override {}
+    void SetComment(const char*) override {}
+    void SetName(const char*) override {}
+    void SetLanguageVersion(const char*) override {}
+    void SetEngineVersion(const char*) override {}
+    void SetShowInfo(bool) override {}
+    void SetShowWarnings(bool) override {}
+    void SetShowMessages(bool) override {}
+    void SetLogFilePath(const char*) override {}
+    ISkinUI& GetSkinUI() override { return m_skinUI; }
+    const ISkinUI& GetSkinUIConst() const override { return m_skinUI; }
+    void SetRefreshPriority(int) override {}
+    bool IsOpen() const override { return false; }
+    Core::IEventProvider& GetOpenEvents() override { return m_events; }
+    void SetBackgroundGraphics(Graphics::I2DGraphics* graphics) override { background.reset(graphics); }
+    void SetWindowOpacity(double) override {}
+    double GetWindowOpacity() const override { return 1.0; }
+    void SetRightClickCommand(Core::ICommand*, bool) override {}
+    void SetRightClickAction(DataModel::Objects::IConstAction*) override {}
+    Core::ICommand* GetRightClickCommand() const override { return nullptr; }
+    Core::IEventProvider& GetWindowOpacityEvents() override { return m_events; }
+
+    GUI::Testing::CTestLightWidget root{Core::C2DSize(30, 20)};
+    std::unique_ptr<Graphics::I2DGraphics> background;
+
+private:
+    ISkinUI& m_skinUI;
+    Core::CEventProvider m_events;
+};
+
+TEST(SubSkinRootTest, ALightRootIsPlacedInTheEnclosingLightWidgetWithoutRegistration)
+{
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+    CLightOnlySkinWidget skin(data);
+    handler.SetSkinWidget(&skin);
+
+    GUI::Testing::CTestLightWidget enclosing(Core::C2DSize(200, 100));
+    Layout::CGroupLayoutCell cell(0, 0, 0, 0, 0, 1);
+    CElementContext context;
+    context.layoutParent = &cell;
+    context.containerLevel.lightParent = &enclosing;
+    handler.RestoreContext(context);
+
+    Containers::CNamedAttributes attributes;
+    attributes.SetValue("width", "40");
+    attributes.SetValue("height", "25");
+    ASSERT_TRUE(handler.StartSkin(attributes)) << log.GetCount();
+    EXPECT_FALSE(handler.IsTopLevel());
+    EXPECT_NE(dynamic_cast<Graphics::C2DEmptyGraphics*>(skin.background.get()), nullptr);
+    EXPECT_EQ(skin.root.GetSize(), Core::C2DSize(40, 25));
+    EXPECT_EQ(skin.root.GetContainer(), &enclosing);
+    EXPECT_EQ(handler.GetContainerLevel().lightParent, &skin.root);
+    // The sub-skin's widget owns its root, not the skin data.
+    EXPECT_EQ(data.GetLightWidgetCount(), 0u);
+    EXPECT_EQ(handler.GetRootContext().layoutParent, &cell);
+    handler.EndSkin();
+    enclosing.RemoveChild(&skin.root);
+    handler.ResetContexts();
+    data.Clear();
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
