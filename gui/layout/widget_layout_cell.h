@@ -11,6 +11,8 @@
 
 namespace Orrin::GUI {
 
+class ILightWidget;
+
 class CWidgetLayoutCell : public TWidgetCellBase<IWidget>
 {
 public:
@@ -29,6 +31,12 @@ public:
     // The widget's size becomes the cell's fixed size (skin "enable_resize").
     void SetSizeFollowsWidget(bool follows) { m_sizeFollowsWidget = follows; }
     bool GetSizeFollowsWidget() const { return m_sizeFollowsWidget; }
+    // The light widget that held the element when the widget was placed, and
+    // the flag its placement handed in; kept for the layout, not used here.
+    void SetLightParent(ILightWidget* parent) { m_lightParent = parent; }
+    ILightWidget* GetLightParent() const { return m_lightParent; }
+    void SetCellFlag(bool flag) { m_cellFlag = flag; }
+    bool GetCellFlag() const { return m_cellFlag; }
     void SetApplyPosition(bool apply) { m_applyPosition = apply; }
     void SetApplyVisibility(bool apply) { m_applyVisibility = apply; }
 
@@ -40,6 +48,8 @@ private:
     bool m_applyPosition = true;
     bool m_applyVisibility = true;
     void* m_owner = nullptr;
+    ILightWidget* m_lightParent = nullptr;
+    bool m_cellFlag = false;
 };
 
 } // namespace Orrin::GUI

@@ -35,7 +35,12 @@ public:
 
     TextValue* GetTextValue() { return m_value; }
     void SetChangeOnType(bool changeOnType) { m_changeOnType = changeOnType; }
+    bool IsChangeOnType() const { return m_changeOnType; }
     void SetBordered(bool bordered);
+    bool IsBordered() const { return m_bordered; }
+    uint32_t GetTextColor() const { return m_textColor; }
+    uint32_t GetBackgroundColor() const { return m_backgroundColor; }
+    uint32_t GetEditBackgroundColor() const { return m_editBackgroundColor; }
     // Colours are 24-bit RGB, red in the lowest byte; an unchanged colour
     // sends nothing.
     void SetTextColor(uint32_t rgb);

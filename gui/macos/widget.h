@@ -58,6 +58,11 @@ public:
     void* GetAttachedObject() const { return m_attachedObject; }
     // Before creation the graphics take the size too.
     void SetSize(const Core::C2DSize& size) override;
+    // How the view is buffered offscreen: 0 none, 1 card, 2 full. The view
+    // draws through the platform's own backing store here, so the mode is
+    // kept for the layer above and has no drawing effect.
+    void SetOffscreenType(int type) { m_offscreenType = type; }
+    int GetOffscreenType() const { return m_offscreenType; }
 
     Graphics::I2DDrawer* GetDrawer() override;
     Class CreateObjCClass(Class superclass, const char* className) override;
@@ -97,6 +102,7 @@ protected:
     void* m_attachedObject = nullptr;
     AttachedObjectRelease m_attachedObjectRelease = nullptr;
     int32_t m_nativeState = 1;
+    int32_t m_offscreenType = 1;
     bool m_buttonStateKnown = false;
 
 private:

@@ -66,6 +66,11 @@ public:
     // IWindowProc: the superclass's behaviour.
     void ProcessNativeEvent(INativeEvent& event) override { DefaultProc(event); }
 
+    // A high priority asks for redraws ahead of normal widgets; the view's
+    // redraws are not ordered here, so the flag is kept and readable only.
+    void SetRedrawPriority(bool high) { m_highRedrawPriority = high; }
+    bool IsRedrawPriorityHigh() const { return m_highRedrawPriority; }
+
     // Whether the calling thread is the one that made the view.
     bool IsWidgetThread() const { return m_threadInvoker.IsInvokerThread(); }
 
@@ -138,6 +143,7 @@ protected:
     bool m_shouldNotMoveWhileResize = false;
     bool m_displayPending = false;
     bool m_immediateRedraw = false;
+    bool m_highRedrawPriority = false;
     Core::TCommand<CWidgetBase> m_displayCommand;
     id m_currentWindow = nil;
     CWidgetRecursiveDrawer m_recursiveDrawer;

@@ -73,6 +73,10 @@ public:
     void SetOpen(bool open);
     bool GetOwnOpenFlag() const { return m_open; }
     int GetCaptureCount() const { return m_captureCount; }
+    size_t GetNativeWidgetCount() const { return m_nativeWidgets.size(); }
+    size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
+    size_t GetTopLevelCellCount() const { return m_topLevelCells.size(); }
+    Layout::ILayoutCell* GetTopLevelCell(size_t index) const { return m_topLevelCells[index].get(); }
     // Close commands, native widgets destroyed, close listeners.
     void RunCloseActions();
     // Empties everything a load built; the model is cleared too.

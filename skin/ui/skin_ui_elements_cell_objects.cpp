@@ -11,6 +11,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/objects/enum_to_text.h"
 #include "datamodel/values/param_value_to_text.h"
+#include "datamodel/wrappers/action_wrapper.h"
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/bitmap_conversions.h"
@@ -135,7 +136,7 @@ bool CSkinUIElementsHandler::PublishLayoutCellObjects(Layout::IGroupLayoutCell& 
     const double kMaxInt = double(INT_MAX);
     const Core::C2DSize minSize = cell.GetMinSize();
     const Core::C2DSize maxSize = cell.GetMaxSize();
-    return PublishProperties(
+    const bool published = PublishProperties(
         *this, attributes,
         {
             {"h_margin", "H Margin", kParamTypeInteger, Containers::GetDoubleAttribute(attributes, "min_h_margin", -100),
@@ -189,6 +190,27 @@ bool CSkinUIElementsHandler::PublishLayoutCellObjects(Layout::IGroupLayoutCell& 
              [c] { return double(c->GetOffset().y); },
              [c](double v) { c->SetOffset(Core::C2DVector(c->GetOffset().x, ToInt(v))); }},
         });
+    if (!published || m_skinUI == nullptr)
+        return published;
+    // A script batches a burst of changes to the cell between these two.
+    using CCellAction = TActionWrapper<Layout::ILayoutCell>;
+    const struct
+    {
+        const char* property;
+        CCellAction::ExecuteMethod method;
+    } actions[] = {
+        {"BeginLayoutChange", &Layout::ILayoutCell::BeginLayoutChange},
+        {"EndLayoutChange", &Layout::ILayoutCell::EndLayoutChange},
+    };
+    for (const auto& a : actions) {
+        const Core::CCharString id = GetSubObjectName(attributes, a.property);
+        if (id.IsEmpty())
+            continue;
+        IConstAction* action = new CCellAction(c, a.method);
+        if (!m_skinUI->GetSkinModel().AddAction(id.GetString(), action, m_modelFactory.GetRequiredObjects(), 1))
+            return false;
+    }
+    return true;
 }
 
 bool CSkinUIElementsHandler::PublishLayoutOptionsObjects(Layout::ILayoutOptions& options,

@@ -24,6 +24,11 @@
 #include "skin/ui/element_context.h"
 
 namespace Orrin::GUI {
+class CCursor;
+class CWidget;
+class IChildCreate;
+class ICreatableWidget;
+class IWidgetBase;
 class CLightWidgetLayoutCell;
 class CMenuBase;
 class CWidgetLayoutCell;
@@ -32,8 +37,15 @@ class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
 
+namespace Orrin::GUI::Widgets {
+class CTextEditBoxBase;
+} // namespace Orrin::GUI::Widgets
+
 namespace Orrin::Graphics {
 class CTextDrawer;
+class I2DGraphics;
+class I2DSize;
+class ISharedImageResource;
 } // namespace Orrin::Graphics
 
 namespace Orrin::Layout {
@@ -141,6 +153,7 @@ public:
     // and the three components of a colour under `base`. False when an
     // object or its attributes were refused.
     bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
+    bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
     // The display scale of the window the element will show in.
@@ -191,6 +204,51 @@ public:
     bool PublishCellVisibility(std::function<bool()> get, std::function<void(bool)> set, const CAttributes& attributes);
     // True at once for null options.
     bool ApplyLayoutOptionsAttributes(Layout::ILayoutOptions* options, const CAttributes& attributes);
+
+    // Where a widget lives and the attributes every widget shares. A light
+    // widget goes into the light parent of the current level when the skin
+    // is in light mode and the element is no system widget; otherwise it
+    // gets a native host of its own. Each pushes the container level of the
+    // element's children, popped by the element's end handler. False when
+    // the layout cell could not be made or a published object was refused;
+    // the widget stays placed either way.
+    bool AddWidget(GUI::ILightWidget& widget, const CAttributes& attributes, bool interactive, bool fit,
+                   bool naturalWidth, bool naturalHeight, bool registerWidget);
+    // "width" and "height" in unscaled pixels; the native form scales the
+    // natural size of a dimension not given.
+    void ApplySizeAttributes(Graphics::I2DSize& widget, const CAttributes& attributes);
+    void ApplyNativeSizeAttributes(Graphics::I2DSize& widget, const CAttributes& attributes);
+    bool ApplyNativeWidgetAttributes(GUI::CWidget& widget, const CAttributes& attributes, bool interactive);
+    // A native widget no light widget stands for; `create` queues its
+    // opening unless it has a view already.
+    bool AddNativeWidget(GUI::CWidget& widget, const CAttributes& attributes, bool fit, bool naturalWidth,
+                         bool naturalHeight, bool create, bool cellFlag);
+    bool ApplyCommonWidgetAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes, bool interactive,
+                                     Graphics::I2DGraphics* dragImage);
+    // The cursor "cursor" names, owned by the caller; null for none or one
+    // that cannot be made (a warning says why).
+    GUI::CCursor* CreateCursor(const CAttributes& attributes);
+    // The compositing operator of a "blend_mode" name; 2 (source over) for
+    // any other text.
+    static int BlendModeFromName(const char* text);
+    // The element's image, with its mask file applied, and its mouse mask;
+    // each null when there is none, owned by the caller.
+    void LoadWidgetImage(const CAttributes& attributes, const std::vector<const char*>& imageAttributeNames,
+                         Graphics::ISharedImageResource*& image, Graphics::ISharedImageResource*& mouseMask);
+    // Colours, border, typing behaviour, font, placement and font objects of a
+    // native edit box.
+    bool ApplyTextEditBoxAttributes(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes);
+    // Deferred openings into the current open list, in the innermost
+    // container of the element; nothing without a container or while the
+    // model is built without deferred opening.
+    void QueueOpenWidget(GUI::ICreatableWidget& widget);
+    void QueueOpenWindow(GUI::IChildCreate& object);
+    // Makes the host's layout cell, queues its opening when asked and it has
+    // no view yet, and pushes the level of the element's children.
+    bool AddNativeWidgetToLayout(GUI::CWidget& host, GUI::ILightWidget* lightWidget, const CAttributes& attributes,
+                                 bool fit, bool naturalWidth, bool naturalHeight, bool queueOpen, bool cellFlag);
+    // False when the skin's "light_mode" turned light widgets off.
+    bool IsLightMode() const { return m_root.lightWidgetsAllowed; }
 
     // End handlers that many elements share.
     bool EndWidgetElement();
@@ -271,6 +329,17 @@ private:
     void ApplyBackground(const CAttributes& attributes);
     Core::C2DSize ComputeSkinSize(const CAttributes& attributes) const;
     bool PublishSkinObjects(const CAttributes& attributes, double windowOpacity);
+    bool PlaceSkinRoot(const CAttributes& attributes, const Core::C2DSize& size);
+    // "<id>.mouse_over", "<id>.focus" and "<id>.opacity", in that order,
+    // stopping at the first refusal.
+    bool PublishWidgetStateObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    // What makes a widget a drag source or a drop target of model objects,
+    // and its input event objects: none are made yet, so each answers true.
+    bool ApplyDragSourceAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes,
+                                   Graphics::I2DGraphics* dragImage);
+    bool ApplyDropTargetAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    Graphics::I2DGraphics* CreateNativeDragImage(GUI::CWidget& widget, const CAttributes& attributes);
 
     Core::IMessageLog* m_log;
     CSkinParser* m_parser;

@@ -18,6 +18,9 @@
 #include "graphics/2d_empty_graphics.h"
 #include "graphics/bitmap_conversions.h"
 #include "graphics/color_drawer.h"
+#include "graphics/image_graphics.h"
+#include "graphics/shared_image_resource.h"
+#include "gui/macos/widget.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/light_widget.h"
 #include "gui/widget.h"
@@ -85,6 +88,8 @@ bool CSkinUIElementsHandler::StartSkin(const CAttributes& attributes)
 
     if (m_skinWidget == nullptr)
         return false;
+    if (attributes.GetValue("light_mode") != nullptr)
+        m_root.lightWidgetsAllowed = !Containers::IsAttributeFalse(attributes, "light_mode");
     ApplySkinInformation(attributes);
     if (const char* priority = attributes.GetValue("refresh_priority"))
         m_skinWidget->SetRefreshPriority(std::strcmp(priority, "normal") == 0 ? 1
@@ -96,10 +101,21 @@ bool CSkinUIElementsHandler::StartSkin(const CAttributes& attributes)
     const Core::C2DSize size = ComputeSkinSize(attributes);
     if (m_root.layoutParent != nullptr)
         m_root.layoutParent->EnableLayout(false, false);
-    if (GUI::IWidget* widget = m_skinWidget->GetWidget())
-        widget->SetSize(size);
-    else if (GUI::ILightWidget* root = m_skinWidget->GetRootLightWidget())
-        root->SetSize(size);
+    result = PlaceSkinRoot(attributes, size) && result;
+
+    // A top-level skin's content is laid out in the root's cell, which waits
+    // until the skin is built.
+    if (m_root.layoutParent == nullptr && !m_layoutParents.empty()) {
+        Layout::IGroupLayoutCell* cell = m_layoutParents.back();
+        cell->EnableLayout(false, false);
+        CElementContext context;
+        context.layoutParent = cell;
+        context.lightWidgetsAllowed = m_root.lightWidgetsAllowed;
+        RestoreContext(context);
+        // The root's placement pushed the level its content starts from; the
+        // fresh context's copy of it would outlive EndSkin.
+        m_insertionLevels.pop_back();
+    }
 
     double opacity = 1.0;
     const char* opacityText = attributes.GetValue("window.opacity");
@@ -160,9 +176,47 @@ void CSkinUIElementsHandler::ApplyRightClickAttribute(const CAttributes& attribu
         m_skinUI->AddDisconnectCommand(new CClearRightClickCommand(widget));
 }
 
+bool CSkinUIElementsHandler::PlaceSkinRoot(const CAttributes& attributes, const Core::C2DSize& size)
+{
+    GUI::ILightWidget* root = m_skinWidget->GetRootLightWidget();
+    if (GUI::IWidget* native = m_skinWidget->GetWidget()) {
+        native->SetSize(size);
+        auto* widget = dynamic_cast<GUI::CWidget*>(native);
+        if (widget == nullptr)
+            return false;
+        const bool applied = ApplyNativeWidgetAttributes(*widget, attributes, m_skinInteractive);
+        // The skin widget is open or opens with its host: nothing to queue.
+        const bool placed =
+            AddNativeWidgetToLayout(*widget, root, attributes, m_backgroundAdapts, true, true, false, true);
+        return applied && placed;
+    }
+    if (root == nullptr)
+        return false;
+    root->SetSize(size);
+    // A sub-skin's root belongs to the widget that shows it, not to its data.
+    return AddWidget(*root, attributes, m_skinInteractive, m_backgroundAdapts, true, true, false);
+}
+
 void CSkinUIElementsHandler::ApplyBackground(const CAttributes& attributes)
 {
-    // The background image is loaded through the widget image attributes.
+    Graphics::ISharedImageResource* image = nullptr;
+    Graphics::ISharedImageResource* mouseMask = nullptr;
+    LoadWidgetImage(attributes, {"background_image"}, image, mouseMask);
+    if (image != nullptr) {
+        auto* graphics = new Graphics::CImageGraphics;
+        graphics->SetImage(image, mouseMask);
+        const bool repeat = Containers::IsAttributeTrue(attributes, "repeat");
+        const bool stretch = Containers::IsAttributeTrue(attributes, "stretch");
+        if (repeat)
+            graphics->SetDrawMode(Graphics::CImageGraphics::kDrawRepeat);
+        if (stretch)
+            graphics->SetDrawMode(Graphics::CImageGraphics::kDrawStretch);
+        m_backgroundAdapts = repeat || stretch;
+        m_skinWidget->SetBackgroundGraphics(graphics);
+        return;
+    }
+    delete mouseMask;
+
     const char* colorText = attributes.GetValue("background_color");
     Graphics::I2DGraphics* background;
     if (!Core::IsEmptyString(colorText) || (!Containers::IsAttributeTrue(attributes, "transparent") && m_topLevel))

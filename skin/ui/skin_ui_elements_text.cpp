@@ -23,14 +23,16 @@
 namespace Orrin::AppEngine {
 namespace {
 
+// Text colours are kept packed as the platform packs its system colours, so
+// the root's system text colour and a skin's "#rrggbb" read the same way.
 uint32_t ToRGB(const Core::CColor& color)
 {
-    return (uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | uint32_t(color.b);
+    return GUI::RGBFromColor(color);
 }
 
 Core::CColor FromRGB(uint32_t rgb)
 {
-    return Core::CColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+    return GUI::ColorFromRGB(rgb);
 }
 
 // The integer a size text starts with ("+2", "-3", "150%"), saturated to the

@@ -12,6 +12,7 @@
 #include "graphics/bitmap_conversions.h"
 #include "graphics/font.h"
 #include "graphics/text_drawer.h"
+#include "gui/macos/text_edit_box_base.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 
@@ -84,6 +85,7 @@ void FontWrapper<T>::SetFace(const char* face)
 }
 
 template class FontWrapper<Graphics::CTextDrawer>;
+template class FontWrapper<GUI::Widgets::CTextEditBoxBase>;
 
 double CColorComponent::Get() const
 {
@@ -127,18 +129,22 @@ using TTextString = DataModel::TCaptureValueWrapper<Target, DataModel::Objects::
 
 } // namespace
 
-bool CSkinUIElementsHandler::ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes,
-                                               double scale)
+// The font objects of a drawer or of an edit box: the same objects over the
+// target's own font getter and setter.
+template <typename T>
+static bool ExposeFontObjectsOf(CSkinUIElementsHandler& handler, T& target, const Containers::IConstNamedAttributes& attributes,
+                                double scale)
 {
-    if (m_skinUI == nullptr)
+    if (handler.GetSkinUI() == nullptr)
         return true;
-    using CWrapper = FontWrapper<Graphics::CTextDrawer>;
-    ISkinModel& model = m_skinUI->GetSkinModel();
-    ISkinModelExposure* required = m_modelFactory.GetRequiredObjects();
+    using CWrapper = FontWrapper<T>;
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    ISkinModel& model = handler.GetSkinUI()->GetSkinModel();
+    ISkinModelExposure* required = factory.GetRequiredObjects();
     CWrapper* wrapper = nullptr;
     const auto getWrapper = [&] {
         if (wrapper == nullptr) {
-            wrapper = new CWrapper(&drawer, scale);
+            wrapper = new CWrapper(&target, scale);
             model.AddOwnedObject(wrapper);
         }
         return wrapper;
@@ -162,37 +168,49 @@ bool CSkinUIElementsHandler::ExposeFontObjects(Graphics::CTextDrawer& drawer, co
          &CWrapper::SetWeight, "Normal;Bold"},
     };
     for (const auto& p : params) {
-        const Core::CCharString id = GetSubObjectName(attributes, p.property);
+        const Core::CCharString id = handler.GetSubObjectName(attributes, p.property);
         if (id.IsEmpty())
             continue;
-        CWrapper* target = getWrapper();
-        auto* param = new TNumberParam<CWrapper>(target, p.get, p.set);
+        CWrapper* wrapped = getWrapper();
+        auto* param = new TNumberParam<CWrapper>(wrapped, p.get, p.set);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         info.SetName(p.name);
         info.SetType(p.type);
         info.SetMin(0.0);
         info.SetMax(p.max);
-        info.SetDefault((target->*p.get)());
+        info.SetDefault((wrapped->*p.get)());
         if (p.enumeration != nullptr)
             info.SetValueToText(new DataModel::Objects::CEnumToText(p.enumeration), true);
         else
             info.SetValueToText(new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"), true);
-        result = m_modelFactory.ApplySubParamAttributes(info, attributes, p.property) && result;
+        result = factory.ApplySubParamAttributes(info, attributes, p.property) && result;
         ISkinModel::TPlain<double, ISkinModel::ParamInfo>* registered = param;
         result = model.AddParam(id.GetString(), registered, required, 1) && result;
     }
-    const Core::CCharString faceId = GetSubObjectName(attributes, "font_face");
+    const Core::CCharString faceId = handler.GetSubObjectName(attributes, "font_face");
     if (!faceId.IsEmpty()) {
-        CWrapper* target = getWrapper();
-        auto* face = new TTextString<CWrapper>(target, &CWrapper::GetFace, &CWrapper::SetFace);
+        CWrapper* wrapped = getWrapper();
+        auto* face = new TTextString<CWrapper>(wrapped, &CWrapper::GetFace, &CWrapper::SetFace);
         DataModel::Objects::CStringInfo& info = face->GetWritableInfo();
         info.SetName("Font Name");
-        info.SetDefaultValue(target->GetFace());
-        result = m_modelFactory.ApplySubObjectMetadataAttributes(info, attributes, "font_face") && result;
+        info.SetDefaultValue(wrapped->GetFace());
+        result = factory.ApplySubObjectMetadataAttributes(info, attributes, "font_face") && result;
         ISkinModel::TPlain<const char*, ISkinModel::StringInfo>* registered = face;
         result = model.AddString(faceId.GetString(), registered, required, 1) && result;
     }
     return result;
+}
+
+bool CSkinUIElementsHandler::ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes,
+                                               double scale)
+{
+    return ExposeFontObjectsOf(*this, drawer, attributes, scale);
+}
+
+bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes,
+                                               double scale)
+{
+    return ExposeFontObjectsOf(*this, box, attributes, scale);
 }
 
 bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,

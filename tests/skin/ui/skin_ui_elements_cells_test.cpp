@@ -288,3 +288,61 @@ TEST_F(LayoutCellsTest, ACellPublishesOnlyWhatTheSkinRefersTo)
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+#include "datamodel/objects/action.h"
+#include "gui/layout/widget_layout_cell.h"
+#include "tests/gui/macos/native_widget_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+TEST_F(LayoutCellsTest, ACellPublishesActionsThatBatchItsLayoutChanges)
+{
+    ISkinModel& model = data.GetSkinModel();
+    model.GetRequiredObjects()->AddPattern("c.BeginLayoutChange");
+    model.GetRequiredObjects()->AddPattern("c.EndLayoutChange");
+    ASSERT_TRUE(handler.StartRow(Attributes({{"id", "c"}})));
+    Layout::CGroupLayoutCell* row = Current();
+    row->EnableLayout(true, false);
+    const auto find = [&](const char* id) {
+        return FindTypedObject<DataModel::Objects::IConstAction>(*model.GetAllObjects(), id, false);
+    };
+    DataModel::Objects::IConstAction* begin = find("c.BeginLayoutChange");
+    DataModel::Objects::IConstAction* end = find("c.EndLayoutChange");
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(end, nullptr);
+    begin->Execute();
+    EXPECT_FALSE(row->IsLayoutEnabled());
+    end->Execute();
+    EXPECT_TRUE(row->IsLayoutEnabled());
+    // Unbalanced ends from a script change nothing.
+    end->Execute();
+    EXPECT_TRUE(row->IsLayoutEnabled());
+    handler.EndGroupCell();
+}
+
+TEST_F(LayoutCellsTest, ANativeWidgetsCellTakesItsUnscaledSizeAndPublishesItsVisibility)
+{
+    data.SetZoom(2.0);
+    data.GetSkinModel().GetRequiredObjects()->AddPattern("n.visible");
+    GUI::Testing::CPlainWidget widget;
+    widget.SetSize(Core::C2DSize(120, 30));
+    const auto attributes = Attributes({{"id", "n"}});
+    ASSERT_TRUE(handler.PushInheritedAttributes(attributes, false));
+    GUI::CWidgetLayoutCell* cell = handler.CreateWidgetLayoutCell(widget, attributes, false, true, true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetOwnSize(), Core::C2DSize(60, 15));
+    auto* visible = FindTypedObject<DataModel::ICaptureParam>(*data.GetSkinModel().GetAllObjects(), "n.visible", false);
+    ASSERT_NE(visible, nullptr);
+    EXPECT_STREQ(visible->GetInfo().GetName(), "n.visible");
+    visible->SetValue(0.0);
+    EXPECT_FALSE(cell->IsWidgetVisible());
+    visible->SetValue(1.0);
+    EXPECT_TRUE(cell->IsWidgetVisible());
+    handler.EndWidgetElement();
+    handler.PopInheritedAttributes();
+    data.Clear();
+}
+
+} // namespace
+} // namespace Orrin::AppEngine

@@ -72,8 +72,9 @@ TEST_F(InheritedTextTest, ThePixelScaleFactorIsTheScalingTimesTheZoomAndABadForm
         EXPECT_EQ(handler.PushInheritedAttributes(attributes, false), c.ok);
         EXPECT_EQ(Variable("PIXEL_SCALE_FACTOR"), c.variable);
         EXPECT_EQ(log.GetCountOfType(Core::IMessageLog::kError), c.ok ? 0u : 1u);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(std::string(log.GetMessage(0).text.GetString()).find("is an invalid formula."), std::string::npos);
+        }
         handler.PopInheritedAttributes();
     }
 }
@@ -90,7 +91,8 @@ TEST_F(InheritedTextTest, TheScalingSizesTheElementsFontButIsNotInherited)
     // A reset starts from the default size already scaled, then scales again.
     ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"scaling", "2"}, {"text_color", "#102030"}}), true));
     EXPECT_EQ(Size(), Graphics::GetDefaultFontDescription().GetSize() * 4);
-    EXPECT_EQ(handler.GetTextColor(), 0x102030u);
+    // Red in the lowest byte, as the platform packs its system colours.
+    EXPECT_EQ(handler.GetTextColor(), 0x302010u);
     ASSERT_TRUE(handler.PushInheritedAttributes(Attributes({{"text_color", "102030"}}), true));
     EXPECT_EQ(handler.GetTextColor(), GUI::GetSystemColor(0));
     EXPECT_EQ(handler.GetFont().GetDescription().GetWeight(), 400);
@@ -213,8 +215,9 @@ TEST_F(InheritedTextTest, TheDrawerWrapsOnlyWithAWidthAndFillsOnlyWithABackgroun
         EXPECT_FALSE(heightFixed);
         const bool numericWidth = c.width != nullptr && std::string(c.width) == "80";
         EXPECT_EQ(widthFixed, numericWidth);
-        if (numericWidth)
+        if (numericWidth) {
             EXPECT_EQ(drawer.GetSize().width, 80);
+        }
     }
     // With no window and no native view, the skin data's scale holds.
     EXPECT_DOUBLE_EQ(handler.GetContainerBackingScaleFactor(), 2.0);
@@ -267,6 +270,76 @@ TEST_F(InheritedTextTest, FontAndColourObjectsArePublishedWhenReferredToAndSeeUn
     EXPECT_EQ(CColorComponent::ToByte(std::nan("")), 0);
     red->SetValue(0.5);
     EXPECT_FLOAT_EQ(float(red->GetValue()), 128.0f / 255.0f);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+#include "datamodel/objects/capture_text.h"
+#include "datamodel/values/string_info.h"
+#include "gui/macos/text_edit_box_base.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+// The style, weight and face of a drawer's and of an edit box's font, read
+// and written through the same objects.
+template <typename Target>
+void CheckStyleWeightAndFace(ISkinModel& model, const char* id, Target& target)
+{
+    const std::string prefix(id);
+    const auto param = [&](const char* property) {
+        return FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), (prefix + property).c_str(), false);
+    };
+    DataModel::ICaptureParam* style = param(".font_style");
+    DataModel::ICaptureParam* weight = param(".font_weight");
+    auto* face =
+        FindTypedObject<DataModel::ICaptureString>(*model.GetAllObjects(), (prefix + ".font_face").c_str(), false);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(weight, nullptr);
+    ASSERT_NE(face, nullptr);
+    EXPECT_DOUBLE_EQ(style->GetValue(), 1.0);
+    EXPECT_DOUBLE_EQ(weight->GetValue(), 1.0);
+    EXPECT_STREQ(face->GetValue(), "DejaVu Serif");
+    EXPECT_STREQ(face->GetInfo().GetName(), "Font Name");
+
+    style->SetValue(0.0);
+    weight->SetValue(0.0);
+    face->SetValue("DejaVu Sans Mono");
+    const Graphics::IFontDescription& description = target.GetFont()->GetDescription();
+    EXPECT_FALSE(description.IsItalic());
+    EXPECT_EQ(description.GetWeight(), 400);
+    EXPECT_STREQ(description.GetFaceName(), "DejaVu Sans Mono");
+    weight->SetValue(1.0);
+    EXPECT_EQ(target.GetFont()->GetDescription().GetWeight(), 700);
+}
+
+TEST_F(InheritedTextTest, FontStyleWeightAndFaceObjectsOfADrawerAndOfAnEditBox)
+{
+    ISkinModel& model = data.GetSkinModel();
+    for (const char* pattern : {"t.font_style", "t.font_weight", "t.font_face", "e.font_style", "e.font_weight",
+                                "e.font_face", "e.font_size"})
+        model.GetRequiredObjects()->AddPattern(pattern);
+    const auto styled = Attributes({{"font_style", "italic"}, {"font_weight", "bold"}, {"font_face", "DejaVu Serif"},
+                                    {"font_size", "14"}});
+    ASSERT_TRUE(handler.PushInheritedAttributes(styled, false));
+
+    Graphics::CTextDrawer drawer(nullptr, true);
+    ASSERT_TRUE(handler.ApplyTextAttributes(drawer, Attributes({{"id", "t"}})));
+    CheckStyleWeightAndFace(model, "t", drawer);
+
+    DataModel::CCaptureText text;
+    GUI::Widgets::CTextEditBoxBase box(&text);
+    box.SetFont(handler.GetFont());
+    ASSERT_TRUE(handler.ExposeFontObjects(box, Attributes({{"id", "e"}}), 2.0));
+    CheckStyleWeightAndFace(model, "e", box);
+    auto* size = FindTypedObject<DataModel::ICaptureParam>(*model.GetAllObjects(), "e.font_size", false);
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->GetValue(), 7.0);
+    size->SetValue(9.0);
+    EXPECT_EQ(box.GetFont()->GetDescription().GetSize(), 18);
+    handler.PopInheritedAttributes();
+    data.Clear();
 }
 
 } // namespace
