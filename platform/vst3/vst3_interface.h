@@ -185,8 +185,11 @@ public:
     virtual tresult getClassInfo2(int32 index, PClassInfo2* info) = 0;
 };
 
-// The exported entry of a module.
+// The entries a module exports: "GetPluginFactory", and on bundles
+// "bundleEntry" (with the bundle reference) and "bundleExit".
 using GetFactoryProc = IPluginFactory* (*)();
+using BundleEntryFunc = bool (*)(void* bundleRef);
+using BundleExitFunc = bool (*)();
 
 // ---- views -------------------------------------------------------------
 struct ViewRect

@@ -281,6 +281,19 @@ TEST_F(VST3HostParamsAdapterTest, AListenerSettingTheValueFiresNoSecondEvent)
     EXPECT_DOUBLE_EQ(m_controller.Sent()[1].second, (100.0 - 20.0) / 19980.0);
 }
 
+TEST_F(VST3HostParamsAdapterTest, AControllerReportingTheChangeBackFiresNoSecondEvent)
+{
+    MakeFrequency();
+    Build();
+    m_controller.onSetParamNormalized = [&](ParamID id, ParamValue value) { m_params->OnParamEdited(id, value); };
+    CNotifyCounter changed(Param(0).GetValueChangedEvent());
+    Param(0).SetValue(20000.0);
+    EXPECT_EQ(changed.count, 1);
+    Param(0).SetValueQuietly(20.0);
+    EXPECT_EQ(changed.count, 1);
+    EXPECT_DOUBLE_EQ(m_params->GetNormalizedValue(0), 0.0);
+}
+
 TEST_F(VST3HostParamsAdapterTest, SetValueQuietlySendsWithoutComparingOrFiring)
 {
     MakeFrequency();

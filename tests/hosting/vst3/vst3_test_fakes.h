@@ -151,11 +151,16 @@ public:
     }
     tresult setParamNormalized(ParamID id, ParamValue value) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sent.emplace_back(id, value);
-        sentThreads.push_back(std::this_thread::get_id());
-        if (CFakeParam* p = Find(id))
-            p->normalized = value;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            sent.emplace_back(id, value);
+            sentThreads.push_back(std::this_thread::get_id());
+            if (CFakeParam* p = Find(id))
+                p->normalized = value;
+        }
+        // As a plug-in that reports its own change back to the host.
+        if (onSetParamNormalized)
+            onSetParamNormalized(id, value);
         return kResultOk;
     }
     tresult setComponentHandler(IComponentHandler*) override { return kResultOk; }
@@ -180,6 +185,7 @@ public:
         sentThreads.clear();
     }
 
+    std::function<void(ParamID, ParamValue)> onSetParamNormalized;
     int infoCalls = 0;
     std::vector<std::pair<ParamID, double>> sent;
     std::vector<std::thread::id> sentThreads;
