@@ -83,8 +83,10 @@ bool CVST3HostParamAdapter::CVST3ParamInfoAdapter::TextToValue(const char* text,
     IEditController* controller = m_owner->GetController();
     if (!controller || !text)
         return false;
-    // The plug-in may write into the text it is given: it gets a copy.
+    // The plug-in gets a copy it may write into, with room for at least a
+    // String128, which plug-ins tend to take it for.
     std::u16string wide = UTF8ToUTF16(text);
+    wide.resize(std::max<size_t>(wide.size() + 1, 128), u'\0');
     ParamValue normalized = 0.0;
     const ParamID id = m_owner->GetID();
     if (controller->getParamValueByString(id, wide.data(), normalized) != kResultOk)

@@ -24,6 +24,9 @@
 
 namespace Orrin::Audio::VST3Host {
 
+// The audio thread reads the value array without a lock.
+static_assert(std::atomic<double>::is_always_lock_free);
+
 class CVST3HostParamsAdapter
     : public CoreUtilities::TDynamicCollection<
           CVST3HostParamAdapter, DataModel::ICaptureParam, Containers::IVector<DataModel::ICaptureParam>,
