@@ -17,6 +17,7 @@
 #include "core/containers/array.h"
 #include "core/containers/dynamic_vector.h"
 #include "core/containers/vector_adapters.h"
+#include "core/runtime/type_info.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Audio::DSP {
@@ -102,3 +103,14 @@ private:
 };
 
 } // namespace Orrin::Audio::DSP
+
+namespace Orrin::Runtime {
+
+template <>
+struct TTypeIdentity<Audio::DSP::CProcessorIOMap>
+{
+    static constexpr const char* kName = "CProcessorIOMap";
+    static constexpr const char* kGUID = "{9CBE95AB-0FFA-4D53-BDC3-E36467C9CCC0}";
+};
+
+} // namespace Orrin::Runtime

@@ -72,15 +72,26 @@ void CBufferMIDITarget::Sort(double endTime)
 
 void CBufferMIDITarget::SortAndFlush(double time)
 {
+    SortAndFlush(time, time);
+}
+
+void CBufferMIDITarget::SortAndFlush(double time, double shift)
+{
     SortIfNeeded();
     const int first = FirstEventFrom(time);
     const int remaining = m_events.GetCount() - first;
     for (int i = 0; i < remaining; ++i)
     {
         m_events[i] = m_events[first + i];
-        m_events[i].SetTimeStamp(m_events[i].GetTimeStamp() - time);
+        m_events[i].SetTimeStamp(m_events[i].GetTimeStamp() - shift);
     }
     m_events.SetCount(remaining);
+}
+
+void CBufferMIDITarget::Reserve(int count)
+{
+    if (count > m_events.GetCapacity())
+        m_events.SetCapacity(count);
 }
 
 void CBufferMIDITarget::Clear()

@@ -46,8 +46,14 @@ public:
     // Sorts when needed, drops the events before `time` and subtracts `time`
     // from the time stamps of the rest. The view's limit is not changed.
     void SortAndFlush(double time);
+    // The same, subtracting `shift` rather than `time`: for a consumer whose
+    // blocks end later than the point up to which it took events.
+    void SortAndFlush(double time, double shift);
     // No events; the capacity stays.
     void Clear();
+    // Room for at least `count` events, so that receiving up to that many
+    // allocates nothing; receiving more still grows the buffer.
+    void Reserve(int count);
 
     int GetCount() const { return m_events.GetCount(); }
     int GetCapacity() const { return m_events.GetCapacity(); }

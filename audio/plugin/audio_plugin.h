@@ -7,6 +7,7 @@
 #include "audio/plugin/audio_processor.h"
 #include "audio/plugin/plugin_editor.h"
 #include "audio/plugin/presets_manager.h"
+#include "core/runtime/type_info.h"
 #include "core/serialization/data_stream.h"
 #include "core/serialization/preset.h"
 #include "datamodel/values/file_loader.h"
@@ -37,3 +38,14 @@ public:
 };
 
 } // namespace Orrin::Audio::Plugin
+
+namespace Orrin::Runtime {
+
+template <>
+struct TTypeIdentity<Audio::Plugin::IAudioPlugin>
+{
+    static constexpr const char* kName = "IAudioPlugin";
+    static constexpr const char* kGUID = "{E900AD5C-B0A3-480f-A963-328411029EE6}";
+};
+
+} // namespace Orrin::Runtime

@@ -48,7 +48,8 @@ struct AudioProcessorData
     // Time stamps in samples from the block start.
     const Containers::IConstVector<MIDI::IConstMIDIEvent>* midiInput = nullptr;
     MIDI::IMIDITarget* midiOutput = nullptr;
-    const DSP::ITransportInfo* transport = nullptr;
+    // Not const: a transport may ask its host lazily and keep the answers.
+    DSP::ITransportInfo* transport = nullptr;
     bool offline = false;
 };
 

@@ -14,6 +14,9 @@ struct PluginProcessingSetup
     int32_t connectedOutputs = 0;
     int32_t inputBusses = 0;
     int32_t outputBusses = 0;
+
+    // Field by field; a NaN rate never equals, so it counts as a change.
+    bool operator==(const PluginProcessingSetup&) const = default;
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_counter.h"
+
 namespace Orrin::Audio::MIDI {
 namespace {
 
@@ -148,6 +150,42 @@ TEST(BufferMIDITarget, KeepsEveryFieldOfTheEventsItReceives)
     EXPECT_EQ(kept.GetTag(), 42);
     EXPECT_EQ(kept.GetSize(), 4);
     EXPECT_EQ(kept.GetData()[3], 0xEE);
+}
+
+TEST(BufferMIDITarget, AReserveTakesThatManyEventsWithoutAllocatingAndStillGrowsPastIt)
+{
+    CBufferMIDITarget buffer(2);
+    buffer.ReceiveEvent(At(7, 1));
+    buffer.Reserve(64);
+    EXPECT_EQ(buffer.GetCapacity(), 64);
+    EXPECT_EQ(buffer.GetCount(), 1) << "the events received before stay";
+    buffer.Reserve(8);
+    EXPECT_EQ(buffer.GetCapacity(), 64) << "a smaller reserve never shrinks the buffer";
+
+    if (Orrin::Testing::AllocationCountingAvailable())
+    {
+        Orrin::Testing::CAllocationCount allocations;
+        for (int i = 1; i < 64; ++i)
+            buffer.ReceiveEvent(At(64 - i, i));
+        buffer.Sort(-1);
+        EXPECT_EQ(allocations.Stop(), 0u);
+    }
+    else
+        for (int i = 1; i < 64; ++i)
+            buffer.ReceiveEvent(At(64 - i, i));
+    buffer.ReceiveEvent(At(0.5, 99));
+    EXPECT_EQ(buffer.GetCount(), 65);
+    EXPECT_GE(buffer.GetCapacity(), 65);
+}
+
+TEST(BufferMIDITarget, FlushingWithAShiftDropsTheEventsBeforeTheTimeAndMovesTheRestByTheShift)
+{
+    CBufferMIDITarget buffer(8);
+    for (const double time : {2.0, 6.0, 9.0, 12.0})
+        buffer.ReceiveEvent(At(time));
+    buffer.SortAndFlush(6, 10);
+    buffer.Sort(-1);
+    EXPECT_EQ(Shown(buffer.GetEvents()), (Shown_{"-4:-1", "-1:-1", "2:-1"}));
 }
 
 } // namespace
