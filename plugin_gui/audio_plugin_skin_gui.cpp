@@ -383,7 +383,7 @@ void CAudioPluginSkinGUI::SuspendModel()
     System::CScopedLock lock(m_lock);
     System::IThreadInvoker& invoker = m_skinWidget.GetThreadInvoker();
     if (m_skinWidget.IsCreated() && !invoker.IsInvokerThread())
-        invoker.InvokeAsync(new CPost(*this, &CAudioPluginSkinGUI::DisableModel), true);
+        invoker.InvokeAsync(new CPost(*this, &CAudioPluginSkinGUI::SetModelDisabled), true);
     else
         DisableModel();
 }
@@ -393,7 +393,7 @@ void CAudioPluginSkinGUI::ResumeModel()
     System::CScopedLock lock(m_lock);
     System::IThreadInvoker& invoker = m_skinWidget.GetThreadInvoker();
     if (m_skinWidget.IsCreated() && !invoker.IsInvokerThread())
-        invoker.InvokeAsync(new CPost(*this, &CAudioPluginSkinGUI::UpdateModelEnable), true);
+        invoker.InvokeAsync(new CPost(*this, &CAudioPluginSkinGUI::SetModelEnable), true);
     else
         UpdateModelEnable();
 }
@@ -401,12 +401,22 @@ void CAudioPluginSkinGUI::ResumeModel()
 void CAudioPluginSkinGUI::DisableModel()
 {
     System::CScopedLock lock(m_lock);
-    m_skinWidget.GetSkinData().GetSkinModel().Enable(false);
+    SetModelDisabled();
 }
 
 void CAudioPluginSkinGUI::UpdateModelEnable()
 {
     System::CScopedLock lock(m_lock);
+    SetModelEnable();
+}
+
+void CAudioPluginSkinGUI::SetModelDisabled()
+{
+    m_skinWidget.GetSkinData().GetSkinModel().Enable(false);
+}
+
+void CAudioPluginSkinGUI::SetModelEnable()
+{
     m_skinWidget.GetSkinData().GetSkinModel().Enable(m_skinWidget.IsCreated());
 }
 

@@ -256,6 +256,12 @@ private:
     void ScheduleSnapshot();
     void TakeScheduledSnapshot();
     void OnPresetChanged() { m_presetInfoAdapter.Execute(); }
+    // The posted forms run on the GUI thread without the lock: the invoker
+    // delivers them under a lock of its own, which the view's destruction
+    // takes while the GUI's lock is held, so taking the GUI's lock here could
+    // deadlock against a host thread that connects or closes.
+    void SetModelDisabled();
+    void SetModelEnable();
     void OnInputCCSettingsEdited();
     void OnOutputCCSettingsEdited();
 

@@ -21,6 +21,14 @@
 #include "tests/platform/cocoa/appkit_test_support.h"
 #include "tests/plugin_gui/plugin_gui_test_support.h"
 
+// The one suppression list of this test binary. Fonts are found through
+// fontconfig, which keeps what it reads in a form the leak checker cannot
+// follow.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace Orrin::Audio::Plugin {
 namespace {
 
@@ -223,6 +231,41 @@ TEST_F(AudioPluginSkinGUITest, TheActionsFollowTheServicesOfTheRecord)
     EXPECT_FALSE(gui->GetAction(G::kSaveAction).IsEnabled()) << "a factory preset cannot";
     EXPECT_TRUE(gui->GetAction(G::kSaveAsAction).IsEnabled());
     EXPECT_STREQ(gui->GetPresetRelativePath(), "sub/theirs.preset");
+}
+
+TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnableRevert)
+{
+    using G = CAudioPluginSkinGUI;
+    folder.MakeDirectory("factory");
+    folder.MakeDirectory("user/bank");
+    const std::string userPreset = folder.WriteFile("user/bank/mine.preset", "");
+    paths.factoryPresets = folder / "factory";
+    paths.userPresets = folder / "user";
+    record.presetsManager = &presets;
+    record.filePaths = &paths;
+    gui->Connect(&record);
+    EXPECT_FALSE(gui->GetAction(G::kRevertAction).IsEnabled()) << "no current preset";
+    int modifiedEvents = 0;
+    CCountingCommand counter;
+    Core::TCommandListener<Core::TCommand<CCountingCommand>> relay{&CCountingCommand::Execute, &counter};
+    gui->GetPresetModifiedEvent().AddListener(&relay);
+
+    gui->SetPresetRelativePath("bank/./mine.preset");
+    EXPECT_STREQ(gui->GetPresetPath(), userPreset.c_str()) << "completed from the user folder";
+    EXPECT_EQ(presets.path, userPreset) << "told to the presets manager";
+    EXPECT_TRUE(gui->IsPresetModified());
+    modifiedEvents = counter.runs;
+    EXPECT_EQ(modifiedEvents, 0) << "set without its event";
+    EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled());
+
+    gui->UpdatePresetInfo();
+    EXPECT_STREQ(gui->GetPresetRelativePath(), "bank/mine.preset");
+    EXPECT_STREQ(gui->GetSaveablePresetPath(), userPreset.c_str());
+    EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled()) << "modified and the file exists";
+    presets.path = folder / "user/gone.preset";
+    gui->UpdatePresetInfo();
+    EXPECT_FALSE(gui->GetAction(G::kRevertAction).IsEnabled()) << "the file does not exist";
+    gui->GetPresetModifiedEvent().RemoveListener(&relay);
 }
 
 TEST_F(AudioPluginSkinGUITest, UserManualIsEnabledOnlyWhenTheManualFileExists)
