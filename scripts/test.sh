@@ -22,7 +22,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # messages, the Audio Unit shell (transport asked from several threads), the
 # plug-in core (values crossing between a writer and the audio thread), the
 # script filter (its script thread), the skin widget (its timer thread), the
-# VST 2 host (a hosted plug-in's automation from a thread of its own).
+# VST 2 and VST 3 hosts (a hosted plug-in's automation from a thread of its
+# own), the plug-in skin GUI (suspended from a host thread).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
@@ -35,6 +36,7 @@ tsan_whole=(
   product_tests
   skin_ui_tests
   hosting_tests
+  plugin_gui_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's
@@ -73,7 +75,7 @@ cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parall
 # slower runs hide them: the binaries whose tests run script threads, skin
 # workers and plug-in threads run there too, a few times over.
 opt=${ORRIN_OPT_BUILD_DIR:-$root/build/test-opt}
-opt_threaded=(script_tests skin_tests plugin_tests hosting_tests)
+opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests)
 cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \

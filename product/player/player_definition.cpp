@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "audio/plugin/plugin_skin_gui_creator.h"
 #include "core/system/message_box.h"
 #include "core/text/value_to_string.h"
 #include "product/player/korvane_dummy_action.h"
@@ -138,11 +139,15 @@ bool HasExtraMonoConfiguration()
     return false;
 }
 
-Orrin::Audio::Plugin::ICustomPluginGUI* CreatePlayerSkinGUI(const CKvxPlayerProject&)
+Orrin::Audio::Plugin::ICustomPluginGUI* CreatePlayerSkinGUI(const CKvxPlayerProject& project)
 {
-    // The skin GUI would be made here and set up with SetUpPlayerSkinModel
-    // through its application model; no skin GUI class is linked in yet.
-    return nullptr;
+    const Orrin::Audio::Plugin::PluginSkinGUICreator create = Orrin::Audio::Plugin::GetPluginSkinGUICreator();
+    if (!create)
+        return nullptr;
+    Orrin::Audio::Plugin::ICustomPluginGUI* gui = create();
+    if (auto* model = dynamic_cast<Orrin::AppEngine::ICustomAppModel*>(gui))
+        SetUpPlayerSkinModel(*model, project);
+    return gui;
 }
 
 void SetUpPlayerSkinModel(Orrin::AppEngine::ICustomAppModel& model, const CKvxPlayerProject& project)

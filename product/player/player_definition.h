@@ -49,7 +49,7 @@ void GetPluginOptions(Orrin::Audio::Plugin::CAudioPluginOptions& options);
 bool HasExtraMonoConfiguration();
 
 // The skin GUI of a player plug-in built from `project`, set up by
-// SetUpPlayerSkinModel. Null while no skin GUI class is linked in.
+// SetUpPlayerSkinModel. Null while no skin GUI maker is installed.
 Orrin::Audio::Plugin::ICustomPluginGUI* CreatePlayerSkinGUI(const CKvxPlayerProject& project);
 // Registers the tool's editing action types as actions that do nothing and
 // sets the variables that describe the player: no edit mode, the numbers of

@@ -134,6 +134,8 @@ public:
     System::CTimerSerializer& GetRefreshTimer() { return m_refreshTimer; }
     // Any thread: a relaxed load, as the count is only a hint of change.
     int32_t GetRefreshCount() const { return m_changeCount.load(std::memory_order_relaxed); }
+    // Counts one change, as a counted persistent value does. Any thread.
+    void CountChange() { IncrementChangeCount(); }
     // Notified on the GUI thread after persistent values changed.
     Core::IEventProvider& GetStateChangedEvents() { return m_stateChangedEvents; }
 

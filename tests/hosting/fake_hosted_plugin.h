@@ -81,8 +81,11 @@ public:
     void SetBypass(bool bypass) override { bypassed = bypass; }
     bool IsBypassed() const override { return bypassed; }
     Core::IEventProvider* GetBypassChangedEventProvider() override { return nullptr; }
-    IParams& GetParams() override { return m_params; }
-    const IParams& GetParams() const override { return m_params; }
+    IParams& GetParams() override { return params ? *params : static_cast<IParams&>(m_params); }
+    const IParams& GetParams() const override
+    {
+        return params ? *params : static_cast<const IParams&>(m_params);
+    }
     Audio::Plugin::IInputStrings* GetStrings() override { return nullptr; }
     const Audio::Plugin::IInputStrings* GetStrings() const override { return nullptr; }
     void SetParamValue(int index, double value) override
@@ -97,6 +100,8 @@ public:
         m_current = Audio::DSP::CIOConfiguration(inputs, outputs, "Current");
     }
 
+    // The parameters, when a test gives some (not owned).
+    IParams* params = nullptr;
     std::vector<SSetupCall> setups;
     std::vector<SProcessCall> calls;
     // Recording allocates: tests that count allocations turn it off.

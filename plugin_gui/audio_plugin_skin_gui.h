@@ -1,0 +1,353 @@
+// The plug-in's user interface: one per plug-in instance. It owns the skin
+// widget that shows the plug-in's skin, keeps a copy of the record of
+// services the plug-in core hands its GUI, builds the actions behind the
+// plug-in's menus and publishes them and a few values (zoom, skin file,
+// current preset) to each skin it loads, registers the host-side action types
+// skins may use, and falls back to the global and then the default skin when
+// a skin does not load.
+//
+// Threads: the GUI runs on the main thread. Connect, Serialize, DeSerialize,
+// SuspendModel and ResumeModel may come from the host's threads; they and the
+// operations that touch the view hold one recursive lock. Work for the view
+// is posted to the skin widget's thread invoker, which drops what is still
+// pending when the widget goes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/midi/midi_cc_message_timer_proxy.h"
+#include "audio/plugin/custom_plugin_gui.h"
+#include "audio/plugin/gui_connections.h"
+#include "audio/plugin/plugin_gui.h"
+#include "core/command.h"
+#include "core/events/event_provider.h"
+#include "core/events/notify.h"
+#include "core/serialization/mem_data_object.h"
+#include "core/system/critical_section.h"
+#include "core/system/timer_command_adapter.h"
+#include "core/text/char_string.h"
+#include "datamodel/objects/action.h"
+#include "datamodel/objects/custom_app_model.h"
+#include "skin/ui/gui_skin_widget.h"
+
+namespace Orrin::AppEngine {
+class ICustomWidgetFactory;
+class ISkinModelExposure;
+} // namespace Orrin::AppEngine
+
+namespace Orrin::Audio::Plugin {
+
+class CAudioPluginSkinGUI : public ICustomPluginGUI, public IPluginGUI, public AppEngine::ICustomAppModel
+{
+public:
+    // The built-in actions, in the order of their table; the first seven are
+    // posted to the GUI thread and run inside an edit gesture of the skin.
+    enum EAction : int
+    {
+        kOpenMenuAction,
+        kPresetsAction,
+        kLoadAction,
+        kNextPresetAction,
+        kPreviousPresetAction,
+        kAboutAction,
+        kRevertAction,
+        kSaveAction,
+        kSaveAsAction,
+        kSaveAsUserDefaultAction,
+        kClearUserDefaultAction,
+        kUserManualAction,
+        kCheckForUpdatesAction,
+        kUseGlobalControlSettingsAction,
+        kSaveAsGlobalControlSettingsAction,
+        kLegalInformationAction,
+        kCopyAction,
+        kPasteAction,
+        kPresetSettingsAction,
+        kGlobalSettingsAction,
+        kReloadSkinAction,
+        kActionCount
+    };
+    static constexpr int kAsyncActionCount = 7;
+
+    CAudioPluginSkinGUI();
+    CAudioPluginSkinGUI(const CAudioPluginSkinGUI&) = delete;
+    CAudioPluginSkinGUI& operator=(const CAudioPluginSkinGUI&) = delete;
+    ~CAudioPluginSkinGUI() override;
+
+    // The GUI's part of the plug-in state (the skin GUI state is written and
+    // read by WriteState and ReadState; both are empty so far). True.
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+    // Null disconnects: the skin is unloaded and the record reset.
+    void Connect(const IPluginGUIConnections* connections) override;
+    void BeginStateLoading() override { SuspendModel(); }
+    void EndStateLoading() override { ResumeModel(); }
+
+    // Creates the view in the host's view and loads the skin, or moves an
+    // existing view there; false without a parent.
+    bool Open(void* parent) override;
+    void Close() override;
+    // Stores the display scale; a change reloads the skin. True.
+    bool SetScaleFactor(double factor) override;
+    void SetVisible(bool visible) override;
+    Core::C2DSize GetSize() const override;
+    // Raised once per change of the view's size, never while a skin loads.
+    Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChangedEvent; }
+
+    bool AddCustomActionFactory(const char* typeName, AppEngine::ICustomActionFactory* factory, bool owned) override;
+    // Stored in order; each skin load passes them to the parser after the
+    // plug-in's own defines.
+    void SetVariable(const char* name, const char* value) override;
+    void AddCustomWidgetFactory(const char* elementName, const AppEngine::ICustomWidgetFactory* factory, bool owned);
+
+    // The view at (left, top), sized to the rest.
+    void SetBounds(int left, int top, int right, int bottom);
+    void* GetNativeView() const;
+    // A skin value changed or the preset settings were applied.
+    Core::IEventProvider& GetStateChangedEvent() { return m_stateChangedEvent; }
+    double GetWindowOpacity() const { return m_skinWidget.GetWindowOpacity(); }
+    Core::IEventProvider& GetWindowOpacityChangedEvent() { return m_skinWidget.GetWindowOpacityEvents(); }
+
+    // Around the core's state loading: the skin model is disabled meanwhile.
+    void SuspendModel();
+    void ResumeModel();
+    void DisableModel();
+    // Enables the skin model exactly while the view exists.
+    void UpdateModelEnable();
+
+    // Skin loading.
+    bool LoadSkinWithFallbacks();
+    bool ChooseSkinFile();
+    // At most one reload is pending; it runs on the GUI thread.
+    void ScheduleReload();
+    // The "Reload Skin" action: a reload even of the skin already shown.
+    void ForceReload();
+    // Published as "gui.zoom" (percent) and "gui.skin_file".
+    double GetZoomPercent() const { return m_zoomFactor * 100.0; }
+    void SetZoomPercent(double percent);
+    const char* GetSkinFilePath() const { return m_skinFilePath.GetString(); }
+    void SetSkinFilePath(const char* path);
+    // Set by a caller that attaches the GUI to a hosted plug-in rather than
+    // to the plug-in core: the published DSP values then poll their sources.
+    void SetTimerProxyFlag(bool poll) { m_timerProxyFlag = poll; }
+
+    // Current preset information, published as "current_preset." values.
+    void UpdatePresetInfo();
+    const char* GetPresetName() const { return m_presetName.GetString(); }
+    const char* GetPresetPath() const { return m_presetFilePath.GetString(); }
+    const char* GetPresetRelativePath() const { return m_presetRelativePath.GetString(); }
+    const char* GetSaveablePresetPath() const { return m_saveablePresetPath.GetString(); }
+    void SetPresetPath(const char* path);
+    void SetPresetRelativePath(const char* path);
+    bool IsPresetModified() const { return m_presetModified; }
+    double GetPresetModifiedValue() const { return m_presetModified ? 1.0 : 0.0; }
+    Core::IEventProvider& GetPresetModifiedEvent() { return m_presetModifiedEvent; }
+    // Runs `load` as one preset load: the modified flag cleared, one edit
+    // gesture of the skin around it, the skin refreshed and the change count
+    // recorded after it. Answers what `load` answered.
+    template <typename Load>
+    bool LoadPresetBracketed(Load load);
+    // Bracketed load of a preset file through the presets manager; false
+    // without one.
+    bool LoadPresetFile(const char* path, const char* context);
+    IPresetsManager* GetPresetsManager() const { return m_connections.GetPresetsManager(); }
+
+    // Operations of the built-in actions whose menus and dialogs come later:
+    // until then they do nothing.
+    void OpenMenu() {}
+    void OpenPresetsMenu() {}
+    void DisplayAbout() {}
+    void OpenMoreSkinsPage() {}
+    void OpenWebsite() {}
+    void OpenManual() {}
+    void OpenLegalInformation() {}
+    void WriteState(Serialization::IWriteDataStream&) const {}
+    void ReadState(const Serialization::IReadDataStream&) {}
+    void LoadPresetFromDialog() {}
+    void RevertPreset() {}
+    void SavePreset() {}
+    void SavePresetAs() {}
+    void SaveAsUserDefault() {}
+    void ClearUserDefault() {}
+    void UseGlobalControlSettings() {}
+    void SaveAsGlobalControlSettings() {}
+    void CopyPreset() {}
+    void PastePreset() {}
+    void OpenPresetSettings() {}
+    void OpenGlobalSettings() {}
+    // Bracketed steps through the presets manager.
+    void NextPreset();
+    void PreviousPreset();
+
+    DataModel::Objects::IAction& GetAction(EAction action) { return *m_actions[action]; }
+    DataModel::Objects::IConstAction* GetUndoAction() const { return m_undoAction.get(); }
+    DataModel::Objects::IConstAction* GetRedoAction() const { return m_redoAction.get(); }
+    AppEngine::CGUISkinWidget& GetSkinWidget() { return m_skinWidget; }
+    const IPluginGUIConnections& GetConnections() const { return m_connections; }
+    // The skin's change count recorded after the last preset load.
+    int GetPresetChangeCount() const { return m_presetChangeCount; }
+
+private:
+    // The skin widget with the four notifications the GUI needs: its native
+    // view created and destroyed, its window changed.
+    class CSkinWidget : public AppEngine::CGUISkinWidget
+    {
+    public:
+        explicit CSkinWidget(CAudioPluginSkinGUI& owner);
+        GUI::IWidgetEventsTarget& GetEventsHandler() override { return m_target; }
+
+    private:
+        class CTarget : public GUI::CWidgetEventsTarget
+        {
+        public:
+            CTarget(CAudioPluginSkinGUI& owner, GUI::IWidgetEventsTarget& wrapped)
+                : CWidgetEventsTarget(wrapped), m_owner(owner)
+            {
+            }
+            bool OnCreate(const GUI::IWindowCreateEvent& event) override;
+            void OnDestroy(const GUI::IEvent& event) override;
+            void OnWindowChanged(const GUI::IEvent& event) override;
+
+        private:
+            CAudioPluginSkinGUI& m_owner;
+        };
+        CTarget m_target;
+    };
+
+    using CListener = Core::TCommandListener<Core::TCommand<CAudioPluginSkinGUI>>;
+    using CCommand = Core::TCommand<CAudioPluginSkinGUI>;
+    using CActionPtr = std::unique_ptr<DataModel::Objects::IAction>;
+
+    void BuildActions();
+    void ReleaseServices();
+    void RegisterHostActionTypes();
+    void UpdateEnabledStates();
+    bool CanPastePreset() const { return false; }
+
+    // Skin loading steps.
+    bool LoadSkin(id parent);
+    void ApplyModelDefines();
+    void PublishObjects(const AppEngine::ISkinModelExposure* required);
+    void PublishValues(AppEngine::ISkinModel& model, const AppEngine::ISkinModelExposure* required);
+    void RunScheduledReload();
+    void TakeGlobalSkin();
+    std::string GetGlobalSkinFile() const;
+    std::string GetDefaultSkinFile() const;
+    void StoreGlobalSkin();
+    double GetLoadZoom() const { return m_zoomFactor * m_scaleFactor; }
+
+    // Notifications.
+    void OnSkinSizeChanged();
+    void RaisePendingSizeChange();
+    void OnModelChanged();
+    void OnEditFinished();
+    void OnNativeViewCreated();
+    void OnNativeViewDestroyed();
+    void OnParentChanged();
+    void SetPresetModified(bool modified, bool notify = true);
+
+    // The skin-refresh command: redraw and count a change.
+    void RefreshSkin();
+    void CountChange();
+    void ScheduleSnapshot();
+    void TakeScheduledSnapshot();
+    void OnPresetChanged() { m_presetInfoAdapter.Execute(); }
+    // The posted forms run on the GUI thread without the lock: the invoker
+    // delivers them under a lock of its own, which the view's destruction
+    // takes while the GUI's lock is held, so taking the GUI's lock here could
+    // deadlock against a host thread that connects or closes.
+    void SetModelDisabled();
+    void SetModelEnable();
+    void OnInputCCSettingsEdited();
+    void OnOutputCCSettingsEdited();
+
+    // A call of one of the GUI's members, posted to its thread.
+    class CPost : public Core::ICommand
+    {
+    public:
+        CPost(CAudioPluginSkinGUI& owner, void (CAudioPluginSkinGUI::*method)()) : m_owner(owner), m_method(method) {}
+        void Execute() override { (m_owner.*m_method)(); }
+
+    private:
+        CAudioPluginSkinGUI& m_owner;
+        void (CAudioPluginSkinGUI::*m_method)();
+    };
+
+    CSkinWidget m_skinWidget;
+    CGUIConnections m_connections;
+    Core::CCharString m_skinFilePath;
+    bool m_useGlobalSkin = true;
+    double m_zoomFactor = 1.0;
+    double m_scaleFactor = 1.0;
+    Core::CCharString m_moduleDataPath;
+    id m_parent = nullptr;
+    bool m_sizeChangePending = false;
+    bool m_notLoading = true;
+    bool m_reloadPending = false;
+    bool m_forceReload = false;
+    bool m_timerProxyFlag = false;
+    bool m_listeningToSize = false;
+
+    Core::CCharString m_presetName;
+    Core::CCharString m_saveablePresetPath;
+    Core::CCharString m_presetFilePath;
+    Core::CCharString m_presetRelativePath;
+    bool m_presetModified = false;
+    Core::CEventProvider m_presetModifiedEvent;
+    int m_presetChangeCount = 0;
+    bool m_presetLoading = false;
+
+    CActionPtr m_actions[kActionCount];
+    std::unique_ptr<DataModel::Objects::IAction> m_undoAction;
+    std::unique_ptr<DataModel::Objects::IAction> m_redoAction;
+    std::unique_ptr<CConstMIDICCMessageTimerProxy> m_ccMessageProxy;
+
+    CListener m_skinRefreshCommand{&CAudioPluginSkinGUI::RefreshSkin, this};
+    CListener m_changeCountCommand{&CAudioPluginSkinGUI::CountChange, this};
+    CListener m_inputCCEdited{&CAudioPluginSkinGUI::OnInputCCSettingsEdited, this};
+    CListener m_outputCCEdited{&CAudioPluginSkinGUI::OnOutputCCSettingsEdited, this};
+    // Objects published at the last load that the GUI owns.
+    std::vector<std::unique_ptr<Core::IDestroy>> m_publishedObjects;
+    Serialization::CMemDataObject m_presetSettingsDialogState;
+    Serialization::CMemDataObject m_globalSettingsDialogState;
+    std::vector<std::pair<std::string, std::string>> m_variables;
+    CCommand m_updatePresetInfo{&CAudioPluginSkinGUI::UpdatePresetInfo, this};
+    System::CTimerCommandAdapter m_presetInfoAdapter;
+    // Preset changes may come from any thread: they only mark the adapter.
+    CListener m_presetChangedRelay{&CAudioPluginSkinGUI::OnPresetChanged, this};
+    mutable System::CCriticalSection m_lock;
+    Core::CEventProvider m_sizeChangedEvent;
+    Core::CEventProvider m_stateChangedEvent;
+    Core::CEventProvider m_presetNameChangedEvent;
+    Core::CEventProvider m_presetPathChangedEvent;
+
+    CListener m_sizeListener{&CAudioPluginSkinGUI::OnSkinSizeChanged, this};
+    CListener m_modelChangedListener{&CAudioPluginSkinGUI::OnModelChanged, this};
+    CListener m_editFinishedListener{&CAudioPluginSkinGUI::OnEditFinished, this};
+};
+
+template <typename Load>
+bool CAudioPluginSkinGUI::LoadPresetBracketed(Load load)
+{
+    SetPresetModified(false);
+    m_presetLoading = true;
+    AppEngine::CGUISkinData& skinData = m_skinWidget.GetSkinData();
+    skinData.BeginCapture();
+    const bool loaded = load();
+    RefreshSkin();
+    CountChange();
+    m_presetChangeCount = m_skinWidget.GetRefreshCount();
+    skinData.EndCapture();
+    m_presetLoading = false;
+    return loaded;
+}
+
+// The plug-in's skin GUI for the player, owned by the caller. The first call
+// makes the message boxes of every subsystem native alerts.
+ICustomPluginGUI* CreatePluginSkinGUI();
+
+} // namespace Orrin::Audio::Plugin

@@ -1,0 +1,681 @@
+#include "plugin_gui/audio_plugin_skin_gui.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/plugin/midi_controller.h"
+#include "core/system/message_box.h"
+#include "datamodel/objects/action.h"
+#include "datamodel/values/string_info.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "gui/message_box.h"
+#include "plugin_gui/hosting_action_factories.h"
+#include "plugin_gui/load_preset_action.h"
+#include "tests/datamodel/objects/proxy_test_support.h"
+#include "tests/core/scoped_temp_directory.h"
+#include "tests/platform/cocoa/appkit_test_support.h"
+#include "tests/plugin_gui/plugin_gui_test_support.h"
+
+// The one suppression list of this test binary. Fonts are found through
+// fontconfig, which keeps what it reads in a form the leak checker cannot
+// follow.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace Orrin::Audio::Plugin {
+namespace {
+
+using namespace StandIn::Cocoa::Testing;
+using DataModel::Objects::IConstAction;
+
+// Counts the actions it makes: one per load of a skin that declares one.
+class CCountingFactory : public AppEngine::CBaseCustomActionFactory
+{
+public:
+    explicit CCountingFactory(int& made) : m_made(made) {}
+    AppEngine::ICustomActionFactory* Clone() const override { return new CCountingFactory(m_made); }
+    AppEngine::ICustomAction* CreateAction(const Containers::IConstNamedAttributes&) override
+    {
+        ++m_made;
+        return new CNoAction;
+    }
+
+private:
+    class CNoAction : public AppEngine::CBaseCustomAction
+    {
+    public:
+        void Execute() override {}
+        bool Connect(AppEngine::IAppModelConnect&) override { return true; }
+        void Disconnect() override {}
+    };
+    int& m_made;
+};
+
+class CCountingCommand : public Core::ICommand
+{
+public:
+    void Execute() override { ++runs; }
+    int runs = 0;
+};
+
+class AudioPluginSkinGUITest : public AppKitTest
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTest::SetUp();
+        GUI::TakeRecordedMessageBoxes();
+        window = MakeWindow(NSMakeRect(0, 0, 300, 200));
+        mainSkin = folder.WriteFile("main.xml", std::string("<SKIN>") + kEverything + "</SKIN>");
+        defaultSkin = folder.WriteFile("default.xml", std::string("<SKIN>") + kEverything + "</SKIN>");
+        badSkin = folder.WriteFile("bad.xml", "<SKIN><UNCLOSED></SKIN>");
+        settings.skin = mainSkin;
+        settings.defaultSkin = defaultSkin;
+        record.defaultSettings = &settings;
+        record.connectNotify = &listener;
+        gui = std::make_unique<CAudioPluginSkinGUI>();
+        gui->AddCustomActionFactory("Count", new CCountingFactory(made), true);
+    }
+    void TearDown() override
+    {
+        gui.reset();
+        objc_msgSend<void>(window, Sel("close"));
+        objc_release(window);
+        GUI::TakeRecordedMessageBoxes();
+        AppKitTest::TearDown();
+    }
+
+    // Requires every object and counts the loads.
+    static constexpr const char* kEverything = "<REQUIRED_OBJECTS object_ids='*'/><ACTION type='Count' id='counted'/>";
+
+    id Parent() { return ContentView(window); }
+    // Both passes of a load make the counting action.
+    int Loads() const { return made / 2; }
+    bool OpenView()
+    {
+        const bool opened = gui->Open(Parent());
+        StandIn::Cocoa::RunUntilIdle();
+        return opened;
+    }
+    AppEngine::ISkinModel& Model() { return gui->GetSkinWidget().GetSkinData().GetSkinModel(); }
+    template <typename Interface>
+    Interface* Find(const char* id)
+    {
+        return AppEngine::FindTypedObject<Interface>(*Model().GetAllObjects(), id, false);
+    }
+    bool Has(const char* id) { return Find<Runtime::IDynamicObject>(id) != nullptr; }
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        for (const GUI::SRecordedMessageBox& box : GUI::TakeRecordedMessageBoxes())
+            texts.push_back(box.title + ": " + box.text);
+        return texts;
+    }
+
+    Orrin::Testing::CScopedTempDirectory folder;
+    std::string mainSkin;
+    std::string defaultSkin;
+    std::string badSkin;
+    // The services outlive the GUI, as the plug-in core's do.
+    Testing::CFakeSettings settings;
+    Testing::CEditorListener listener;
+    Testing::CFakePresetsManager presets;
+    Testing::CFakeHistory history;
+    Testing::CFakePaths paths;
+    CMIDIController controller{0, 0};
+    CGUIConnections record;
+    id window = nil;
+    int made = 0;
+    std::unique_ptr<CAudioPluginSkinGUI> gui;
+};
+
+// Records what the hosting creators are given and the factories they made.
+struct SHostingCreators
+{
+    SHostingCreators()
+    {
+        Self() = this;
+        for (const char* type : kHostingActionTypes)
+            SetHostingActionFactoryCreator(type, &Create);
+    }
+    ~SHostingCreators()
+    {
+        for (const char* type : kHostingActionTypes)
+            SetHostingActionFactoryCreator(type, nullptr);
+        Self() = nullptr;
+    }
+    static SHostingCreators*& Self()
+    {
+        static SHostingCreators* self = nullptr;
+        return self;
+    }
+    static AppEngine::ICustomActionFactory* Create(AppEngine::CGUISkinData* skinData, Core::ICommand* refresh)
+    {
+        Self()->calls.push_back({skinData, refresh});
+        return new CCountingFactory(Self()->made);
+    }
+
+    std::vector<std::pair<AppEngine::CGUISkinData*, Core::ICommand*>> calls;
+    int made = 0;
+};
+
+TEST_F(AudioPluginSkinGUITest, ConnectingTwiceRegistersEveryHostTypeOnceAndNullOnlyUnloadsAndResets)
+{
+    gui->Connect(nullptr);
+    EXPECT_STREQ(gui->GetConnections().GetFormatName(), "");
+
+    SHostingCreators creators;
+    record.presetsManager = &presets;
+    record.SetFormatName("AU");
+    const AppEngine::CActionFactoryMap& types =
+        gui->GetSkinWidget().GetFactory().GetElementsHandler().GetModelFactory().GetCustomActionFactories();
+    gui->Connect(&record);
+    const int registered = types.GetCount();
+    gui->Connect(&record);
+    EXPECT_EQ(types.GetCount(), registered);
+    EXPECT_EQ(registered, 1 + 7 + 2) << "Count, the seven hosting types, the listing and LoadPresetFile";
+    ASSERT_EQ(creators.calls.size(), 14u) << "every connection makes each factory anew";
+    for (const auto& [skinData, refresh] : creators.calls)
+    {
+        EXPECT_EQ(skinData, &gui->GetSkinWidget().GetSkinData());
+        EXPECT_NE(refresh, nullptr);
+    }
+    for (const char* type : {"PluginHost::ListPluginParameters", "LoadPresetFile", "load_plugin_action"})
+        EXPECT_NE(types.Find(type), nullptr) << type;
+    EXPECT_STREQ(gui->GetConnections().GetFormatName(), "AU");
+
+    gui->Connect(nullptr);
+    EXPECT_EQ(types.GetCount(), 1) << "only the application's own type stays";
+    EXPECT_STREQ(gui->GetConnections().GetFormatName(), "");
+
+    record.presetsManager = nullptr;
+    gui->Connect(&record);
+    EXPECT_EQ(types.Find("LoadPresetFile"), nullptr) << "no presets manager, no preset loading";
+}
+
+TEST_F(AudioPluginSkinGUITest, TheActionsFollowTheServicesOfTheRecord)
+{
+    using G = CAudioPluginSkinGUI;
+    gui->Connect(&record);
+    EXPECT_EQ(gui->GetUndoAction(), nullptr) << "no history manager, no Undo";
+    EXPECT_EQ(gui->GetRedoAction(), nullptr);
+
+    record.historyManager = &history;
+    record.options.presetsSavingEnabled = false;
+    gui->Connect(&record);
+    ASSERT_NE(gui->GetUndoAction(), nullptr);
+    EXPECT_FALSE(gui->GetUndoAction()->IsEnabled());
+    history.canUndo = true;
+    EXPECT_TRUE(gui->GetUndoAction()->IsEnabled());
+    for (G::EAction action : {G::kSaveAction, G::kSaveAsAction, G::kSaveAsUserDefaultAction})
+        EXPECT_FALSE(gui->GetAction(action).IsEnabled()) << action;
+
+    presets.path = folder / "user/mine.preset";
+    paths.factoryPresets = folder / "factory";
+    paths.userPresets = folder / "user";
+    record.presetsManager = &presets;
+    record.filePaths = &paths;
+    record.options.presetsSavingEnabled = true;
+    gui->Connect(&record);
+    EXPECT_TRUE(gui->GetAction(G::kSaveAction).IsEnabled()) << "a user preset can be saved";
+    EXPECT_STREQ(gui->GetPresetRelativePath(), "mine.preset");
+    presets.path = folder / "factory/sub/theirs.preset";
+    gui->UpdatePresetInfo();
+    EXPECT_FALSE(gui->GetAction(G::kSaveAction).IsEnabled()) << "a factory preset cannot";
+    EXPECT_TRUE(gui->GetAction(G::kSaveAsAction).IsEnabled());
+    EXPECT_STREQ(gui->GetPresetRelativePath(), "sub/theirs.preset");
+}
+
+TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnableRevert)
+{
+    using G = CAudioPluginSkinGUI;
+    folder.MakeDirectory("factory");
+    folder.MakeDirectory("user/bank");
+    const std::string userPreset = folder.WriteFile("user/bank/mine.preset", "");
+    paths.factoryPresets = folder / "factory";
+    paths.userPresets = folder / "user";
+    record.presetsManager = &presets;
+    record.filePaths = &paths;
+    gui->Connect(&record);
+    EXPECT_FALSE(gui->GetAction(G::kRevertAction).IsEnabled()) << "no current preset";
+    int modifiedEvents = 0;
+    CCountingCommand counter;
+    Core::TCommandListener<Core::TCommand<CCountingCommand>> relay{&CCountingCommand::Execute, &counter};
+    gui->GetPresetModifiedEvent().AddListener(&relay);
+
+    gui->SetPresetRelativePath("bank/./mine.preset");
+    EXPECT_STREQ(gui->GetPresetPath(), userPreset.c_str()) << "completed from the user folder";
+    EXPECT_EQ(presets.path, userPreset) << "told to the presets manager";
+    EXPECT_TRUE(gui->IsPresetModified());
+    modifiedEvents = counter.runs;
+    EXPECT_EQ(modifiedEvents, 0) << "set without its event";
+    EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled());
+
+    gui->UpdatePresetInfo();
+    EXPECT_STREQ(gui->GetPresetRelativePath(), "bank/mine.preset");
+    EXPECT_STREQ(gui->GetSaveablePresetPath(), userPreset.c_str());
+    EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled()) << "modified and the file exists";
+    presets.path = folder / "user/gone.preset";
+    gui->UpdatePresetInfo();
+    EXPECT_FALSE(gui->GetAction(G::kRevertAction).IsEnabled()) << "the file does not exist";
+    gui->GetPresetModifiedEvent().RemoveListener(&relay);
+}
+
+TEST_F(AudioPluginSkinGUITest, UserManualIsEnabledOnlyWhenTheManualFileExists)
+{
+    const std::string manual = folder.WriteFile("manual.pdf", "%PDF");
+    record.filePaths = &paths;
+    for (const auto& [file, enabled] : std::vector<std::pair<std::string, bool>>{
+             {"", false}, {folder / "missing.pdf", false}, {manual, true}})
+    {
+        paths.manual = file;
+        gui->Connect(&record);
+        EXPECT_EQ(gui->GetAction(CAudioPluginSkinGUI::kUserManualAction).IsEnabled(), enabled) << file;
+    }
+}
+
+TEST_F(AudioPluginSkinGUITest, TheRefreshCommandRunsEveryHundredMillisecondsUntilTheNextConnect)
+{
+    // The skin widget's timers run while its view exists.
+    CCountingCommand tick;
+    record.tickCommand = &tick;
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    for (int i = 0; i < 3; ++i)
+        StandIn::Cocoa::AdvanceTime(0.1);
+    EXPECT_EQ(tick.runs, 3);
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    StandIn::Cocoa::AdvanceTime(0.1);
+    EXPECT_EQ(tick.runs, 4) << "registered once again, not twice";
+    gui->Connect(nullptr);
+    ASSERT_TRUE(OpenView());
+    for (int i = 0; i < 3; ++i)
+        StandIn::Cocoa::AdvanceTime(0.1);
+    EXPECT_EQ(tick.runs, 4);
+}
+
+TEST_F(AudioPluginSkinGUITest, OpenCreatesOneViewPerParentAndTellsTheEditorListener)
+{
+    gui->Connect(&record);
+    EXPECT_FALSE(gui->Open(nullptr));
+    ASSERT_TRUE(OpenView());
+    id view = static_cast<id>(gui->GetNativeView());
+    ASSERT_NE(view, nil);
+    EXPECT_EQ(Loads(), 1);
+    EXPECT_EQ(listener.calls, (std::vector<bool>{true}));
+    ASSERT_TRUE(OpenView());
+    EXPECT_EQ(gui->GetNativeView(), view) << "the same view";
+    EXPECT_EQ(Loads(), 1);
+    gui->Close();
+    EXPECT_EQ(gui->GetNativeView(), nullptr);
+    EXPECT_EQ(listener.calls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AudioPluginSkinGUITest, ASizeChangeDuringAReloadIsReportedOnceAfterIt)
+{
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    int sizeChanges = 0;
+    CCountingCommand counter;
+    Core::TCommandListener<Core::TCommand<CCountingCommand>> relay{&CCountingCommand::Execute, &counter};
+    gui->GetSizeChangedEventProvider().AddListener(&relay);
+    settings.skin = folder.WriteFile("big.xml", std::string("<SKIN width='250' height='150'>") + kEverything + "</SKIN>");
+    gui->SetSkinFilePath(settings.skin.c_str());
+    StandIn::Cocoa::RunUntilIdle();
+    sizeChanges = counter.runs;
+    EXPECT_EQ(Loads(), 2);
+    EXPECT_EQ(sizeChanges, 1);
+    gui->GetSizeChangedEventProvider().RemoveListener(&relay);
+}
+
+TEST_F(AudioPluginSkinGUITest, ASkinGetsOnlyTheObjectsItRequiresAndAllWithoutRequirements)
+{
+    record.presetsManager = &presets;
+    gui->Connect(&record);
+    settings.skin = folder.WriteFile("zoom_only.xml", "<SKIN><REQUIRED_OBJECTS object_ids='gui.zoom'/></SKIN>");
+    ASSERT_TRUE(OpenView());
+    EXPECT_TRUE(Has("gui.zoom"));
+    for (const char* id : {"OpenMenu", "gui.skin_file", "current_preset.name", "OpenMenu.enabled"})
+        EXPECT_FALSE(Has(id)) << id;
+
+    gui->Close();
+    settings.skin = folder.WriteFile("nothing.xml", "<SKIN/>");
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    EXPECT_FALSE(Has("gui.zoom")) << "a skin that requires nothing gets nothing";
+
+    gui->Close();
+    settings.skin = mainSkin;
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    for (const char* id : {"OpenMenu", "OpenPresetsMenu", "DisplayAbout", "OpenManual", "OpenWebsite",
+                           "OpenPresetSettings", "OpenGlobalSettings", "LoadPreset", "SavePreset",
+                           "SaveCurrentPreset", "RevertCurrentPreset", "SaveAsDefaultPreset", "NextPreset",
+                           "PreviousPreset", "current_preset.name", "current_preset.absolute_path",
+                           "current_preset.path", "current_preset.modified", "ResetPresetMIDISettings",
+                           "SavePresetMIDISettingsAsGlobal", "gui.zoom", "gui.skin_file", "OpenMenu.enabled"})
+        EXPECT_TRUE(Has(id)) << id;
+    for (const char* id : {"Undo", "Redo", "gui.Reload"})
+        EXPECT_FALSE(Has(id)) << id << ": no history manager, no MIDI controller";
+}
+
+TEST_F(AudioPluginSkinGUITest, ThePublishedValuesDescribeAndFollowTheGUI)
+{
+    record.presetsManager = &presets;
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+
+    auto* zoom = Find<DataModel::ICaptureParam>("gui.zoom");
+    ASSERT_NE(zoom, nullptr);
+    const DataModel::Objects::IConstParamInfo& info = zoom->GetInfo();
+    EXPECT_STREQ(info.GetName(), "Zoom");
+    EXPECT_STREQ(info.GetUnit(), "%");
+    EXPECT_EQ(info.GetMin(), 70.0);
+    EXPECT_EQ(info.GetMax(), 200.0);
+    EXPECT_EQ(info.GetDefault(), 100.0);
+    EXPECT_EQ(info.GetType(), static_cast<unsigned>(DataModel::Objects::kParamTypeContinuous));
+    char* text = nullptr;
+    info.GetValueToText().ValueToText(text, 125.4);
+    EXPECT_STREQ(text, "125");
+    delete[] text;
+    EXPECT_EQ(zoom->GetValue(), 100.0);
+
+    auto* name = Find<DataModel::IConstCaptureString>("current_preset.name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->GetInfo().GetDefaultValue(), "No Name");
+
+    auto* saveEnabled = Find<DataModel::IConstCaptureParam>("SaveCurrentPreset.enabled");
+    ASSERT_NE(saveEnabled, nullptr);
+    EXPECT_EQ(saveEnabled->GetValue(), 0.0);
+    char* state = saveEnabled->GetValueAsText();
+    EXPECT_STREQ(state, "disabled");
+    delete[] state;
+    presets.path = folder / "mine.preset";
+    presets.changed.Notify();
+    StandIn::Cocoa::AdvanceTime(0.06);
+    EXPECT_EQ(saveEnabled->GetValue(), 1.0) << "follows its action after the preset change";
+
+    auto* modified = Find<DataModel::IConstCaptureParam>("current_preset.modified");
+    ASSERT_NE(modified, nullptr);
+    EXPECT_EQ(modified->GetInfo().GetMax(), 1.0);
+    EXPECT_EQ(modified->GetValue(), 0.0);
+}
+
+TEST_F(AudioPluginSkinGUITest, ThePluginDefinesThenTheVariablesReachTheParser)
+{
+    // A variable named as a plug-in define comes after it and wins.
+    gui->SetVariable("PLUGIN_INPUT_SURFACES_COUNT", "gui.skin_file");
+    gui->SetVariable("SECOND_ID", "OpenMenu");
+    gui->SetVariable("PLUGIN_INPUT_SURFACES_COUNT", "gui.zoom");
+    gui->Connect(&record);
+    settings.skin = folder.WriteFile(
+        "vars.xml", "<SKIN><REQUIRED_OBJECTS object_ids='$PLUGIN_INPUT_SURFACES_COUNT$;$SECOND_ID$'/></SKIN>");
+    ASSERT_TRUE(OpenView());
+    EXPECT_TRUE(Has("gui.zoom"));
+    EXPECT_TRUE(Has("OpenMenu"));
+    EXPECT_FALSE(Has("gui.skin_file")) << "a variable set again takes its new value";
+    const Containers::IConstNamedAttributes& variables =
+        gui->GetSkinWidget().GetFactory().GetElementsHandler().GetModelFactory().GetVariables();
+    EXPECT_STREQ(variables.GetValue("PLUGIN_AUDIO_INPUTS_COUNT"), nullptr) << "no process information, no count";
+    EXPECT_STREQ(variables.GetValue("PLUGIN_OUTPUT_PARAMS_COUNT"), "0");
+}
+
+TEST_F(AudioPluginSkinGUITest, AGuiReloadNeedsAMIDIController)
+{
+    record.midiController = &controller;
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    EXPECT_TRUE(Has("gui.Reload"));
+    EXPECT_TRUE(Has("gui.Reload.enabled"));
+}
+
+TEST_F(AudioPluginSkinGUITest, ASkinThatFailsAsksForAnotherThenFallsBackToTheGlobalAndTheDefaultSkin)
+{
+    gui->Connect(&record);
+    settings.skin = badSkin;
+    const std::string chosen = folder.WriteFile("chosen.xml", std::string("<SKIN>") + kEverything + "</SKIN>");
+    StandIn::Cocoa::QueuePanelPath(chosen);
+    ASSERT_TRUE(OpenView());
+    std::vector<std::string> boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Error: Could not load skin. Please choose a valid skin file or cancel to load default.");
+    std::vector<StandIn::Cocoa::PanelRecord> panels = StandIn::Cocoa::GetShownPanels();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].title, "Choose global skin");
+    EXPECT_STREQ(gui->GetSkinFilePath(), chosen.c_str());
+    EXPECT_EQ(settings.skin, chosen) << "the chosen global skin is stored";
+    EXPECT_EQ(settings.saves, 1);
+    gui->Close();
+
+    // A failing choice shows its box and asks again; cancelling falls back.
+    gui->Connect(&record);
+    settings.skin = badSkin;
+    StandIn::Cocoa::QueuePanelPath(badSkin);
+    StandIn::Cocoa::QueuePanelCancel();
+    ASSERT_TRUE(OpenView());
+    boxes = BoxTexts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Error: Could not load skin. Please choose a valid skin file or cancel."),
+              boxes.end());
+    EXPECT_STREQ(gui->GetSkinFilePath(), defaultSkin.c_str()) << "the default skin after the global one failed";
+    EXPECT_NE(gui->GetNativeView(), nullptr);
+    gui->Close();
+
+    // Nothing loads.
+    settings.skin = badSkin;
+    settings.defaultSkin = badSkin;
+    gui->Connect(&record);
+    StandIn::Cocoa::QueuePanelCancel();
+    EXPECT_TRUE(OpenView());
+    boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Error: Could not load factory default skin. Please reinstall the software.");
+    EXPECT_EQ(gui->GetNativeView(), nullptr) << "the view stays empty";
+}
+
+TEST_F(AudioPluginSkinGUITest, ZoomChangesReloadOnceAtTheProductOfZoomAndScale)
+{
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    ASSERT_EQ(Loads(), 1);
+    auto* zoom = Find<DataModel::ICaptureParam>("gui.zoom");
+    ASSERT_NE(zoom, nullptr);
+    zoom->SetValue(100.0);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 1) << "100 at a factor of 1 changes nothing";
+
+    zoom->SetValue(120.0);
+    gui->SetZoomPercent(150.0);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 2) << "two changes, one reload";
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(mainSkin.c_str(), 1.5));
+
+    gui->ScheduleReload();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 2) << "the same skin at the same zoom stays";
+    gui->ForceReload();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 3) << "unless forced";
+
+    EXPECT_TRUE(gui->SetScaleFactor(2.0));
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 4);
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(mainSkin.c_str(), 3.0));
+}
+
+TEST_F(AudioPluginSkinGUITest, ZoomValuesFromSkinsAreKeptWithinRangeAndNaNIsIgnored)
+{
+    const double nan = std::nan("");
+    for (const auto& [written, kept] : std::vector<std::pair<double, double>>{
+             {nan, 100.0}, {1e9, 200.0}, {-5.0, 70.0}, {INFINITY, 100.0}, {133.0, 133.0}})
+    {
+        CAudioPluginSkinGUI fresh;
+        fresh.SetZoomPercent(written);
+        EXPECT_DOUBLE_EQ(fresh.GetZoomPercent(), kept) << written;
+    }
+}
+
+TEST_F(AudioPluginSkinGUITest, SuspendingOffTheGUIThreadDisablesTheModelOnIt)
+{
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    ASSERT_TRUE(Model().IsEnabled());
+    std::thread host([this] { gui->SuspendModel(); });
+    host.join();
+    EXPECT_TRUE(Model().IsEnabled()) << "posted, not run yet";
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_FALSE(Model().IsEnabled());
+    std::thread resume([this] { gui->ResumeModel(); });
+    resume.join();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(Model().IsEnabled());
+
+    gui->Close();
+    gui->ResumeModel();
+    EXPECT_FALSE(Model().IsEnabled()) << "enabled exactly while the view exists";
+}
+
+TEST_F(AudioPluginSkinGUITest, APresetLoadIsOneGestureAndOnlyChangesInsideAGestureMarkThePresetModified)
+{
+    record.presetsManager = &presets;
+    record.historyManager = &history;
+    gui->Connect(&record);
+    settings.skin = folder.WriteFile("param.xml", "<SKIN><PARAM id='p' persistent='true' max='1'/></SKIN>");
+    ASSERT_TRUE(OpenView());
+    auto* p = Find<DataModel::ICaptureParam>("p");
+    ASSERT_NE(p, nullptr);
+    AppEngine::CGUISkinData& skinData = gui->GetSkinWidget().GetSkinData();
+
+    p->SetValue(0.5);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_FALSE(gui->IsPresetModified()) << "a change outside a gesture";
+    skinData.BeginCapture();
+    p->SetValue(0.75);
+    skinData.EndCapture();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(gui->IsPresetModified()) << "a change inside one";
+
+    bool capturing = false;
+    presets.onLoad = [&] {
+        capturing = skinData.IsCapturing();
+        p->SetValue(0.25);
+    };
+    EXPECT_TRUE(gui->LoadPresetFile("/x.preset", "Preset"));
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(capturing) << "the load runs inside one gesture";
+    EXPECT_FALSE(skinData.IsCapturing());
+    EXPECT_FALSE(gui->IsPresetModified()) << "the load's own changes do not modify it";
+    EXPECT_EQ(presets.loads, (std::vector<std::string>{"/x.preset|Preset"}));
+}
+
+TEST_F(AudioPluginSkinGUITest, LoadPresetFileFindsARelativePathUnderItsRootsOnTheModelsThread)
+{
+    record.presetsManager = &presets;
+    gui->Connect(&record);
+    folder.MakeDirectory("a");
+    folder.MakeDirectory("b");
+    folder.WriteFile("a/other.preset", "");
+    const std::string found = folder.WriteFile("b/x.preset", "");
+    const std::string roots = folder / "a" + ";" + folder / "b";
+    settings.skin = folder.WriteFile(
+        "preset_skin.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/><STRING id='s' default='x.preset'/>"
+                           "<ACTION type='LoadPresetFile' id='rooted' file_path='x.preset' root_path='" +
+                               roots +
+                               "'/><ACTION type='LoadPresetFile' id='from_string' file_path_string_id='s' "
+                               "load_context='Mine' root_path='" +
+                               roots + "'/></SKIN>");
+    ASSERT_TRUE(OpenView());
+    ASSERT_TRUE(Has("rooted"));
+    Find<IConstAction>("rooted")->Execute();
+    EXPECT_TRUE(presets.loads.empty()) << "posted to the model's thread";
+    StandIn::Cocoa::RunUntilIdle();
+    Find<IConstAction>("from_string")->Execute();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(presets.loads, (std::vector<std::string>{found + "|Preset", found + "|Mine"}));
+}
+
+// The model connection of a skin whose invoker the test runs.
+class CQueuedModel : public AppEngine::IAppModelConnect
+{
+public:
+    Runtime::IDynamicObject* FindObject(const char*) override { return nullptr; }
+    System::IThreadInvoker* GetThreadInvoker() override { return &invoker; }
+    System::ITimerProvider* GetTimerProvider() override { return nullptr; }
+    Orrin::Testing::CQueuedInvoker invoker;
+};
+
+TEST_F(AudioPluginSkinGUITest, ARunStillQueuedWhenTheLoadActionGoesNeverReachesIt)
+{
+    record.presetsManager = &presets;
+    gui->Connect(&record);
+    CQueuedModel model;
+    CLoadPresetActionFactory factory(gui.get());
+    const Containers::CNamedAttributes attributes = [] {
+        Containers::CNamedAttributes built;
+        built.SetValue("file_path", "/p/x.preset");
+        return built;
+    }();
+    std::unique_ptr<AppEngine::ICustomAction> action(factory.CreateAction(attributes));
+    action->Execute();
+    EXPECT_EQ(model.invoker.RunPending(), 0) << "not connected: nothing is posted";
+    ASSERT_TRUE(action->Connect(model));
+    action->Execute();
+    model.invoker.RunPending();
+    EXPECT_EQ(presets.loads, (std::vector<std::string>{"/p/x.preset|Preset"}));
+
+    action->Execute();
+    action->Disconnect();
+    action->Execute();
+    model.invoker.RunPending();
+    action->Connect(model);
+    action->Execute();
+    action.reset();
+    model.invoker.RunPending();
+    EXPECT_EQ(presets.loads.size(), 1u) << "neither after Disconnect nor after the action went";
+}
+
+TEST_F(AudioPluginSkinGUITest, LoadPresetFileReportsAStringIdentifierOfTheWrongKind)
+{
+    record.presetsManager = &presets;
+    gui->Connect(&record);
+    settings.skin = folder.WriteFile("wrong.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/><PARAM id='x'/>"
+                                                  "<ACTION type='LoadPresetFile' id='wrong' file_path_string_id='x'/>"
+                                                  "</SKIN>");
+    settings.defaultSkin = settings.skin;
+    StandIn::Cocoa::QueuePanelCancel();
+    OpenView();
+    bool reported = false;
+    for (const std::string& box : BoxTexts())
+        reported = reported || box.find("x: Unknown object identifier (wrong object type).") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(AudioPluginSkinGUITest, AfterCreatePluginSkinGUIALoadErrorIsAnAlert)
+{
+    std::unique_ptr<ICustomPluginGUI> created(CreatePluginSkinGUI());
+    auto* skinGUI = dynamic_cast<CAudioPluginSkinGUI*>(created.get());
+    ASSERT_NE(skinGUI, nullptr);
+    skinGUI->Connect(&record);
+    settings.skin = badSkin;
+    settings.defaultSkin = badSkin;
+    StandIn::Cocoa::QueuePanelCancel();
+    skinGUI->Open(Parent());
+    StandIn::Cocoa::RunUntilIdle();
+    created.reset();
+    GUI::SetMessageBoxShower(nullptr);
+    std::vector<std::string> titles;
+    for (const StandIn::Cocoa::AlertRecord& alert : StandIn::Cocoa::GetShownAlerts())
+        titles.push_back(alert.messageText);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "OUIML Loading Error"), titles.end())
+        << ::testing::PrintToString(titles);
+}
+
+} // namespace
+} // namespace Orrin::Audio::Plugin

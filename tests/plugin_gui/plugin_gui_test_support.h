@@ -1,0 +1,225 @@
+// Test support of the plug-in skin GUI: fakes of the plug-in core's services
+// (presets manager, data paths, global settings, history, editor listener) and
+// of a custom-property value that hosts a plug-in.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/plugin/audio_plugin_data_path.h"
+#include "audio/plugin/audio_plugin_default_settings.h"
+#include "audio/plugin/audio_plugin_property_value.h"
+#include "audio/plugin/connect_notify.h"
+#include "audio/plugin/presets_manager.h"
+#include "core/containers/folder.h"
+#include "core/events/event_provider.h"
+#include "core/serialization/history_manager.h"
+#include "tests/hosting/fake_hosted_plugin.h"
+
+namespace Orrin::Audio::Plugin::Testing {
+
+inline char* CopyText(const std::string& text)
+{
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+class CFakePaths : public IAudioPluginDataPath
+{
+public:
+    const char* GetModelFilePath() const override { return ""; }
+    const char* GetSharedModelFilePath() const override { return ""; }
+    const char* GetGlobalModelFilePath() const override { return ""; }
+    const char* GetManualFilePath() const override { return manual.c_str(); }
+    const char* GetAboutFilePath() const override { return ""; }
+    const char* GetDefaultSkinFilePath() const override { return ""; }
+    const char* GetDataFolder() const override { return ""; }
+    const char* GetFactoryPresetsFolder() const override { return factoryPresets.c_str(); }
+    const char* GetFactorySkinsFolder() const override { return ""; }
+    const char* GetLegalFolder() const override { return ""; }
+    const char* GetPreferencesFilePath() const override { return ""; }
+    const char* GetPreferencesFolder() const override { return ""; }
+    const char* GetUserDataFolder() const override { return ""; }
+    const char* GetUserPresetsFolder() const override { return userPresets.c_str(); }
+    const char* GetUserSkinsFolder() const override { return ""; }
+    const char* GetIdentifier() const override { return "Test"; }
+
+    std::string manual;
+    std::string factoryPresets;
+    std::string userPresets;
+};
+
+// Records the loads it is asked for and the preset it reports as current.
+class CFakePresetsManager : public IPresetsManager
+{
+public:
+    Containers::IVector<IPreset>& GetFactoryPresets() override { return m_presets; }
+    IPresetsFolder& GetFactoryPresetsFolder() override { return m_folder; }
+    Containers::IVector<IPreset>& GetUserPresets() override { return m_presets; }
+    IPresetsFolder& GetUserPresetsFolder() override { return m_folder; }
+    void RefreshPresets() override {}
+    char* GetCurrentPresetName() const override { return CopyText(name); }
+    char* GetCurrentPresetPath() const override { return CopyText(path); }
+    int GetCurrentPresetIndex() const override { return -1; }
+    void PreviousPreset() override { loads.push_back("previous"); }
+    void NextPreset() override
+    {
+        loads.push_back("next");
+        if (onLoad)
+            onLoad();
+    }
+    Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
+    void SetCurrentPresetPath(const char* text) override { path = text ? text : ""; }
+    bool SavePresetFile(const char*, const char*) override { return true; }
+    bool LoadPresetFile(const char* file, const char* context) override
+    {
+        loads.push_back(std::string(file ? file : "") + "|" + (context ? context : "<null>"));
+        if (onLoad)
+            onLoad();
+        return true;
+    }
+    bool SaveDefaultPreset() override { return true; }
+    bool Init() override { return true; }
+    void DeleteDefaultPreset() override {}
+
+    std::string name;
+    std::string path;
+    std::vector<std::string> loads;
+    std::function<void()> onLoad;
+    Core::CEventProvider changed;
+
+private:
+    Orrin::Testing::CEmptyVector<IPreset> m_presets;
+    Containers::Folder<int, int> m_folder;
+};
+
+class CFakeSettings : public IAudioPluginDefaultSettings
+{
+public:
+    bool Load() override { return true; }
+    bool Save() override
+    {
+        ++saves;
+        return true;
+    }
+    void SetSkinFile(const char* path) override { skin = path ? path : ""; }
+    void SetInputCCSettings(const Containers::IConstVector<IMIDICCSetting>&) override {}
+    void SetOutputCCSettings(const Containers::IConstVector<IMIDICCSetting>&) override {}
+    void SetOutputRefreshRate(double) override {}
+    void SetProgramChangeChannel(int) override {}
+    void SetMIDIOutForInputParamsEnabled(bool) override {}
+    void GetSkinFile(char*& out) const override { out = CopyText(skin); }
+    void GetInputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
+    void GetOutputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
+    double GetOutputRefreshRate() const override { return 30.0; }
+    int GetProgramChangeChannel() const override { return -1; }
+    bool IsMIDIOutForInputParamsEnabled() const override { return false; }
+    void GetDefaultSkinFile(char*& out) const override { out = CopyText(defaultSkin); }
+    void ResetInputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
+    void ResetOutputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
+    double GetDefaultOutputRefreshRate() const override { return 30.0; }
+    Core::IEventProvider& GetInputCCSettingsChangedEventProvider() const override { return m_event; }
+    Core::IEventProvider& GetOutputCCSettingsChangedEventProvider() const override { return m_event; }
+    Core::IEventProvider& GetReservedEventProvider() const override { return m_event; }
+    Core::IEventProvider& GetOutputRefreshRateChangedEventProvider() const override { return m_event; }
+    Core::IEventProvider& GetMIDIOutForInputParamsChangedEventProvider() const override { return m_event; }
+
+    std::string skin;
+    std::string defaultSkin;
+    int saves = 0;
+
+private:
+    mutable Core::CEventProvider m_event;
+};
+
+class CFakeHistory : public Serialization::IHistoryManager
+{
+public:
+    bool CanRedo() const override { return false; }
+    bool CanUndo() const override { return canUndo; }
+    void Redo() override {}
+    void Undo() override {}
+    void TakeSnapshot() override { ++snapshots; }
+    void UpdateCurrentSnapshot() override { ++updates; }
+    void ClearHistory() override {}
+    bool IsRestoring() const override { return restoring; }
+    Core::IEventProvider& GetRedoStateEvent() override { return redoState; }
+    Core::IEventProvider& GetUndoStateEvent() override { return undoState; }
+    Core::IEventProvider& GetSnapshotEvent() override { return m_snapshot; }
+
+    bool canUndo = false;
+    bool restoring = false;
+    int snapshots = 0;
+    int updates = 0;
+    Core::CEventProvider undoState;
+    Core::CEventProvider redoState;
+
+private:
+    Core::CEventProvider m_snapshot;
+};
+
+class CEditorListener : public IConnectNotify
+{
+public:
+    void SetConnected(bool connected) override { calls.push_back(connected); }
+    std::vector<bool> calls;
+};
+
+// A hosted-plug-in value that holds the plug-in it is given (or none).
+class CFakeHostedValue : public PluginHost::IAudioPluginPropertyValue
+{
+public:
+    static constexpr const char* kGUID = "{6F1B0D3E-5A27-4c8b-9E44-0A9F3C2D1B58}";
+
+    explicit CFakeHostedValue(IAudioPlugin* plugin = nullptr)
+    {
+        if (plugin)
+            m_holder = new Core::MTRefCountItem<IAudioPlugin*, Core::OwnedPtr<IAudioPlugin>>(plugin);
+    }
+    CFakeHostedValue(const CFakeHostedValue& other) : m_holder(other.m_holder)
+    {
+        if (m_holder)
+            m_holder->AddRef();
+    }
+    ~CFakeHostedValue() override
+    {
+        if (m_holder)
+            m_holder->Release();
+    }
+
+    const void* GetConstMember(const char* name) const override
+    {
+        return const_cast<CFakeHostedValue*>(this)->GetMember(name);
+    }
+    void* GetMember(const char* name) override
+    {
+        if (name && std::strcmp(name, Runtime::GetInterfaceGUID<PluginHost::IAudioPluginPropertyValue>()) == 0)
+            return static_cast<PluginHost::IAudioPluginPropertyValue*>(this);
+        return nullptr;
+    }
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override { return new CFakeHostedValue(*this); }
+    bool IsEqual(const DataModel::Objects::IDynamicPropertyValue&) const override { return false; }
+    const char* GetTypeGUID() const override { return kGUID; }
+    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
+    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+    void SetProcessingSetup(const PluginProcessingSetup&) override {}
+    void ConnectMetadata(const Runtime::IClonableNamedObjectsFactory*) override {}
+    void DisconnectMetadata() override {}
+    void ConnectPreferences(const Runtime::INamedObjectsFactory*) override {}
+    void DisconnectPreferences() override {}
+    Core::CCharString GetPluginName() const override { return Core::CCharString("Fake"); }
+    Core::IRefCountItem<IAudioPlugin*>* GetPlugin() const override { return m_holder; }
+    const DSP::CProcessorIOMap& GetIOMap() const override { return m_map; }
+    void SetIOMap(const DSP::CProcessorIOMap&) override {}
+    void SetOversampling(double, int) override {}
+    double GetOversamplingRatio() const override { return 1.0; }
+    int GetOversamplingQuality() const override { return 1; }
+
+private:
+    Core::IRefCountItem<IAudioPlugin*>* m_holder = nullptr;
+    DSP::CProcessorIOMap m_map;
+};
+
+} // namespace Orrin::Audio::Plugin::Testing
