@@ -106,7 +106,7 @@ public:
 
     // The view at (left, top), sized to the rest.
     void SetBounds(int left, int top, int right, int bottom);
-    void* GetNativeView() const;
+    void* GetNativeView() const override;
     // A skin value changed or the preset settings were applied.
     Core::IEventProvider& GetStateChangedEvent() { return m_stateChangedEvent; }
     double GetWindowOpacity() const { return m_skinWidget.GetWindowOpacity(); }

@@ -6,9 +6,10 @@
 #   scripts/run.sh [INPUT.wav ...]
 #
 # Without files it renders a generated two-second tone. Each input gives
-# <name>-gain.wav in build/release/run/output. The per-user folders (HOME:
-# script logs, limits) and temporary copies (TMPDIR) stay under
-# build/release/run as well. ORRIN_RUN_OPTIONS adds render host options
+# <name>-gain.wav in build/release/run/output, and beside it
+# <name>-gain-editor.png: the plug-in's editor (the example's skin) as a host
+# opens it. The per-user folders (HOME: script logs, limits) and temporary
+# copies (TMPDIR) stay under build/release/run as well. ORRIN_RUN_OPTIONS adds render host options
 # (default: "--param 8=0.5", the gain at one half).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,7 +44,8 @@ bundle=$run/Gain.component
 rm -rf "$bundle"
 mkdir -p "$bundle/Contents/MacOS"
 cp "$module" "$bundle/Contents/MacOS/Gain"
-"$packer" --module "$bundle/Contents/MacOS/Gain" --script "$root/examples/gain/gain.cxx"
+"$packer" --module "$bundle/Contents/MacOS/Gain" --script "$root/examples/gain/gain.cxx" \
+  --skins "$root/examples/gain/skin"
 
 if [ ${#inputs[@]} -eq 0 ]; then
   "$wav_tool" tone "$run/input/tone.wav" 44100 2 88200 440 0.5
@@ -54,6 +56,7 @@ read -r -a options <<< "${ORRIN_RUN_OPTIONS:---param 8=0.5}"
 for input in "${inputs[@]}"; do
   name=$(basename "$input" .wav)
   output=$run/output/$name-gain.wav
-  "$render" "$bundle" "$input" "$output" --script-logs "$HOME/Documents" "${options[@]}"
-  echo "Wrote $output"
+  editor=$run/output/$name-gain-editor.png
+  "$render" "$bundle" "$input" "$output" --script-logs "$HOME/Documents" --editor-snapshot "$editor" "${options[@]}"
+  echo "Wrote $output and $editor"
 done

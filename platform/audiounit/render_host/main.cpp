@@ -7,6 +7,13 @@
 #include "platform/audiounit/render_host/render_options.h"
 #include "platform/audiounit/render_host/render_session.h"
 
+// A plug-in's editor finds its fonts through fontconfig, which keeps what it
+// reads in a form the leak checker cannot follow.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

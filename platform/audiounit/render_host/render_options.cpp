@@ -58,7 +58,7 @@ const char* GetRenderUsage()
     return "usage: au_render MODULE INPUT.wav OUTPUT.wav [--type CODE] [--subtype CODE] [--manufacturer CODE]\n"
            "                 [--component-entry] [--block FRAMES] [--unit-buffers] [--param ID=VALUE]...\n"
            "                 [--tempo BPM] [--midi-in FILE] [--midi-out FILE] [--tail-limit FRAMES]\n"
-           "                 [--script-logs FOLDER]\n"
+           "                 [--script-logs FOLDER] [--editor-snapshot FILE]\n"
            "       au_render --help\n";
 }
 
@@ -129,6 +129,8 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         }
         else if (option == "--script-logs")
             options.scriptLogs = value;
+        else if (option == "--editor-snapshot")
+            options.editorSnapshot = value;
         else
         {
             error = "Unknown option " + option + ".";

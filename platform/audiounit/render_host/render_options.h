@@ -16,6 +16,8 @@
 //   --midi-out FILE        where the unit's MIDI output goes as text
 //   --tail-limit FRAMES    most tail frames rendered after the input (480000)
 //   --script-logs FOLDER   folder searched for the unit's script log
+//   --editor-snapshot FILE opens the unit's editor view as a host does and
+//                          writes its picture there as PNG before rendering
 //   --help                 the usage, and nothing else
 #pragma once
 
@@ -47,6 +49,7 @@ struct RenderOptions
     // rate could ask for any length.
     uint64_t tailLimit = 480000;
     std::string scriptLogs;
+    std::string editorSnapshot;
     bool help = false;
 };
 

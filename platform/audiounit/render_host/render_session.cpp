@@ -10,6 +10,7 @@
 
 #include "platform/audiounit/host/au_host.h"
 #include "platform/audiounit/render_host/component_module.h"
+#include "platform/audiounit/render_host/editor_snapshot.h"
 #include "platform/audiounit/render_host/midi_text.h"
 #include "platform/audiounit/render_host/script_log_reader.h"
 #include "platform/audiounit/render_host/wav_file.h"
@@ -84,6 +85,9 @@ public:
     int Run()
     {
         if (!ReadInputs() || !Open() || !Prepare())
+            return 1;
+        if (!m_options.editorSnapshot.empty() &&
+            !WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors))
             return 1;
         if (!RenderAll())
             return 1;

@@ -10,7 +10,9 @@
 #   MODULE, SCRIPT, WORK      as above
 #   CASE                      gain | transpose | transport | initialize_fails |
 #                             corrupted_project | tampered_script | fifo_project |
-#                             workgroup | looping_thread
+#                             workgroup | looping_thread | editor | broken_skin
+#   SKINS, REFERENCE          editor: the skins packed and the picture the
+#                             editor must give (broken_skin: SKINS only)
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable RENDER PACKER WAV_TOOL MODULE SCRIPT WORK CASE)
@@ -40,7 +42,14 @@ function(expect_contains text what)
   endif()
 endfunction()
 
-run("${PACKER}" --module "${module}" --script "${SCRIPT}")
+set(skins)
+if(CASE STREQUAL "editor")
+  set(skins --skins "${SKINS}")
+elseif(CASE STREQUAL "broken_skin")
+  file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"10\"><COLUMN></SKIN>")
+  set(skins --skins "${WORK}/skins")
+endif()
+run("${PACKER}" --module "${module}" --script "${SCRIPT}" ${skins})
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Packing failed:\n${out}${err}")
 endif()
@@ -72,6 +81,8 @@ set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 5
 if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
+elseif(CASE MATCHES "^(editor|broken_skin)$")
+  run(${render} --editor-snapshot "${WORK}/editor.png")
 elseif(CASE STREQUAL "transpose")
   file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")
   run(${render} --type aumf --midi-in "${WORK}/in.txt" --midi-out "${WORK}/out.txt")
@@ -96,8 +107,27 @@ if(CASE MATCHES "^(corrupted_project|tampered_script|fifo_project)$")
   return()
 endif()
 
+if(CASE STREQUAL "broken_skin")
+  # Nobody is there to answer: the skin chooser is cancelled, every alert
+  # the stand-in showed is printed, and there is no face to show.
+  if(result EQUAL 0 OR EXISTS "${WORK}/editor.png")
+    message(FATAL_ERROR "A broken skin gave an editor.")
+  endif()
+  expect_contains("${errors}" "Alert: OUIML Loading Error\n  There were errors while loading default.xml:")
+  expect_contains("${errors}" "Cancelled a dialog (no queued answer for the open panel).")
+  expect_contains("${errors}" "The plug-in has no editor view.")
+  return()
+endif()
+
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "au_render failed (${result}).")
+endif()
+if(CASE STREQUAL "editor")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/editor.png" "${REFERENCE}"
+    RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "The editor's picture ${WORK}/editor.png differs from ${REFERENCE}.")
+  endif()
 endif()
 run("${WAV_TOOL}" print "${output}" 4)
 set(rendered "${out}")

@@ -25,7 +25,7 @@ TEST(RenderOptionsTest, DefaultsAndEveryOption)
     ASSERT_TRUE(ParseRenderOptions({"--type", "aumi", "m", "--subtype", "gain", "--manufacturer", "Test", "in",
                                     "--component-entry", "--block", "64", "--unit-buffers", "--param", "8=0.25",
                                     "--param", "0=1", "--tempo", "90.5", "--midi-in", "a.txt", "--midi-out",
-                                    "b.txt", "--tail-limit", "0", "--script-logs", "logs", "out"},
+                                    "b.txt", "--tail-limit", "0", "--script-logs", "logs", "out", "--editor-snapshot", "face.png"},
                                    all, error))
         << error;
     EXPECT_EQ(all.type, MakeFourCharCode("aumi"));
@@ -42,6 +42,7 @@ TEST(RenderOptionsTest, DefaultsAndEveryOption)
     EXPECT_EQ(all.midiOut, "b.txt");
     EXPECT_EQ(all.tailLimit, 0u);
     EXPECT_EQ(all.scriptLogs, "logs");
+    EXPECT_EQ(all.editorSnapshot, "face.png");
 }
 
 TEST(RenderOptionsTest, BadCommandLinesAreRefused)
