@@ -5,6 +5,7 @@
 // and value changes of parameters to the same journal.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 namespace Orrin::AppEngine::GUIActions::Testing {
 
 using Journal = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 class CJournalNotify : public Core::INotify
 {
@@ -81,7 +83,14 @@ protected:
         AppKitTest::TearDown();
     }
 
-    bool Parse(const std::string& body) { return model->Parse(body); }
+    // A failed build shows its messages.
+    bool Parse(const std::string& body)
+    {
+        const bool built = model->Parse(body);
+        for (const std::string& error : built ? Strings() : Errors())
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return built;
+    }
     void Run(const char* id)
     {
         auto* action = model->Find<DataModel::Objects::IConstAction>(id);
