@@ -33,6 +33,7 @@ tsan_whole=(
   script_tests
   product_tests
   skin_ui_tests
+  actions_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's
