@@ -300,18 +300,22 @@ void CLoadURLAction::Execute()
     }
     state.status = 0;
     m_threadRun = m_run;
+    // Set before the thread starts, which reads it: a thread that cannot be
+    // started leaves the run to Execute, delivering directly.
+    m_asyncRun = m_threaded;
     if (m_threaded)
     {
         m_threadStarted = m_thread.Start(-1) == 0;
         if (m_threadStarted)
             return;
+        m_asyncRun = false;
     }
     ThreadExecute();
 }
 
 void CLoadURLAction::Deliver(RunStep step, uint64_t run)
 {
-    if (m_threaded)
+    if (m_asyncRun)
     {
         if (m_invoker)
             m_invoker->InvokeAsync(new CRunCommand(*this, step, run), true);
@@ -322,7 +326,7 @@ void CLoadURLAction::Deliver(RunStep step, uint64_t run)
 
 void CLoadURLAction::DeliverBodyAndProgress(uint64_t run)
 {
-    if (m_threaded)
+    if (m_asyncRun)
     {
         CRequestState& state = *m_state;
         bool allowed;
@@ -440,7 +444,7 @@ void CLoadURLAction::ThreadExecute()
     if (!response)
         state.status = 1;
 
-    if (m_threaded && m_threadStarted)
+    if (m_asyncRun)
     {
         Deliver(&CLoadURLAction::EndRequest, run);
         OPENSSL_thread_stop();

@@ -139,8 +139,10 @@ private:
     // is still to come.
     uint64_t m_run = 0;
     bool m_runOpen = false;
-    // Request thread: the run it serves (set before the thread starts).
+    // Request thread: the run it serves and whether its steps go through the
+    // model thread's queue (both set before the thread starts).
     uint64_t m_threadRun = 0;
+    bool m_asyncRun = false;
 };
 
 class CLoadURLActionFactory : public CBaseCustomActionFactory

@@ -156,13 +156,14 @@ void CScanDirectoryAction::Disconnect()
 
 void CScanDirectoryAction::Execute()
 {
+    // Stopped first: a scan still running reads the texts changed below.
+    StopRun();
     if (m_wildcardsString)
         m_wildcards = Normalized(m_wildcardsString->GetValue());
     if (m_fileTypes == "*.*")
         m_fileTypes.Clear();
     if (!m_filesCollection && !m_dirsCollection)
         return;
-    StopRun();
     m_files.clear();
     m_folders.clear();
 
