@@ -1,7 +1,12 @@
 #include "actions/model/load_url_action.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <openssl/x509v3.h>
 
 #include <chrono>
@@ -192,6 +197,61 @@ private:
     std::vector<SSeenRequest> m_seen;
 };
 
+// Answers one connection on 127.0.0.1 with a response written byte for byte.
+class CRawServer
+{
+public:
+    explicit CRawServer(std::string response) : m_response(std::move(response))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 1);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CRawServer()
+    {
+        m_thread.join();
+        ::close(m_socket);
+    }
+    std::string URL() const { return "127.0.0.1:" + std::to_string(m_port) + "/raw"; }
+
+private:
+    void Serve()
+    {
+        pollfd waiting{m_socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) != 1)
+            return;
+        const int connection = ::accept(m_socket, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos)
+        {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 20000) != 1)
+                break;
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        (void)!::send(connection, m_response.data(), m_response.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    std::string m_response;
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 // --- Skin models ----------------------------------------------------------
 
 class CCountAction : public CBaseCustomAction
@@ -328,6 +388,16 @@ TEST_F(LoadURLTest, AnInlineRequestDeliversEverythingInsideExecute)
 
     Load(server.URL(""));
     EXPECT_EQ(server.Seen().back().target, "/");
+}
+
+TEST_F(LoadURLTest, TheHeaderTextHasOneLinePerHeaderInNameOrder)
+{
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    CRawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi");
+    Load(server.URL());
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hi");
+    EXPECT_EQ(Text("headers"), "Content-Length=2\r\nContent-Type=text/plain\r\n");
 }
 
 TEST_F(LoadURLTest, ErrorStatusesRedirectsChunksAndBadText)
