@@ -13,7 +13,7 @@ packages=(
   antlr3 libantlr3c-dev libeigen3-dev
   angelscript-dev libangelscript-addon2.35.1
   libcapstone-dev
-  libssl-dev
+  libssl-dev libcpp-httplib-dev
   dpkg-dev
   libsndfile1-dev libsamplerate0-dev
   libutf8proc-dev

@@ -37,6 +37,7 @@ tsan_whole=(
   skin_ui_tests
   hosting_tests
   plugin_gui_tests
+  actions_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's
@@ -75,7 +76,7 @@ cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parall
 # slower runs hide them: the binaries whose tests run script threads, skin
 # workers and plug-in threads run there too, a few times over.
 opt=${ORRIN_OPT_BUILD_DIR:-$root/build/test-opt}
-opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests)
+opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests actions_tests)
 cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \

@@ -73,6 +73,12 @@ private:
             return;
         }
         id type = objc_msgSend<id, NSUInteger>(m_types, Selector("objectAtIndex:"), static_cast<NSUInteger>(m_index));
+        // Names stored through a dynamic type are listed as they were given,
+        // so that a format found here can be asked for again by name.
+        if (char* original = GetOriginalPasteboardTypeName(type)) {
+            m_text.Adopt(original);
+            return;
+        }
         m_text.Set(type ? objc_msgSend<const char*>(type, Selector("UTF8String")) : "");
     }
 

@@ -67,7 +67,9 @@ TEST_F(ClipboardTest, TypeNamesAndTheirPasteboardTypes)
         ASSERT_EQ(types.size(), 1u);
         EXPECT_EQ(types[0] == c.name, c.unchanged);
         EXPECT_EQ(IsTypeIdentifierForm(types[0].c_str()), true);
-        EXPECT_EQ(Formats(clipboard), types);
+        // Listed by the names they were stored under, as the clipboard's
+        // other calls take them.
+        EXPECT_EQ(Formats(clipboard), std::vector<std::string>{c.name});
 
         EXPECT_TRUE(clipboard.HasFormat(c.name.c_str()));
         std::unique_ptr<Core::IConstBuffer> data(clipboard.GetData(c.name.c_str()));

@@ -1,0 +1,581 @@
+#include "actions/model/load_url_action.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <unistd.h>
+#include <utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+
+#include "actions/model/url_parts.h"
+#include "actions/model/url_trust_store.h"
+#include "audio/plugin/cancellable_thread_invoker.h"
+#include "core/containers/named_attribute_functions.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "skin/built_in_action_creators.h"
+
+namespace Orrin::AppEngine::ModelActions {
+
+namespace {
+
+ICustomActionFactory* CreateLoadURLActionFactory()
+{
+    return new CLoadURLActionFactory;
+}
+
+[[maybe_unused]] const bool g_installed = SetBuiltInActionCreator("LoadURL", &CreateLoadURLActionFactory);
+
+class CStateLock
+{
+public:
+    explicit CStateLock(System::CCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~CStateLock() { m_lock.Unlock(); }
+    CStateLock(const CStateLock&) = delete;
+    CStateLock& operator=(const CStateLock&) = delete;
+
+private:
+    System::CCriticalSection& m_lock;
+};
+
+// Longest host name the name system allows: anything longer is refused
+// before the HTTP client parses it.
+constexpr std::size_t kMaxHostLength = 253;
+
+bool IsValidPort(const std::string& origin)
+{
+    const std::size_t colon = origin.rfind(':');
+    const std::size_t bracket = origin.rfind(']');
+    if (colon == std::string::npos || colon < origin.find("://") + 3 ||
+        (bracket != std::string::npos && colon < bracket))
+        return true;
+    const std::string digits = origin.substr(colon + 1);
+    return !digits.empty() && digits.size() <= 5 && std::stoi(digits) <= 65535;
+}
+
+// The whole seconds of the time-out, for any value a skin may write.
+int TimeoutSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 300;
+    return static_cast<int>(std::clamp(seconds, 0.0, 1e6));
+}
+
+// The download file: written under a temporary name beside the target, so
+// that an interrupted or failed run leaves the target as it was.
+class CDownloadFile
+{
+public:
+    explicit CDownloadFile(const std::string& target) : m_target(target)
+    {
+        if (target.empty())
+            return;
+        std::string pattern = target + ".XXXXXX";
+        const int descriptor = ::mkstemp(pattern.data());
+        if (descriptor < 0)
+            return;
+        m_file = ::fdopen(descriptor, "wb");
+        if (!m_file)
+        {
+            ::close(descriptor);
+            ::unlink(pattern.c_str());
+            return;
+        }
+        m_temporary = pattern;
+    }
+    ~CDownloadFile() { Finish(false); }
+    CDownloadFile(const CDownloadFile&) = delete;
+    CDownloadFile& operator=(const CDownloadFile&) = delete;
+
+    bool Write(const char* data, std::size_t length)
+    {
+        return m_file && std::fwrite(data, 1, length, m_file) == length;
+    }
+    // Replaces the target when kept and everything was written.
+    void Finish(bool keep)
+    {
+        if (!m_file)
+            return;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        if (!(keep && closed && !m_failed && std::rename(m_temporary.c_str(), m_target.c_str()) == 0))
+            ::unlink(m_temporary.c_str());
+    }
+    void SetFailed() { m_failed = true; }
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+};
+
+} // namespace
+
+// One step of one run, queued for the model thread.
+class CLoadURLAction::CRunCommand : public Core::ICommand
+{
+public:
+    CRunCommand(CLoadURLAction& action, RunStep step, uint64_t run) : m_action(action), m_step(step), m_run(run) {}
+    void Execute() override { (m_action.*m_step)(m_run); }
+
+private:
+    CLoadURLAction& m_action;
+    RunStep m_step;
+    uint64_t m_run;
+};
+
+class CLoadURLAction::CCancelListener : public Core::INotify
+{
+public:
+    explicit CCancelListener(CLoadURLAction& action) : m_action(action) {}
+    void Notify() override { m_action.CancelRequest(); }
+
+private:
+    CLoadURLAction& m_action;
+};
+
+CLoadURLAction::CLoadURLAction(const char* urlStringId, const char* bodyStringId)
+    : m_urlStringId(urlStringId), m_bodyStringId(bodyStringId), m_state(std::make_unique<CRequestState>())
+{
+}
+
+CLoadURLAction::~CLoadURLAction()
+{
+    Disconnect();
+}
+
+void CLoadURLAction::SetFlags(bool followRedirects, bool threaded, bool trackUndo)
+{
+    m_followRedirects = followRedirects;
+    m_threaded = threaded;
+    m_trackUndo = trackUndo;
+}
+
+void CLoadURLAction::SetIdentifiers(const char* cancelEventId, const char* headersStringId, const char* statusParamId,
+                                    const char* responseURLStringId, const char* filePathStringId,
+                                    const char* progressParamId, const char* maxProgressParamId)
+{
+    m_cancelEventId = cancelEventId;
+    m_headersStringId = headersStringId;
+    m_statusParamId = statusParamId;
+    m_responseURLStringId = responseURLStringId;
+    m_filePathStringId = filePathStringId;
+    m_progressParamId = progressParamId;
+    m_maxProgressParamId = maxProgressParamId;
+}
+
+bool CLoadURLAction::Connect(IAppModelConnect& model)
+{
+    if (m_trackUndo)
+    {
+        m_beginCapture = FindTypedObject<DataModel::Objects::IConstAction>(model, "gui.BeginCapture", nullptr);
+        m_endCapture = FindTypedObject<DataModel::Objects::IConstAction>(model, "gui.EndCapture", nullptr);
+    }
+    if (m_threaded && !m_invoker)
+        m_invoker = std::make_unique<System::CCancellableThreadInvoker>(model.GetThreadInvoker());
+    const auto find = [&](auto*& target, const Core::CCharString& id, const char* kind) {
+        using Interface = std::remove_const_t<std::remove_pointer_t<std::remove_reference_t<decltype(target)>>>;
+        if (!id.IsEmpty())
+            target = FindTypedObject<Interface>(model, id, m_log, kind);
+    };
+    find(m_urlString, m_urlStringId, "string");
+    find(m_bodyString, m_bodyStringId, "string");
+    find(m_headersString, m_headersStringId, "string");
+    find(m_responseURLString, m_responseURLStringId, "string");
+    find(m_statusParam, m_statusParamId, "param");
+    find(m_cancelEvent, m_cancelEventId, "event");
+    find(m_filePathString, m_filePathStringId, "string");
+    find(m_progressParam, m_progressParamId, "param");
+    find(m_maxProgressParam, m_maxProgressParamId, "param");
+    if (m_cancelEvent && !m_cancelListener)
+    {
+        m_cancelListener = std::make_unique<CCancelListener>(*this);
+        m_cancelEvent->AttachListener(m_cancelListener.get());
+    }
+    return m_urlString != nullptr;
+}
+
+void CLoadURLAction::StopThread()
+{
+    if (!m_threadStarted)
+        return;
+    m_thread.Wait(-1);
+    m_threadStarted = false;
+}
+
+void CLoadURLAction::Disconnect()
+{
+    m_state->running = false;
+    StopThread();
+    if (m_invoker)
+    {
+        // What the run queued is delivered now, while the outputs are bound.
+        m_invoker->SetEnabled(false);
+        m_invoker->FlushPendingCommands();
+        m_invoker.reset();
+    }
+    m_urlString = nullptr;
+    m_filePathString = nullptr;
+    m_bodyString = nullptr;
+    m_headersString = nullptr;
+    m_responseURLString = nullptr;
+    m_statusParam = nullptr;
+    m_progressParam = nullptr;
+    m_maxProgressParam = nullptr;
+    m_beginCapture = nullptr;
+    m_endCapture = nullptr;
+    if (m_cancelEvent && m_cancelListener)
+        m_cancelEvent->RemoveListener(m_cancelListener.get());
+    m_cancelListener.reset();
+    m_cancelEvent = nullptr;
+    m_runOpen = false;
+}
+
+void CLoadURLAction::InterruptRun()
+{
+    m_state->running = false;
+    StopThread();
+    // The thread has settled the status; its queued steps now find the run
+    // closed and do nothing.
+    EndRequest(m_run);
+}
+
+void CLoadURLAction::Execute()
+{
+    if (!m_urlString)
+        return;
+    if (m_runOpen)
+        InterruptRun();
+    StopThread();
+    const Core::CCharString value(m_urlString->GetValue());
+    if (value.IsEmpty())
+        return;
+
+    if (m_beginCapture)
+        m_beginCapture->Execute();
+    Core::ICapture* outputs[6] = {m_bodyString,   m_responseURLString, m_headersString,
+                                  m_statusParam, m_progressParam,     m_maxProgressParam};
+    for (int i = 0; i < 6; ++i)
+    {
+        m_began[i] = outputs[i] && !outputs[i]->IsCapturing();
+        if (m_began[i])
+            outputs[i]->BeginCapture();
+    }
+
+    std::string url(value.GetString());
+    if (url.find("://") == std::string::npos)
+        url = "http://" + url;
+    CRequestState& state = *m_state;
+    std::string origin;
+    std::string target;
+    std::string host;
+    const bool matched = SplitURL(url, origin, target, host);
+    {
+        const CStateLock lock(state.lock);
+        state.url = url;
+        state.origin = origin;
+        state.target = target;
+        state.host = host;
+        state.filePath = m_filePathString ? Core::NonNullString(m_filePathString->GetValue()) : "";
+        state.headerText.clear();
+        state.body.clear();
+        state.finalURL = url;
+        state.received = 0;
+        state.total = 0;
+        state.updateAllowed = true;
+    }
+    ++m_run;
+    m_runOpen = true;
+    state.running = true;
+    if (!matched)
+    {
+        // No request; the run still ends as every run does.
+        state.status = 1;
+        EndRequest(m_run);
+        return;
+    }
+    state.status = 0;
+    m_threadRun = m_run;
+    // Set before the thread starts, which reads it: a thread that cannot be
+    // started leaves the run to Execute, delivering directly.
+    m_asyncRun = m_threaded;
+    if (m_threaded)
+    {
+        m_threadStarted = m_thread.Start(-1) == 0;
+        if (m_threadStarted)
+            return;
+        m_asyncRun = false;
+    }
+    ThreadExecute();
+}
+
+void CLoadURLAction::Deliver(RunStep step, uint64_t run)
+{
+    if (m_asyncRun)
+    {
+        if (m_invoker)
+            m_invoker->InvokeAsync(new CRunCommand(*this, step, run), true);
+        return;
+    }
+    (this->*step)(run);
+}
+
+void CLoadURLAction::DeliverBodyAndProgress(uint64_t run)
+{
+    if (m_asyncRun)
+    {
+        CRequestState& state = *m_state;
+        bool allowed;
+        {
+            const CStateLock lock(state.lock);
+            allowed = state.updateAllowed;
+            state.updateAllowed = false;
+        }
+        if (!allowed)
+            return;
+    }
+    Deliver(&CLoadURLAction::UpdateBodyAndProgress, run);
+}
+
+void CLoadURLAction::ThreadExecute()
+{
+    CRequestState& state = *m_state;
+    const uint64_t run = m_threadRun;
+    std::string origin;
+    std::string target;
+    std::string host;
+    std::string filePath;
+    {
+        const CStateLock lock(state.lock);
+        origin = state.origin;
+        target = state.target;
+        host = state.host;
+        filePath = state.filePath;
+    }
+
+    bool response = false;
+    bool kept = false;
+    {
+        CDownloadFile file(filePath);
+        // An origin without a host (an ftp URL read as a path) or with a
+        // port out of range is refused before any client or name lookup.
+        if (!host.empty() && host.size() <= kMaxHostLength && IsValidPort(origin))
+        {
+            try
+            {
+                httplib::Client client(origin);
+                client.set_follow_location(m_followRedirects);
+                client.enable_server_certificate_verification(true);
+                if (origin.rfind("https://", 0) == 0)
+                    client.set_ca_cert_store(NewTrustedCertificateStore());
+                client.set_connection_timeout(TimeoutSeconds(m_timeoutSeconds), 0);
+                client.set_read_timeout(5, 0);
+                const httplib::Headers headers = {{"User-Agent", "Orrin-HttpClient"}};
+
+                const auto onResponse = [&](const httplib::Response& answer) {
+                    if (!state.running)
+                        return false;
+                    state.status = answer.status;
+                    if (m_headersString)
+                    {
+                        std::string text;
+                        for (const auto& [name, value] : answer.headers)
+                            text += name + "=" + value + "\r\n";
+                        const CStateLock lock(state.lock);
+                        state.headerText = std::move(text);
+                    }
+                    Deliver(&CLoadURLAction::UpdateStatusAndHeaders, run);
+                    return state.running.load();
+                };
+                // The client reports no progress for a chunked body: the
+                // blocks received are counted here too.
+                uint64_t counted = 0;
+                const auto onContent = [&](const char* data, std::size_t length) {
+                    if (!state.running)
+                        return false;
+                    counted += length;
+                    {
+                        const CStateLock lock(state.lock);
+                        if (m_bodyString)
+                            state.body.append(data, length);
+                        state.received = std::max(state.received, counted);
+                    }
+                    if (!file.Write(data, length))
+                        file.SetFailed();
+                    if (m_bodyString || m_progressParam || m_maxProgressParam)
+                        DeliverBodyAndProgress(run);
+                    return state.running.load();
+                };
+                const auto onProgress = [&](uint64_t received, uint64_t total) {
+                    if (!state.running)
+                        return false;
+                    {
+                        const CStateLock lock(state.lock);
+                        state.received = received;
+                        state.total = total;
+                    }
+                    if (m_progressParam || m_maxProgressParam)
+                        DeliverBodyAndProgress(run);
+                    return state.running.load();
+                };
+                const httplib::Result result = client.Get(target, headers, onResponse, onContent, onProgress);
+                if (result)
+                {
+                    response = true;
+                    if (m_responseURLString)
+                    {
+                        const CStateLock lock(state.lock);
+                        state.finalURL = result->location;
+                    }
+                }
+            }
+            catch (const std::exception&)
+            {
+                response = false;
+            }
+        }
+        kept = response && state.running;
+        file.Finish(kept);
+    }
+    if (!response)
+        state.status = 1;
+
+    if (m_asyncRun)
+    {
+        Deliver(&CLoadURLAction::EndRequest, run);
+        OPENSSL_thread_stop();
+    }
+    else
+        EndRequest(run);
+}
+
+void CLoadURLAction::UpdateStatusAndHeaders(uint64_t run)
+{
+    if (!IsOpenRun(run))
+        return;
+    if (m_statusParam)
+        m_statusParam->SetValue(m_state->status.load());
+    if (m_headersString)
+    {
+        std::string text;
+        {
+            const CStateLock lock(m_state->lock);
+            text = m_state->headerText;
+        }
+        m_headersString->SetValue(text.c_str());
+    }
+}
+
+void CLoadURLAction::UpdateBodyAndProgress(uint64_t run)
+{
+    if (!IsOpenRun(run))
+        return;
+    CRequestState& state = *m_state;
+    std::string body;
+    uint64_t received;
+    uint64_t total;
+    {
+        const CStateLock lock(state.lock);
+        // Allowed again before anything is read: data arriving from now on
+        // asks for one more update, so the last block always arrives.
+        state.updateAllowed = true;
+        if (m_bodyString)
+            body = state.body;
+        received = state.received;
+        total = state.total;
+    }
+    if (m_bodyString)
+    {
+        if (!body.empty() && !utf8::is_valid(body.begin(), body.end()))
+        {
+            std::string replaced;
+            utf8::replace_invalid(body.begin(), body.end(), std::back_inserter(replaced));
+            body.swap(replaced);
+        }
+        m_bodyString->SetValue(body.c_str());
+    }
+    if (m_maxProgressParam)
+        m_maxProgressParam->SetValue(static_cast<double>(std::max(total, received)));
+    if (m_progressParam)
+        m_progressParam->SetValue(static_cast<double>(received));
+}
+
+void CLoadURLAction::EndRequest(uint64_t run)
+{
+    if (!IsOpenRun(run))
+        return;
+    CRequestState& state = *m_state;
+    if (state.status == 1)
+    {
+        if (m_statusParam)
+            m_statusParam->SetValue(1.0);
+        if (m_headersString)
+        {
+            std::string text;
+            {
+                const CStateLock lock(state.lock);
+                text = state.headerText;
+            }
+            m_headersString->SetValue(text.c_str());
+        }
+        UpdateBodyAndProgress(run);
+    }
+    state.running = false;
+    m_runOpen = false;
+    if (m_responseURLString)
+    {
+        std::string url;
+        {
+            const CStateLock lock(state.lock);
+            url = state.finalURL.empty() ? state.url : state.finalURL;
+        }
+        m_responseURLString->SetValue(url.c_str());
+    }
+    Core::ICapture* outputs[6] = {m_bodyString,   m_responseURLString, m_headersString,
+                                  m_statusParam, m_progressParam,     m_maxProgressParam};
+    for (int i = 0; i < 6; ++i)
+    {
+        if (m_began[i] && outputs[i])
+            outputs[i]->EndCapture();
+        m_began[i] = false;
+    }
+    if (m_threaded)
+        m_endEvent.Notify();
+    if (m_endCapture)
+        m_endCapture->Execute();
+}
+
+void CLoadURLAction::CancelRequest()
+{
+    // The event's listener exists only while the event is bound.
+    m_state->running = false;
+}
+
+CLoadURLAction* CLoadURLActionFactory::CreateTypedAction(const Containers::IConstNamedAttributes& attributes)
+{
+    const char* urlStringId = attributes.GetValue("url_string_id");
+    if (Core::IsEmptyString(urlStringId))
+    {
+        if (m_log)
+            m_log->LogMessage(Core::IMessageLog::kError,
+                              "cannot create LoadURL action: url_string_id attribute is empty.", 0);
+        return nullptr;
+    }
+    auto* action = new CLoadURLAction(urlStringId, attributes.GetValue("response_body_string_id"));
+    action->SetFlags(!Containers::IsAttributeFalse(attributes, "follow_redirects"),
+                     !Containers::IsAttributeFalse(attributes, "threaded"),
+                     !Containers::IsAttributeFalse(attributes, "track_undo"));
+    action->SetTimeout(Containers::GetFloatAttribute(attributes, "timeout_seconds", 300.0f));
+    action->SetIdentifiers(attributes.GetValue("cancel_event_id"), attributes.GetValue("response_headers_string_id"),
+                           attributes.GetValue("response_status_param_id"),
+                           attributes.GetValue("response_url_string_id"),
+                           attributes.GetValue("response_file_path_id"), attributes.GetValue("progress_param_id"),
+                           attributes.GetValue("max_progress_param_id"));
+    return action;
+}
+
+} // namespace Orrin::AppEngine::ModelActions

@@ -1,0 +1,611 @@
+#include "actions/model/load_url_action.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <openssl/x509v3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actions/model/url_parts.h"
+#include "actions/model/url_trust_store.h"
+#include "tests/skin/model_elements_test_support.h"
+
+namespace Orrin::AppEngine::ModelActions {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// --- The URL parts --------------------------------------------------------
+
+TEST(URLParts, GiveTheGroupsOfThePatternOnATableOfURLs)
+{
+    const std::regex pattern("(?:(https?):)?(?://(?:\\[([\\d:]+)\\]|([^:/?#]+))(?::(\\d+))?)?([^?#]*)(\\?[^#]*)?(?:#.*)?");
+    const char* urls[] = {
+        "http://127.0.0.1:8080/p?a=1#frag",
+        "https://example.org",
+        "http://host",
+        "http://[::1]:443/x",
+        "http://[fe80::1]/x",
+        "http://[12:]z",
+        "http://[]/x",
+        "ftp://host/file",
+        "httpx://host/",
+        "https:path",
+        "http:///three",
+        "http://h:abc/p",
+        "http://h:/p",
+        "//h/p",
+        "",
+        "?q#f",
+        "#only",
+        "http://h/p#a\nb",
+        "http://h/p#a\rb",
+        "http://h/p\n#ab",
+        "http://h/p?x\ny#z",
+        "http://h/a#b#c?d",
+        "http://h?x=1",
+        "http://user@h:1/p",
+    };
+    for (const char* url : urls)
+    {
+        SCOPED_TRACE(url);
+        std::smatch groups;
+        const std::string text(url);
+        const bool expected = std::regex_match(text, groups, pattern);
+        SURLParts parts;
+        ASSERT_EQ(MatchURL(text, parts), expected);
+        if (!expected)
+            continue;
+        EXPECT_EQ(parts.scheme, groups[1].str());
+        EXPECT_EQ(parts.ipv6, groups[2].str());
+        EXPECT_EQ(parts.host, groups[3].str());
+        EXPECT_EQ(parts.port, groups[4].str());
+        EXPECT_EQ(parts.path, groups[5].str());
+        EXPECT_EQ(parts.query, groups[6].str());
+    }
+}
+
+TEST(URLParts, ALongURLMatchesWithoutDeepRecursion)
+{
+    const std::string url = "http://h/" + std::string(4000000, 'a') + "#x";
+    std::string origin;
+    std::string target;
+    std::string host;
+    ASSERT_TRUE(SplitURL(url, origin, target, host));
+    EXPECT_EQ(origin, "http://h");
+    EXPECT_EQ(target.size(), 4000001u);
+    ASSERT_TRUE(SplitURL("https://[::1]:99/", origin, target, host));
+    EXPECT_EQ(origin, "https://[::1]:99");
+    EXPECT_EQ(host, "::1");
+    EXPECT_EQ(target, "/");
+}
+
+// --- A loopback server ----------------------------------------------------
+
+struct SSeenRequest
+{
+    std::string method;
+    std::string target;
+    std::string userAgent;
+};
+
+// Serves the routes the tests use on 127.0.0.1, on a thread of its own.
+class CTestServer
+{
+public:
+    explicit CTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : m_server(std::move(server))
+    {
+        httplib::Server& s = *m_server;
+        s.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back({request.method, request.target, request.get_header_value("User-Agent")});
+            }
+            Answer(request, response);
+        });
+        m_port = s.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        // A stop before the loop runs would be lost, and the loop never end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    ~CTestServer()
+    {
+        Release();
+        m_server->stop();
+        m_thread.join();
+    }
+
+    int Port() const { return m_port; }
+    std::string URL(const std::string& path) const { return "127.0.0.1:" + std::to_string(m_port) + path; }
+    std::vector<SSeenRequest> Seen()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+    // Lets "/slow" send its second half.
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_condition.notify_all();
+    }
+
+private:
+    void Answer(const httplib::Request& request, httplib::Response& response)
+    {
+        if (request.path == "/p")
+            response.set_content("hello", "text/plain");
+        else if (request.path == "/missing")
+        {
+            response.status = 404;
+            response.set_content("nope", "text/plain");
+        }
+        else if (request.path == "/redirect")
+            response.set_redirect("/p");
+        else if (request.path == "/bad")
+            response.set_content(std::string("a\xff" "b\xc3(", 5), "text/plain");
+        else if (request.path == "/chunked")
+            response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 6)
+                {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("abc", 3);
+            });
+        else if (request.path == "/slow")
+            response.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write("first", 5);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_condition.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+                lock.unlock();
+                if (offset < 4000000)
+                    return sink.write(std::string(100000, 'x').data(), 100000);
+                sink.done();
+                return true;
+            });
+        else
+            response.status = 500;
+    }
+
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_released = false;
+    std::vector<SSeenRequest> m_seen;
+};
+
+// Answers one connection on 127.0.0.1 with a response written byte for byte.
+class CRawServer
+{
+public:
+    explicit CRawServer(std::string response) : m_response(std::move(response))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 1);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CRawServer()
+    {
+        m_thread.join();
+        ::close(m_socket);
+    }
+    std::string URL() const { return "127.0.0.1:" + std::to_string(m_port) + "/raw"; }
+
+private:
+    void Serve()
+    {
+        pollfd waiting{m_socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) != 1)
+            return;
+        const int connection = ::accept(m_socket, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos)
+        {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 20000) != 1)
+                break;
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        (void)!::send(connection, m_response.data(), m_response.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    std::string m_response;
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// --- Skin models ----------------------------------------------------------
+
+class CCountAction : public CBaseCustomAction
+{
+public:
+    CCountAction(Strings& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+    void Execute() override { m_journal.push_back(m_name); }
+    bool Connect(IAppModelConnect&) override { return true; }
+    void Disconnect() override {}
+
+private:
+    Strings& m_journal;
+    std::string m_name;
+};
+
+class CCountActionFactory : public CBaseCustomActionFactory
+{
+public:
+    explicit CCountActionFactory(Strings& journal) : m_journal(journal) {}
+    ICustomActionFactory* Clone() const override { return new CCountActionFactory(m_journal); }
+    ICustomAction* CreateAction(const Containers::IConstNamedAttributes& attributes) override
+    {
+        return new CCountAction(m_journal, attributes.GetValue("id"));
+    }
+
+private:
+    Strings& m_journal;
+};
+
+const char kOutputs[] = "<STRING id='url'/><STRING id='body'/><STRING id='headers'/><STRING id='final'/>"
+                        "<STRING id='file'/><PARAM id='status' min='-1' max='1000' default='-1'/>"
+                        "<PARAM id='progress' max='1e15'/><PARAM id='max' max='1e15'/><PARAM id='cancel' max='1'/>"
+                        "<ACTION type='Count' id='gui.BeginCapture'/><ACTION type='Count' id='gui.EndCapture'/>";
+const char kAllIds[] = "url_string_id='url' response_body_string_id='body' response_headers_string_id='headers' "
+                       "response_url_string_id='final' response_status_param_id='status' progress_param_id='progress' "
+                       "max_progress_param_id='max' response_file_path_id='file' ";
+
+class LoadURLTest : public ::testing::Test
+{
+protected:
+    LoadURLTest() : model(true)
+    {
+        model.factory.AddCustomActionFactory("Count", new CCountActionFactory(journal), true);
+    }
+
+    bool Parse(const std::string& attributes)
+    {
+        return model.Parse(std::string(kOutputs) + "<ACTION type='LoadURL' id='load' " + attributes + "/>");
+    }
+    DataModel::Objects::IConstAction& Action()
+    {
+        auto* action = model.Find<DataModel::Objects::IConstAction>("load");
+        EXPECT_NE(action, nullptr);
+        return *action;
+    }
+    void Load(const std::string& url)
+    {
+        String("url").SetValue(url.c_str());
+        Action().Execute();
+    }
+    DataModel::ICaptureString& String(const char* id) { return *model.Find<DataModel::ICaptureString>(id); }
+    std::string Text(const char* id) { return String(id).GetValue(); }
+    double Value(const char* id) { return model.Value(id); }
+    // Runs the model thread's queue until the action's run has ended, bounded.
+    bool WaitForEnd()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Action().IsRunning())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (model.invoker.RunPending() == 0)
+                std::this_thread::yield();
+        }
+        return true;
+    }
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (model.invoker.RunPending() == 0)
+                std::this_thread::yield();
+        }
+        return true;
+    }
+
+    Strings journal;
+    AppEngine::Testing::CModelElementsFixture model;
+};
+
+TEST_F(LoadURLTest, WithoutURLStringTheFactoryRefusesWithItsMessage)
+{
+    for (const char* attribute : {"", "url_string_id=''"})
+    {
+        SCOPED_TRACE(attribute);
+        AppEngine::Testing::CModelElementsFixture fresh;
+        EXPECT_FALSE(fresh.Parse(std::string("<ACTION type='LoadURL' id='load' ") + attribute + "/>"));
+        EXPECT_TRUE(fresh.HasError("cannot create LoadURL action: url_string_id attribute is empty."));
+        EXPECT_EQ(fresh.Find<DataModel::Objects::IConstAction>("load"), nullptr);
+    }
+}
+
+TEST_F(LoadURLTest, AnInlineRequestDeliversEverythingInsideExecute)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    auto* action = model.Find<DataModel::Objects::IConstAction>("load");
+    ASSERT_NE(action, nullptr);
+    Load(server.URL("/p?a=1&b=2#fragment"));
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hello");
+    EXPECT_EQ(Text("final"), "http://" + server.URL("/p?a=1&b=2#fragment"));
+    EXPECT_EQ(Value("progress"), 5.0);
+    EXPECT_EQ(Value("max"), 5.0);
+    const auto seen = server.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/p?a=1&b=2");
+    EXPECT_EQ(seen[0].userAgent, "Orrin-HttpClient");
+    // One edit: the capture actions once around the run, no end event.
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+    EXPECT_FALSE(action->IsRunning());
+    EXPECT_EQ(model.invoker.GetPostCount(), 0);
+
+    // The headers: one "name=value\r\n" line each, sorted by name.
+    const std::string headers = Text("headers");
+    EXPECT_NE(headers.find("Content-Length=5\r\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Content-Type=text/plain\r\n"), std::string::npos) << headers;
+    EXPECT_LT(headers.find("Content-Length="), headers.find("Content-Type="));
+    EXPECT_EQ(headers.substr(headers.size() - 2), "\r\n");
+
+    Load(server.URL(""));
+    EXPECT_EQ(server.Seen().back().target, "/");
+}
+
+TEST_F(LoadURLTest, TheHeaderTextHasOneLinePerHeaderInNameOrder)
+{
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    CRawServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi");
+    Load(server.URL());
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hi");
+    EXPECT_EQ(Text("headers"), "Content-Length=2\r\nContent-Type=text/plain\r\n");
+}
+
+TEST_F(LoadURLTest, ErrorStatusesRedirectsChunksAndBadText)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    Load(server.URL("/missing"));
+    EXPECT_EQ(Value("status"), 404.0);
+    EXPECT_EQ(Text("body"), "nope");
+
+    Load("http://" + server.URL("/redirect"));
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hello");
+    // The location as the server gave it.
+    EXPECT_EQ(Text("final"), "/p");
+
+    Load(server.URL("/chunked"));
+    EXPECT_EQ(Text("body"), "abcabc");
+    EXPECT_EQ(Value("progress"), 6.0);
+    EXPECT_EQ(Value("max"), 6.0);
+
+    const std::string file = model.folder / "download.bin";
+    String("file").SetValue(file.c_str());
+    Load(server.URL("/bad"));
+    EXPECT_EQ(Text("body"), "a\xef\xbf\xbd" "b\xef\xbf\xbd(");
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream raw;
+    raw << stream.rdbuf();
+    EXPECT_EQ(raw.str(), std::string("a\xff" "b\xc3(", 5));
+}
+
+TEST_F(LoadURLTest, RedirectsAreDeliveredThemselvesWhenNotFollowed)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false' follow_redirects='0'"));
+    Load(server.URL("/redirect"));
+    EXPECT_EQ(Value("status"), 302.0);
+    EXPECT_EQ(Text("final"), "http://" + server.URL("/redirect"));
+}
+
+TEST_F(LoadURLTest, RunsWithoutResponseEndWithStatusOneAndKeepTheOldFile)
+{
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    const std::string file = model.folder.WriteFile("kept.txt", "old");
+    String("file").SetValue(file.c_str());
+    int port = 0;
+    {
+        CTestServer gone;
+        port = gone.Port();
+    }
+    for (const std::string& url : Strings{"ftp://127.0.0.1/x", "127.0.0.1:" + std::to_string(port) + "/p",
+                                  "http://h:99999999999999999999/", "http://h/p#a\nb"})
+    {
+        SCOPED_TRACE(url);
+        journal.clear();
+        model.Param("status").SetValue(0);
+        Load(url);
+        EXPECT_EQ(Value("status"), 1.0);
+        EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+    }
+    std::ifstream stream(file);
+    std::string text;
+    std::getline(stream, text);
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(LoadURLTest, OutputsAlreadyCapturingAreLeftToTheirGesture)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    model.Param("status").BeginCapture();
+    Load(server.URL("/p"));
+    EXPECT_TRUE(model.Param("status").IsCapturing());
+    EXPECT_FALSE(String("body").IsCapturing());
+    model.Param("status").EndCapture();
+}
+
+TEST_F(LoadURLTest, AThreadedRunReturnsAtOnceAndEndsOnTheModelThread)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(kAllIds));
+    auto& action = Action();
+    Load(server.URL("/p"));
+    EXPECT_TRUE(action.IsRunning());
+    EXPECT_EQ(Text("body"), "");
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hello");
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+}
+
+TEST_F(LoadURLTest, TheCancelEventStopsADownloadWithWhatArrived)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "cancel_event_id='cancel.value_changed'"));
+    const std::string file = model.folder.WriteFile("kept.txt", "old");
+    String("file").SetValue(file.c_str());
+    Load(server.URL("/slow"));
+    ASSERT_TRUE(WaitFor([&] { return Text("body") == "first"; }));
+    model.Param("cancel").SetValue(1);
+    server.Release();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Value("status"), 1.0);
+    EXPECT_EQ(Text("body").substr(0, 5), "first");
+    std::ifstream stream(file);
+    std::string text;
+    std::getline(stream, text);
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(LoadURLTest, ASecondRunEndsTheFirstAtOnceWithOneEndEventEach)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(kAllIds));
+    auto& action = Action();
+    Load(server.URL("/slow"));
+    ASSERT_TRUE(WaitFor([&] { return Text("body") == "first"; }));
+    server.Release();
+    Load(server.URL("/p"));
+    // The first run ended inside Execute: its captures closed, once.
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture", "gui.BeginCapture"}));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_FALSE(action.IsRunning());
+    EXPECT_EQ(Value("status"), 200.0);
+    EXPECT_EQ(Text("body"), "hello");
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture", "gui.BeginCapture", "gui.EndCapture"}));
+}
+
+TEST_F(LoadURLTest, DisconnectingMidRunDeliversTheQueuedSteps)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(kAllIds));
+    Load(server.URL("/slow"));
+    ASSERT_TRUE(WaitFor([&] { return Text("body") == "first"; }));
+    server.Release();
+    model.model.Disconnect();
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+    EXPECT_NE(Value("status"), 0.0);
+    EXPECT_FALSE(String("body").IsCapturing());
+    model.invoker.RunPending();
+    EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+}
+
+// --- HTTPS ----------------------------------------------------------------
+
+struct SCertificate
+{
+    EVP_PKEY* key = nullptr;
+    X509* certificate = nullptr;
+    ~SCertificate()
+    {
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+    }
+};
+
+// A self-signed certificate naming one host.
+std::unique_ptr<SCertificate> MakeCertificate(const char* commonName, const char* subjectAltName)
+{
+    auto made = std::make_unique<SCertificate>();
+    made->key = EVP_EC_gen("P-256");
+    made->certificate = X509_new();
+    X509* certificate = made->certificate;
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, made->key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                               0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, subjectAltName);
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+    X509_sign(certificate, made->key, EVP_sha256());
+    return made;
+}
+
+TEST_F(LoadURLTest, HTTPSTrustsOnlyKnownCertificatesForTheirHost)
+{
+    const auto local = MakeCertificate("127.0.0.1", "IP:127.0.0.1");
+    const auto other = MakeCertificate("other.example", "DNS:other.example");
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    {
+        CTestServer server(std::make_unique<httplib::SSLServer>(local->certificate, local->key));
+        const std::string url = "https://" + server.URL("/p");
+        Load(url);
+        EXPECT_EQ(Value("status"), 1.0);
+        EXPECT_TRUE(server.Seen().empty());
+
+        AddTrustedCertificateForTesting(local->certificate);
+        Load(url);
+        EXPECT_EQ(Value("status"), 200.0);
+        EXPECT_EQ(Text("body"), "hello");
+    }
+    {
+        AddTrustedCertificateForTesting(other->certificate);
+        CTestServer server(std::make_unique<httplib::SSLServer>(other->certificate, other->key));
+        Load("https://" + server.URL("/p"));
+        EXPECT_EQ(Value("status"), 1.0);
+        EXPECT_TRUE(server.Seen().empty());
+    }
+    ClearTrustedCertificatesForTesting();
+}
+
+} // namespace
+} // namespace Orrin::AppEngine::ModelActions
