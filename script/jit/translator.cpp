@@ -169,6 +169,7 @@ void Translator::TranslateNext()
         ExitToVm(JumpType::Jump);
         raxContents = 0;
         xmmContents = XmmCache{};
+        rbxElementContents = false;
         pOp = Following(pOp);
         return;
     }
@@ -185,12 +186,15 @@ void Translator::TranslateNext()
         pOp = end;
         return;
     }
-    // Jumps here need not leave rax or xmm0 as the code before does.
+    // Jumps here need not leave rax, rbx or the xmm registers as the code
+    // before does.
     raxBefore = target ? 0 : raxContents;
     raxContents = 0;
     xmmBefore = target ? XmmCache{} : xmmContents;
     xmmContents = XmmCache{};
     xmmHandled = false;
+    rbxElementBefore = !target && rbxElementContents;
+    rbxElementContents = false;
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr))
@@ -200,23 +204,42 @@ void Translator::TranslateNext()
     TranslateInstruction(opcode);
     if (!xmmHandled)
         FinishXmmCache(opcode, instruction);
+    switch (opcode) {
+    // The VM enters a JitEntry with the value register as the code before
+    // leaves it; reads and writes through rbx leave it alone.
+    case asBC_JitEntry:
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+    case asBC_RDR8:
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+        rbxElementContents = rbxElementBefore;
+        break;
+    default:
+        break;
+    }
     pOp += InstructionLength(opcode);
 }
 
-bool Translator::XmmCache::Holds(int n) const
+int Translator::XmmCache::RegisterOf(int n) const
 {
     for (int i = 0; i < count; ++i) {
         if (variables[i] == n)
-            return true;
+            return registers[i];
     }
-    return false;
+    return -1;
 }
 
-void Translator::XmmCache::Add(int n)
+void Translator::XmmCache::Add(int n, int reg)
 {
+    Use(reg);
     if (Holds(n) || count == Capacity)
         return;
-    variables[count++] = static_cast<int16_t>(n);
+    variables[count] = static_cast<int16_t>(n);
+    registers[count++] = static_cast<uint8_t>(reg);
 }
 
 void Translator::XmmCache::Written(int n, int width)
@@ -226,15 +249,57 @@ void Translator::XmmCache::Written(int n, int width)
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const int m = variables[i];
-        if (m < low || m - 1 > n)
-            variables[kept++] = static_cast<int16_t>(m);
+        if (m < low || m - 1 > n) {
+            variables[kept] = static_cast<int16_t>(m);
+            registers[kept++] = registers[i];
+        }
     }
     count = kept;
 }
 
-// Instructions that leave xmm0 alone and write no variable other than their
-// first argument's (at the width given), or none; every other instruction
-// ends the cache.
+int Translator::XmmCache::Allocate(int keepA, int keepB)
+{
+    bool taken[Registers] = {};
+    for (int i = 0; i < count; ++i)
+        taken[registers[i]] = true;
+    int chosen = -1;
+    for (int r = 0; r < Registers; ++r) {
+        if (r == keepA || r == keepB)
+            continue;
+        if (!taken[r]) {
+            chosen = r;
+            break;
+        }
+        if (chosen < 0 || lastUse[r] < lastUse[chosen])
+            chosen = r;
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (registers[i] != chosen) {
+            variables[kept] = variables[i];
+            registers[kept++] = registers[i];
+        }
+    }
+    count = kept;
+    Use(chosen);
+    return chosen;
+}
+
+int Translator::CachedDouble(XmmCache& cache, int n, int keep)
+{
+    int reg = cache.RegisterOf(n);
+    if (reg < 0) {
+        reg = cache.Allocate(keep);
+        Xmm(reg).Load(Variable(n, 64));
+        cache.Add(n, reg);
+    }
+    cache.Use(reg);
+    return reg;
+}
+
+// Instructions that leave the xmm registers alone and write no variable other
+// than their first argument's (at the width given), or none; every other
+// instruction ends the cache.
 void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
 {
     int written = 0;
@@ -293,8 +358,17 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_ClrVPtr:
         written = 64;
         break;
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+        // A write to an array element changes no variable; through any
+        // other address it may.
+        if (!rbxElementBefore)
+            return;
+        break;
     case asBC_Thiscall1:
-        // Only the inline index operator leaves xmm0 alone.
+        // Only the inline index operator leaves the xmm registers alone.
         if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(instruction)]) == 0)
             return;
         break;
@@ -329,12 +403,26 @@ void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
     if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
-        // The VM enters with xmm0 unknown: its way in, written after the
-        // function's code, reloads the cached variable first. The code
-        // arriving from above runs on without a jump.
-        reloadingEntries.push_back({instruction, emitter.writePosition, xmmBefore.variables[0]});
+        // The VM enters with the xmm registers unknown: its way in, written
+        // after the function's code, reloads the cached variables first.
+        // The code arriving from above runs on without a jump. One variable
+        // per register is kept: what the reload establishes holds however
+        // the VM came here.
+        XmmCache cache = xmmBefore;
+        int kept = 0;
+        for (int i = 0; i < cache.count; ++i) {
+            bool shared = false;
+            for (int j = 0; j < kept; ++j)
+                shared = shared || cache.registers[j] == cache.registers[i];
+            if (!shared) {
+                cache.variables[kept] = cache.variables[i];
+                cache.registers[kept++] = cache.registers[i];
+            }
+        }
+        cache.count = kept;
+        reloadingEntries.push_back({instruction, emitter.writePosition, cache});
         jitEntries.push_back(instruction);
-        SetXmm(xmmBefore);
+        SetXmm(cache);
         unreachable = false;
         return;
     }
@@ -372,9 +460,10 @@ void Translator::FinishFunction()
     }
     forwardJumps.clear();
     for (const ReloadingEntry& entry : reloadingEntries) {
-        EnsureSpace(ExitSpace);
+        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(entry.cache.count));
         SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
-        Register(Xmm0Number, 64).Load(Variable(entry.variable, 64));
+        for (int i = 0; i < entry.cache.count; ++i)
+            Xmm(entry.cache.registers[i]).Load(Variable(entry.cache.variables[i], 64));
         emitter.JumpTo(JumpType::Jump, entry.code);
     }
     reloadingEntries.clear();

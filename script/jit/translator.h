@@ -124,22 +124,39 @@ public:
     static constexpr int32_t RaxVariable(int n) { return 4 * n + 2; }
     bool RaxHolds(int32_t contents) const { return contents != 0 && raxBefore == contents; }
 
-    // The xmm0 cache: the double variables whose value xmm0 also held when
-    // the instruction began (none at a jump target), and those it holds
-    // after. Only instructions known to leave xmm0 alone carry it on; every
-    // other one ends it, so that values on a chain of double operations pass
-    // in the register instead of through a store and a load each.
+    // The xmm cache: which xmm registers also held which 64-bit variables
+    // when the instruction began (none at a jump target), and what they hold
+    // after. Memory stays current (every write of a variable is stored), so
+    // an exit to the VM needs no write-back; only instructions known to
+    // leave the xmm registers alone carry the cache on, every other one ends
+    // it. Values on a chain of double operations then pass in registers
+    // instead of through a store and a reload each, whose forwarding delay
+    // would lie on the chain.
     struct XmmCache
     {
-        static constexpr int Capacity = 4;
+        static constexpr int Registers = 16;
+        static constexpr int Capacity = 32;
         int count = 0;
         int16_t variables[Capacity] = {};
+        uint8_t registers[Capacity] = {};
+        // When each register last got or gave a value: the one to reuse
+        // when none is free.
+        uint32_t lastUse[Registers] = {};
+        uint32_t clock = 0;
 
-        bool Holds(int n) const;
+        // The register (0 to 15) holding v(n), or -1.
+        int RegisterOf(int n) const;
+        bool Holds(int n) const { return RegisterOf(n) >= 0; }
         bool Empty() const { return count == 0; }
-        void Add(int n);
+        // v(n), which no register holds, is now in register `reg` too.
+        void Add(int n, int reg);
         // Drops the variables that a write of `width` bits to v(n) changes.
         void Written(int n, int width);
+        void Use(int reg) { lastUse[reg] = ++clock; }
+        // A register for a new value: a free one, else the one used longest
+        // ago other than `keepA` and `keepB`, whose variables it then no
+        // longer holds.
+        int Allocate(int keepA = -1, int keepB = -1);
     };
     XmmCache xmmBefore;
     XmmCache xmmContents;
@@ -150,6 +167,15 @@ public:
         xmmContents = contents;
         xmmHandled = true;
     }
+    assembler::Reg Xmm(int reg, int width = 64) { return Register(static_cast<uint8_t>(Xmm0Number + reg), width); }
+    // The register that holds v(n) in `cache`, loaded there first if none
+    // does (other than `keep`).
+    int CachedDouble(XmmCache& cache, int n, int keep = -1);
+    // rbx holds the address of an array element (never a variable of the
+    // frame) when the instruction began, and after it: a write through rbx
+    // then leaves the xmm cache as it is.
+    bool rbxElementBefore = false;
+    bool rbxElementContents = false;
     // After an instruction that did not set the cache itself.
     void FinishXmmCache(AngelScript::asBYTE opcode, const AngelScript::asDWORD* instruction);
 
@@ -188,13 +214,13 @@ public:
     EpilogueState epilogue;
     unsigned char* firstJitEntry = nullptr;
     std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
-    // JitEntries met with xmm0 cached: the VM's way in, written at the end,
-    // reloads `variable` into xmm0 and goes on at `code`.
+    // JitEntries met with xmm registers cached: the VM's way in, written at
+    // the end, reloads them from their variables and goes on at `code`.
     struct ReloadingEntry
     {
         AngelScript::asDWORD* instruction;
         const unsigned char* code;
-        int variable;
+        XmmCache cache;
     };
     std::vector<ReloadingEntry> reloadingEntries;
     std::vector<std::unique_ptr<uint64_t[]>> blocks;

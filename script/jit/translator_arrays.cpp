@@ -61,6 +61,7 @@ bool Translator::TranslateArrayIndex()
         emitter.ResolveShort(slot);
     ExitToVm(JumpType::Jump);
     emitter.ResolveShort(done);
+    rbxElementContents = true;
     return true;
 }
 
@@ -96,6 +97,7 @@ bool Translator::TryArrayPatterns(bool allowThree)
     ExitToVmAt(JumpType::Jump, third);
     emitter.ResolveShort(done);
     SetXmm(xmmBefore);
+    rbxElementContents = true;
     pOp = Following(third);
     return true;
 }

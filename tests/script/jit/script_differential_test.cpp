@@ -209,6 +209,29 @@ const Script Scripts[] = {
             }
             return mask;
         })"},
+    {"doubles through array elements", "double main()", R"(
+        array<double> line(7);
+        array<double> taps = {0.5, -0.25, 0.125};
+        double acc = 0;
+        double main() {
+            double a = 0.75, b = -1.5;
+            uint p = 0;
+            for (uint i = 0; i < 300; ++i) {
+                double x = a * b + acc;
+                line[p] = x;
+                double y = x - b * taps[i % 3];
+                line[(p + 3) % 7] = y * a;
+                acc = line[p] * 0.25 + y - line[(p + 1) % 7];
+                b = acc - a / (1.0 + x * x);
+                double c = b;
+                c *= 0.5;
+                a = c + a * 0.5;
+                if (++p == 7) p = 0;
+            }
+            double sum = 0;
+            for (uint i = 0; i < line.length(); ++i) sum += line[i];
+            return acc + b + sum;
+        })"},
 };
 
 TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)

@@ -501,7 +501,7 @@ TEST_F(ArithmeticTest, PatternsComputeWhatTheirInstructionsWould)
     HandFunction function(raw.engine, code);
     const std::string text = Decoded(function);
     EXPECT_EQ(text.find("cvtsi2ss xmm0, m32[r12,*0,-8]; movss m32[r12,*0,-4], xmm0; mov eax"), 0u) << text;
-    EXPECT_NE(text.find("mulsd xmm0, m64[r11,*0,0]; movsd m64[r12,*0,-32], xmm0; movsd m64[r12,*0,-48], xmm0"),
+    EXPECT_NE(text.find("mulsd xmm1, m64[r11,*0,0]; movsd m64[r12,*0,-32], xmm1; movsd m64[r12,*0,-48], xmm1"),
               std::string::npos)
         << text;
     NativeFrame frame;
