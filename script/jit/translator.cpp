@@ -106,8 +106,11 @@ void Translator::MarkJumpTargets()
         if (!IsJump(Opcode(p)))
             continue;
         const asDWORD* target = JumpTarget(p);
-        if (target >= start && target < end)
+        if (target >= start && target < end) {
             instructionTable[IndexOf(target)] = 1;
+            if (target <= p)
+                loopEnds[IndexOf(target)] = IndexOf(p);
+        }
     }
 }
 
@@ -159,26 +162,42 @@ void Translator::TranslateNext()
     const asBYTE opcode = Opcode(pOp);
     const size_t index = IndexOf(pOp);
     const bool target = instructionTable[index] != 0;
+    const bool fallsThrough = !unreachable && !jumpedAway;
+    jumpedAway = false;
 
     if (target && opcode != asBC_JitEntry && unreachable) {
         // Only jumps reach this instruction, and the code before it was left
         // to the VM: jumps here hand the instruction to the VM as well.
         EnsureSpace(ExitSpace);
         instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
-        ResolveForwardJumps(index);
+        targetCaches[index] = XmmCache{};
+        ResolveForwardJumps(index, XmmCache{});
         ExitToVm(JumpType::Jump);
         raxContents = 0;
         xmmContents = XmmCache{};
         rbxElementContents = false;
+        rbxVariableContents = -1;
         pOp = Following(pOp);
         return;
     }
 
     EnsureSpace(InstructionSpace);
-    if (switchTable.filled < switchTable.count)
+    // A switch's table jumps to its entries with the registers unknown.
+    const bool switchEntry = switchTable.filled < switchTable.count;
+    XmmCache entryCache;
+    if (target && !switchEntry) {
+        entryCache = TargetCache(index, fallsThrough);
+        if (fallsThrough && !Covers(xmmContents, entryCache)) {
+            Reconcile(xmmContents, entryCache);
+            EnsureSpace(InstructionSpace);
+        }
+    } else if (target) {
+        targetCaches[index] = XmmCache{};
+    }
+    if (switchEntry)
         switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
-    ResolveForwardJumps(index);
+    ResolveForwardJumps(index, entryCache);
     if (InstructionLength(opcode) == 0) {
         // Markers the engine's compiler leaves out of finished byte code take
         // no words; where one stands, nothing after it can be located.
@@ -190,11 +209,15 @@ void Translator::TranslateNext()
     // before does.
     raxBefore = target ? 0 : raxContents;
     raxContents = 0;
-    xmmBefore = target ? XmmCache{} : xmmContents;
+    // Where nothing falls through, only the VM comes in (an exception's
+    // catch, say), with the registers unknown.
+    xmmBefore = target ? entryCache : switchEntry || !fallsThrough ? XmmCache{} : xmmContents;
     xmmContents = XmmCache{};
     xmmHandled = false;
     rbxElementBefore = !target && rbxElementContents;
     rbxElementContents = false;
+    rbxVariableBefore = target ? -1 : rbxVariableContents;
+    rbxVariableContents = -1;
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr))
@@ -206,7 +229,7 @@ void Translator::TranslateNext()
         FinishXmmCache(opcode, instruction);
     switch (opcode) {
     // The VM enters a JitEntry with the value register as the code before
-    // leaves it; reads and writes through rbx leave it alone.
+    // leaves it; reads, writes and steps through rbx leave it alone.
     case asBC_JitEntry:
     case asBC_RDR1:
     case asBC_RDR2:
@@ -216,7 +239,19 @@ void Translator::TranslateNext()
     case asBC_WRTV2:
     case asBC_WRTV4:
     case asBC_WRTV8:
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64:
         rbxElementContents = rbxElementBefore;
+        rbxVariableContents = rbxVariableBefore;
+        break;
+    case asBC_LDV:
+        rbxVariableContents = ShortArgument(instruction, 0);
         break;
     default:
         break;
@@ -362,10 +397,28 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_WRTV2:
     case asBC_WRTV4:
     case asBC_WRTV8:
-        // A write to an array element changes no variable; through any
-        // other address it may.
-        if (!rbxElementBefore)
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64: {
+        // A write to an array element changes no variable, one to a
+        // variable's address that variable; through any other address it
+        // may change any.
+        if (rbxElementBefore)
+            break;
+        if (rbxVariableBefore < 0)
             return;
+        const bool wide = opcode == asBC_WRTV8 || opcode == asBC_INCi64 || opcode == asBC_DECi64;
+        xmmContents = xmmBefore;
+        xmmContents.Written(rbxVariableBefore, wide ? 64 : 32);
+        return;
+    }
+    case asBC_SUSPEND:
+        // Its rare call reloads the cache before the code goes on.
         break;
     case asBC_Thiscall1:
         // Only the inline index operator leaves the xmm registers alone.
@@ -405,24 +458,13 @@ void Translator::TranslateJitEntry()
     if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
         // The VM enters with the xmm registers unknown: its way in, written
         // after the function's code, reloads the cached variables first.
-        // The code arriving from above runs on without a jump. One variable
-        // per register is kept: what the reload establishes holds however
-        // the VM came here.
-        XmmCache cache = xmmBefore;
-        int kept = 0;
-        for (int i = 0; i < cache.count; ++i) {
-            bool shared = false;
-            for (int j = 0; j < kept; ++j)
-                shared = shared || cache.registers[j] == cache.registers[i];
-            if (!shared) {
-                cache.variables[kept] = cache.variables[i];
-                cache.registers[kept++] = cache.registers[i];
-            }
-        }
-        cache.count = kept;
-        reloadingEntries.push_back({instruction, emitter.writePosition, cache});
+        // The code arriving from above runs on without a jump. The VM comes
+        // here only by running the instructions before (a jump target or a
+        // place nothing falls into starts empty), so variables that share a
+        // register are equal and one load serves them all.
+        reloadingEntries.push_back({instruction, emitter.writePosition, Distinct(xmmBefore)});
         jitEntries.push_back(instruction);
-        SetXmm(cache);
+        SetXmm(xmmBefore);
         unreachable = false;
         return;
     }
@@ -433,14 +475,166 @@ void Translator::TranslateJitEntry()
     unreachable = false;
 }
 
-void Translator::ResolveForwardJumps(size_t index)
+void Translator::ResolveForwardJumps(size_t index, const XmmCache& entryCache)
 {
     const auto waiting = forwardJumps.find(index);
     if (waiting == forwardJumps.end())
         return;
-    for (unsigned char* slot : waiting->second)
-        emitter.ResolveLong(slot);
+    for (const ForwardJump& jump : waiting->second) {
+        if (Covers(jump.cache, entryCache))
+            emitter.ResolveLong(jump.slot);
+        else
+            entryStubs.push_back({jump.slot, jump.cache, entryCache, index});
+    }
     forwardJumps.erase(waiting);
+}
+
+bool Translator::Covers(const XmmCache& have, const XmmCache& need)
+{
+    for (int i = 0; i < need.count; ++i) {
+        if (have.RegisterOf(need.variables[i]) != need.registers[i])
+            return false;
+    }
+    return true;
+}
+
+Translator::XmmCache Translator::Distinct(const XmmCache& cache)
+{
+    // The variable a register got last: an earlier one sharing it is most
+    // often a temporary it was copied from.
+    XmmCache result = cache;
+    result.count = 0;
+    for (int i = 0; i < cache.count; ++i) {
+        bool later = false;
+        for (int j = i + 1; j < cache.count; ++j)
+            later = later || cache.registers[j] == cache.registers[i];
+        if (!later) {
+            result.variables[result.count] = cache.variables[i];
+            result.registers[result.count++] = cache.registers[i];
+        }
+    }
+    return result;
+}
+
+Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
+{
+    XmmCache cache;
+    const auto loop = loopEnds.find(index);
+    if (loop != loopEnds.end()) {
+        // The double variables the loop reads before it writes them, as far
+        // as its instructions in order tell, in the highest registers; the
+        // loop's own values take the lowest first.
+        constexpr int Carried = 6;
+        std::vector<int> written;
+        auto isWritten = [&](int n) {
+            for (int w : written) {
+                if (n >= w - 1 && n - 1 <= w)
+                    return true;
+            }
+            return false;
+        };
+        auto read = [&](int n) {
+            if (cache.count < Carried && !isWritten(n) && !cache.Holds(n)) {
+                const int reg = XmmCache::Registers - 1 - cache.count;
+                cache.Add(n, reg);
+                // Kept over the loop's own values until it is read.
+                cache.lastUse[reg] = 1u << 30;
+            }
+        };
+        for (const asDWORD* p = start + index; p <= start + loop->second && p < end; p = Following(p)) {
+            const asBYTE op = Opcode(p);
+            if (InstructionLength(op) == 0)
+                break;
+            switch (op) {
+            case asBC_ADDd:
+            case asBC_SUBd:
+            case asBC_MULd:
+            case asBC_DIVd:
+                read(ShortArgument(p, 1));
+                read(ShortArgument(p, 2));
+                written.push_back(ShortArgument(p, 0));
+                break;
+            case asBC_CpyVtoV8:
+                read(ShortArgument(p, 1));
+                written.push_back(ShortArgument(p, 0));
+                break;
+            case asBC_WRTV8:
+                read(ShortArgument(p, 0));
+                break;
+            case asBC_RDR8:
+            case asBC_SetV8:
+                written.push_back(ShortArgument(p, 0));
+                break;
+            default:
+                break;
+            }
+        }
+        cache.clock = 0;
+    } else if (fallsThrough) {
+        cache = Distinct(xmmContents);
+    } else {
+        // Reached by jumps forward only: what all of them hold.
+        const auto waiting = forwardJumps.find(index);
+        if (waiting != forwardJumps.end() && !waiting->second.empty()) {
+            cache = Distinct(waiting->second.front().cache);
+            for (const ForwardJump& jump : waiting->second) {
+                XmmCache common = cache;
+                common.count = 0;
+                for (int i = 0; i < cache.count; ++i) {
+                    if (jump.cache.RegisterOf(cache.variables[i]) == cache.registers[i]) {
+                        common.variables[common.count] = cache.variables[i];
+                        common.registers[common.count++] = cache.registers[i];
+                    }
+                }
+                cache = common;
+            }
+        }
+    }
+    targetCaches[index] = cache;
+    return cache;
+}
+
+void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
+{
+    EnsureSpace(16 + 10 * static_cast<uint32_t>(to.count));
+    struct Move
+    {
+        int to;
+        int from;
+        int variable;
+    };
+    std::vector<Move> moves;
+    std::vector<std::pair<int, int>> loads;
+    for (int i = 0; i < to.count; ++i) {
+        const int reg = from.RegisterOf(to.variables[i]);
+        if (reg == to.registers[i])
+            continue;
+        if (reg >= 0)
+            moves.push_back({to.registers[i], reg, to.variables[i]});
+        else
+            loads.emplace_back(to.registers[i], to.variables[i]);
+    }
+    // A move may overwrite a register only once no other move reads it; a
+    // cycle is broken by a load, the variable's memory being current.
+    while (!moves.empty()) {
+        size_t ready = moves.size();
+        for (size_t i = 0; i < moves.size() && ready == moves.size(); ++i) {
+            bool read = false;
+            for (size_t j = 0; j < moves.size(); ++j)
+                read = read || (j != i && moves[j].from == moves[i].to);
+            if (!read)
+                ready = i;
+        }
+        if (ready == moves.size()) {
+            loads.emplace_back(moves.front().to, moves.front().variable);
+            moves.erase(moves.begin());
+            continue;
+        }
+        Xmm(moves[ready].to).MovFrom(Xmm(moves[ready].from));
+        moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(ready));
+    }
+    for (const auto& [reg, variable] : loads)
+        Xmm(reg).Load(Variable(variable, 64));
 }
 
 void Translator::FinishFunction()
@@ -452,13 +646,20 @@ void Translator::FinishFunction()
     }
     // Jumps to a place where no instruction got code (none in well-formed
     // byte code) hand that place to the VM rather than stay open.
-    for (auto& [index, slots] : forwardJumps) {
+    for (auto& [index, jumps] : forwardJumps) {
         EnsureSpace(ExitSpace);
-        for (unsigned char* slot : slots)
-            emitter.ResolveLong(slot);
+        for (const ForwardJump& jump : jumps)
+            emitter.ResolveLong(jump.slot);
         ExitToVmAt(JumpType::Jump, start + index);
     }
     forwardJumps.clear();
+    for (const EntryStub& stub : entryStubs) {
+        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(stub.to.count));
+        emitter.ResolveLong(stub.slot);
+        Reconcile(stub.from, stub.to);
+        emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(instructionTable[stub.target]));
+    }
+    entryStubs.clear();
     for (const ReloadingEntry& entry : reloadingEntries) {
         EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(entry.cache.count));
         SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
@@ -496,16 +697,31 @@ void Translator::HandBack()
 
 void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
 {
+    const XmmCache held = jumpCache != nullptr ? *jumpCache : XmmCache{};
     if (target > pOp && target < end) {
         unsigned char* slot = emitter.JumpLongForward(condition);
-        forwardJumps[IndexOf(target)].push_back(slot);
+        forwardJumps[IndexOf(target)].push_back({slot, held});
         return;
     }
     const uint64_t word = target >= start && target < end ? instructionTable[IndexOf(target)] : 0;
-    if (word >= 2)
-        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
-    else
+    if (word < 2) {
         ExitToVmAt(condition, target);
+        return;
+    }
+    const auto expected = targetCaches.find(IndexOf(target));
+    if (expected == targetCaches.end() || Covers(held, expected->second)) {
+        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
+        return;
+    }
+    // Back to a loop's head: its registers are set up on the way.
+    EnsureSpace(32 + 10 * static_cast<uint32_t>(expected->second.count));
+    unsigned char* past = nullptr;
+    if (condition != JumpType::Jump)
+        past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));
+    Reconcile(held, expected->second);
+    emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(word));
+    if (past != nullptr)
+        emitter.ResolveLong(past);
 }
 
 MemRef Translator::PushSlot(const asDWORD* push, int size)

@@ -176,6 +176,32 @@ public:
     // then leaves the xmm cache as it is.
     bool rbxElementBefore = false;
     bool rbxElementContents = false;
+    // rbx holds the address of this variable (-1: not known to).
+    int rbxVariableBefore = -1;
+    int rbxVariableContents = -1;
+
+    // Jump targets: what the xmm registers hold where a target's code
+    // begins. A target reached by a jump back (a loop's head) expects the
+    // double variables its loop reads before writing, in registers of their
+    // own; any other, what the code falling into it holds. Every way in
+    // establishes that: code falling in and jumps back by moves and loads
+    // before they arrive, jumps forward through a stub after the function's
+    // code. Values carried around a loop then stay in registers.
+    std::unordered_map<size_t, XmmCache> targetCaches;
+    // Per loop head, the last instruction that jumps back to it.
+    std::unordered_map<size_t, size_t> loopEnds;
+    // The cache at the jump being written, when the caller knows it exactly
+    // (else the jump is taken to hold nothing).
+    const XmmCache* jumpCache = nullptr;
+    // The last instruction was an unconditional jump: nothing falls through.
+    bool jumpedAway = false;
+    // From registers holding `from` to holding `to` (one variable per
+    // register), by moves and loads.
+    void Reconcile(const XmmCache& from, const XmmCache& to);
+    static bool Covers(const XmmCache& have, const XmmCache& need);
+    // One variable per register.
+    static XmmCache Distinct(const XmmCache& cache);
+    XmmCache TargetCache(size_t index, bool fallsThrough);
     // After an instruction that did not set the cache itself.
     void FinishXmmCache(AngelScript::asBYTE opcode, const AngelScript::asDWORD* instruction);
 
@@ -202,8 +228,24 @@ public:
     // Per byte-code word: 0 (no jump leads there), 1 (a jump target not yet
     // translated), else the address of the instruction's code.
     std::vector<uint64_t> instructionTable;
-    // Open near jumps by target word.
-    std::unordered_map<size_t, std::vector<unsigned char*>> forwardJumps;
+    // Open near jumps by target word, with what the xmm registers hold there.
+    struct ForwardJump
+    {
+        unsigned char* slot;
+        XmmCache cache;
+    };
+    std::unordered_map<size_t, std::vector<ForwardJump>> forwardJumps;
+    // Forward jumps whose target expects more in registers than they hold:
+    // each goes through a stub, written after the function's code, that
+    // loads the rest.
+    struct EntryStub
+    {
+        unsigned char* slot;
+        XmmCache from;
+        XmmCache to;
+        size_t target;
+    };
+    std::vector<EntryStub> entryStubs;
 
     bool unreachable = true;
     int pendingStackBytes = 0;
@@ -246,7 +288,7 @@ private:
     void TranslateNext();
     void TranslateInstruction(AngelScript::asBYTE opcode);
     bool TryPatterns(bool allowThree);
-    void ResolveForwardJumps(size_t index);
+    void ResolveForwardJumps(size_t index, const XmmCache& entryCache);
     void FinishFunction();
     size_t IndexOf(const AngelScript::asDWORD* instruction) const { return static_cast<size_t>(instruction - start); }
 

@@ -169,7 +169,7 @@ bool Translator::TryCountedArrayPattern()
     if (instructionTable[IndexOf(after)] == 0)
         instructionTable[IndexOf(after)] = 1;
     unsigned char* onward = emitter.JumpLongForward(JumpType::Jump);
-    forwardJumps[IndexOf(after)].push_back(onward);
+    forwardJumps[IndexOf(after)].push_back({onward, XmmCache{}});
     for (unsigned char* slot : failures)
         emitter.ResolveShort(slot);
     ExitToVm(JumpType::Jump);
