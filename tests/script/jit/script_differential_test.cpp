@@ -327,6 +327,60 @@ TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsE
     }
 }
 
+// Out of the target's range, the VM converts to uint through int and to
+// uint64 through int64 (the processor's truncation then gives the lowest
+// value of those types); compiled code gives the same values.
+TEST(ScriptDifferentialTest, ConversionsOutOfRangeGiveTheVmsValues)
+{
+    const struct
+    {
+        const char* to;
+        const char* from;
+        const char* value;
+    } cases[] = {
+        {"uint", "double", "3e9"},
+        {"uint", "double", "5e9"},
+        {"uint", "double", "4294967295.0"},
+        {"uint", "double", "4294967296.0"},
+        {"uint", "double", "2147483647.5"},
+        {"uint", "double", "-1.5"},
+        {"uint", "double", "-3e9"},
+        {"uint", "double", "1e300"},
+        {"uint", "double", "sqrt(zero - 1.0)"},
+        {"uint", "float", "3e9f"},
+        {"uint", "float", "-1.5f"},
+        {"uint", "float", "5e9f"},
+        {"uint", "float", "float(sqrt(zero - 1.0))"},
+        {"uint64", "double", "1.5e19"},
+        {"uint64", "double", "9223372036854775808.0"},
+        {"uint64", "double", "9223372036854774784.0"},
+        {"uint64", "double", "2e19"},
+        {"uint64", "double", "-1.0"},
+        {"uint64", "double", "-1e19"},
+        {"uint64", "double", "sqrt(zero - 1.0)"},
+        {"uint64", "float", "1e19f"},
+        {"uint64", "float", "-2.5f"},
+        {"double", "uint64", "9223372036854775809"},
+        {"double", "uint64", "18446744073709551615"},
+        {"double", "uint64", "9223372036854777857"},
+        {"float", "uint64", "9223372036854775809"},
+        {"float", "uint64", "18446744073709551615"},
+        {"float", "uint64", "9223373136366403585"},
+        {"float", "uint", "4294967295"},
+        {"float", "uint", "2147483649"},
+        {"double", "uint", "4294967295"},
+        {"int", "double", "3e9"},
+        {"int64", "double", "2e19"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string(c.from) + " v = " + c.value + "; g = " + c.to + "(v);";
+        SCOPED_TRACE(body);
+        // From a variable, so that the script compiler does not fold it.
+        const std::string script = std::string(c.to) + " g;\ndouble zero = 0;\nvoid main() {\n" + body + "\n}";
+        ScriptRunner::ExpectSame(script, "void main()");
+    }
+}
+
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
 {
     // The same script twice would agree; two different ones must not.
