@@ -253,6 +253,10 @@ void Translator::TranslateNext()
     case asBC_LDV:
         rbxVariableContents = ShortArgument(instruction, 0);
         break;
+    case asBC_LDG:
+        // A global's address: outside the frame, as an element's is.
+        rbxElementContents = true;
+        break;
     default:
         break;
     }
@@ -388,7 +392,6 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_MULIi:
         written = 32;
         break;
-    case asBC_SetV8:
     case asBC_CpyRtoV8:
     case asBC_ClrVPtr:
         written = 64;
@@ -653,6 +656,13 @@ void Translator::FinishFunction()
         ExitToVmAt(JumpType::Jump, start + index);
     }
     forwardJumps.clear();
+    for (const ColdPath& path : coldPaths) {
+        EnsureSpace(ArrayColdSpace);
+        for (unsigned char* slot : path.slots)
+            emitter.ResolveLong(slot);
+        path.write();
+    }
+    coldPaths.clear();
     for (const EntryStub& stub : entryStubs) {
         EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(stub.to.count));
         emitter.ResolveLong(stub.slot);

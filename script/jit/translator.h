@@ -18,6 +18,7 @@
 #include <angelscript.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -171,9 +172,9 @@ public:
     // The register that holds v(n) in `cache`, loaded there first if none
     // does (other than `keep`).
     int CachedDouble(XmmCache& cache, int n, int keep = -1);
-    // rbx holds the address of an array element (never a variable of the
-    // frame) when the instruction began, and after it: a write through rbx
-    // then leaves the xmm cache as it is.
+    // rbx holds the address of an array element or a global (never a
+    // variable of the frame) when the instruction began, and after it: a
+    // write through rbx then leaves the xmm cache as it is.
     bool rbxElementBefore = false;
     bool rbxElementContents = false;
     // rbx holds the address of this variable (-1: not known to).
@@ -246,6 +247,16 @@ public:
         size_t target;
     };
     std::vector<EntryStub> entryStubs;
+    // Code that runs only when a test fails (an array index out of bounds,
+    // say), written after the function's code so that the usual way runs
+    // on without a jump: the open long jumps to it and what it writes.
+    struct ColdPath
+    {
+        std::vector<unsigned char*> slots;
+        std::function<void()> write;
+    };
+    std::vector<ColdPath> coldPaths;
+    static constexpr uint32_t ArrayColdSpace = 96;
 
     bool unreachable = true;
     int pendingStackBytes = 0;
@@ -326,9 +337,11 @@ private:
     bool TryArrayPatterns(bool allowThree);
     bool TryCountedArrayPattern();
     // The address of element `index` (a 32-bit operand) of the array in rax,
-    // into rbx; each jump in `failures` is taken for a null array or buffer
-    // or an index out of bounds (rax, rcx and rdx are used).
-    void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures);
+    // into rbx; each jump in `failures` (long ones when `far`) is taken for a
+    // null array or buffer or an index out of bounds (rax, rcx and rdx are
+    // used).
+    void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures,
+                                 bool far = false);
 
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);

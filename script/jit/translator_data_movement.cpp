@@ -131,10 +131,19 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_SetV2:
         Variable(a0, 32).StoreImm(IntArgument(op));
         return true;
-    case asBC_SetV8:
+    case asBC_SetV8: {
+        // The constant also goes to the xmm cache (movq), for the operation
+        // that takes it next.
         rax.SetImm(QwordArgument(op));
         Variable(a0, 64).StoreReg(rax);
+        XmmCache cache = xmmBefore;
+        const int reg = cache.Allocate();
+        emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+        cache.Written(a0, 64);
+        cache.Add(a0, reg);
+        SetXmm(cache);
         return true;
+    }
     case asBC_CpyVtoV4:
         eax.Load(Variable(ShortArgument(op, 1), 32));
         Variable(a0, 32).StoreReg(eax);

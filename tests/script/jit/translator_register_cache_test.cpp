@@ -5,7 +5,9 @@
 // model of what each instruction does to the variables. A stale register (a
 // write the cache missed, a loop head or branch target that expects a value
 // its way in did not set up, a reload the VM's way in skipped) shows as a
-// different variable.
+// different variable. The programs also run with a line callback, which the
+// compiled code calls at every SUSPEND and then goes on: the registers must
+// come back from that call as they were.
 #include <algorithm>
 #include <bit>
 #include <functional>
@@ -13,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <as_context.h>
 
 #include "script/jit/translator.h"
 #include "tests/script/jit/jit_compiler_test_support.h"
@@ -187,6 +191,7 @@ private:
 
     void Body()
     {
+        Suspend();
         Straight(6);
         if (random() % 2 == 0)
             Branch();
@@ -206,6 +211,13 @@ private:
         const size_t after = p.code.Position();
         Land(skip, after);
         Add(skip, [=](Model& m) { return Go(m.compared > 0, after); });
+    }
+
+    void Suspend()
+    {
+        const size_t at = p.code.Position();
+        p.code.Op(asBC_SUSPEND);
+        Add(at, [](Model&) { return Next; });
     }
 
     void Straight(int count)
@@ -319,6 +331,10 @@ private:
             Add(at, [=](Model& m) { m.SetQ(a0, m.Q(a0) ^ (uint64_t{1} << 63)); return Next; });
             break;
         case 10:
+            if (random() % 3 == 0) {
+                Suspend();
+                break;
+            }
             if (p.middleEntry == 0)
                 p.middleEntry = at;
             p.code.JitEntry();
@@ -337,16 +353,48 @@ private:
     Program p;
 };
 
+// The calling convention lets a callee change every xmm register; this line
+// callback does.
+void ClobberingLineCallback(asIScriptContext*, int* count)
+{
+    ++*count;
+    asm volatile("pcmpeqd %%xmm0, %%xmm0\n\tpcmpeqd %%xmm1, %%xmm1\n\tpcmpeqd %%xmm2, %%xmm2\n\t"
+                 "pcmpeqd %%xmm3, %%xmm3\n\tpcmpeqd %%xmm4, %%xmm4\n\tpcmpeqd %%xmm5, %%xmm5\n\t"
+                 "pcmpeqd %%xmm6, %%xmm6\n\tpcmpeqd %%xmm7, %%xmm7\n\tpcmpeqd %%xmm8, %%xmm8\n\t"
+                 "pcmpeqd %%xmm9, %%xmm9\n\tpcmpeqd %%xmm10, %%xmm10\n\tpcmpeqd %%xmm11, %%xmm11\n\t"
+                 "pcmpeqd %%xmm12, %%xmm12\n\tpcmpeqd %%xmm13, %%xmm13\n\tpcmpeqd %%xmm14, %%xmm14\n\t"
+                 "pcmpeqd %%xmm15, %%xmm15"
+                 :
+                 :
+                 : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                   "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
 class RegisterCacheTest : public ::testing::Test
 {
 protected:
+    RegisterCacheTest()
+    {
+        asIScriptModule* module = raw.Build("void main() {}");
+        context = static_cast<asCContext*>(raw.engine->CreateContext());
+        context->Prepare(module->GetFunctionByName("main"));
+        context->SetLineCallback(asFUNCTION(ClobberingLineCallback), &lines, asCALL_CDECL);
+        context->m_status = asEXECUTION_ACTIVE;
+    }
+    ~RegisterCacheTest() override
+    {
+        context->m_status = asEXECUTION_PREPARED;
+        context->Release();
+    }
+
     // Runs `program` compiled from its JitEntry at `entry` and in the model;
-    // both must leave the same variables, global and program pointer.
-    void Check(const Program& program, size_t entry, std::mt19937& random, const std::string& name)
+    // both must leave the same variables, global and program pointer. With
+    // `callback`, every SUSPEND calls the line callback.
+    void Check(const Program& program, size_t entry, bool callback, std::mt19937& random, const std::string& name)
     {
         SCOPED_TRACE(name);
         HandFunction function(raw.engine, program.code);
-        ASSERT_EQ(function.Compile(compiler), 0);
+        ASSERT_EQ(function.Compile(callback ? suspending : compiler), 0);
         Model model;
         for (int n = 1; n <= FrameWords; ++n)
             model.words[n] = static_cast<uint32_t>(random());
@@ -364,6 +412,8 @@ protected:
         for (int n = 1; n <= FrameWords; ++n)
             frame.SetVar(n, static_cast<int32_t>(model.words[n]));
         global64 = model.global;
+        frame.registers.ctx = context;
+        frame.registers.doProcessSuspend = callback;
 
         const size_t stop = program.Run(model, entry);
         frame.Run(function, entry);
@@ -375,7 +425,10 @@ protected:
     }
 
     asCJITCompiler compiler{asCJITCompiler::kNoSuspendCode};
+    asCJITCompiler suspending{0};
     RawEngine raw;
+    asCContext* context = nullptr;
+    int lines = 0;
     int checked = 0;
 };
 
@@ -384,16 +437,19 @@ TEST_F(RegisterCacheTest, GeneratedProgramsLeaveTheVariablesTheirInstructionsWou
     std::mt19937 random(2024);
     for (int i = 0; i < 600; ++i) {
         const Program program = Generator(random).Make();
-        Check(program, 0, random, "program " + std::to_string(i));
+        const std::string name = "program " + std::to_string(i);
+        Check(program, 0, false, random, name);
+        Check(program, 0, true, random, name + " with a line callback");
         if (program.middleEntry != 0) {
             // The VM's way in at a JitEntry in the middle, where the code
             // before left registers cached (some shared by copies).
-            Check(program, program.middleEntry, random, "program " + std::to_string(i) + " from its middle entry");
+            Check(program, program.middleEntry, false, random, name + " from its middle entry");
         }
         if (HasFailure())
             break;
     }
-    EXPECT_GT(checked, 900);
+    EXPECT_GT(checked, 1500);
+    EXPECT_GT(lines, 1000) << "the compiled code called the line callback";
 }
 
 } // namespace
