@@ -522,6 +522,36 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
     const asBYTE opcode = Opcode(first);
     const asBYTE next = Opcode(second);
 
+    // RDR8 t; op t, x, y with t among x and y (ADDd, SUBd, MULd: no exit in
+    // between): the value read is taken from its register and t is stored
+    // once, with the result.
+    if (opcode == asBC_RDR8 && (next == asBC_ADDd || next == asBC_SUBd || next == asBC_MULd) &&
+        ShortArgument(second, 0) == ShortArgument(first, 0)) {
+        const int t = ShortArgument(first, 0);
+        const int x = ShortArgument(second, 1);
+        const int y = ShortArgument(second, 2);
+        const int other = x == t ? y : x;
+        if ((x != t && y != t) || (other != t && other >= t - 1 && other <= t + 1))
+            return false;
+        XmmCache cache = xmmBefore;
+        cache.Written(t, 64);
+        const int read = cache.Allocate();
+        Xmm(read).Load(At(Rbx, 0, 64));
+        const int otherReg = other == t ? read : CachedDouble(cache, other, read);
+        const int result = cache.Allocate(read, otherReg);
+        Xmm(result).MovFrom(Xmm(x == t ? read : otherReg));
+        const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : 0x59;
+        emitter.OpRegReg(0xF2, false, 0x0F, form, static_cast<uint8_t>(Xmm0Number + result),
+                         static_cast<uint8_t>(Xmm0Number + (y == t ? read : otherReg)));
+        Variable(t, 64).StoreReg(Xmm(result));
+        cache.Add(t, result);
+        SetXmm(cache);
+        rbxElementContents = rbxElementBefore;
+        rbxVariableContents = rbxVariableBefore;
+        pOp = Following(second);
+        return true;
+    }
+
     if (opcode == asBC_CpyVtoV4) {
         const int x = ShortArgument(first, 0);
         const int y = ShortArgument(first, 1);

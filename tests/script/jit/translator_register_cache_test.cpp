@@ -270,6 +270,32 @@ private:
             break;
         }
         case 5:
+            if (random() % 2 == 0) {
+                // A read through the value register that an operation on
+                // the same variable takes next.
+                const bool global = random() % 2 == 0;
+                if (global)
+                    p.code.P(asBC_LDG, &global64);
+                else
+                    p.code.W(asBC_LDV, static_cast<int16_t>(a1));
+                Add(at, [](Model&) { return Next; });
+                const size_t readAt = p.code.Position();
+                p.code.W(asBC_RDR8, static_cast<int16_t>(a0));
+                Add(readAt, [=](Model& m) { m.SetQ(a0, global ? m.global : m.Q(a1)); return Next; });
+                static const asEBCInstr ops[] = {asBC_ADDd, asBC_SUBd, asBC_MULd};
+                const asEBCInstr op = ops[random() % 3];
+                const bool first = random() % 2 == 0;
+                const int x = first ? a0 : a2, y = first ? a2 : a0;
+                const size_t opAt = p.code.Position();
+                p.code.WWW(op, static_cast<int16_t>(a0), static_cast<int16_t>(x), static_cast<int16_t>(y));
+                Add(opAt, [=](Model& m) {
+                    const double u = m.D(x), v = m.D(y);
+                    m.SetD(a0, op == asBC_ADDd ? u + v : op == asBC_SUBd ? u - v : u * v);
+                    return Next;
+                });
+                break;
+            }
+            [[fallthrough]];
         case 6: {
             // A read or a write through the value register: of a variable
             // the cache may hold, or of the global.
