@@ -226,6 +226,31 @@ const Script Scripts[] = {
                 double c = b;
                 c *= 0.5;
                 a = c + a * 0.5;
+                // The index changed between two accesses by instructions
+                // that keep the cache.
+                array<double>@ l = line;
+                uint k = i % 4;
+                double w = l[k];
+                l[k] = w * 0.5 + y;
+                k++;
+                w += l[k] * 0.5;
+                k += 2;
+                w -= l[k] * 0.25;
+                k = 1;
+                w += l[k] * 0.125;
+                uint m = p;
+                k = m;
+                w -= l[k] * 0.0625;
+                acc += w * 0.001;
+                // The same variables naming another element, or another
+                // array, between two accesses.
+                uint q = i % 3;
+                array<double>@ h = line;
+                h[q] = h[q] * 0.5 + x;
+                q = (q + 1) % 3;
+                acc += h[q] * 0.125;
+                @h = taps;
+                acc -= h[q] * 0.0625;
                 if (++p == 7) p = 0;
             }
             double sum = 0;
