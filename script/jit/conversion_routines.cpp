@@ -44,17 +44,6 @@ int64_t TruncateToInt64(double value)
     return _mm_cvttsd_si64(_mm_set_sd(value));
 }
 
-// From 2^63 on, the signed conversion overflows: convert the value less 2^63
-// and set the top bit again.
-template <typename F>
-uint64_t TruncateToUInt64(F value)
-{
-    constexpr F twoTo63 = F(9223372036854775808.0);
-    if (value >= twoTo63)
-        return static_cast<uint64_t>(TruncateToInt64(F(value - twoTo63))) | (uint64_t{1} << 63);
-    return static_cast<uint64_t>(TruncateToInt64(value));
-}
-
 } // namespace
 
 void ConvertFloatToInt(const void* source, void* destination)
@@ -69,7 +58,7 @@ void ConvertUIntToFloat(const void* source, void* destination)
 
 void ConvertFloatToUInt(const void* source, void* destination)
 {
-    Write(destination, static_cast<uint32_t>(TruncateToInt64(Read<float>(source))));
+    Write(destination, static_cast<uint32_t>(TruncateToInt32(Read<float>(source))));
 }
 
 void ConvertDoubleToInt(const void* source, void* destination)
@@ -79,7 +68,7 @@ void ConvertDoubleToInt(const void* source, void* destination)
 
 void ConvertDoubleToUInt(const void* source, void* destination)
 {
-    Write(destination, static_cast<uint32_t>(TruncateToInt64(Read<double>(source))));
+    Write(destination, static_cast<uint32_t>(TruncateToInt32(Read<double>(source))));
 }
 
 void ConvertUIntToDouble(const void* source, void* destination)
@@ -114,12 +103,12 @@ void ConvertDoubleToInt64(const void* source, void* destination)
 
 void ConvertFloatToUInt64(const void* source, void* destination)
 {
-    Write(destination, TruncateToUInt64(Read<float>(source)));
+    Write(destination, static_cast<uint64_t>(TruncateToInt64(Read<float>(source))));
 }
 
 void ConvertDoubleToUInt64(const void* source, void* destination)
 {
-    Write(destination, TruncateToUInt64(Read<double>(source)));
+    Write(destination, static_cast<uint64_t>(TruncateToInt64(Read<double>(source))));
 }
 
 void ConvertInt64ToFloat(const void* source, void* destination)

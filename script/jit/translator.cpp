@@ -106,8 +106,11 @@ void Translator::MarkJumpTargets()
         if (!IsJump(Opcode(p)))
             continue;
         const asDWORD* target = JumpTarget(p);
-        if (target >= start && target < end)
+        if (target >= start && target < end) {
             instructionTable[IndexOf(target)] = 1;
+            if (target <= p)
+                loopEnds[IndexOf(target)] = IndexOf(p);
+        }
     }
 }
 
@@ -159,25 +162,42 @@ void Translator::TranslateNext()
     const asBYTE opcode = Opcode(pOp);
     const size_t index = IndexOf(pOp);
     const bool target = instructionTable[index] != 0;
+    const bool fallsThrough = !unreachable && !jumpedAway;
+    jumpedAway = false;
 
     if (target && opcode != asBC_JitEntry && unreachable) {
         // Only jumps reach this instruction, and the code before it was left
         // to the VM: jumps here hand the instruction to the VM as well.
         EnsureSpace(ExitSpace);
         instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
-        ResolveForwardJumps(index);
+        targetCaches[index] = XmmCache{};
+        ResolveForwardJumps(index, XmmCache{});
         ExitToVm(JumpType::Jump);
         raxContents = 0;
         xmmContents = XmmCache{};
+        rbxElementContents = false;
+        rbxVariableContents = -1;
         pOp = Following(pOp);
         return;
     }
 
     EnsureSpace(InstructionSpace);
-    if (switchTable.filled < switchTable.count)
+    // A switch's table jumps to its entries with the registers unknown.
+    const bool switchEntry = switchTable.filled < switchTable.count;
+    XmmCache entryCache;
+    if (target && !switchEntry) {
+        entryCache = TargetCache(index, fallsThrough);
+        if (fallsThrough && !Covers(xmmContents, entryCache)) {
+            Reconcile(xmmContents, entryCache);
+            EnsureSpace(InstructionSpace);
+        }
+    } else if (target) {
+        targetCaches[index] = XmmCache{};
+    }
+    if (switchEntry)
         switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
-    ResolveForwardJumps(index);
+    ResolveForwardJumps(index, entryCache);
     if (InstructionLength(opcode) == 0) {
         // Markers the engine's compiler leaves out of finished byte code take
         // no words; where one stands, nothing after it can be located.
@@ -185,12 +205,19 @@ void Translator::TranslateNext()
         pOp = end;
         return;
     }
-    // Jumps here need not leave rax or xmm0 as the code before does.
+    // Jumps here need not leave rax, rbx or the xmm registers as the code
+    // before does.
     raxBefore = target ? 0 : raxContents;
     raxContents = 0;
-    xmmBefore = target ? XmmCache{} : xmmContents;
+    // Where nothing falls through, only the VM comes in (an exception's
+    // catch, say), with the registers unknown.
+    xmmBefore = target ? entryCache : switchEntry || !fallsThrough ? XmmCache{} : xmmContents;
     xmmContents = XmmCache{};
     xmmHandled = false;
+    rbxElementBefore = !target && rbxElementContents;
+    rbxElementContents = false;
+    rbxVariableBefore = target ? -1 : rbxVariableContents;
+    rbxVariableContents = -1;
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr))
@@ -200,23 +227,58 @@ void Translator::TranslateNext()
     TranslateInstruction(opcode);
     if (!xmmHandled)
         FinishXmmCache(opcode, instruction);
+    switch (opcode) {
+    // The VM enters a JitEntry with the value register as the code before
+    // leaves it; reads, writes and steps through rbx leave it alone.
+    case asBC_JitEntry:
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+    case asBC_RDR8:
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64:
+        rbxElementContents = rbxElementBefore;
+        rbxVariableContents = rbxVariableBefore;
+        break;
+    case asBC_LDV:
+        rbxVariableContents = ShortArgument(instruction, 0);
+        break;
+    case asBC_LDG:
+        // A global's address: outside the frame, as an element's is.
+        rbxElementContents = true;
+        break;
+    default:
+        break;
+    }
     pOp += InstructionLength(opcode);
 }
 
-bool Translator::XmmCache::Holds(int n) const
+int Translator::XmmCache::RegisterOf(int n) const
 {
     for (int i = 0; i < count; ++i) {
         if (variables[i] == n)
-            return true;
+            return registers[i];
     }
-    return false;
+    return -1;
 }
 
-void Translator::XmmCache::Add(int n)
+void Translator::XmmCache::Add(int n, int reg)
 {
+    Use(reg);
     if (Holds(n) || count == Capacity)
         return;
-    variables[count++] = static_cast<int16_t>(n);
+    variables[count] = static_cast<int16_t>(n);
+    registers[count++] = static_cast<uint8_t>(reg);
 }
 
 void Translator::XmmCache::Written(int n, int width)
@@ -226,15 +288,57 @@ void Translator::XmmCache::Written(int n, int width)
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const int m = variables[i];
-        if (m < low || m - 1 > n)
-            variables[kept++] = static_cast<int16_t>(m);
+        if (m < low || m - 1 > n) {
+            variables[kept] = static_cast<int16_t>(m);
+            registers[kept++] = registers[i];
+        }
     }
     count = kept;
 }
 
-// Instructions that leave xmm0 alone and write no variable other than their
-// first argument's (at the width given), or none; every other instruction
-// ends the cache.
+int Translator::XmmCache::Allocate(int keepA, int keepB)
+{
+    bool taken[Registers] = {};
+    for (int i = 0; i < count; ++i)
+        taken[registers[i]] = true;
+    int chosen = -1;
+    for (int r = 0; r < Registers; ++r) {
+        if (r == keepA || r == keepB)
+            continue;
+        if (!taken[r]) {
+            chosen = r;
+            break;
+        }
+        if (chosen < 0 || lastUse[r] < lastUse[chosen])
+            chosen = r;
+    }
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (registers[i] != chosen) {
+            variables[kept] = variables[i];
+            registers[kept++] = registers[i];
+        }
+    }
+    count = kept;
+    Use(chosen);
+    return chosen;
+}
+
+int Translator::CachedDouble(XmmCache& cache, int n, int keep)
+{
+    int reg = cache.RegisterOf(n);
+    if (reg < 0) {
+        reg = cache.Allocate(keep);
+        Xmm(reg).Load(Variable(n, 64));
+        cache.Add(n, reg);
+    }
+    cache.Use(reg);
+    return reg;
+}
+
+// Instructions that leave the xmm registers alone and write no variable other
+// than their first argument's (at the width given), or none; every other
+// instruction ends the cache.
 void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
 {
     int written = 0;
@@ -288,13 +392,39 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_MULIi:
         written = 32;
         break;
-    case asBC_SetV8:
     case asBC_CpyRtoV8:
     case asBC_ClrVPtr:
         written = 64;
         break;
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64: {
+        // A write to an array element changes no variable, one to a
+        // variable's address that variable; through any other address it
+        // may change any.
+        if (rbxElementBefore)
+            break;
+        if (rbxVariableBefore < 0)
+            return;
+        const bool wide = opcode == asBC_WRTV8 || opcode == asBC_INCi64 || opcode == asBC_DECi64;
+        xmmContents = xmmBefore;
+        xmmContents.Written(rbxVariableBefore, wide ? 64 : 32);
+        return;
+    }
+    case asBC_SUSPEND:
+        // Its rare call reloads the cache before the code goes on.
+        break;
     case asBC_Thiscall1:
-        // Only the inline index operator leaves xmm0 alone.
+        // Only the inline index operator leaves the xmm registers alone.
         if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(instruction)]) == 0)
             return;
         break;
@@ -329,10 +459,13 @@ void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
     if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
-        // The VM enters with xmm0 unknown: its way in, written after the
-        // function's code, reloads the cached variable first. The code
-        // arriving from above runs on without a jump.
-        reloadingEntries.push_back({instruction, emitter.writePosition, xmmBefore.variables[0]});
+        // The VM enters with the xmm registers unknown: its way in, written
+        // after the function's code, reloads the cached variables first.
+        // The code arriving from above runs on without a jump. The VM comes
+        // here only by running the instructions before (a jump target or a
+        // place nothing falls into starts empty), so variables that share a
+        // register are equal and one load serves them all.
+        reloadingEntries.push_back({instruction, emitter.writePosition, Distinct(xmmBefore)});
         jitEntries.push_back(instruction);
         SetXmm(xmmBefore);
         unreachable = false;
@@ -345,14 +478,166 @@ void Translator::TranslateJitEntry()
     unreachable = false;
 }
 
-void Translator::ResolveForwardJumps(size_t index)
+void Translator::ResolveForwardJumps(size_t index, const XmmCache& entryCache)
 {
     const auto waiting = forwardJumps.find(index);
     if (waiting == forwardJumps.end())
         return;
-    for (unsigned char* slot : waiting->second)
-        emitter.ResolveLong(slot);
+    for (const ForwardJump& jump : waiting->second) {
+        if (Covers(jump.cache, entryCache))
+            emitter.ResolveLong(jump.slot);
+        else
+            entryStubs.push_back({jump.slot, jump.cache, entryCache, index});
+    }
     forwardJumps.erase(waiting);
+}
+
+bool Translator::Covers(const XmmCache& have, const XmmCache& need)
+{
+    for (int i = 0; i < need.count; ++i) {
+        if (have.RegisterOf(need.variables[i]) != need.registers[i])
+            return false;
+    }
+    return true;
+}
+
+Translator::XmmCache Translator::Distinct(const XmmCache& cache)
+{
+    // The variable a register got last: an earlier one sharing it is most
+    // often a temporary it was copied from.
+    XmmCache result = cache;
+    result.count = 0;
+    for (int i = 0; i < cache.count; ++i) {
+        bool later = false;
+        for (int j = i + 1; j < cache.count; ++j)
+            later = later || cache.registers[j] == cache.registers[i];
+        if (!later) {
+            result.variables[result.count] = cache.variables[i];
+            result.registers[result.count++] = cache.registers[i];
+        }
+    }
+    return result;
+}
+
+Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
+{
+    XmmCache cache;
+    const auto loop = loopEnds.find(index);
+    if (loop != loopEnds.end()) {
+        // The double variables the loop reads before it writes them, as far
+        // as its instructions in order tell, in the highest registers; the
+        // loop's own values take the lowest first.
+        constexpr int Carried = 6;
+        std::vector<int> written;
+        auto isWritten = [&](int n) {
+            for (int w : written) {
+                if (n >= w - 1 && n - 1 <= w)
+                    return true;
+            }
+            return false;
+        };
+        auto read = [&](int n) {
+            if (cache.count < Carried && !isWritten(n) && !cache.Holds(n)) {
+                const int reg = XmmCache::Registers - 1 - cache.count;
+                cache.Add(n, reg);
+                // Kept over the loop's own values until it is read.
+                cache.lastUse[reg] = 1u << 30;
+            }
+        };
+        for (const asDWORD* p = start + index; p <= start + loop->second && p < end; p = Following(p)) {
+            const asBYTE op = Opcode(p);
+            if (InstructionLength(op) == 0)
+                break;
+            switch (op) {
+            case asBC_ADDd:
+            case asBC_SUBd:
+            case asBC_MULd:
+            case asBC_DIVd:
+                read(ShortArgument(p, 1));
+                read(ShortArgument(p, 2));
+                written.push_back(ShortArgument(p, 0));
+                break;
+            case asBC_CpyVtoV8:
+                read(ShortArgument(p, 1));
+                written.push_back(ShortArgument(p, 0));
+                break;
+            case asBC_WRTV8:
+                read(ShortArgument(p, 0));
+                break;
+            case asBC_RDR8:
+            case asBC_SetV8:
+                written.push_back(ShortArgument(p, 0));
+                break;
+            default:
+                break;
+            }
+        }
+        cache.clock = 0;
+    } else if (fallsThrough) {
+        cache = Distinct(xmmContents);
+    } else {
+        // Reached by jumps forward only: what all of them hold.
+        const auto waiting = forwardJumps.find(index);
+        if (waiting != forwardJumps.end() && !waiting->second.empty()) {
+            cache = Distinct(waiting->second.front().cache);
+            for (const ForwardJump& jump : waiting->second) {
+                XmmCache common = cache;
+                common.count = 0;
+                for (int i = 0; i < cache.count; ++i) {
+                    if (jump.cache.RegisterOf(cache.variables[i]) == cache.registers[i]) {
+                        common.variables[common.count] = cache.variables[i];
+                        common.registers[common.count++] = cache.registers[i];
+                    }
+                }
+                cache = common;
+            }
+        }
+    }
+    targetCaches[index] = cache;
+    return cache;
+}
+
+void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
+{
+    EnsureSpace(16 + 10 * static_cast<uint32_t>(to.count));
+    struct Move
+    {
+        int to;
+        int from;
+        int variable;
+    };
+    std::vector<Move> moves;
+    std::vector<std::pair<int, int>> loads;
+    for (int i = 0; i < to.count; ++i) {
+        const int reg = from.RegisterOf(to.variables[i]);
+        if (reg == to.registers[i])
+            continue;
+        if (reg >= 0)
+            moves.push_back({to.registers[i], reg, to.variables[i]});
+        else
+            loads.emplace_back(to.registers[i], to.variables[i]);
+    }
+    // A move may overwrite a register only once no other move reads it; a
+    // cycle is broken by a load, the variable's memory being current.
+    while (!moves.empty()) {
+        size_t ready = moves.size();
+        for (size_t i = 0; i < moves.size() && ready == moves.size(); ++i) {
+            bool read = false;
+            for (size_t j = 0; j < moves.size(); ++j)
+                read = read || (j != i && moves[j].from == moves[i].to);
+            if (!read)
+                ready = i;
+        }
+        if (ready == moves.size()) {
+            loads.emplace_back(moves.front().to, moves.front().variable);
+            moves.erase(moves.begin());
+            continue;
+        }
+        Xmm(moves[ready].to).MovFrom(Xmm(moves[ready].from));
+        moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(ready));
+    }
+    for (const auto& [reg, variable] : loads)
+        Xmm(reg).Load(Variable(variable, 64));
 }
 
 void Translator::FinishFunction()
@@ -364,17 +649,32 @@ void Translator::FinishFunction()
     }
     // Jumps to a place where no instruction got code (none in well-formed
     // byte code) hand that place to the VM rather than stay open.
-    for (auto& [index, slots] : forwardJumps) {
+    for (auto& [index, jumps] : forwardJumps) {
         EnsureSpace(ExitSpace);
-        for (unsigned char* slot : slots)
-            emitter.ResolveLong(slot);
+        for (const ForwardJump& jump : jumps)
+            emitter.ResolveLong(jump.slot);
         ExitToVmAt(JumpType::Jump, start + index);
     }
     forwardJumps.clear();
+    for (const ColdPath& path : coldPaths) {
+        EnsureSpace(ArrayColdSpace);
+        for (unsigned char* slot : path.slots)
+            emitter.ResolveLong(slot);
+        path.write();
+    }
+    coldPaths.clear();
+    for (const EntryStub& stub : entryStubs) {
+        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(stub.to.count));
+        emitter.ResolveLong(stub.slot);
+        Reconcile(stub.from, stub.to);
+        emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(instructionTable[stub.target]));
+    }
+    entryStubs.clear();
     for (const ReloadingEntry& entry : reloadingEntries) {
-        EnsureSpace(ExitSpace);
+        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(entry.cache.count));
         SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
-        Register(Xmm0Number, 64).Load(Variable(entry.variable, 64));
+        for (int i = 0; i < entry.cache.count; ++i)
+            Xmm(entry.cache.registers[i]).Load(Variable(entry.cache.variables[i], 64));
         emitter.JumpTo(JumpType::Jump, entry.code);
     }
     reloadingEntries.clear();
@@ -407,16 +707,31 @@ void Translator::HandBack()
 
 void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
 {
+    const XmmCache held = jumpCache != nullptr ? *jumpCache : XmmCache{};
     if (target > pOp && target < end) {
         unsigned char* slot = emitter.JumpLongForward(condition);
-        forwardJumps[IndexOf(target)].push_back(slot);
+        forwardJumps[IndexOf(target)].push_back({slot, held});
         return;
     }
     const uint64_t word = target >= start && target < end ? instructionTable[IndexOf(target)] : 0;
-    if (word >= 2)
-        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
-    else
+    if (word < 2) {
         ExitToVmAt(condition, target);
+        return;
+    }
+    const auto expected = targetCaches.find(IndexOf(target));
+    if (expected == targetCaches.end() || Covers(held, expected->second)) {
+        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
+        return;
+    }
+    // Back to a loop's head: its registers are set up on the way.
+    EnsureSpace(32 + 10 * static_cast<uint32_t>(expected->second.count));
+    unsigned char* past = nullptr;
+    if (condition != JumpType::Jump)
+        past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));
+    Reconcile(held, expected->second);
+    emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(word));
+    if (past != nullptr)
+        emitter.ResolveLong(past);
 }
 
 MemRef Translator::PushSlot(const asDWORD* push, int size)

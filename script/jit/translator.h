@@ -18,6 +18,7 @@
 #include <angelscript.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -124,22 +125,39 @@ public:
     static constexpr int32_t RaxVariable(int n) { return 4 * n + 2; }
     bool RaxHolds(int32_t contents) const { return contents != 0 && raxBefore == contents; }
 
-    // The xmm0 cache: the double variables whose value xmm0 also held when
-    // the instruction began (none at a jump target), and those it holds
-    // after. Only instructions known to leave xmm0 alone carry it on; every
-    // other one ends it, so that values on a chain of double operations pass
-    // in the register instead of through a store and a load each.
+    // The xmm cache: which xmm registers also held which 64-bit variables
+    // when the instruction began (none at a jump target), and what they hold
+    // after. Memory stays current (every write of a variable is stored), so
+    // an exit to the VM needs no write-back; only instructions known to
+    // leave the xmm registers alone carry the cache on, every other one ends
+    // it. Values on a chain of double operations then pass in registers
+    // instead of through a store and a reload each, whose forwarding delay
+    // would lie on the chain.
     struct XmmCache
     {
-        static constexpr int Capacity = 4;
+        static constexpr int Registers = 16;
+        static constexpr int Capacity = 32;
         int count = 0;
         int16_t variables[Capacity] = {};
+        uint8_t registers[Capacity] = {};
+        // When each register last got or gave a value: the one to reuse
+        // when none is free.
+        uint32_t lastUse[Registers] = {};
+        uint32_t clock = 0;
 
-        bool Holds(int n) const;
+        // The register (0 to 15) holding v(n), or -1.
+        int RegisterOf(int n) const;
+        bool Holds(int n) const { return RegisterOf(n) >= 0; }
         bool Empty() const { return count == 0; }
-        void Add(int n);
+        // v(n), which no register holds, is now in register `reg` too.
+        void Add(int n, int reg);
         // Drops the variables that a write of `width` bits to v(n) changes.
         void Written(int n, int width);
+        void Use(int reg) { lastUse[reg] = ++clock; }
+        // A register for a new value: a free one, else the one used longest
+        // ago other than `keepA` and `keepB`, whose variables it then no
+        // longer holds.
+        int Allocate(int keepA = -1, int keepB = -1);
     };
     XmmCache xmmBefore;
     XmmCache xmmContents;
@@ -150,6 +168,41 @@ public:
         xmmContents = contents;
         xmmHandled = true;
     }
+    assembler::Reg Xmm(int reg, int width = 64) { return Register(static_cast<uint8_t>(Xmm0Number + reg), width); }
+    // The register that holds v(n) in `cache`, loaded there first if none
+    // does (other than `keep`).
+    int CachedDouble(XmmCache& cache, int n, int keep = -1);
+    // rbx holds the address of an array element or a global (never a
+    // variable of the frame) when the instruction began, and after it: a
+    // write through rbx then leaves the xmm cache as it is.
+    bool rbxElementBefore = false;
+    bool rbxElementContents = false;
+    // rbx holds the address of this variable (-1: not known to).
+    int rbxVariableBefore = -1;
+    int rbxVariableContents = -1;
+
+    // Jump targets: what the xmm registers hold where a target's code
+    // begins. A target reached by a jump back (a loop's head) expects the
+    // double variables its loop reads before writing, in registers of their
+    // own; any other, what the code falling into it holds. Every way in
+    // establishes that: code falling in and jumps back by moves and loads
+    // before they arrive, jumps forward through a stub after the function's
+    // code. Values carried around a loop then stay in registers.
+    std::unordered_map<size_t, XmmCache> targetCaches;
+    // Per loop head, the last instruction that jumps back to it.
+    std::unordered_map<size_t, size_t> loopEnds;
+    // The cache at the jump being written, when the caller knows it exactly
+    // (else the jump is taken to hold nothing).
+    const XmmCache* jumpCache = nullptr;
+    // The last instruction was an unconditional jump: nothing falls through.
+    bool jumpedAway = false;
+    // From registers holding `from` to holding `to` (one variable per
+    // register), by moves and loads.
+    void Reconcile(const XmmCache& from, const XmmCache& to);
+    static bool Covers(const XmmCache& have, const XmmCache& need);
+    // One variable per register.
+    static XmmCache Distinct(const XmmCache& cache);
+    XmmCache TargetCache(size_t index, bool fallsThrough);
     // After an instruction that did not set the cache itself.
     void FinishXmmCache(AngelScript::asBYTE opcode, const AngelScript::asDWORD* instruction);
 
@@ -176,8 +229,34 @@ public:
     // Per byte-code word: 0 (no jump leads there), 1 (a jump target not yet
     // translated), else the address of the instruction's code.
     std::vector<uint64_t> instructionTable;
-    // Open near jumps by target word.
-    std::unordered_map<size_t, std::vector<unsigned char*>> forwardJumps;
+    // Open near jumps by target word, with what the xmm registers hold there.
+    struct ForwardJump
+    {
+        unsigned char* slot;
+        XmmCache cache;
+    };
+    std::unordered_map<size_t, std::vector<ForwardJump>> forwardJumps;
+    // Forward jumps whose target expects more in registers than they hold:
+    // each goes through a stub, written after the function's code, that
+    // loads the rest.
+    struct EntryStub
+    {
+        unsigned char* slot;
+        XmmCache from;
+        XmmCache to;
+        size_t target;
+    };
+    std::vector<EntryStub> entryStubs;
+    // Code that runs only when a test fails (an array index out of bounds,
+    // say), written after the function's code so that the usual way runs
+    // on without a jump: the open long jumps to it and what it writes.
+    struct ColdPath
+    {
+        std::vector<unsigned char*> slots;
+        std::function<void()> write;
+    };
+    std::vector<ColdPath> coldPaths;
+    static constexpr uint32_t ArrayColdSpace = 96;
 
     bool unreachable = true;
     int pendingStackBytes = 0;
@@ -188,13 +267,13 @@ public:
     EpilogueState epilogue;
     unsigned char* firstJitEntry = nullptr;
     std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
-    // JitEntries met with xmm0 cached: the VM's way in, written at the end,
-    // reloads `variable` into xmm0 and goes on at `code`.
+    // JitEntries met with xmm registers cached: the VM's way in, written at
+    // the end, reloads them from their variables and goes on at `code`.
     struct ReloadingEntry
     {
         AngelScript::asDWORD* instruction;
         const unsigned char* code;
-        int variable;
+        XmmCache cache;
     };
     std::vector<ReloadingEntry> reloadingEntries;
     std::vector<std::unique_ptr<uint64_t[]>> blocks;
@@ -220,7 +299,7 @@ private:
     void TranslateNext();
     void TranslateInstruction(AngelScript::asBYTE opcode);
     bool TryPatterns(bool allowThree);
-    void ResolveForwardJumps(size_t index);
+    void ResolveForwardJumps(size_t index, const XmmCache& entryCache);
     void FinishFunction();
     size_t IndexOf(const AngelScript::asDWORD* instruction) const { return static_cast<size_t>(instruction - start); }
 
@@ -258,9 +337,11 @@ private:
     bool TryArrayPatterns(bool allowThree);
     bool TryCountedArrayPattern();
     // The address of element `index` (a 32-bit operand) of the array in rax,
-    // into rbx; each jump in `failures` is taken for a null array or buffer
-    // or an index out of bounds (rax, rcx and rdx are used).
-    void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures);
+    // into rbx; each jump in `failures` (long ones when `far`) is taken for a
+    // null array or buffer or an index out of bounds (rax, rcx and rdx are
+    // used).
+    void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures,
+                                 bool far = false);
 
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);

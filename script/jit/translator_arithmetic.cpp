@@ -94,28 +94,29 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         Register(Rcx, 8).TestReg(Register(Rcx, 8));
         ExitToVm(JumpType::NotZero);
     };
-    // dest := v(a1) op v(a2) in xmm0, single (32) or double (64). A double
-    // operand that xmm0 holds already is taken from there; the operands keep
-    // their order (with two NaNs, the first one's payload is the result's).
+    // dest := v(a1) op v(a2): single in xmm0, double in the xmm cache, where
+    // both operands stay for the instructions after and the result goes to
+    // a register of its own. The operands keep their order (with two NaNs,
+    // the first one's payload is the result's).
     auto scalar = [&](int width, void (Reg::*operation)(MemRef), uint8_t registerForm = 0) {
-        Reg xmm0 = Register(Xmm0, width);
-        if (width == 64 && xmmBefore.Holds(a1)) {
-            (xmm0.*operation)(Variable(a2, width));
-        } else if (width == 64 && registerForm != 0 && xmmBefore.Holds(a2)) {
-            Reg xmm1 = Register(Xmm1Number, 64);
-            xmm1.Load(Variable(a1, 64));
-            emitter.OpRegReg(0xF2, false, 0x0F, registerForm, Xmm1Number, Xmm0Number);
-            xmm0.MovFrom(xmm1);
-        } else {
+        if (width == 32) {
+            Reg xmm0 = Register(Xmm0, width);
             xmm0.Load(Variable(a1, width));
             (xmm0.*operation)(Variable(a2, width));
+            Variable(a0, width).StoreReg(xmm0);
+            return;
         }
-        Variable(a0, width).StoreReg(xmm0);
-        if (width == 64) {
-            XmmCache result;
-            result.Add(a0);
-            SetXmm(result);
-        }
+        XmmCache cache = xmmBefore;
+        const int second = CachedDouble(cache, a2);
+        const int first = CachedDouble(cache, a1, second);
+        const int result = cache.Allocate(first, second);
+        Xmm(result).MovFrom(Xmm(first));
+        emitter.OpRegReg(0xF2, false, 0x0F, registerForm, static_cast<uint8_t>(Xmm0Number + result),
+                         static_cast<uint8_t>(Xmm0Number + second));
+        Variable(a0, width).StoreReg(Xmm(result));
+        cache.Written(a0, 64);
+        cache.Add(a0, result);
+        SetXmm(cache);
     };
     // ++ or -- of the float or double at [rbx].
     auto stepAtRbx = [&](int width, bool increment) {
@@ -521,6 +522,36 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
     const asBYTE opcode = Opcode(first);
     const asBYTE next = Opcode(second);
 
+    // RDR8 t; op t, x, y with t among x and y (ADDd, SUBd, MULd: no exit in
+    // between): the value read is taken from its register and t is stored
+    // once, with the result.
+    if (opcode == asBC_RDR8 && (next == asBC_ADDd || next == asBC_SUBd || next == asBC_MULd) &&
+        ShortArgument(second, 0) == ShortArgument(first, 0)) {
+        const int t = ShortArgument(first, 0);
+        const int x = ShortArgument(second, 1);
+        const int y = ShortArgument(second, 2);
+        const int other = x == t ? y : x;
+        if ((x != t && y != t) || (other != t && other >= t - 1 && other <= t + 1))
+            return false;
+        XmmCache cache = xmmBefore;
+        cache.Written(t, 64);
+        const int read = cache.Allocate();
+        Xmm(read).Load(At(Rbx, 0, 64));
+        const int otherReg = other == t ? read : CachedDouble(cache, other, read);
+        const int result = cache.Allocate(read, otherReg);
+        Xmm(result).MovFrom(Xmm(x == t ? read : otherReg));
+        const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : 0x59;
+        emitter.OpRegReg(0xF2, false, 0x0F, form, static_cast<uint8_t>(Xmm0Number + result),
+                         static_cast<uint8_t>(Xmm0Number + (y == t ? read : otherReg)));
+        Variable(t, 64).StoreReg(Xmm(result));
+        cache.Add(t, result);
+        SetXmm(cache);
+        rbxElementContents = rbxElementBefore;
+        rbxVariableContents = rbxVariableBefore;
+        pOp = Following(second);
+        return true;
+    }
+
     if (opcode == asBC_CpyVtoV4) {
         const int x = ShortArgument(first, 0);
         const int y = ShortArgument(first, 1);
@@ -560,30 +591,32 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         // A zero divisor is left to DIVd's own check.
         if (next == asBC_DIVd && IsZeroDouble(QwordArgument(first)))
             return false;
-        Reg xmm0 = Register(Xmm0, 64);
         const MemRef constant = Absolute(first + 1, 64);
-        if (!xmmBefore.Holds(s))
-            xmm0.Load(Variable(s, 64));
-        XmmCache result;
-        result.Add(t);
+        XmmCache cache = xmmBefore;
+        const int source = CachedDouble(cache, s);
+        const int result = cache.Allocate(source);
+        Reg value = Xmm(result);
+        value.MovFrom(Xmm(source));
         switch (next) {
-        case asBC_ADDd: xmm0.AddMem(constant); break;
-        case asBC_SUBd: xmm0.SubMem(constant); break;
-        case asBC_MULd: xmm0.MulMem(constant); break;
-        default: xmm0.DivMem(constant); break;
+        case asBC_ADDd: value.AddMem(constant); break;
+        case asBC_SUBd: value.SubMem(constant); break;
+        case asBC_MULd: value.MulMem(constant); break;
+        default: value.DivMem(constant); break;
         }
-        Variable(t, 64).StoreReg(xmm0);
+        Variable(t, 64).StoreReg(value);
+        cache.Written(t, 64);
+        cache.Add(t, result);
         const asDWORD* third = Following(second);
+        pOp = third;
         if (Opcode(third) == asBC_CpyVtoV8 && SameVariable(ShortArgument(third, 1), t)) {
-            Variable(ShortArgument(third, 0), 64).StoreReg(xmm0);
-            result.Written(ShortArgument(third, 0), 64);
-            result.Add(t);
-            result.Add(ShortArgument(third, 0));
+            // A copy over part of t leaves t out of the cache.
+            const int copy = ShortArgument(third, 0);
+            Variable(copy, 64).StoreReg(value);
+            cache.Written(copy, 64);
+            cache.Add(copy, result);
             pOp = Following(third);
-        } else {
-            pOp = third;
         }
-        SetXmm(result);
+        SetXmm(cache);
         return true;
     }
     return false;

@@ -25,20 +25,24 @@ constexpr int ArgumentBytes = 8 + 4;
 
 } // namespace
 
-void Translator::EmitArrayElementAddress(int elementSize, MemRef index, std::vector<unsigned char*>& failures)
+void Translator::EmitArrayElementAddress(int elementSize, MemRef index, std::vector<unsigned char*>& failures,
+                                         bool far)
 {
     Reg rax = Register(Rax);
     Reg rcx = Register(Rcx);
     Reg edx = Register(Rdx, 32);
+    auto fail = [&](JumpType condition) {
+        failures.push_back(far ? emitter.JumpLongForward(condition) : emitter.JumpShortForward(condition));
+    };
     rax.AndReg(rax);
-    failures.push_back(emitter.JumpShortForward(JumpType::Zero));
+    fail(JumpType::Zero);
     rcx.Load(At(Rax, layout::ArrayBuffer, 64));
     rcx.AndReg(rcx);
-    failures.push_back(emitter.JumpShortForward(JumpType::Zero));
+    fail(JumpType::Zero);
     // The 32-bit load clears the upper half of rdx for the address below.
     edx.Load(index);
     edx.CompareMem(At(Rcx, layout::ArrayBufferLength, 32));
-    failures.push_back(emitter.JumpShortForward(JumpType::NotBelow));
+    fail(JumpType::NotBelow);
     MemRef element = At(Rcx, layout::ArrayBufferData, 64);
     element.index = Rdx;
     element.scale = static_cast<uint8_t>(elementSize);
@@ -54,13 +58,11 @@ bool Translator::TranslateArrayIndex()
     EnsureSpace(ArrayIndexSpace);
     std::vector<unsigned char*> failures;
     Register(Rax).Load(Stack(0, 64));
-    EmitArrayElementAddress(elementSize, Stack(8, 32), failures);
+    EmitArrayElementAddress(elementSize, Stack(8, 32), failures, true);
     Register(R13).AddImm(ArgumentBytes);
-    unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
-    for (unsigned char* slot : failures)
-        emitter.ResolveShort(slot);
-    ExitToVm(JumpType::Jump);
-    emitter.ResolveShort(done);
+    const asDWORD* call = pOp;
+    coldPaths.push_back({std::move(failures), [this, call] { ExitToVmAt(JumpType::Jump, call); }});
+    rbxElementContents = true;
     return true;
 }
 
@@ -83,19 +85,18 @@ bool Translator::TryArrayPatterns(bool allowThree)
     std::vector<unsigned char*> failures;
     Reg rax = Register(Rax);
     rax.Load(Variable(array, 64));
-    EmitArrayElementAddress(elementSize, Variable(index, 32), failures);
-    unsigned char* done = emitter.JumpShortForward(JumpType::Jump);
-    for (unsigned char* slot : failures)
-        emitter.ResolveShort(slot);
-    Register(R13).SubImm(ArgumentBytes);
-    Reg eax = Register(Rax, 32);
-    eax.Load(Variable(index, 32));
-    Stack(8, 32).StoreReg(eax);
-    rax.Load(Variable(array, 64));
-    Stack(0, 64).StoreReg(rax);
-    ExitToVmAt(JumpType::Jump, third);
-    emitter.ResolveShort(done);
+    EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true);
+    coldPaths.push_back({std::move(failures), [this, index, array, third] {
+                             Register(R13).SubImm(ArgumentBytes);
+                             Reg eax = Register(Rax, 32);
+                             eax.Load(Variable(index, 32));
+                             Stack(8, 32).StoreReg(eax);
+                             Register(Rax).Load(Variable(array, 64));
+                             Stack(0, 64).StoreReg(Register(Rax));
+                             ExitToVmAt(JumpType::Jump, third);
+                         }});
     SetXmm(xmmBefore);
+    rbxElementContents = true;
     pOp = Following(third);
     return true;
 }
@@ -167,7 +168,7 @@ bool Translator::TryCountedArrayPattern()
     if (instructionTable[IndexOf(after)] == 0)
         instructionTable[IndexOf(after)] = 1;
     unsigned char* onward = emitter.JumpLongForward(JumpType::Jump);
-    forwardJumps[IndexOf(after)].push_back(onward);
+    forwardJumps[IndexOf(after)].push_back({onward, XmmCache{}});
     for (unsigned char* slot : failures)
         emitter.ResolveShort(slot);
     ExitToVm(JumpType::Jump);

@@ -174,11 +174,14 @@ bool Translator::TranslateCall(asBYTE opcode)
         // Every loop has a suspend point; without suspension it is no code.
         if ((flags & asCJITCompiler::kNoSuspendCode) != 0)
             return true;
-        EnsureSpace(CallSpace);
+        // The call's way back reloads the xmm cache, so that it goes on
+        // (variables sharing a register are equal: one load serves them).
+        const XmmCache cache = Distinct(xmmBefore);
+        EnsureSpace(CallSpace + 10 * static_cast<uint32_t>(cache.count));
         Reg cl = Register(Rcx, 8);
         cl.Load(At(Rbp, layout::RegistersProcessSuspend, 8));
         cl.AndReg(cl);
-        unsigned char* noSuspend = emitter.JumpShortForward(JumpType::Zero);
+        unsigned char* noSuspend = emitter.JumpLongForward(JumpType::Zero);
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
         emitter.CallWithArgs(reinterpret_cast<const void*>(&SuspendCheck), "r", &rdi);
@@ -188,7 +191,10 @@ bool Translator::TranslateCall(asBYTE opcode)
         Reg al = Register(Rax, 8);
         al.AndReg(al);
         emitter.JumpTo(JumpType::NotZero, exitSequence);
-        emitter.ResolveShort(noSuspend);
+        for (int i = 0; i < cache.count; ++i)
+            Xmm(cache.registers[i]).Load(Variable(cache.variables[i], 64));
+        emitter.ResolveLong(noSuspend);
+        SetXmm(xmmBefore);
         return true;
     }
     default:

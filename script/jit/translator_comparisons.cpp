@@ -73,6 +73,7 @@ bool Translator::TranslateComparison(asBYTE opcode)
         bl.SetCondition(condition);
         ebx.ZeroExtendByte(bl);
     };
+    // Jumps leave the xmm registers alone: the target learns what they hold.
     auto jump = [&](JumpType condition, bool againstZero) {
         if (condition != JumpType::Jump) {
             if (againstZero)
@@ -80,7 +81,10 @@ bool Translator::TranslateComparison(asBYTE opcode)
             else
                 bl.TestReg(bl);
         }
+        jumpCache = &xmmBefore;
         JumpToInstruction(condition, JumpTarget(op));
+        jumpCache = nullptr;
+        jumpedAway = condition == JumpType::Jump;
     };
     // Floating comparisons compare v(a1) with v(a0), the operands swapped:
     // unordered operands then set the carry as "a0 greater" does, which gives
@@ -240,8 +244,12 @@ bool Translator::TryComparisonPatterns()
     else
         eax.CompareImm(IntArgument(comparison));
     pOp = jumpOp;
+    jumpCache = &xmmBefore;
     JumpToInstruction(condition, JumpTarget(jumpOp));
+    jumpCache = nullptr;
     pOp = Following(jumpOp);
+    // Neither the comparison nor the jump touches the xmm registers.
+    SetXmm(xmmBefore);
     return true;
 }
 

@@ -131,27 +131,32 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_SetV2:
         Variable(a0, 32).StoreImm(IntArgument(op));
         return true;
-    case asBC_SetV8:
+    case asBC_SetV8: {
+        // The constant also goes to the xmm cache (movq), for the operation
+        // that takes it next.
         rax.SetImm(QwordArgument(op));
         Variable(a0, 64).StoreReg(rax);
+        XmmCache cache = xmmBefore;
+        const int reg = cache.Allocate();
+        emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+        cache.Written(a0, 64);
+        cache.Add(a0, reg);
+        SetXmm(cache);
         return true;
+    }
     case asBC_CpyVtoV4:
         eax.Load(Variable(ShortArgument(op, 1), 32));
         Variable(a0, 32).StoreReg(eax);
         return true;
     case asBC_CpyVtoV8: {
-        const int source = ShortArgument(op, 1);
-        XmmCache contents = xmmBefore;
-        contents.Written(a0, 64);
-        if (xmmBefore.Holds(source)) {
-            Variable(a0, 64).StoreReg(Register(Xmm0Number, 64));
-            contents.Add(source);
-            contents.Add(a0);
-        } else {
-            rax.Load(Variable(source, 64));
-            Variable(a0, 64).StoreReg(rax);
-        }
-        SetXmm(contents);
+        // Through the xmm cache, which then holds both (doubles, likely;
+        // the move changes no bits of anything else).
+        XmmCache cache = xmmBefore;
+        const int reg = CachedDouble(cache, ShortArgument(op, 1));
+        Variable(a0, 64).StoreReg(Xmm(reg));
+        cache.Written(a0, 64);
+        cache.Add(a0, reg);
+        SetXmm(cache);
         return true;
     }
     case asBC_CpyVtoR4:
@@ -182,6 +187,11 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_WRTV4:
     case asBC_WRTV8: {
         const int width = opcode == asBC_WRTV1 ? 8 : opcode == asBC_WRTV2 ? 16 : opcode == asBC_WRTV4 ? 32 : 64;
+        const int cached = width == 64 ? xmmBefore.RegisterOf(a0) : -1;
+        if (cached >= 0) {
+            At(Rbx, 0, 64).StoreReg(Xmm(cached));
+            return true;
+        }
         Reg value = Register(Rax, width);
         value.Load(Variable(a0, width));
         At(Rbx, 0, width).StoreReg(value);
@@ -204,13 +214,15 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         raxContents = RaxVariable(a0);
         return true;
     case asBC_RDR8: {
-        // Through xmm0, which then holds the variable (a double, likely).
-        Reg xmm0 = Register(Xmm0Number, 64);
-        xmm0.Load(At(Rbx, 0, 64));
-        Variable(a0, 64).StoreReg(xmm0);
-        XmmCache contents;
-        contents.Add(a0);
-        SetXmm(contents);
+        // Through the xmm cache, which then holds the variable (a double,
+        // likely).
+        XmmCache cache = xmmBefore;
+        const int reg = cache.Allocate();
+        Xmm(reg).Load(At(Rbx, 0, 64));
+        Variable(a0, 64).StoreReg(Xmm(reg));
+        cache.Written(a0, 64);
+        cache.Add(a0, reg);
+        SetXmm(cache);
         return true;
     }
     case asBC_LDG:

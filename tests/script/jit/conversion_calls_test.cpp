@@ -58,9 +58,7 @@ std::string Describe(const std::vector<Received>& received)
 }
 
 // Each conversion the translator leaves to a routine or writes inline, and
-// the routines of powers and remainders, each followed by a call. (Values
-// stay within the signed ranges: beyond them the VM's conversions to uint
-// and uint64 go through int and int64, the compiled ones do not.)
+// the routines of powers and remainders, each followed by a call.
 const char* const Script = R"(
     float f = -1234.75f;
     float big = 2.0e9f;

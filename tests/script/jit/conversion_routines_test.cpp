@@ -50,15 +50,18 @@ TEST(ConversionRoutinesTest, ConvertAsTheProcessorDoesAlsoOutOfRange)
         {"double -1e20 to int", Bits(Convert<int32_t>(ConvertDoubleToInt, -1e20)), 0x80000000},
         {"float 1e30 to int64", Bits(Convert<int64_t>(ConvertFloatToInt64, 1e30f)), 0x8000000000000000},
         {"double NaN to int64", Bits(Convert<int64_t>(ConvertDoubleToInt64, NaNd)), 0x8000000000000000},
-        // To uint through a 64-bit conversion: right for the whole uint range.
-        {"float 3e9 to uint", Bits(Convert<uint32_t>(ConvertFloatToUInt, 3e9f)), 3000000000},
-        {"double 4294967295 to uint", Bits(Convert<uint32_t>(ConvertDoubleToUInt, 4294967295.0)), 0xFFFFFFFF},
+        // To uint and uint64 through int and int64, as the VM converts:
+        // beyond the signed range, the signed indefinite.
+        {"float 3e9 to uint", Bits(Convert<uint32_t>(ConvertFloatToUInt, 3e9f)), 0x80000000},
+        {"double 3e9 to uint", Bits(Convert<uint32_t>(ConvertDoubleToUInt, 3e9)), 0x80000000},
+        {"double 2147483647.9 to uint", Bits(Convert<uint32_t>(ConvertDoubleToUInt, 2147483647.9)), 0x7FFFFFFF},
         {"double -1 to uint", Bits(Convert<uint32_t>(ConvertDoubleToUInt, -1.0)), 0xFFFFFFFF},
-        // To uint64: from 2^63 on, less 2^63 with the top bit set again.
+        {"double NaN to uint", Bits(Convert<uint32_t>(ConvertDoubleToUInt, NaNd)), 0x80000000},
         {"float 2^63 to uint64", Convert<uint64_t>(ConvertFloatToUInt64, 9223372036854775808.0f), 0x8000000000000000},
         {"double 1.5*2^63 to uint64", Convert<uint64_t>(ConvertDoubleToUInt64, 13835058055282163712.0),
-         0xC000000000000000},
-        {"double 1e30 to uint64", Convert<uint64_t>(ConvertDoubleToUInt64, 1e30), 0x8000000000000000},
+         0x8000000000000000},
+        {"double 2^63-1024 to uint64", Convert<uint64_t>(ConvertDoubleToUInt64, 9223372036854774784.0),
+         0x7FFFFFFFFFFFFC00},
         {"double -1 to uint64", Convert<uint64_t>(ConvertDoubleToUInt64, -1.0), 0xFFFFFFFFFFFFFFFF},
         {"float 7.9 to uint64", Convert<uint64_t>(ConvertFloatToUInt64, 7.9f), 7},
         // Integer widths.

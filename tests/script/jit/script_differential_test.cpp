@@ -209,6 +209,54 @@ const Script Scripts[] = {
             }
             return mask;
         })"},
+    {"doubles through array elements", "double main()", R"(
+        array<double> line(7);
+        array<double> taps = {0.5, -0.25, 0.125};
+        double acc = 0;
+        double main() {
+            double a = 0.75, b = -1.5;
+            uint p = 0;
+            for (uint i = 0; i < 300; ++i) {
+                double x = a * b + acc;
+                line[p] = x;
+                double y = x - b * taps[i % 3];
+                line[(p + 3) % 7] = y * a;
+                acc = line[p] * 0.25 + y - line[(p + 1) % 7];
+                b = acc - a / (1.0 + x * x);
+                double c = b;
+                c *= 0.5;
+                a = c + a * 0.5;
+                // The index changed between two accesses by instructions
+                // that keep the cache.
+                array<double>@ l = line;
+                uint k = i % 4;
+                double w = l[k];
+                l[k] = w * 0.5 + y;
+                k++;
+                w += l[k] * 0.5;
+                k += 2;
+                w -= l[k] * 0.25;
+                k = 1;
+                w += l[k] * 0.125;
+                uint m = p;
+                k = m;
+                w -= l[k] * 0.0625;
+                acc += w * 0.001;
+                // The same variables naming another element, or another
+                // array, between two accesses.
+                uint q = i % 3;
+                array<double>@ h = line;
+                h[q] = h[q] * 0.5 + x;
+                q = (q + 1) % 3;
+                acc += h[q] * 0.125;
+                @h = taps;
+                acc -= h[q] * 0.0625;
+                if (++p == 7) p = 0;
+            }
+            double sum = 0;
+            for (uint i = 0; i < line.length(); ++i) sum += line[i];
+            return acc + b + sum;
+        })"},
 };
 
 TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)
@@ -301,6 +349,60 @@ TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsE
         const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()");
         EXPECT_EQ(compiled.exception, c.exception);
         EXPECT_EQ(compiled.exceptionLine, 3);
+    }
+}
+
+// Out of the target's range, the VM converts to uint through int and to
+// uint64 through int64 (the processor's truncation then gives the lowest
+// value of those types); compiled code gives the same values.
+TEST(ScriptDifferentialTest, ConversionsOutOfRangeGiveTheVmsValues)
+{
+    const struct
+    {
+        const char* to;
+        const char* from;
+        const char* value;
+    } cases[] = {
+        {"uint", "double", "3e9"},
+        {"uint", "double", "5e9"},
+        {"uint", "double", "4294967295.0"},
+        {"uint", "double", "4294967296.0"},
+        {"uint", "double", "2147483647.5"},
+        {"uint", "double", "-1.5"},
+        {"uint", "double", "-3e9"},
+        {"uint", "double", "1e300"},
+        {"uint", "double", "sqrt(zero - 1.0)"},
+        {"uint", "float", "3e9f"},
+        {"uint", "float", "-1.5f"},
+        {"uint", "float", "5e9f"},
+        {"uint", "float", "float(sqrt(zero - 1.0))"},
+        {"uint64", "double", "1.5e19"},
+        {"uint64", "double", "9223372036854775808.0"},
+        {"uint64", "double", "9223372036854774784.0"},
+        {"uint64", "double", "2e19"},
+        {"uint64", "double", "-1.0"},
+        {"uint64", "double", "-1e19"},
+        {"uint64", "double", "sqrt(zero - 1.0)"},
+        {"uint64", "float", "1e19f"},
+        {"uint64", "float", "-2.5f"},
+        {"double", "uint64", "9223372036854775809"},
+        {"double", "uint64", "18446744073709551615"},
+        {"double", "uint64", "9223372036854777857"},
+        {"float", "uint64", "9223372036854775809"},
+        {"float", "uint64", "18446744073709551615"},
+        {"float", "uint64", "9223373136366403585"},
+        {"float", "uint", "4294967295"},
+        {"float", "uint", "2147483649"},
+        {"double", "uint", "4294967295"},
+        {"int", "double", "3e9"},
+        {"int64", "double", "2e19"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string(c.from) + " v = " + c.value + "; g = " + c.to + "(v);";
+        SCOPED_TRACE(body);
+        // From a variable, so that the script compiler does not fold it.
+        const std::string script = std::string(c.to) + " g;\ndouble zero = 0;\nvoid main() {\n" + body + "\n}";
+        ScriptRunner::ExpectSame(script, "void main()");
     }
 }
 

@@ -348,19 +348,24 @@ TEST_F(ArithmeticTest, ConversionsGiveTheValuesOfTheirTypes)
         uint64_t expected;
         bool inPlace;
     } cases[] = {
-        {asBC_fTOu, Bits(3e9f), 3000000000u, true},
+        // To uint and uint64 through int and int64, as the VM converts.
+        {asBC_fTOu, Bits(3e9f), 0x80000000u, true},
+        {asBC_fTOu, Bits(2e9f), 2000000000u, true},
         {asBC_fTOu, Bits(-5.75f), static_cast<uint32_t>(-5), true},
         {asBC_fTOi, Bits(-5.75f), static_cast<uint32_t>(-5), true},
         {asBC_iTOf, static_cast<uint32_t>(-16777217), Bits(-16777216.0f), true},
         {asBC_uTOf, 4294967295u, Bits(4294967296.0f), true},
-        {asBC_dTOu, Bits(3e9), 3000000000u, false},
+        {asBC_dTOu, Bits(3e9), 0x80000000u, false},
+        {asBC_dTOu, Bits(-1.5), 0xFFFFFFFFu, false},
         {asBC_dTOi, Bits(-2.5), static_cast<uint32_t>(-2), false},
         {asBC_uTOd, 0xFFFFFFFF, Bits(4294967295.0), false},
         {asBC_iTOd, 0xFFFFFFFF, Bits(-1.0), false},
         {asBC_fTOd, Bits(0.1f), Bits(static_cast<double>(0.1f)), false},
         {asBC_dTOf, Bits(0.1), Bits(0.1f), false},
-        {asBC_fTOu64, Bits(1e19f), static_cast<uint64_t>(1e19f), false},
-        {asBC_dTOu64, Bits(1e19), 10000000000000000000u, true},
+        {asBC_fTOu64, Bits(1e19f), 0x8000000000000000u, false},
+        {asBC_fTOu64, Bits(1e18f), static_cast<uint64_t>(1e18f), false},
+        {asBC_dTOu64, Bits(1e19), 0x8000000000000000u, true},
+        {asBC_dTOu64, Bits(-2.0), ~uint64_t{1}, true},
         {asBC_fTOi64, Bits(-3e12f), static_cast<uint64_t>(static_cast<int64_t>(-3e12f)), false},
         {asBC_dTOi64, Bits(-3e15), static_cast<uint64_t>(int64_t{-3000000000000000}), true},
         {asBC_i64TOi, 0x123456789ABCDEF0, 0x9ABCDEF0, false},
@@ -501,7 +506,7 @@ TEST_F(ArithmeticTest, PatternsComputeWhatTheirInstructionsWould)
     HandFunction function(raw.engine, code);
     const std::string text = Decoded(function);
     EXPECT_EQ(text.find("cvtsi2ss xmm0, m32[r12,*0,-8]; movss m32[r12,*0,-4], xmm0; mov eax"), 0u) << text;
-    EXPECT_NE(text.find("mulsd xmm0, m64[r11,*0,0]; movsd m64[r12,*0,-32], xmm0; movsd m64[r12,*0,-48], xmm0"),
+    EXPECT_NE(text.find("mulsd xmm1, m64[r11,*0,0]; movsd m64[r12,*0,-32], xmm1; movsd m64[r12,*0,-48], xmm1"),
               std::string::npos)
         << text;
     NativeFrame frame;
