@@ -280,6 +280,20 @@ TEST_F(KnobElementTest, TheObjectsFollowAndDriveTheKnob)
     EXPECT_DOUBLE_EQ(gain->GetValue(), 0.0);
     EXPECT_EQ(Param("count")->GetValue(), 5.0);
     EXPECT_EQ(widget->GetSkinData().GetCaptureCount(), 0);
+
+    // A wheel burst on the skin's own timers: one gesture, ended after the
+    // events stop.
+    ASSERT_TRUE(knob->HasFocus());
+    StandIn::Cocoa::ScrollWheel(window, At(*knob, 10, 10), 0, -1);
+    StandIn::Cocoa::AdvanceTime(0.1);
+    StandIn::Cocoa::ScrollWheel(window, At(*knob, 10, 10), 0, -1);
+    EXPECT_EQ(Param("cap")->GetValue(), 1.0);
+    EXPECT_EQ(widget->GetSkinData().GetCaptureCount(), 1);
+    EXPECT_DOUBLE_EQ(gain->GetValue(), 0.5);
+    for (int i = 0; i < 9; ++i)
+        StandIn::Cocoa::AdvanceTime(0.05);
+    EXPECT_EQ(Param("cap")->GetValue(), 0.0);
+    EXPECT_EQ(widget->GetSkinData().GetCaptureCount(), 0);
 }
 
 TEST_F(KnobElementTest, AnInvisibleKnobTakesThePositionsOfItsParameterAndItsSize)
