@@ -189,6 +189,20 @@ TEST_F(KnobControlsTest, AWheelBurstIsOneGestureThatEndsTwoToFourHundredMillisec
     EXPECT_EQ(ends->count, 2);
 }
 
+TEST_F(KnobControlsTest, AKnobDeletedInAWheelGestureEndsItAndLeavesNoTimer)
+{
+    Focus();
+    Wheel(1);
+    ASSERT_TRUE(param.IsCapturing());
+    begins.reset();
+    ends.reset();
+    root->RemoveChild(knob);
+    delete knob;
+    knob = nullptr;
+    EXPECT_FALSE(param.IsCapturing());
+    StandIn::Cocoa::AdvanceTime(0.5);
+}
+
 TEST_F(KnobControlsTest, WithoutADelayEachWheelEventIsAGesture)
 {
     Focus();
