@@ -1,6 +1,7 @@
 #include "datamodel/values/param_control.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Orrin::DataModel::Controls {
 
@@ -57,7 +58,9 @@ void CParamControl::EndCapture()
 
 void CParamControl::MapPosition(double position)
 {
-    if (!m_enabled || !m_writableParam)
+    // The clamp lets a NaN through (a wheel step over a single position is
+    // 0 / 0): the parameter would take it as its value.
+    if (!m_enabled || !m_writableParam || std::isnan(position))
         return;
     m_writableParam->SetValue(PositionToValue(std::clamp(position, 0.0, 1.0)));
 }

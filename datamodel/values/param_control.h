@@ -20,7 +20,8 @@ namespace Orrin::DataModel::Controls {
 class IParamControl : public virtual IParamViewer, public virtual Core::ICapture, public virtual Core::IEnable
 {
 public:
-    // Sets the parameter to the value at the position (limited to 0 to 1).
+    // Sets the parameter to the value at the position (limited to 0 to 1);
+    // a NaN position changes nothing.
     virtual void MapPosition(double position) = 0;
     virtual void ResetToDefault() = 0;
     virtual Core::ICapture& GetCapture() = 0;

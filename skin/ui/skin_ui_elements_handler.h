@@ -48,6 +48,22 @@ class I2DSize;
 class ISharedImageResource;
 } // namespace Orrin::Graphics
 
+namespace Orrin::DataModel::Controls {
+class CParamControl;
+class CParamViewer;
+class CParamViewerConfig;
+class IParamViewerConfig;
+} // namespace Orrin::DataModel::Controls
+
+namespace Orrin::DataModel::GUIWidgets {
+class CPushableImageWidgetGraphics;
+class CPushableWidgetState;
+} // namespace Orrin::DataModel::GUIWidgets
+
+namespace Orrin::System {
+class ITimerProvider;
+} // namespace Orrin::System
+
 namespace Orrin::Layout {
 class CGroupLayoutCell;
 class ILayoutOptions;
@@ -249,6 +265,50 @@ public:
                                  bool fit, bool naturalWidth, bool naturalHeight, bool queueOpen, bool cellFlag);
     // False when the skin's "light_mode" turned light widgets off.
     bool IsLightMode() const { return m_root.lightWidgetsAllowed; }
+
+    // The parameter groups. Every attribute name is `prefix` (null: none)
+    // followed by the base name. The bindings append a link command that
+    // connects the control, viewer or axis to the object the attribute names
+    // (a missing or wrongly typed one is reported then and fails the link),
+    // and hand the skin a command that disconnects it again.
+    void BindParam(const char* name, DataModel::Controls::CParamControl& control, const CAttributes& attributes,
+                   const char* prefix);
+    void BindViewerParam(const char* name, DataModel::Controls::CParamViewer& viewer, const CAttributes& attributes,
+                         const char* prefix);
+    // "param_info_id".
+    void BindParamInfo(DataModel::Controls::CParamViewerConfig& configuration, const CAttributes& attributes,
+                       const char* prefix);
+    // The axis attributes, in order; a count is set when "positions_count"
+    // is present and not -1, or when `minimumCount` is above 0 (the larger
+    // of the two). The result is that of publishing "<id>.reverse".
+    bool ApplyConfigAttributes(DataModel::Controls::IParamViewerConfig& configuration, const CAttributes& attributes,
+                               const char* prefix, int minimumCount);
+    // The axis attributes, then "<id>.positions_count", "<id>.zoom" and
+    // "<id>.offset" when the skin refers to them.
+    bool PublishConfigObjects(DataModel::Controls::IParamViewerConfig& configuration, const CAttributes& attributes,
+                              const char* prefix, int minimumCount);
+    // The axis and its objects, "fine_ratio", the control's gestures counted
+    // by the skin, "<id>.value" and "<id>.capturing".
+    bool ApplyControlAttributes(DataModel::Controls::CParamControl& control, const CAttributes& attributes,
+                                const char* prefix, int minimumCount);
+    bool PublishControlObjects(DataModel::Controls::CParamControl& control, const CAttributes& attributes,
+                               const char* prefix);
+    // The axis and its objects, and a read-only "<id>.value".
+    bool ApplyViewerAttributes(DataModel::Controls::CParamViewer& viewer, const CAttributes& attributes);
+    // The five state images ("image" with "", "_disabled", "_hover", "_focus"
+    // and "_pushed") into slots 1, 0, 3, 2 and 4, then the graphics' size.
+    bool LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics, const CAttributes& attributes);
+    void LoadStateImagesInto(
+        const CAttributes& attributes,
+        const std::function<void(int, Graphics::ISharedImageResource*, Graphics::ISharedImageResource*)>& setImage);
+    // "<id>.pushed", read-only, when the skin refers to it.
+    bool ExposePushedState(DataModel::GUIWidgets::CPushableWidgetState& state, const CAttributes& attributes);
+
+    // The knob elements.
+    bool StartImageParamKnob(const CAttributes& attributes);
+    bool StartInvisibleParamKnob(const CAttributes& attributes);
+    // The skin model's, which ends wheel gestures; null without a skin.
+    System::ITimerProvider* GetModelTimerProvider() const;
 
     // End handlers that many elements share.
     bool EndWidgetElement();

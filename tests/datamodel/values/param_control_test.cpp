@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/values/param_control.h"
 #include "tests/datamodel/objects/capture_test_support.h"
@@ -108,6 +110,15 @@ TEST(ParamControl, SetsPositionsAndDefaultsOnlyWhileEnabled)
     EXPECT_EQ(param.GetValue(), 3.0);
     control.MapPosition(7.0);
     EXPECT_EQ(param.GetValue(), 10.0);
+    // What a wheel step over a single position computes (0 / 0).
+    control.MapPosition(std::nan(""));
+    EXPECT_EQ(param.GetValue(), 10.0);
+    CCaptureParam continuous;
+    Describe(continuous, kParamTypeContinuous, 0.0, 1.0, 0.5);
+    continuous.SetValue(0.25);
+    CParamControl continuousControl(&continuous);
+    continuousControl.MapPosition(-std::nan(""));
+    EXPECT_EQ(continuous.GetValue(), 0.25);
     control.ResetToDefault();
     EXPECT_EQ(param.GetValue(), 4.0);
 
