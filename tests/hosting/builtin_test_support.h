@@ -72,12 +72,15 @@ public:
     int32_t tail = 1;
     double rightGain = 1.0;
     bool failSerialize = false;
+    // Blocks this instance processed.
+    int processCalls = 0;
 
 private:
     void Run(const Audio::Plugin::AudioProcessorData& data)
     {
         SImpulsePluginLog& log = SImpulsePluginLog::Get();
         ++log.processCalls;
+        ++processCalls;
         log.lastSampleCount = data.sampleCount;
         const Audio::DSP::IAudioStream& input = data.inputs->GetItem(0);
         const float* in = input.IsSilent() ? nullptr : input.GetBuffer();
