@@ -14,6 +14,7 @@
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
 #include "core/serialization/xml_data_object.h"
+#include "core/text/base64.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 #include "hosting/audio_plugin_wrapper.h"
 #include "tests/hosting/builtin_test_support.h"
@@ -98,7 +99,10 @@ TEST(BuiltInPluginPropertyValue, TheInstalledCreatorHostsThePluginUnderTheExtraT
 
 TEST(BuiltInPluginPropertyValue, StateKeysAreTheNameAlphabetBase64OfPluginAndTheIdentifier)
 {
-    // "plugin" is 6 bytes: whole groups, so the identifier's own encoding follows.
+    // The encoder without the prefix, and "plugin" is 6 bytes (whole groups),
+    // so the identifier's own encoding follows it in the key.
+    EXPECT_STREQ(Core::CCharString(Core::Base64Encode("abc", 3), true), "YWJj");
+    EXPECT_STREQ(Core::CCharString(Core::Base64Encode("ab", 2), true), "YWI");
     EXPECT_STREQ(CBuiltInPluginPropertyValue::MakeStateKey("abc"), "cGx1Z2luYWJj");
     EXPECT_STREQ(CBuiltInPluginPropertyValue::MakeStateKey("ab"), "cGx1Z2luYWI");
     EXPECT_STREQ(CBuiltInPluginPropertyValue::MakeStateKey(""), "cGx1Z2lu");
