@@ -172,6 +172,13 @@ void CAudioPluginPropertyValue::SetPlugin(Plugin::IAudioPlugin* plugin)
     m_plugin = new CPluginHolder(plugin);
 }
 
+void CAudioPluginPropertyValue::ReleasePlugin()
+{
+    if (m_plugin)
+        m_plugin->Release();
+    m_plugin = nullptr;
+}
+
 void CAudioPluginPropertyValue::ApplySetup(bool flag)
 {
     Plugin::IAudioPlugin* plugin = m_plugin ? m_plugin->GetValue() : nullptr;

@@ -83,6 +83,8 @@ protected:
     // before keep the instance they share; wrapped for oversampling when the
     // ratio is not 1.
     void SetPlugin(Plugin::IAudioPlugin* plugin);
+    // Lets go of the holder: the plug-in goes with the last copy sharing it.
+    void ReleasePlugin();
     // Configures the hosted processor from the stored set-up, the channel map
     // and the processor's own configurations; nothing without a plug-in.
     // `flag` travels in the set-up record's first field.

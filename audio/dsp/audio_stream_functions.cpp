@@ -192,7 +192,7 @@ namespace {
 // Frames up to and including the stream's last audible sample. Comparisons are
 // written so that NaN is never audible; a constant stream is audible from the
 // threshold on, a varying one only above it.
-int AudibleLength(const IAudioStream& stream, float threshold)
+int AudibleLength(const IAudioStream& stream, float threshold, bool constantFromThreshold = true)
 {
     if (stream.IsSilent())
         return 0;
@@ -204,7 +204,10 @@ int AudibleLength(const IAudioStream& stream, float threshold)
         return 0;
     const int32_t stride = stream.GetStride();
     if (stride == 0)
-        return std::fabs(samples[0]) >= threshold ? length : 0;
+    {
+        const float magnitude = std::fabs(samples[0]);
+        return (constantFromThreshold ? magnitude >= threshold : magnitude > threshold) ? length : 0;
+    }
     for (int i = length - 1; i >= 0; --i)
         if (std::fabs(samples[At(i, stride)]) > threshold)
             return i + 1;
@@ -228,6 +231,15 @@ int GetAudibleLength(const IConstAudioStreams& streams, float threshold)
     const int count = streams.GetCount();
     for (int i = 0; i < count; ++i)
         result = std::max(result, AudibleLength(streams.GetItem(i), threshold));
+    return result;
+}
+
+int GetSignificantLength(const IConstAudioStreams& streams, float threshold)
+{
+    int result = 0;
+    const int count = streams.GetCount();
+    for (int i = 0; i < count; ++i)
+        result = std::max(result, AudibleLength(streams.GetItem(i), threshold, false));
     return result;
 }
 

@@ -38,6 +38,10 @@ bool AreStreamsSilent(const IConstAudioStreams& streams, float threshold);
 // Frames up to and including the last audible sample over all streams (same
 // line as AreStreamsSilent).
 int GetAudibleLength(const IConstAudioStreams& streams, float threshold);
+// The position just after the last sample whose magnitude exceeds the
+// threshold, the largest over the streams (constant streams included: only
+// above it); 0 for a stream flagged silent or without such a sample.
+int GetSignificantLength(const IConstAudioStreams& streams, float threshold);
 // Compares n frames; a negative n means the longer length, and an n beyond
 // exactly one of the two lengths is unequal.
 bool AreAudioStreamsEqual(const IAudioStream& a, const IAudioStream& b, int n = -1);

@@ -248,6 +248,22 @@ TEST(GetAudibleLength, EndsAfterTheLastAudibleSampleOfAnyStream)
     EXPECT_EQ(GetAudibleLength(CStreamList{}, 0.1f), 0);
 }
 
+TEST(GetSignificantLength, EndsAfterTheLastSampleAboveTheThresholdAndSkipsSilentStreams)
+{
+    CCountingStream a{0.0f, -0.5f, 0.1f, 0.0f};
+    EXPECT_EQ(GetSignificantLength(CStreamList{&a}, 0.1f), 2) << "a sample at the threshold does not count";
+    CCountingStream b{0.0f, 0.0f, 0.0f, 0.2f};
+    EXPECT_EQ(GetSignificantLength(CStreamList{&a, &b}, 0.1f), 4);
+    b.SetSilent(true);
+    EXPECT_EQ(GetSignificantLength(CStreamList{&a, &b}, 0.1f), 2);
+    CEmptyStreams constant(1, 64);
+    constant.GetItem(0).GetWriteBuffer()[0] = 0.1f;
+    EXPECT_EQ(GetSignificantLength(CStreamList{&constant.GetItem(0)}, 0.1f), 0);
+    constant.GetItem(0).GetWriteBuffer()[0] = 0.2f;
+    EXPECT_EQ(GetSignificantLength(CStreamList{&constant.GetItem(0)}, 0.1f), 64);
+    EXPECT_EQ(GetSignificantLength(CStreamList{}, 0.1f), 0);
+}
+
 TEST(AreAudioStreamsEqual, ComparesTheFramesBothStreamsHave)
 {
     std::vector<float> eight(8, 1.0f);
