@@ -25,6 +25,13 @@ inline constexpr int kMaxTriggers = 8;
 inline constexpr int kMaxLogEntries = 4096;
 inline constexpr int kTextCapacity = 320;
 inline constexpr int kLoggedTextCapacity = 320;
+inline constexpr int kMaxPins = 16;
+inline constexpr int kMaxProcessLog = 512;
+inline constexpr int kMaxEventLog = 1024;
+inline constexpr int kMaxLoggedPointers = 8;
+inline constexpr int kMaxLoggedDump = 32;
+inline constexpr int kMaxOutputEvents = 16;
+inline constexpr int kMaxLoggedSpeakers = 16;
 
 // A text the plug-in writes into a buffer of the host: with length -1 the C
 // text and its terminator; otherwise exactly `length` bytes, terminator or
@@ -107,6 +114,53 @@ struct CCall
     char text[kLoggedTextCapacity];
 };
 
+// One processReplacing call: the channel pointers it was given, its frame
+// count and, when the plug-in asked its host for the time during the call,
+// the record it read.
+struct CProcessCall
+{
+    int32_t instance;
+    int32_t frames;
+    intptr_t inputs[kMaxLoggedPointers];
+    intptr_t outputs[kMaxLoggedPointers];
+    bool hasTime;
+    VstTimeInfo time;
+};
+
+// One event of an effProcessEvents list.
+struct CReceivedEvent
+{
+    // The effProcessEvents call it came with, from 1.
+    int32_t list;
+    int32_t type;
+    int32_t byteSize;
+    int32_t deltaFrames;
+    unsigned char midiData[4];
+    int32_t dumpBytes;
+    unsigned char dump[kMaxLoggedDump];
+};
+
+// A speaker arrangement as the plug-in read it: every byte of the record, up
+// to kMaxLoggedSpeakers speakers (a record shorter than its channel count
+// says is read past its end).
+struct CLoggedArrangement
+{
+    int32_t type;
+    int32_t numChannels;
+    int32_t byteCount;
+    unsigned char bytes[8 + sizeof(VstSpeakerProperties) * kMaxLoggedSpeakers];
+};
+
+// An event the plug-in sends its host with audioMasterProcessEvents.
+struct COutputEvent
+{
+    int32_t type;
+    int32_t deltaFrames;
+    // midiData for kVstMidiType, the dump for kVstSysExType.
+    unsigned char bytes[kMaxLoggedDump];
+    int32_t size;
+};
+
 struct CControl
 {
     // The instance record, read by the entry.
@@ -150,6 +204,36 @@ struct CControl
 
     CHostCallTrigger triggers[kMaxTriggers];
 
+    // Processing: output j = input j x gain (silence without an input).
+    float gain;
+    // The entry leaves processReplacing null.
+    bool noProcessReplacing;
+    // The plug-in asks audioMasterGetTime in every processReplacing call and
+    // logs the record it gets.
+    bool askTimeInProcess;
+    // effGetInputProperties and effGetOutputProperties answer this, writing
+    // the label when the answer is not 0.
+    intptr_t pinAnswer;
+    CText inputLabels[kMaxPins];
+    CText outputLabels[kMaxPins];
+    intptr_t speakerArrangementAnswer;
+    CLoggedArrangement inputArrangement;
+    CLoggedArrangement outputArrangement;
+    // Sent with audioMasterProcessEvents in the next processReplacing call,
+    // then cleared; the host's answer goes to outputAnswer.
+    COutputEvent outputEvents[kMaxOutputEvents];
+    int32_t outputEventCount;
+    intptr_t outputAnswer;
+
+    CProcessCall processLog[kMaxProcessLog];
+    int32_t processCount;
+    CReceivedEvent eventLog[kMaxEventLog];
+    int32_t eventCount;
+    int32_t eventListCount;
+    // Notes the output thread sent and the host accepted (answer 1).
+    int32_t threadSent;
+    int32_t threadAccepted;
+
     // Made by the entry so far.
     int32_t instancesMade;
     int32_t instancesAlive;
@@ -169,6 +253,11 @@ struct CControl
     // The plug-in moves its own parameter and tells the host
     // (audioMasterAutomate with the value as opt).
     void (*automate)(AEffect* effect, int32_t index, float value);
+    // A thread of the plug-in's own sends `count` note-ons (note k for the
+    // k-th, velocity 100, deltaFrames k), one audioMasterProcessEvents each;
+    // joinOutputThread waits for it.
+    void (*startOutputThread)(AEffect* effect, int32_t count);
+    void (*joinOutputThread)();
 
     void AddCanDo(const char* text, intptr_t answer)
     {
