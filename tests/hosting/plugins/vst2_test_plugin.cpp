@@ -28,11 +28,22 @@ struct CInstance
     std::atomic<float> values[kMaxParams];
     // What effEditGetRect hands out; lives as long as the instance.
     ERect rect;
+    int32_t program;
+    CText programName;
+    float storedValues[kMaxPrograms][kMaxParams];
+    CText storedNames[kMaxPrograms];
+    CText effectName;
+    int32_t category;
+    int32_t nextShellPlugin;
 };
 
 CControl g_control;
 std::mutex g_logLock;
 std::thread g_outputThread;
+// Instances a host must refuse (no magic, no dispatcher) and so can never
+// close; kept reachable here.
+CInstance* g_unclosable[64];
+int g_unclosableCount = 0;
 
 CInstance* InstanceOf(AEffect* effect)
 {
@@ -97,6 +108,11 @@ void Write(const CText& text, void* ptr)
 bool IsParam(AEffect* effect, int32_t index)
 {
     return index >= 0 && index < std::min(effect->numParams, kMaxParams);
+}
+
+bool IsProgram(AEffect* effect, intptr_t index)
+{
+    return index >= 0 && index < std::min(effect->numPrograms, kMaxPrograms);
 }
 
 // The dispatcher opcodes whose pointer brings a text in.
@@ -229,6 +245,51 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     CInstance* instance = InstanceOf(effect);
     switch (opcode)
     {
+    case effSetProgram:
+        if (IsProgram(effect, value))
+        {
+            instance->program = static_cast<int32_t>(value);
+            instance->programName = instance->storedNames[value];
+            for (int i = 0; i < kMaxParams; ++i)
+                instance->values[i].store(instance->storedValues[value][i]);
+        }
+        return 0;
+    case effGetProgram:
+        return instance->program;
+    case effSetProgramName:
+        if (ptr)
+            instance->programName.Set(static_cast<const char*>(ptr));
+        return 0;
+    case effGetProgramName:
+        Write(instance->programName, ptr);
+        return 0;
+    case effGetProgramNameIndexed:
+        if (!IsProgram(effect, index))
+            return 0;
+        Write(instance->storedNames[index], ptr);
+        return 1;
+    case effGetChunk:
+        if (ptr)
+            *static_cast<void**>(ptr) = g_control.chunkWithoutData ? nullptr : g_control.chunk;
+        return g_control.chunkSize;
+    case effSetChunk:
+    {
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        ++g_control.setChunkCalls;
+        g_control.setChunkIndex = index;
+        g_control.setChunkSize = value;
+        if (ptr && value > 0)
+            std::memcpy(g_control.setChunk, ptr, static_cast<size_t>(std::min<intptr_t>(value, kMaxChunk)));
+        return 0;
+    }
+    case effShellGetNextPlugin:
+    {
+        if (instance->category != kPlugCategShell || instance->nextShellPlugin >= g_control.shellCount)
+            return 0;
+        const int at = instance->nextShellPlugin++;
+        Write(g_control.shellNames[at], ptr);
+        return g_control.shellIDs[at];
+    }
     case effGetParamName:
         if (IsParam(effect, index))
             Write(g_control.paramNames[index], ptr);
@@ -244,7 +305,7 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     case effString2Parameter:
         return g_control.string2ParameterAnswer;
     case effGetEffectName:
-        Write(g_control.effectName, ptr);
+        Write(instance->effectName, ptr);
         return 1;
     case effGetVendorString:
         Write(g_control.vendorString, ptr);
@@ -253,7 +314,7 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
         Write(g_control.productString, ptr);
         return 1;
     case effGetPlugCategory:
-        return g_control.plugCategory;
+        return instance->category;
     case effGetTailSize:
         return g_control.tailSize;
     case effCanDo:
@@ -307,6 +368,7 @@ intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
     const int at = Log(CallKind::Dispatcher, effect, opcode, index, value, ptr, opt, TextPassedIn(opcode, index, ptr));
     if (opcode == effClose)
     {
+        RunTriggers(effect, opcode);
         SetAnswer(at, 1);
         delete InstanceOf(effect);
         const std::lock_guard<std::mutex> guard(g_logLock);
@@ -401,6 +463,17 @@ void StartOutputThread(AEffect* effect, int32_t count)
     });
 }
 
+void FreeUnclosable()
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    for (int i = 0; i < g_unclosableCount; ++i)
+    {
+        delete g_unclosable[i];
+        --g_control.instancesAlive;
+    }
+    g_unclosableCount = 0;
+}
+
 void JoinOutputThread()
 {
     if (g_outputThread.joinable())
@@ -442,6 +515,18 @@ void Reset()
     g_control.productString.Set(name);
     g_control.plugCategory = kPlugCategEffect;
     g_control.gain = 1.0f;
+    for (int p = 0; p < kMaxPrograms; ++p)
+        g_control.programNames[p].Set("");
+    if (std::strcmp(name, "Shell") == 0)
+    {
+        g_control.isShell = true;
+        g_control.shellCount = 2;
+        g_control.shellIDs[0] = 0x41414141; // 'AAAA'
+        g_control.shellIDs[1] = 0x42424242; // 'BBBB'
+        g_control.shellNames[0].Set("Shell A");
+        g_control.shellNames[1].Set("Shell B");
+        g_control.plugCategory = kPlugCategShell;
+    }
     for (int i = 0; i < kMaxPins; ++i)
     {
         g_control.inputLabels[i].Set("");
@@ -459,6 +544,7 @@ void Reset()
     g_control.automate = &Automate;
     g_control.startOutputThread = &StartOutputThread;
     g_control.joinOutputThread = &JoinOutputThread;
+    g_control.freeUnclosable = &FreeUnclosable;
 }
 
 const struct CInitializer
@@ -477,6 +563,15 @@ TEST_PLUGIN_EXPORT VST2TestPlugin::CControl* VST2TestPluginControl()
 TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
 {
     using namespace VST2TestPlugin;
+    intptr_t currentId = 0;
+    if (g_control.askCurrentIdInEntry || g_control.isShell)
+    {
+        currentId = host ? host(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f) : 0;
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        if (g_control.entryCalls < kMaxEntryCalls)
+            g_control.entryCurrentIds[g_control.entryCalls] = currentId;
+        ++g_control.entryCalls;
+    }
     if (g_control.refuseEntry)
         return nullptr;
     auto* instance = new (std::nothrow) CInstance{};
@@ -490,9 +585,16 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     instance->host = host;
     for (int i = 0; i < kMaxParams; ++i)
         instance->values[i].store(g_control.initialValues[i]);
+    std::memcpy(instance->storedValues, g_control.programValues, sizeof(instance->storedValues));
+    for (int p = 0; p < kMaxPrograms; ++p)
+        instance->storedNames[p] = g_control.programNames[p];
+    instance->program = std::clamp(g_control.initialProgram, 0, kMaxPrograms - 1);
+    instance->programName = instance->storedNames[instance->program];
+    instance->effectName = g_control.effectName;
+    instance->category = g_control.plugCategory;
     AEffect& effect = instance->effect;
-    effect.magic = kEffectMagic;
-    effect.dispatcher = &Dispatcher;
+    effect.magic = g_control.wrongMagic ? 0x50747356 : kEffectMagic;
+    effect.dispatcher = g_control.noDispatcher ? nullptr : &Dispatcher;
     effect.setParameter = &SetParameter;
     effect.getParameter = &GetParameter;
     effect.numPrograms = g_control.numPrograms;
@@ -504,7 +606,20 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     effect.ioRatio = 1.0f;
     effect.object = instance;
     effect.uniqueID = g_control.uniqueID;
+    if (g_control.isShell)
+    {
+        instance->category = kPlugCategShell;
+        for (int k = 0; k < std::min(g_control.shellCount, kMaxShellPlugins); ++k)
+            if (currentId != 0 && currentId == g_control.shellIDs[k])
+            {
+                effect.uniqueID = g_control.shellIDs[k];
+                instance->effectName = g_control.shellNames[k];
+                instance->category = kPlugCategEffect;
+            }
+    }
     effect.version = g_control.version;
     effect.processReplacing = g_control.noProcessReplacing ? nullptr : &ProcessReplacing;
+    if ((g_control.wrongMagic || g_control.noDispatcher) && g_unclosableCount < 64)
+        g_unclosable[g_unclosableCount++] = instance;
     return &effect;
 }

@@ -32,6 +32,10 @@ inline constexpr int kMaxLoggedPointers = 8;
 inline constexpr int kMaxLoggedDump = 32;
 inline constexpr int kMaxOutputEvents = 16;
 inline constexpr int kMaxLoggedSpeakers = 16;
+inline constexpr int kMaxPrograms = 8;
+inline constexpr int kMaxChunk = 4096;
+inline constexpr int kMaxShellPlugins = 4;
+inline constexpr int kMaxEntryCalls = 16;
 
 // A text the plug-in writes into a buffer of the host: with length -1 the C
 // text and its terminator; otherwise exactly `length` bytes, terminator or
@@ -174,6 +178,10 @@ struct CControl
     int32_t initialDelay;
     // The entry answers null.
     bool refuseEntry;
+    // The entry makes an instance without the VST 2 magic, or without a
+    // dispatcher.
+    bool wrongMagic;
+    bool noDispatcher;
 
     // Parameters: each instance's values start from these.
     float initialValues[kMaxParams];
@@ -225,6 +233,38 @@ struct CControl
     int32_t outputEventCount;
     intptr_t outputAnswer;
 
+    // Programs: each instance keeps these as its stored programs and an edit
+    // buffer (the parameter values and the name the host reads and sets);
+    // effSetProgram loads a stored program into the edit buffer, and nothing
+    // writes the edit buffer back.
+    CText programNames[kMaxPrograms];
+    float programValues[kMaxPrograms][kMaxParams];
+    int32_t initialProgram;
+
+    // effGetChunk hands out `chunk` (or a null pointer with
+    // chunkWithoutData) and answers chunkSize; effSetChunk is recorded.
+    unsigned char chunk[kMaxChunk];
+    int32_t chunkSize;
+    bool chunkWithoutData;
+    unsigned char setChunk[kMaxChunk];
+    intptr_t setChunkSize;
+    int32_t setChunkIndex;
+    int32_t setChunkCalls;
+
+    // A shell: an instance made while audioMasterCurrentId answers 0 is the
+    // shell (category kPlugCategShell, effShellGetNextPlugin lists these);
+    // one made while it answers a listed ID is that sub-plug-in, with its
+    // name and unique ID.
+    bool isShell;
+    int32_t shellIDs[kMaxShellPlugins];
+    CText shellNames[kMaxShellPlugins];
+    int32_t shellCount;
+    // The entry asks audioMasterCurrentId (always for a shell) and records
+    // the answers, one per entry call.
+    bool askCurrentIdInEntry;
+    intptr_t entryCurrentIds[kMaxEntryCalls];
+    int32_t entryCalls;
+
     CProcessCall processLog[kMaxProcessLog];
     int32_t processCount;
     CReceivedEvent eventLog[kMaxEventLog];
@@ -258,6 +298,9 @@ struct CControl
     // joinOutputThread waits for it.
     void (*startOutputThread)(AEffect* effect, int32_t count);
     void (*joinOutputThread)();
+    // Deletes the instances made with wrongMagic or noDispatcher, which a
+    // host refuses and so never closes.
+    void (*freeUnclosable)();
 
     void AddCanDo(const char* text, intptr_t answer)
     {
