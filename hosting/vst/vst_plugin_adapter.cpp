@@ -121,7 +121,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const 
     Dispatch(m_plugin, effOpen);
     m_processor = std::make_unique<CVSTAudioProcessor>(m_plugin, &VSTHostCallback);
     m_presetFile = std::make_unique<CVSTPresetFile>(m_plugin);
-    m_loaded = true;
+    m_loaded.store(true, std::memory_order_release);
 
     Core::CCharString name = PluginText(m_plugin, effGetEffectName);
     m_productInfo.SetName(name.GetString()[0] ? name.GetString() : (defaultName ? defaultName : ""));

@@ -9,6 +9,7 @@
 // presets run on the caller's thread; the adapter has no lock of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -105,14 +106,15 @@ public:
     int32_t GetUniqueID() const { return m_plugin ? m_plugin->uniqueID : 0; }
 
     // For the host callback.
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
     CVSTAudioProcessor& GetProcessor() { return *m_processor; }
     CVSTEditorAdapter* GetEditorAdapter() { return m_editor.get(); }
     AEffect* GetPlugin() const { return m_plugin; }
     int32_t GetStateVersion() const { return m_stateVersion; }
 
 private:
-    bool m_loaded = false;
+    // Read by the host callback on the plug-in's threads.
+    std::atomic<bool> m_loaded{false};
     DSP::CFilterProductInfo m_productInfo;
     CFBundleRef m_bundle = nullptr;
     AEffect* m_plugin = nullptr;

@@ -321,3 +321,27 @@ TEST_F(VSTPluginAdapterTest, TeardownClosesTheEditorThenThePluginDetachedThenLet
     EXPECT_EQ(Orrin::System::GetBundleRetainCount(m_bundle.Get()), references);
     objc_release(parent);
 }
+
+TEST_F(VSTPluginAdapterTest, MIDIFromThePluginsOwnThreadReachesTheBlocksThroughTheHostCallback)
+{
+    constexpr int kNotes = 200;
+    Adapter& adapter = Make();
+    Orrin::Audio::Plugin::AudioProcessorSetup setup;
+    setup.maximumBlockSize = 64;
+    setup.inputChannels = setup.outputChannels = 2;
+    adapter.GetAudioProcessor().Setup(setup, 48000.0);
+    Orrin::Audio::MIDI::CBufferMIDITarget out(kNotes);
+    Orrin::Audio::Plugin::AudioProcessorData data;
+    data.sampleCount = 64;
+    data.midiOutput = &out;
+    Control().startOutputThread(Effect(), kNotes);
+    for (int b = 0; b < 100; ++b)
+        adapter.GetAudioProcessor().Process(data);
+    Control().joinOutputThread();
+    adapter.GetAudioProcessor().Process(data);
+    adapter.GetAudioProcessor().StopProcessing();
+    EXPECT_EQ(Control().threadAccepted, kNotes);
+    ASSERT_EQ(out.GetCount(), kNotes);
+    for (int k = 0; k < kNotes; ++k)
+        EXPECT_EQ(out.GetEvents().GetItem(k).GetData()[1], k & 0x7F) << k;
+}
