@@ -25,8 +25,7 @@ using VSTPluginAdapterTest = VSTAdapterTest;
 constexpr int32_t kAAAA = 0x41414141;
 constexpr int32_t kBBBB = 0x42424242;
 
-// The answer of the logged host call made by the trigger on `trigger`,
-// counted from the first such call after it.
+// The answers of the plug-in's logged calls to its host, in order.
 std::vector<intptr_t> HostAnswers(const CControl& control)
 {
     std::vector<intptr_t> answers;
