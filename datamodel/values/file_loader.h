@@ -12,6 +12,10 @@ public:
     // True when a value was loaded and set; false, with nothing changed, when
     // no loader serves the path or the loader made nothing.
     virtual bool Load(const char* path) = 0;
+    // The file patterns served, separated by ";" ("*.fxp;*.fxb"), and the
+    // folder a file dialog starts in; null when the loader has none.
+    virtual const char* GetFileTypes() const { return nullptr; }
+    virtual const char* GetDefaultFolder() const { return nullptr; }
     virtual ~IFileLoader() = default;
 };
 

@@ -11,6 +11,10 @@ class IFileSaver
 public:
     // False, with nothing written, when no saver serves the path.
     virtual bool Save(const char* path) = 0;
+    // The file patterns served, separated by ";" ("*.fxp;*.fxb"), and the
+    // folder a file dialog starts in; null when the saver has none.
+    virtual const char* GetFileTypes() const { return nullptr; }
+    virtual const char* GetDefaultFolder() const { return nullptr; }
     virtual ~IFileSaver() = default;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "tests/hosting/plugins/vst2_test_plugin_control.h"
 
@@ -27,10 +28,22 @@ struct CInstance
     std::atomic<float> values[kMaxParams];
     // What effEditGetRect hands out; lives as long as the instance.
     ERect rect;
+    int32_t program;
+    CText programName;
+    float storedValues[kMaxPrograms][kMaxParams];
+    CText storedNames[kMaxPrograms];
+    CText effectName;
+    int32_t category;
+    int32_t nextShellPlugin;
 };
 
 CControl g_control;
 std::mutex g_logLock;
+std::thread g_outputThread;
+// Instances a host must refuse (no magic, no dispatcher) and so can never
+// close; kept reachable here.
+CInstance* g_unclosable[64];
+int g_unclosableCount = 0;
 
 CInstance* InstanceOf(AEffect* effect)
 {
@@ -97,6 +110,11 @@ bool IsParam(AEffect* effect, int32_t index)
     return index >= 0 && index < std::min(effect->numParams, kMaxParams);
 }
 
+bool IsProgram(AEffect* effect, intptr_t index)
+{
+    return index >= 0 && index < std::min(effect->numPrograms, kMaxPrograms);
+}
+
 // The dispatcher opcodes whose pointer brings a text in.
 const char* TextPassedIn(int32_t opcode, int32_t index, void* ptr)
 {
@@ -139,11 +157,139 @@ void RunTriggers(AEffect* effect, int32_t opcode)
     }
 }
 
+// Reads the whole record, as a plug-in that walks its speakers does.
+void LogArrangement(const VstSpeakerArrangement* arrangement, CLoggedArrangement& logged)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    logged = CLoggedArrangement{};
+    if (!arrangement)
+    {
+        logged.byteCount = -1;
+        return;
+    }
+    logged.type = arrangement->type;
+    logged.numChannels = arrangement->numChannels;
+    const int speakers = std::clamp(std::max(arrangement->numChannels, 8), 0, kMaxLoggedSpeakers);
+    logged.byteCount = 8 + static_cast<int32_t>(sizeof(VstSpeakerProperties)) * speakers;
+    std::memcpy(logged.bytes, arrangement, static_cast<size_t>(logged.byteCount));
+}
+
+void LogEvents(const VstEvents* events)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    const int32_t list = ++g_control.eventListCount;
+    if (!events)
+        return;
+    for (int32_t i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent* event = events->events[i];
+        if (!event || g_control.eventCount >= kMaxEventLog)
+            continue;
+        CReceivedEvent& logged = g_control.eventLog[g_control.eventCount++];
+        logged = CReceivedEvent{};
+        logged.list = list;
+        logged.type = event->type;
+        logged.byteSize = event->byteSize;
+        logged.deltaFrames = event->deltaFrames;
+        if (event->type == kVstMidiType)
+            std::memcpy(logged.midiData, reinterpret_cast<const VstMidiEvent*>(event)->midiData, 4);
+        else if (event->type == kVstSysExType)
+        {
+            const auto* dump = reinterpret_cast<const VstMidiSysexEvent*>(event);
+            logged.dumpBytes = dump->dumpBytes;
+            if (dump->sysexDump && dump->dumpBytes > 0)
+                std::memcpy(logged.dump, dump->sysexDump, static_cast<size_t>(std::min(dump->dumpBytes, kMaxLoggedDump)));
+        }
+    }
+}
+
+// Sends the given events to the host in one list; the host's answer.
+intptr_t SendEvents(AEffect* effect, const COutputEvent* events, int32_t count)
+{
+    struct CList
+    {
+        int32_t numEvents;
+        intptr_t reserved;
+        VstEvent* events[kMaxOutputEvents];
+    } list{};
+    alignas(16) unsigned char records[kMaxOutputEvents][kVstEventRecordSize] = {};
+    count = std::clamp(count, 0, kMaxOutputEvents);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const COutputEvent& event = events[i];
+        if (event.type == kVstSysExType)
+        {
+            auto* dump = reinterpret_cast<VstMidiSysexEvent*>(records[i]);
+            dump->type = kVstSysExType;
+            dump->byteSize = sizeof(VstMidiSysexEvent);
+            dump->deltaFrames = event.deltaFrames;
+            dump->dumpBytes = std::clamp(event.size, 0, kMaxLoggedDump);
+            dump->sysexDump = reinterpret_cast<char*>(const_cast<unsigned char*>(event.bytes));
+        }
+        else
+        {
+            auto* midi = reinterpret_cast<VstMidiEvent*>(records[i]);
+            midi->type = event.type;
+            midi->byteSize = sizeof(VstMidiEvent);
+            midi->deltaFrames = event.deltaFrames;
+            std::memcpy(midi->midiData, event.bytes, 4);
+        }
+        list.events[i] = reinterpret_cast<VstEvent*>(records[i]);
+    }
+    list.numEvents = count;
+    return CallHost(effect, audioMasterProcessEvents, 0, 0, &list, 0.0f);
+}
+
 intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr)
 {
     CInstance* instance = InstanceOf(effect);
     switch (opcode)
     {
+    case effSetProgram:
+        if (IsProgram(effect, value))
+        {
+            instance->program = static_cast<int32_t>(value);
+            instance->programName = instance->storedNames[value];
+            for (int i = 0; i < kMaxParams; ++i)
+                instance->values[i].store(instance->storedValues[value][i]);
+        }
+        return 0;
+    case effGetProgram:
+        return instance->program;
+    case effSetProgramName:
+        if (ptr)
+            instance->programName.Set(static_cast<const char*>(ptr));
+        return 0;
+    case effGetProgramName:
+        Write(instance->programName, ptr);
+        return 0;
+    case effGetProgramNameIndexed:
+        if (!IsProgram(effect, index))
+            return 0;
+        Write(instance->storedNames[index], ptr);
+        return 1;
+    case effGetChunk:
+        if (ptr)
+            *static_cast<void**>(ptr) = g_control.chunkWithoutData ? nullptr : g_control.chunk;
+        return g_control.chunkSize;
+    case effSetChunk:
+    {
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        ++g_control.setChunkCalls;
+        g_control.setChunkIndex = index;
+        g_control.setChunkSize = value;
+        if (ptr && value > 0)
+            std::memcpy(g_control.setChunk, ptr, static_cast<size_t>(std::min<intptr_t>(value, kMaxChunk)));
+        return 0;
+    }
+    case effShellGetNextPlugin:
+    {
+        if (instance->category != kPlugCategShell || instance->nextShellPlugin >= g_control.shellCount)
+            return 0;
+        const int at = instance->nextShellPlugin++;
+        Write(g_control.shellNames[at], ptr);
+        return g_control.shellIDs[at];
+    }
     case effGetParamName:
         if (IsParam(effect, index))
             Write(g_control.paramNames[index], ptr);
@@ -159,7 +305,7 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     case effString2Parameter:
         return g_control.string2ParameterAnswer;
     case effGetEffectName:
-        Write(g_control.effectName, ptr);
+        Write(instance->effectName, ptr);
         return 1;
     case effGetVendorString:
         Write(g_control.vendorString, ptr);
@@ -168,7 +314,7 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
         Write(g_control.productString, ptr);
         return 1;
     case effGetPlugCategory:
-        return g_control.plugCategory;
+        return instance->category;
     case effGetTailSize:
         return g_control.tailSize;
     case effCanDo:
@@ -196,6 +342,21 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
         return 1;
     case effEditOpen:
         return g_control.editOpenAnswer;
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    {
+        const CText* labels = opcode == effGetInputProperties ? g_control.inputLabels : g_control.outputLabels;
+        if (ptr && g_control.pinAnswer != 0 && index >= 0 && index < kMaxPins)
+            Write(labels[index], static_cast<VstPinProperties*>(ptr)->label);
+        return g_control.pinAnswer;
+    }
+    case effSetSpeakerArrangement:
+        LogArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value), g_control.inputArrangement);
+        LogArrangement(static_cast<const VstSpeakerArrangement*>(ptr), g_control.outputArrangement);
+        return g_control.speakerArrangementAnswer;
+    case effProcessEvents:
+        LogEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
     default:
         (void)value;
         return 0;
@@ -207,6 +368,7 @@ intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
     const int at = Log(CallKind::Dispatcher, effect, opcode, index, value, ptr, opt, TextPassedIn(opcode, index, ptr));
     if (opcode == effClose)
     {
+        RunTriggers(effect, opcode);
         SetAnswer(at, 1);
         delete InstanceOf(effect);
         const std::lock_guard<std::mutex> guard(g_logLock);
@@ -235,20 +397,87 @@ float GetParameter(AEffect* effect, int32_t index)
     return parameter;
 }
 
-// Passes each input to the output of the same number; outputs without an
-// input are silent.
+// Output j = input j x gain; outputs without an input are silent.
 void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames)
 {
     Log(CallKind::ProcessReplacing, effect, 0, 0, sampleFrames, nullptr, 0.0f);
+    const VstTimeInfo* time = nullptr;
+    if (g_control.askTimeInProcess)
+        time = reinterpret_cast<const VstTimeInfo*>(CallHost(effect, audioMasterGetTime, 0, 0, nullptr, 0.0f));
+    {
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        if (g_control.processCount < kMaxProcessLog)
+        {
+            CProcessCall& call = g_control.processLog[g_control.processCount++];
+            call = CProcessCall{};
+            call.instance = NumberOf(effect);
+            call.frames = sampleFrames;
+            for (int i = 0; i < kMaxLoggedPointers; ++i)
+            {
+                call.inputs[i] = inputs && i < effect->numInputs ? reinterpret_cast<intptr_t>(inputs[i]) : 0;
+                call.outputs[i] = outputs && i < effect->numOutputs ? reinterpret_cast<intptr_t>(outputs[i]) : 0;
+            }
+            if (time)
+            {
+                call.hasTime = true;
+                call.time = *time;
+            }
+        }
+    }
+    const size_t frames = static_cast<size_t>(std::max(sampleFrames, 0));
     for (int32_t j = 0; j < effect->numOutputs; ++j)
     {
         if (!outputs || !outputs[j])
             continue;
         if (j < effect->numInputs && inputs && inputs[j])
-            std::memmove(outputs[j], inputs[j], sizeof(float) * static_cast<size_t>(std::max(sampleFrames, 0)));
+            for (size_t k = 0; k < frames; ++k)
+                outputs[j][k] = inputs[j][k] * g_control.gain;
         else
-            std::fill(outputs[j], outputs[j] + std::max(sampleFrames, 0), 0.0f);
+            std::fill(outputs[j], outputs[j] + frames, 0.0f);
     }
+    if (g_control.outputEventCount > 0)
+    {
+        const int32_t count = g_control.outputEventCount;
+        g_control.outputEventCount = 0;
+        g_control.outputAnswer = SendEvents(effect, g_control.outputEvents, count);
+    }
+}
+
+void StartOutputThread(AEffect* effect, int32_t count)
+{
+    g_outputThread = std::thread([effect, count] {
+        for (int32_t k = 0; k < count; ++k)
+        {
+            COutputEvent note{};
+            note.type = kVstMidiType;
+            note.deltaFrames = k;
+            note.bytes[0] = 0x90;
+            note.bytes[1] = static_cast<unsigned char>(k & 0x7F);
+            note.bytes[2] = 100;
+            const intptr_t answer = SendEvents(effect, &note, 1);
+            const std::lock_guard<std::mutex> guard(g_logLock);
+            ++g_control.threadSent;
+            if (answer == 1)
+                ++g_control.threadAccepted;
+        }
+    });
+}
+
+void FreeUnclosable()
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    for (int i = 0; i < g_unclosableCount; ++i)
+    {
+        delete g_unclosable[i];
+        --g_control.instancesAlive;
+    }
+    g_unclosableCount = 0;
+}
+
+void JoinOutputThread()
+{
+    if (g_outputThread.joinable())
+        g_outputThread.join();
 }
 
 void Automate(AEffect* effect, int32_t index, float value)
@@ -263,6 +492,9 @@ void ClearLog()
     const std::lock_guard<std::mutex> guard(g_logLock);
     g_control.logCount = 0;
     g_control.logOverflow = 0;
+    g_control.processCount = 0;
+    g_control.eventCount = 0;
+    g_control.eventListCount = 0;
 }
 
 void Reset()
@@ -282,6 +514,24 @@ void Reset()
     g_control.vendorString.Set("Orrin Tests");
     g_control.productString.Set(name);
     g_control.plugCategory = kPlugCategEffect;
+    g_control.gain = 1.0f;
+    for (int p = 0; p < kMaxPrograms; ++p)
+        g_control.programNames[p].Set("");
+    if (std::strcmp(name, "Shell") == 0)
+    {
+        g_control.isShell = true;
+        g_control.shellCount = 2;
+        g_control.shellIDs[0] = 0x41414141; // 'AAAA'
+        g_control.shellIDs[1] = 0x42424242; // 'BBBB'
+        g_control.shellNames[0].Set("Shell A");
+        g_control.shellNames[1].Set("Shell B");
+        g_control.plugCategory = kPlugCategShell;
+    }
+    for (int i = 0; i < kMaxPins; ++i)
+    {
+        g_control.inputLabels[i].Set("");
+        g_control.outputLabels[i].Set("");
+    }
     for (int i = 0; i < kMaxParams; ++i)
     {
         g_control.paramNames[i].Set("");
@@ -292,6 +542,9 @@ void Reset()
     g_control.clearLog = &ClearLog;
     g_control.callHost = &CallHost;
     g_control.automate = &Automate;
+    g_control.startOutputThread = &StartOutputThread;
+    g_control.joinOutputThread = &JoinOutputThread;
+    g_control.freeUnclosable = &FreeUnclosable;
 }
 
 const struct CInitializer
@@ -310,6 +563,15 @@ TEST_PLUGIN_EXPORT VST2TestPlugin::CControl* VST2TestPluginControl()
 TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
 {
     using namespace VST2TestPlugin;
+    intptr_t currentId = 0;
+    if (g_control.askCurrentIdInEntry || g_control.isShell)
+    {
+        currentId = host ? host(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f) : 0;
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        if (g_control.entryCalls < kMaxEntryCalls)
+            g_control.entryCurrentIds[g_control.entryCalls] = currentId;
+        ++g_control.entryCalls;
+    }
     if (g_control.refuseEntry)
         return nullptr;
     auto* instance = new (std::nothrow) CInstance{};
@@ -323,9 +585,16 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     instance->host = host;
     for (int i = 0; i < kMaxParams; ++i)
         instance->values[i].store(g_control.initialValues[i]);
+    std::memcpy(instance->storedValues, g_control.programValues, sizeof(instance->storedValues));
+    for (int p = 0; p < kMaxPrograms; ++p)
+        instance->storedNames[p] = g_control.programNames[p];
+    instance->program = std::clamp(g_control.initialProgram, 0, kMaxPrograms - 1);
+    instance->programName = instance->storedNames[instance->program];
+    instance->effectName = g_control.effectName;
+    instance->category = g_control.plugCategory;
     AEffect& effect = instance->effect;
-    effect.magic = kEffectMagic;
-    effect.dispatcher = &Dispatcher;
+    effect.magic = g_control.wrongMagic ? 0x50747356 : kEffectMagic;
+    effect.dispatcher = g_control.noDispatcher ? nullptr : &Dispatcher;
     effect.setParameter = &SetParameter;
     effect.getParameter = &GetParameter;
     effect.numPrograms = g_control.numPrograms;
@@ -337,7 +606,20 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     effect.ioRatio = 1.0f;
     effect.object = instance;
     effect.uniqueID = g_control.uniqueID;
+    if (g_control.isShell)
+    {
+        instance->category = kPlugCategShell;
+        for (int k = 0; k < std::min(g_control.shellCount, kMaxShellPlugins); ++k)
+            if (currentId != 0 && currentId == g_control.shellIDs[k])
+            {
+                effect.uniqueID = g_control.shellIDs[k];
+                instance->effectName = g_control.shellNames[k];
+                instance->category = kPlugCategEffect;
+            }
+    }
     effect.version = g_control.version;
-    effect.processReplacing = &ProcessReplacing;
+    effect.processReplacing = g_control.noProcessReplacing ? nullptr : &ProcessReplacing;
+    if ((g_control.wrongMagic || g_control.noDispatcher) && g_unclosableCount < 64)
+        g_unclosable[g_unclosableCount++] = instance;
     return &effect;
 }

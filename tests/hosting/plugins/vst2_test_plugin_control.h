@@ -25,6 +25,17 @@ inline constexpr int kMaxTriggers = 8;
 inline constexpr int kMaxLogEntries = 4096;
 inline constexpr int kTextCapacity = 320;
 inline constexpr int kLoggedTextCapacity = 320;
+inline constexpr int kMaxPins = 16;
+inline constexpr int kMaxProcessLog = 512;
+inline constexpr int kMaxEventLog = 1024;
+inline constexpr int kMaxLoggedPointers = 8;
+inline constexpr int kMaxLoggedDump = 32;
+inline constexpr int kMaxOutputEvents = 16;
+inline constexpr int kMaxLoggedSpeakers = 16;
+inline constexpr int kMaxPrograms = 8;
+inline constexpr int kMaxChunk = 4096;
+inline constexpr int kMaxShellPlugins = 4;
+inline constexpr int kMaxEntryCalls = 16;
 
 // A text the plug-in writes into a buffer of the host: with length -1 the C
 // text and its terminator; otherwise exactly `length` bytes, terminator or
@@ -107,6 +118,53 @@ struct CCall
     char text[kLoggedTextCapacity];
 };
 
+// One processReplacing call: the channel pointers it was given, its frame
+// count and, when the plug-in asked its host for the time during the call,
+// the record it read.
+struct CProcessCall
+{
+    int32_t instance;
+    int32_t frames;
+    intptr_t inputs[kMaxLoggedPointers];
+    intptr_t outputs[kMaxLoggedPointers];
+    bool hasTime;
+    VstTimeInfo time;
+};
+
+// One event of an effProcessEvents list.
+struct CReceivedEvent
+{
+    // The effProcessEvents call it came with, from 1.
+    int32_t list;
+    int32_t type;
+    int32_t byteSize;
+    int32_t deltaFrames;
+    unsigned char midiData[4];
+    int32_t dumpBytes;
+    unsigned char dump[kMaxLoggedDump];
+};
+
+// A speaker arrangement as the plug-in read it: every byte of the record, up
+// to kMaxLoggedSpeakers speakers (a record shorter than its channel count
+// says is read past its end).
+struct CLoggedArrangement
+{
+    int32_t type;
+    int32_t numChannels;
+    int32_t byteCount;
+    unsigned char bytes[8 + sizeof(VstSpeakerProperties) * kMaxLoggedSpeakers];
+};
+
+// An event the plug-in sends its host with audioMasterProcessEvents.
+struct COutputEvent
+{
+    int32_t type;
+    int32_t deltaFrames;
+    // midiData for kVstMidiType, the dump for kVstSysExType.
+    unsigned char bytes[kMaxLoggedDump];
+    int32_t size;
+};
+
 struct CControl
 {
     // The instance record, read by the entry.
@@ -120,6 +178,10 @@ struct CControl
     int32_t initialDelay;
     // The entry answers null.
     bool refuseEntry;
+    // The entry makes an instance without the VST 2 magic, or without a
+    // dispatcher.
+    bool wrongMagic;
+    bool noDispatcher;
 
     // Parameters: each instance's values start from these.
     float initialValues[kMaxParams];
@@ -150,6 +212,68 @@ struct CControl
 
     CHostCallTrigger triggers[kMaxTriggers];
 
+    // Processing: output j = input j x gain (silence without an input).
+    float gain;
+    // The entry leaves processReplacing null.
+    bool noProcessReplacing;
+    // The plug-in asks audioMasterGetTime in every processReplacing call and
+    // logs the record it gets.
+    bool askTimeInProcess;
+    // effGetInputProperties and effGetOutputProperties answer this, writing
+    // the label when the answer is not 0.
+    intptr_t pinAnswer;
+    CText inputLabels[kMaxPins];
+    CText outputLabels[kMaxPins];
+    intptr_t speakerArrangementAnswer;
+    CLoggedArrangement inputArrangement;
+    CLoggedArrangement outputArrangement;
+    // Sent with audioMasterProcessEvents in the next processReplacing call,
+    // then cleared; the host's answer goes to outputAnswer.
+    COutputEvent outputEvents[kMaxOutputEvents];
+    int32_t outputEventCount;
+    intptr_t outputAnswer;
+
+    // Programs: each instance keeps these as its stored programs and an edit
+    // buffer (the parameter values and the name the host reads and sets);
+    // effSetProgram loads a stored program into the edit buffer, and nothing
+    // writes the edit buffer back.
+    CText programNames[kMaxPrograms];
+    float programValues[kMaxPrograms][kMaxParams];
+    int32_t initialProgram;
+
+    // effGetChunk hands out `chunk` (or a null pointer with
+    // chunkWithoutData) and answers chunkSize; effSetChunk is recorded.
+    unsigned char chunk[kMaxChunk];
+    int32_t chunkSize;
+    bool chunkWithoutData;
+    unsigned char setChunk[kMaxChunk];
+    intptr_t setChunkSize;
+    int32_t setChunkIndex;
+    int32_t setChunkCalls;
+
+    // A shell: an instance made while audioMasterCurrentId answers 0 is the
+    // shell (category kPlugCategShell, effShellGetNextPlugin lists these);
+    // one made while it answers a listed ID is that sub-plug-in, with its
+    // name and unique ID.
+    bool isShell;
+    int32_t shellIDs[kMaxShellPlugins];
+    CText shellNames[kMaxShellPlugins];
+    int32_t shellCount;
+    // The entry asks audioMasterCurrentId (always for a shell) and records
+    // the answers, one per entry call.
+    bool askCurrentIdInEntry;
+    intptr_t entryCurrentIds[kMaxEntryCalls];
+    int32_t entryCalls;
+
+    CProcessCall processLog[kMaxProcessLog];
+    int32_t processCount;
+    CReceivedEvent eventLog[kMaxEventLog];
+    int32_t eventCount;
+    int32_t eventListCount;
+    // Notes the output thread sent and the host accepted (answer 1).
+    int32_t threadSent;
+    int32_t threadAccepted;
+
     // Made by the entry so far.
     int32_t instancesMade;
     int32_t instancesAlive;
@@ -169,6 +293,14 @@ struct CControl
     // The plug-in moves its own parameter and tells the host
     // (audioMasterAutomate with the value as opt).
     void (*automate)(AEffect* effect, int32_t index, float value);
+    // A thread of the plug-in's own sends `count` note-ons (note k for the
+    // k-th, velocity 100, deltaFrames k), one audioMasterProcessEvents each;
+    // joinOutputThread waits for it.
+    void (*startOutputThread)(AEffect* effect, int32_t count);
+    void (*joinOutputThread)();
+    // Deletes the instances made with wrongMagic or noDispatcher, which a
+    // host refuses and so never closes.
+    void (*freeUnclosable)();
 
     void AddCanDo(const char* text, intptr_t answer)
     {

@@ -5,7 +5,10 @@
 // The host callback finds the adapters under test through the instance's
 // resvd1 and routes the opcodes the adapters rely on: audioMasterAutomate,
 // audioMasterSizeWindow, audioMasterCanDo, audioMasterBeginEdit and
-// audioMasterEndEdit; every other opcode answers 0 (audioMasterVersion 2400).
+// audioMasterEndEdit, and to a processor under test audioMasterGetTime,
+// audioMasterProcessEvents, audioMasterGetSampleRate, audioMasterGetBlockSize
+// and audioMasterGetCurrentProcessLevel; every other opcode answers 0
+// (audioMasterVersion 2400).
 #pragma once
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 
 #include "core/events/notify.h"
 #include "core/system/dynamic_library.h"
+#include "hosting/vst/vst_audio_processor.h"
 #include "hosting/vst/vst_editor_adapter.h"
 #include "hosting/vst/vst_host_params_adapter.h"
 #include "tests/hosting/plugins/vst2_test_plugin_control.h"
@@ -72,6 +76,7 @@ struct CTestHost
 {
     Orrin::Audio::VSTHost::CVSTHostParamsAdapter* params = nullptr;
     Orrin::Audio::VSTHost::CVSTEditorAdapter* editor = nullptr;
+    Orrin::Audio::VSTHost::CVSTAudioProcessor* processor = nullptr;
     // Every opcode the callback received, in order; the plug-in may call
     // from several threads.
     std::vector<int32_t> calls;
@@ -88,6 +93,7 @@ inline intptr_t TestHostCallback(AEffect* effect, int32_t opcode, int32_t index,
     }
     auto* params = host ? host->params : nullptr;
     auto* editor = host ? host->editor : nullptr;
+    auto* processor = host ? host->processor : nullptr;
     const bool isParam = params && index >= 0 && index < params->GetCount();
     switch (opcode)
     {
@@ -122,6 +128,19 @@ inline intptr_t TestHostCallback(AEffect* effect, int32_t opcode, int32_t index,
                 return 1;
         return 0;
     }
+    case audioMasterGetTime:
+        if (!processor)
+            return 0;
+        processor->SetSendsTimeInfo();
+        return reinterpret_cast<intptr_t>(processor->GetTimeInfo());
+    case audioMasterProcessEvents:
+        return processor && processor->ReceivePluginEvents(static_cast<const VstEvents*>(ptr)) ? 1 : 0;
+    case audioMasterGetSampleRate:
+        return processor ? static_cast<intptr_t>(static_cast<float>(processor->GetSampleRate())) : 44100;
+    case audioMasterGetBlockSize:
+        return processor ? processor->GetBlockSize() : 512;
+    case audioMasterGetCurrentProcessLevel:
+        return processor ? processor->GetProcessLevel() : 0;
     case audioMasterBeginEdit:
         if (isParam)
             params->GetAdapter(index).OnPluginBeginEdit();

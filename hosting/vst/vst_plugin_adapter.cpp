@@ -1,0 +1,340 @@
+#include "hosting/vst/vst_plugin_adapter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/files/file_path.h"
+#include "core/system/dynamic_library.h"
+#include "hosting/vst/sanitize_utf8.h"
+#include "hosting/vst/vst_host_callback.h"
+#include "hosting/vst/vst_plugin_calls.h"
+
+namespace Orrin::Audio::VSTHost {
+
+namespace {
+
+constexpr int32_t kCategoryInstrument = 1;
+constexpr int32_t kCategoryUndefined = 13;
+constexpr int32_t kCategoryOther = 14;
+// A count no real plug-in reaches; more would have the host allocate
+// without bound.
+constexpr int kMaxPrograms = 65536;
+
+// Product categories for the answers of effGetPlugCategory 0 to 11.
+constexpr int32_t kCategories[] = {kCategoryUndefined, 0, kCategoryInstrument, 3, 4, kCategoryOther, 9,
+                                   kCategoryOther,     kCategoryOther, kCategoryOther, kCategoryOther, 12};
+
+int32_t ProductCategory(intptr_t answer)
+{
+    return answer >= 0 && answer < static_cast<intptr_t>(std::size(kCategories)) ? kCategories[answer]
+                                                                                   : kCategoryOther;
+}
+
+// LoadBundle hands out two references.
+void ReleaseBothReferences(CFBundleRef bundle)
+{
+    if (!bundle)
+        return;
+    System::ReleaseBundle(bundle);
+    System::ReleaseBundle(bundle);
+}
+
+VSTPluginMainProc FindEntry(CFBundleRef bundle)
+{
+    void* entry = System::GetBundleFunction(bundle, "VSTPluginMain");
+    if (!entry)
+        entry = System::GetBundleFunction(bundle, "main");
+    return reinterpret_cast<VSTPluginMainProc>(entry);
+}
+
+Core::CCharString FileNameWithoutExtension(const char* path)
+{
+    Core::CCharString name;
+    char* text = System::CFilePath(path).GetFileNameWithoutExtension();
+    name = text;
+    delete[] text;
+    return name;
+}
+
+// A text the plug-in writes into a zeroed 256-byte buffer, terminated and
+// made valid UTF-8.
+Core::CCharString PluginText(AEffect* plugin, int32_t opcode)
+{
+    char buffer[256];
+    DispatchForText(plugin, opcode, 0, 0, buffer);
+    Core::CCharString text = buffer;
+    SanitizeUTF8(text);
+    return text;
+}
+
+Core::CCharString ParamKey(int index)
+{
+    char key[16];
+    std::snprintf(key, sizeof(key), "p%d", index);
+    return Core::CCharString(key);
+}
+
+} // namespace
+
+// CVSTPreset
+
+void CVSTPreset::Setup(int index, AEffect* plugin)
+{
+    m_index = index;
+    m_plugin = plugin;
+}
+
+const char* CVSTPreset::GetName() const
+{
+    char buffer[96];
+    buffer[0] = 0;
+    // Whatever the plug-in leaves past its text stays in the buffer; the
+    // last byte ends it.
+    std::memset(buffer, 0, sizeof(buffer));
+    DispatchWithBuffer(m_plugin, effGetProgramNameIndexed, m_index, 0, buffer);
+    m_name = buffer;
+    SanitizeUTF8(m_name);
+    return m_name.GetString();
+}
+
+bool CVSTPreset::Load()
+{
+    if (!m_plugin || m_index >= m_plugin->numPrograms)
+        return false;
+    Dispatch(m_plugin, effSetProgram, 0, m_index);
+    return true;
+}
+
+// CVSTPluginAdapter
+
+CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const char* defaultName)
+    : m_productInfo(nullptr, nullptr, nullptr, nullptr, nullptr, kCategoryUndefined)
+{
+    m_plugin = plugin;
+    m_bundle = bundle;
+    if (m_plugin)
+    {
+        m_plugin->resvd1 = reinterpret_cast<intptr_t>(this);
+        m_plugin->resvd2 = 0;
+    }
+    Dispatch(m_plugin, effOpen);
+    m_processor = std::make_unique<CVSTAudioProcessor>(m_plugin, &VSTHostCallback);
+    m_presetFile = std::make_unique<CVSTPresetFile>(m_plugin);
+    m_loaded.store(true, std::memory_order_release);
+
+    Core::CCharString name = PluginText(m_plugin, effGetEffectName);
+    m_productInfo.SetName(name.GetString()[0] ? name.GetString() : (defaultName ? defaultName : ""));
+    const Core::CCharString vendor = PluginText(m_plugin, effGetVendorString);
+    m_productInfo.SetCopyright(vendor.GetString());
+    m_productInfo.SetManufacturer(vendor.GetString());
+    m_productInfo.SetDescription(PluginText(m_plugin, effGetProductString).GetString());
+
+    const bool synth = m_plugin && (m_plugin->flags & effFlagsIsSynth);
+    const int32_t category = ProductCategory(Dispatch(m_plugin, effGetPlugCategory));
+    m_productInfo.SetKind(synth ? kCategoryInstrument : category);
+
+    if (m_plugin && (m_plugin->flags & effFlagsHasEditor))
+        m_editor = std::make_unique<CVSTEditorAdapter>(m_plugin);
+
+    const int programs = m_plugin ? std::clamp(m_plugin->numPrograms, 0, kMaxPrograms) : 0;
+    m_presets.SetSize(programs);
+    for (int i = 0; i < programs; ++i)
+        m_presets.GetVector()[i].Setup(i, m_plugin);
+}
+
+CVSTPluginAdapter::~CVSTPluginAdapter()
+{
+    // From here on the host callback finds no adapter.
+    if (m_plugin)
+        m_plugin->resvd1 = 0;
+    m_editor.reset();
+    Dispatch(m_plugin, effClose);
+    ReleaseBothReferences(m_bundle);
+    m_bundle = nullptr;
+    m_presetFile.reset();
+    m_presets.SetSize(0, true);
+    m_processor.reset();
+}
+
+bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    bool ok = stream.WriteInt32("version", 2);
+    ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
+    ok = stream.WriteInt32("uniqueID", GetUniqueID()) && ok;
+    if (m_plugin && (m_plugin->flags & effFlagsProgramChunks))
+    {
+        void* data = nullptr;
+        const intptr_t size = Dispatch(m_plugin, effGetChunk, 0, 0, &data);
+        // A size without bytes would be a promise the state cannot keep.
+        if (size > 0 && data)
+            ok = stream.WriteData("chunk", data, static_cast<size_t>(size)) && ok;
+        else
+            ok = stream.WriteData("chunk", nullptr, 0) && size <= 0 && ok;
+    }
+    else
+    {
+        const CVSTHostParamsAdapter& params = m_processor->GetParamsAdapter();
+        for (int i = 0; i < params.GetCount(); ++i)
+            ok = stream.WriteDouble(ParamKey(i).GetString(), params.GetAdapter(i).GetValue()) && ok;
+    }
+    ok = stream.WriteInt32("programNumber", static_cast<int32_t>(Dispatch(m_plugin, effGetProgram))) && ok;
+    char name[96];
+    DispatchForText(m_plugin, effGetProgramName, 0, 0, name);
+    ok = stream.WriteString("programName", name) && ok;
+    return ok;
+}
+
+bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    const bool partial = stream.IsPartialData();
+    int32_t version = m_stateVersion;
+    if (stream.ReadInt32("version", version))
+        m_stateVersion = version;
+    else if (!partial)
+        m_stateVersion = 1;
+
+    bool bypassed = m_processor->IsBypassed();
+    const bool bypassRead = stream.ReadBool("bypassed", bypassed);
+    if (bypassRead)
+        m_processor->SetBypass(bypassed);
+
+    int32_t uniqueID = 0;
+    const bool idRead = stream.ReadInt32("uniqueID", uniqueID);
+    if (idRead && uniqueID != GetUniqueID())
+        return false;
+    bool ok = bypassRead && idRead;
+
+    const bool chunks = m_plugin && (m_plugin->flags & effFlagsProgramChunks);
+    if (chunks)
+    {
+        void* data = nullptr;
+        int32_t size = 0;
+        const bool chunkRead = stream.ReadData("chunk", data, size);
+        if (chunkRead && size > 0 && data)
+            Dispatch(m_plugin, effSetChunk, m_stateVersion < 2 ? 1 : 0, size, data);
+        delete[] static_cast<char*>(data);
+        ok = ok && chunkRead;
+    }
+
+    if (m_stateVersion >= 2)
+    {
+        int32_t program = 0;
+        if (stream.ReadInt32("programNumber", program))
+            Dispatch(m_plugin, effSetProgram, 0, program);
+        char* name = nullptr;
+        if (stream.ReadString("programName", name) && name)
+            Dispatch(m_plugin, effSetProgramName, 0, 0, name);
+        delete[] name;
+    }
+
+    if (!chunks)
+    {
+        CVSTHostParamsAdapter& params = m_processor->GetParamsAdapter();
+        for (int i = 0; i < params.GetCount(); ++i)
+        {
+            double value = 0.0;
+            if (stream.ReadDouble(ParamKey(i).GetString(), value))
+                params.GetAdapter(i).SetValue(value);
+            else if (!partial)
+                params.GetAdapter(i).SetValue(params.GetAdapter(i).GetInfo().GetDefault());
+        }
+    }
+    return ok || partial;
+}
+
+// CVSTShellIterator
+
+CVSTPluginAdapter::CVSTShellIterator::CVSTShellIterator(const char* path) : m_path(path) {}
+
+CVSTPluginAdapter::CVSTShellIterator::~CVSTShellIterator()
+{
+    CVSTShellIterator::SetEnd();
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::SetEnd()
+{
+    if (m_shellPlugin)
+    {
+        Dispatch(m_shellPlugin, effClose);
+        m_shellPlugin = nullptr;
+    }
+    ReleaseBothReferences(m_bundle);
+    m_bundle = nullptr;
+    currentID = -1;
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::First()
+{
+    if (!m_bundle)
+        m_bundle = System::LoadBundle(m_path.GetString());
+    const VSTPluginMainProc entry = m_bundle ? FindEntry(m_bundle) : nullptr;
+    if (!m_shellPlugin && entry)
+        m_shellPlugin = CallVSTPluginEntry(entry, 0);
+    if (!m_shellPlugin)
+    {
+        // Nothing to list: nothing stays loaded.
+        SetEnd();
+        return;
+    }
+    m_shellPlugin->resvd1 = 0;
+    m_shellPlugin->resvd2 = 0;
+    m_isShell = Dispatch(m_shellPlugin, effGetPlugCategory) == kPlugCategShell;
+    if (m_isShell)
+    {
+        Next();
+        return;
+    }
+    Dispatch(m_shellPlugin, effOpen);
+    currentName = PluginText(m_shellPlugin, effGetEffectName);
+    if (!currentName.GetString()[0])
+        currentName = FileNameWithoutExtension(m_path.GetString());
+    currentID = 0;
+    Dispatch(m_shellPlugin, effClose);
+    m_shellPlugin = nullptr;
+}
+
+void CVSTPluginAdapter::CVSTShellIterator::Next()
+{
+    if (!m_isShell || !m_shellPlugin)
+    {
+        currentID = -1;
+        return;
+    }
+    char buffer[128];
+    const intptr_t id = DispatchForText(m_shellPlugin, effShellGetNextPlugin, 0, 0, buffer);
+    currentID = static_cast<int32_t>(id);
+    if (currentID == 0)
+    {
+        currentID = -1;
+        return;
+    }
+    currentName = buffer;
+    SanitizeUTF8(currentName);
+}
+
+// Creation
+
+CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginID)
+{
+    CFBundleRef bundle = System::LoadBundle(path);
+    if (!bundle)
+        return nullptr;
+    const VSTPluginMainProc entry = FindEntry(bundle);
+    AEffect* plugin = entry ? CallVSTPluginEntry(entry, shellPluginID) : nullptr;
+    if (!plugin)
+    {
+        ReleaseBothReferences(bundle);
+        return nullptr;
+    }
+    const Core::CCharString defaultName = FileNameWithoutExtension(path);
+    return new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
+}
+
+bool CheckVSTPluginID(const char* path, int32_t id)
+{
+    std::unique_ptr<CVSTPluginAdapter> adapter(CreateVSTPluginAdapter(path, id));
+    return adapter && adapter->GetUniqueID() == id;
+}
+
+} // namespace Orrin::Audio::VSTHost

@@ -1,0 +1,137 @@
+// One hosted VST 2 plug-in instance as an IAudioPlugin: opened from its
+// bundle, answered through the host callback, with its product information,
+// programs, preset files, editor, processor and saved state; and the shell
+// iterator that lists the plug-ins a bundle offers.
+//
+// While an adapter lives, its plug-in's resvd1 holds the adapter's address
+// (resvd2 is 0): that is how the host callback finds it. The bundle stays
+// loaded for the adapter's whole life. Construction, destruction, state and
+// presets run on the caller's thread; the adapter has no lock of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "audio/dsp/filter_product_info.h"
+#include "audio/plugin/audio_plugin.h"
+#include "core/containers/vector_adapters.h"
+#include "core/text/char_string.h"
+#include "hosting/vst/vst_audio_processor.h"
+#include "hosting/vst/vst_editor_adapter.h"
+#include "hosting/vst/vst_preset_file.h"
+#include "platform/corefoundation/cf_bundle.h"
+#include "platform/vst2/vst2_interface.h"
+
+namespace Orrin::Audio::VSTHost {
+
+// One program of the plug-in.
+class CVSTPreset : public Plugin::IPreset
+{
+public:
+    CVSTPreset() = default;
+    CVSTPreset(const CVSTPreset&) = delete;
+    CVSTPreset& operator=(const CVSTPreset&) = delete;
+
+    void Setup(int index, AEffect* plugin);
+
+    // Asks the plug-in each time (effGetProgramNameIndexed).
+    const char* GetName() const override;
+    // Makes this program the current one; true when it was sent.
+    bool Load() override;
+    bool Load(const char*) override { return Load(); }
+
+private:
+    int32_t m_index = 0;
+    AEffect* m_plugin = nullptr;
+    mutable Core::CCharString m_name;
+};
+
+using CVSTPresets =
+    CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset, Containers::IVector<Plugin::IPreset>,
+                                      Core::TNCDynamicVector<CVSTPreset, Core::CStepGrowthStrategy>>;
+
+class CVSTPluginAdapter : public Plugin::IAudioPlugin
+{
+public:
+    // The plug-ins of one bundle: one entry (ID 0) for an ordinary plug-in,
+    // one per sub-plug-in (its unique ID and name) for a shell. Users read
+    // the current ID and name directly.
+    class CVSTShellIterator
+    {
+    public:
+        explicit CVSTShellIterator(const char* path);
+        CVSTShellIterator(const CVSTShellIterator&) = delete;
+        CVSTShellIterator& operator=(const CVSTShellIterator&) = delete;
+        virtual ~CVSTShellIterator();
+
+        virtual bool IsEnd() const { return currentID == -1; }
+        // Closes a held shell instance and lets the bundle go.
+        virtual void SetEnd();
+        virtual void First();
+        virtual void Next();
+
+        // -1 at the end.
+        int32_t currentID = -1;
+        Core::CCharString currentName;
+
+    private:
+        CFBundleRef m_bundle = nullptr;
+        AEffect* m_shellPlugin = nullptr;
+        Core::CCharString m_path;
+        bool m_isShell = false;
+    };
+
+    // Adopts the plug-in (made by the bundle's entry, not yet opened) and the
+    // bundle (both of LoadBundle's references): opens the plug-in and asks
+    // it for its names, category, pins, canDo answers and programs.
+    CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const char* defaultName);
+    CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
+    CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
+    // Detaches from the plug-in, closes the editor, closes the plug-in and
+    // lets the bundle go. Sends no effMainsChanged: stopping the processor
+    // first is the owner's.
+    ~CVSTPluginAdapter() override;
+
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    const DSP::IConstFilterProductInfo& GetProductInfo() const override { return m_productInfo; }
+    Plugin::IAudioProcessor& GetAudioProcessor() override { return *m_processor; }
+    Plugin::IPluginEditor* GetEditor() override { return m_editor.get(); }
+    Containers::IVector<Plugin::IPreset>& GetPresets() override { return m_presets; }
+    DataModel::IFileLoader* GetPresetLoader() override { return m_presetFile.get(); }
+    DataModel::IFileSaver* GetPresetSaver() override { return m_presetFile.get(); }
+    Plugin::IPresetsManager* GetPresetsManager() override { return nullptr; }
+
+    int32_t GetUniqueID() const { return m_plugin ? m_plugin->uniqueID : 0; }
+
+    // For the host callback.
+    bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
+    CVSTAudioProcessor& GetProcessor() { return *m_processor; }
+    CVSTEditorAdapter* GetEditorAdapter() { return m_editor.get(); }
+    AEffect* GetPlugin() const { return m_plugin; }
+    int32_t GetStateVersion() const { return m_stateVersion; }
+
+private:
+    // Read by the host callback on the plug-in's threads.
+    std::atomic<bool> m_loaded{false};
+    DSP::CFilterProductInfo m_productInfo;
+    CFBundleRef m_bundle = nullptr;
+    AEffect* m_plugin = nullptr;
+    std::unique_ptr<CVSTAudioProcessor> m_processor;
+    std::unique_ptr<CVSTEditorAdapter> m_editor;
+    int32_t m_stateVersion = 2;
+    CVSTPresets m_presets;
+    std::unique_ptr<CVSTPresetFile> m_presetFile;
+};
+
+// Loads the bundle and makes an adapter for its plug-in (shellPluginID
+// selects one inside a shell; 0 for an ordinary plug-in). Null, with the
+// bundle let go, when the bundle cannot be loaded, has no entry, or its
+// entry makes no usable plug-in.
+CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginID);
+// Whether the plug-in made for (path, id) has that unique ID; makes and
+// destroys a whole adapter.
+bool CheckVSTPluginID(const char* path, int32_t id);
+
+} // namespace Orrin::Audio::VSTHost
