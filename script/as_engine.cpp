@@ -18,6 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "script/as_script_thread.h"
 #include "script/calling_convention.h"
@@ -74,6 +78,63 @@ void AppendPosition(std::string& text, const char* section, int row, int column)
     text += ":";
     text += std::to_string(column);
     text += ")";
+}
+
+// The full path the script builder names a file by: relative paths are
+// taken from the current directory, "\\" becomes "/", and "/./" and "/../"
+// steps are resolved.
+std::string AbsoluteScriptPath(const std::string& file)
+{
+    std::string path = file;
+    if (!((!path.empty() && (path[0] == '/' || path[0] == '\\')) || path.find(':') != std::string::npos))
+    {
+        char directory[4096];
+        path = std::string(::getcwd(directory, sizeof directory) ? directory : "") + "/" + path;
+    }
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at))
+        path[at] = '/';
+    for (std::size_t at = path.find("/./"); at != std::string::npos; at = path.find("/./", at))
+        path.erase(at + 1, 2);
+    for (std::size_t at = path.find("/../"); at != std::string::npos && at > 0; at = path.find("/../"))
+    {
+        const std::size_t parent = path.rfind('/', at - 1);
+        if (parent == std::string::npos)
+            break;
+        path.erase(parent, at + 3 - parent);
+    }
+    return path;
+}
+
+// The script builder opens files with fopen, which waits for ever on a FIFO
+// and reads a device without end: a path naming anything that exists but is
+// not a regular file gets the message the builder gives a file it cannot
+// open, and nothing is opened.
+int AddFileSection(CScriptBuilder& builder, asIScriptEngine& engine, const char* path)
+{
+    struct stat status;
+    if (path && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        const std::string full = AbsoluteScriptPath(path);
+        const std::string message = "Failed to open script file '" + full + "'";
+        engine.WriteMessage(full.c_str(), 0, 0, asMSGTYPE_ERROR, message.c_str());
+        return -1;
+    }
+    return builder.AddSectionFromFile(path);
+}
+
+// "#include" lines: resolved as the builder resolves them (a relative path
+// from the including section's folder), then added through AddFileSection.
+int IncludeFileSection(const char* include, const char* from, CScriptBuilder* builder, void* engine)
+{
+    std::string path = include;
+    if (path.find_first_of("/\\") != 0 && path.find(':') == std::string::npos)
+    {
+        std::string folder = from ? from : "";
+        const std::size_t slash = folder.find_last_of("/\\");
+        folder.resize(slash == std::string::npos ? 0 : slash + 1);
+        path = folder + path;
+    }
+    return AddFileSection(*builder, *static_cast<asIScriptEngine*>(engine), path.c_str());
 }
 
 } // namespace
@@ -217,6 +278,7 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
 
     m_builder = new CScriptBuilder;
+    m_builder->SetIncludeCallback(IncludeFileSection, m_engine);
     return true;
 }
 
@@ -337,7 +399,7 @@ bool CASEngine::AddScriptFile(const char* path, Core::IMessageLog* listener)
     CListenerOverride override(*this, listener);
     if (!EnsureModule())
         return false;
-    return m_builder->AddSectionFromFile(path) >= 0;
+    return AddFileSection(*m_builder, *m_engine, path) >= 0;
 }
 
 bool CASEngine::AddScriptSection(const char* name, const char* text, Core::IMessageLog* listener, int lineOffset)

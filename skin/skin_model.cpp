@@ -1,6 +1,7 @@
 #include "skin/skin_model.h"
 
 #include <cfloat>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -106,8 +107,38 @@ CDynamicObject* Make(const CModelObjectContext& c, DataModel::IConstCaptureCusto
 
 enum class EForm { kPlain, kWrapper, kProxy, kTimerProxy };
 
-std::string Join(const char* id, const char* suffix) { return std::string(id) + suffix; }
-std::string Join(const std::string& id, const char* suffix) { return id + suffix; }
+// An object name: an id, or an id and a suffix. A model registers tens of
+// thousands of them, nearly all short enough for the inline room, so most
+// cost no allocation. Neither copied nor moved (Join's result is elided).
+class CName
+{
+public:
+    explicit CName(const char* id) : CName(id, "") {}
+    CName(const char* id, const char* suffix)
+    {
+        const std::size_t idLength = std::strlen(id);
+        const std::size_t suffixLength = std::strlen(suffix);
+        char* text = m_inline;
+        if (idLength + suffixLength >= sizeof m_inline)
+        {
+            m_heap.reset(new char[idLength + suffixLength + 1]);
+            text = m_heap.get();
+        }
+        std::memcpy(text, id, idLength);
+        std::memcpy(text + idLength, suffix, suffixLength + 1);
+    }
+    CName(const CName&) = delete;
+    CName& operator=(const CName&) = delete;
+
+    const char* c_str() const { return m_heap ? m_heap.get() : m_inline; }
+
+private:
+    char m_inline[80];
+    std::unique_ptr<char[]> m_heap;
+};
+
+CName Join(const char* id, const char* suffix) { return CName(id, suffix); }
+CName Join(const CName& id, const char* suffix) { return CName(id.c_str(), suffix); }
 
 } // namespace
 
@@ -120,7 +151,8 @@ class CSkinModelRegistration
 public:
     CSkinModelRegistration(CSkinModel& model, ISkinModel::Filter filter) : m_model(model), m_filter(filter) {}
 
-    bool Required(const std::string& name) const { return !m_filter || m_filter->Matches(name.c_str()); }
+    bool Required(const CName& name) const { return Required(name.c_str()); }
+    bool Required(const char* name) const { return !m_filter || m_filter->Matches(name); }
 
     template <typename T, typename IInfo, bool Writable, EForm Form, typename Arg>
     bool Value(const char* id, Arg* object, int owned, CParamInfo* writableInfo = nullptr)
@@ -128,7 +160,7 @@ public:
         using IConst = TIConstCaptureObject<T, IInfo>;
         using IWritable = TICaptureObject<T, IInfo>;
         IConst& value = *object;
-        const std::string name(id);
+        const CName name(id);
         const bool required = Required(name);
         bool registered = false;
         bool ok = true;
@@ -141,9 +173,8 @@ public:
             else
                 dynamicObject = Make(m_model.m_objectContext, value, kExtra);
             if constexpr (Form == EForm::kTimerProxy)
-                dynamicObject->AddStaticMember(
-                    new Core::TOwnership<Core::IRefreshTime>(static_cast<Core::IRefreshTime*>(object), false),
-                    Runtime::GetInterfaceGUID<Core::IRefreshTime>());
+                dynamicObject->AddInterfaceMember<Core::IRefreshTime>(static_cast<Core::IRefreshTime*>(object),
+                                                                      false);
             ok = registered = m_model.m_allObjects.AddObject(id, dynamicObject, true);
         }
         if (ok)
@@ -196,7 +227,7 @@ public:
     bool Action(const char* id, Arg* action, int owned)
     {
         DataModel::Objects::IConstAction& face = *action;
-        const std::string name(id);
+        const CName name(id);
         const bool required = Required(name);
         bool ok = true;
         if (required)
@@ -208,7 +239,7 @@ public:
             return false;
 
         bool result = true;
-        if (const std::string running = Join(name, ".running"); Required(running))
+        if (const CName running = Join(name, ".running"); Required(running))
         {
             auto* field = new CRunningField(&face, &DataModel::Objects::IConstAction::IsRunning,
                                             &face.GetRunningChangedEvent());
@@ -219,7 +250,7 @@ public:
             info.SetValueToText(new DataModel::Objects::CEnumToText("stopped;running"), true);
             result = ValueObject<false>(running, field) && result;
         }
-        if (const std::string label = Join(name, ".name"); Required(label))
+        if (const CName label = Join(name, ".name"); Required(label))
             result = ValueObject<false>(label, NewConstNameField(face.GetInfo())) && result;
         result = m_model.AddMetadata(id, face.GetInfo().GetObjectsFactory(), m_filter) && result;
 
@@ -236,7 +267,7 @@ public:
     template <bool Writable, typename Group>
     bool GroupObject(const char* id, Group* group, int owned)
     {
-        const std::string name(id);
+        const CName name(id);
         const bool required = Required(name);
         bool ok = true;
         if (required)
@@ -287,9 +318,9 @@ public:
         return result;
     }
 
-    bool ValueChangedEvent(const std::string& id, const Core::IValueChangedEventProvider& object)
+    bool ValueChangedEvent(const CName& id, const Core::IValueChangedEventProvider& object)
     {
-        const std::string name = Join(id, ".value_changed");
+        const CName name = Join(id, ".value_changed");
         if (!Required(name))
             return true;
         return m_model.AddDynamicObject(name.c_str(), &object.GetValueChangedEvent(), m_filter, 0);
@@ -297,36 +328,35 @@ public:
 
 private:
     // An info object: a dynamic object whose only member is the info.
-    bool InfoObject(const std::string& name, const IConstParamInfo& info)
+    bool InfoObject(const CName& name, const IConstParamInfo& info)
     {
         if (!Required(name))
             return true;
-        auto* dynamicObject = new CDynamicObject(1);
-        dynamicObject->AddStaticMember(new Core::TOwnership<const IConstParamInfo>(&info, false),
-                                       Runtime::GetInterfaceGUID<IConstParamInfo>());
+        auto* dynamicObject = CDynamicObject::New(1);
+        dynamicObject->AddInterfaceMember<IConstParamInfo>(&info, false);
         return m_model.m_allObjects.AddObject(name.c_str(), dynamicObject, true);
     }
 
-    bool InfoObjects(const std::string& id, const IConstParamInfo& info) { return InfoObject(Join(id, ".info"), info); }
-    bool InfoObjects(const std::string& id, const DataModel::Objects::IConstCurveInfo& info)
+    bool InfoObjects(const CName& id, const IConstParamInfo& info) { return InfoObject(Join(id, ".info"), info); }
+    bool InfoObjects(const CName& id, const DataModel::Objects::IConstCurveInfo& info)
     {
         return InfoObject(Join(id, ".x_info"), info.GetXParamInfo()) &&
                InfoObject(Join(id, ".y_info"), info.GetYParamInfo());
     }
-    bool InfoObjects(const std::string& id, const DataModel::Objects::IConstSurfaceInfo& info)
+    bool InfoObjects(const CName& id, const DataModel::Objects::IConstSurfaceInfo& info)
     {
         return InfoObject(Join(id, ".x_info"), info.GetXParamInfo()) &&
                InfoObject(Join(id, ".y_info"), info.GetYParamInfo()) &&
                InfoObject(Join(id, ".z_info"), info.GetZParamInfo());
     }
-    bool InfoObjects(const std::string&, const IConstStringInfo&) { return true; }
-    bool InfoObjects(const std::string&, const DataModel::Objects::IConstCustomPropertyInfo&) { return true; }
+    bool InfoObjects(const CName&, const IConstStringInfo&) { return true; }
+    bool InfoObjects(const CName&, const DataModel::Objects::IConstCustomPropertyInfo&) { return true; }
 
     // Registers a value sub-object made of `field`, then its ".value_changed".
     // `companion` (may be null) is an object the field depends on; it is
     // owned before the field, so that the field goes first.
     template <bool Writable, typename Field>
-    bool ValueObject(const std::string& name, Field* field, Core::IDestroy* companion = nullptr)
+    bool ValueObject(const CName& name, Field* field, Core::IDestroy* companion = nullptr)
     {
         using V = typename Field::V;
         CDynamicObject* dynamicObject;
@@ -368,19 +398,19 @@ private:
         copy.SetName(Join(info.GetName(), label).c_str());
     }
 
-    bool ConstParamInfoObjects(const std::string& id, const IConstParamInfo& info,
+    bool ConstParamInfoObjects(const CName& id, const IConstParamInfo& info,
                                DataModel::IConstCaptureParam& param)
     {
         auto* target = const_cast<IConstParamInfo*>(&info);
         Core::IEventProvider* changed = &info.GetChangedEvent();
         bool result = true;
-        if (const std::string name = Join(id, ".default"); Required(name))
+        if (const CName name = Join(id, ".default"); Required(name))
         {
             auto* field = new CConstNumberField(target, &IConstParamInfo::GetDefault, changed);
             CopyParamInfo(field, info, " Default");
             result = ValueObject<false>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".min"); Required(name))
+        if (const CName name = Join(id, ".min"); Required(name))
         {
             auto* field = new CConstNumberField(target, &IConstParamInfo::GetMin, changed);
             CopyParamInfo(field, info, " Min");
@@ -388,7 +418,7 @@ private:
             field->GetWritableInfo().SetDefault(info.GetMin());
             result = ValueObject<false>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".max"); Required(name))
+        if (const CName name = Join(id, ".max"); Required(name))
         {
             auto* field = new CConstNumberField(target, &IConstParamInfo::GetMax, changed);
             CopyParamInfo(field, info, " Max");
@@ -396,19 +426,19 @@ private:
             field->GetWritableInfo().SetDefault(info.GetMax());
             result = ValueObject<false>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".unit"); Required(name))
+        if (const CName name = Join(id, ".unit"); Required(name))
         {
             auto* field = new CConstUnitField(target, &IConstParamInfo::GetUnit, changed);
             field->GetWritableInfo().SetName(Join(info.GetName(), " Unit").c_str());
             field->GetWritableInfo().SetDefaultValue(info.GetUnit());
             result = ValueObject<false>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".name"); Required(name))
+        if (const CName name = Join(id, ".name"); Required(name))
             result = ValueObject<false>(name, NewConstNameField(info)) && result;
         return TextValue(id, param, info) && result;
     }
 
-    bool WritableParamInfoObjects(const std::string& id, CParamInfo& info, DataModel::IConstCaptureParam& param)
+    bool WritableParamInfoObjects(const CName& id, CParamInfo& info, DataModel::IConstCaptureParam& param)
     {
         Core::IEventProvider* changed = &info.GetChangedEvent();
         // Fields of a writable info take any number.
@@ -417,14 +447,14 @@ private:
             copy.SetMax(DBL_MAX);
         };
         bool result = true;
-        if (const std::string name = Join(id, ".default"); Required(name))
+        if (const CName name = Join(id, ".default"); Required(name))
         {
             auto* field = new CNumberField(&info, &CParamInfo::GetDefault, &CParamInfo::SetDefault, changed);
             CopyParamInfo(field, info, " Default");
             widen(field->GetWritableInfo());
             result = ValueObject<true>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".min"); Required(name))
+        if (const CName name = Join(id, ".min"); Required(name))
         {
             auto* field = new CNumberField(&info, &CParamInfo::GetMin, &CParamInfo::SetMin, changed);
             CopyParamInfo(field, info, " Min");
@@ -432,7 +462,7 @@ private:
             widen(field->GetWritableInfo());
             result = ValueObject<true>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".max"); Required(name))
+        if (const CName name = Join(id, ".max"); Required(name))
         {
             auto* field = new CNumberField(&info, &CParamInfo::GetMax, &CParamInfo::SetMax, changed);
             CopyParamInfo(field, info, " Max");
@@ -440,14 +470,14 @@ private:
             widen(field->GetWritableInfo());
             result = ValueObject<true>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".unit"); Required(name))
+        if (const CName name = Join(id, ".unit"); Required(name))
         {
             auto* field = new CUnitField(&info, &CParamInfo::GetUnit, &CParamInfo::SetUnit, changed);
             field->GetWritableInfo().SetName(Join(info.GetName(), " Unit").c_str());
             field->GetWritableInfo().SetDefaultValue(info.GetUnit());
             result = ValueObject<true>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".name"); Required(name))
+        if (const CName name = Join(id, ".name"); Required(name))
         {
             auto* field = new CNameField(static_cast<DataModel::CObjectInfo*>(&info), &DataModel::CObjectInfo::GetName,
                                          &DataModel::CObjectInfo::SetName, changed);
@@ -460,9 +490,9 @@ private:
 
     // The parameter's value as text, kept current by a link that runs while
     // the model is enabled.
-    bool TextValue(const std::string& id, DataModel::IConstCaptureParam& param, const IConstObjectInfo& info)
+    bool TextValue(const CName& id, DataModel::IConstCaptureParam& param, const IConstObjectInfo& info)
     {
-        const std::string name = Join(id, ".text_value");
+        const CName name = Join(id, ".text_value");
         if (!Required(name))
             return true;
         auto* text = new DataModel::Objects::CCaptureString();
@@ -486,11 +516,11 @@ private:
         return result;
     }
 
-    bool StringObjects(const std::string& id, DataModel::IConstCaptureString& string)
+    bool StringObjects(const CName& id, DataModel::IConstCaptureString& string)
     {
         const IConstStringInfo& info = string.GetInfo();
         bool result = true;
-        if (const std::string name = Join(id, ".length"); Required(name))
+        if (const CName name = Join(id, ".length"); Required(name))
         {
             // Owned before the registration is tried: the field may go, the
             // length source stays until Clear.
@@ -503,7 +533,7 @@ private:
             fieldInfo.SetMax(1e16);
             result = ValueObject<false>(name, field) && result;
         }
-        if (const std::string name = Join(id, ".default"); Required(name))
+        if (const CName name = Join(id, ".default"); Required(name))
         {
             auto* field = new CStringDefaultField(const_cast<IConstStringInfo*>(&info), &IConstStringInfo::GetDefaultValue,
                                                   &info.GetChangedEvent());
@@ -516,7 +546,7 @@ private:
 
     // What a kind builds between its info objects and ".capturing".
     template <typename T, typename IInfo>
-    bool KindObjects(const std::string& id, TIConstCaptureObject<T, IInfo>& value, CParamInfo* writableInfo)
+    bool KindObjects(const CName& id, TIConstCaptureObject<T, IInfo>& value, CParamInfo* writableInfo)
     {
         if constexpr (std::is_same_v<T, double>)
             return writableInfo ? WritableParamInfoObjects(id, *writableInfo, value)
@@ -527,9 +557,9 @@ private:
             return true;
     }
 
-    bool CaptureState(const std::string& id, const Core::IConstCapture& capture)
+    bool CaptureState(const CName& id, const Core::IConstCapture& capture)
     {
-        const std::string name = Join(id, ".capturing");
+        const CName name = Join(id, ".capturing");
         if (!Required(name))
             return true;
         auto* mux = new CoreUtilities::CEventProviderMux(&capture.GetBeginCaptureEvent(), &capture.GetEndCaptureEvent());
@@ -542,7 +572,7 @@ private:
     }
 
     // An action sub-object; actions made here get no sub-objects of their own.
-    bool ActionObject(const std::string& name, CAction* action)
+    bool ActionObject(const CName& name, CAction* action)
     {
         DataModel::Objects::IConstAction& face = *action;
         if (!m_model.m_allObjects.AddObject(name.c_str(), DataModel::MakeActionObject(m_model.m_objectContext, face, false),
@@ -555,16 +585,16 @@ private:
         return true;
     }
 
-    bool CaptureActions(const std::string& id, Core::ICapture& capture)
+    bool CaptureActions(const CName& id, Core::ICapture& capture)
     {
         bool result = true;
-        if (const std::string name = Join(id, ".BeginCapture"); Required(name))
+        if (const CName name = Join(id, ".BeginCapture"); Required(name))
         {
             auto* action = new CAction(new Core::TCommand<Core::ICapture>(&Core::ICapture::BeginCapture, &capture), true);
             action->GetWritableInfo().SetName("Begin Capture");
             result = ActionObject(name, action) && result;
         }
-        if (const std::string name = Join(id, ".EndCapture"); Required(name))
+        if (const CName name = Join(id, ".EndCapture"); Required(name))
         {
             auto* action = new CAction(new Core::TCommand<Core::ICapture>(&Core::ICapture::EndCapture, &capture), true);
             action->GetWritableInfo().SetName("End Capture");
@@ -574,9 +604,9 @@ private:
     }
 
     template <typename T>
-    bool ResetAction(const std::string& id, T* object)
+    bool ResetAction(const CName& id, T* object)
     {
-        const std::string name = Join(id, ".ResetValue");
+        const CName name = Join(id, ".ResetValue");
         if (!Required(name))
             return true;
         auto* action = new CAction(new TResetCommand<T>(object), true);
@@ -840,9 +870,8 @@ bool CSkinModel::AddCollection(const char* id, DataModel::ICollection* collectio
 
 bool CSkinModel::AddDynamicObject(const char* id, Core::IEventProvider* provider, Filter, int owned)
 {
-    auto* dynamicObject = new CDynamicObject(1);
-    dynamicObject->AddStaticMember(new Core::TOwnership<Core::IEventProvider>(provider, owned == 1),
-                                   Runtime::GetInterfaceGUID<Core::IEventProvider>());
+    auto* dynamicObject = CDynamicObject::New(1);
+    dynamicObject->AddInterfaceMember<Core::IEventProvider>(provider, owned == 1);
     return m_allObjects.AddObject(id, dynamicObject, true);
 }
 
@@ -886,7 +915,8 @@ bool CSkinModel::AddMetadata(const char* id, const Runtime::INamedObjectsFactory
     for (names->First(); !names->IsEnd(); names->Next())
     {
         const char* item = names->GetValue();
-        const std::string name = std::string(id) + ".meta." + item;
+        const CName prefix(id, ".meta.");
+        const CName name(prefix.c_str(), item);
         if (filter && !filter->Matches(name.c_str()))
             continue;
         const char* full = name.c_str();

@@ -44,12 +44,40 @@ using Core::IMessageLog;
 
 namespace {
 
-CCharString PrefixedName(const char* prefix, const char* name)
+// An attribute name: a prefix (may be null) and a name. Elements are read by
+// the thousand, each asking for dozens of them, so short ones (all but a few)
+// stay on the stack. Neither copied nor moved (PrefixedName's result is
+// elided).
+class CPrefixedName
 {
-    CCharString result(prefix);
-    result.Append(name);
-    return result;
-}
+public:
+    CPrefixedName(const char* prefix, const char* name)
+    {
+        const std::size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+        const std::size_t nameLength = name ? std::strlen(name) : 0;
+        char* text = m_inline;
+        if (prefixLength + nameLength >= sizeof m_inline)
+        {
+            m_heap.reset(new char[prefixLength + nameLength + 1]);
+            text = m_heap.get();
+        }
+        if (prefixLength)
+            std::memcpy(text, prefix, prefixLength);
+        if (nameLength)
+            std::memcpy(text + prefixLength, name, nameLength);
+        text[prefixLength + nameLength] = 0;
+    }
+    CPrefixedName(const CPrefixedName&) = delete;
+    CPrefixedName& operator=(const CPrefixedName&) = delete;
+
+    operator const char*() const { return m_heap ? m_heap.get() : m_inline; }
+
+private:
+    char m_inline[96];
+    std::unique_ptr<char[]> m_heap;
+};
+
+CPrefixedName PrefixedName(const char* prefix, const char* name) { return CPrefixedName(prefix, name); }
 
 int CountSeparators(const char* text)
 {
@@ -420,16 +448,13 @@ bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, co
 bool CSkinModelFactory::ApplySubObjectMetadataAttributes(DataModel::IObjectInfo& info,
                                                          const IConstNamedAttributes& attributes, const char* name)
 {
-    CCharString prefix(name);
-    prefix.Append(".");
-    return ApplyMetadataAttributes(info, attributes, prefix);
+    return ApplyMetadataAttributes(info, attributes, PrefixedName(name, "."));
 }
 
 bool CSkinModelFactory::ApplySubParamAttributes(DataModel::Objects::IParamInfo& info,
                                                 const IConstNamedAttributes& attributes, const char* subName)
 {
-    CCharString prefix(subName);
-    prefix.Append(".");
+    const CPrefixedName prefix(subName, ".");
     const bool result = ApplyMetadataAttributes(info, attributes, prefix);
     info.SetMax(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "max"), info.GetMax()));
     info.SetMin(Containers::GetDoubleAttribute(attributes, PrefixedName(prefix, "min"), info.GetMin()));

@@ -28,19 +28,27 @@ namespace {
 
 using CEntries = std::vector<std::pair<std::string, Runtime::IDynamicObject*>>;
 
+// Calls `visit(name, object)` for every entry of the dictionary, which the
+// visit must not change.
+template <typename Visit>
+void VisitEntries(const Runtime::IConstDynamicObjectsDictionary* objects, Visit visit)
+{
+    if (objects == nullptr)
+        return;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(objects->NewNamesIterator());
+    const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> items(objects->NewIterator());
+    if (!names || !items)
+        return;
+    for (names->First(), items->First(); !names->IsEnd() && !items->IsEnd(); names->Next(), items->Next())
+        visit(names->GetValue(), &items->GetItem());
+}
+
 // A copy of the entries, so that the steps working on them may register
 // objects elsewhere without walking a dictionary they change.
 CEntries EntriesOf(const Runtime::IConstDynamicObjectsDictionary* objects)
 {
     CEntries entries;
-    if (objects == nullptr)
-        return entries;
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(objects->NewNamesIterator());
-    const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> items(objects->NewIterator());
-    if (!names || !items)
-        return entries;
-    for (names->First(), items->First(); !names->IsEnd() && !items->IsEnd(); names->Next(), items->Next())
-        entries.emplace_back(names->GetValue(), &items->GetItem());
+    VisitEntries(objects, [&](const char* name, Runtime::IDynamicObject* object) { entries.emplace_back(name, object); });
     return entries;
 }
 
@@ -82,12 +90,15 @@ bool CSkinModelFactory::StartModel(const IConstNamedAttributes& attributes, bool
 void CSkinModelFactory::ApplyRefreshTimes(const IConstNamedAttributes& attributes)
 {
     const int modelTime = Containers::GetIntAttribute(attributes, "refresh_time_ms", -1);
-    for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+    // Only the few timed objects are copied out of the dictionary.
+    std::vector<std::pair<std::string, Core::IRefreshTime*>> timed;
+    VisitEntries(m_model->GetAllObjects(), [&](const char* id, Runtime::IDynamicObject* object) {
+        if (auto* refreshTime =
+                static_cast<Core::IRefreshTime*>(object->GetMember(Runtime::GetInterfaceGUID<Core::IRefreshTime>())))
+            timed.emplace_back(id, refreshTime);
+    });
+    for (const auto& [id, refreshTime] : timed)
     {
-        auto* refreshTime =
-            static_cast<Core::IRefreshTime*>(object->GetMember(Runtime::GetInterfaceGUID<Core::IRefreshTime>()));
-        if (refreshTime == nullptr)
-            continue;
         const int ownTime = Containers::GetIntAttribute(attributes, (id + "_refresh_time").c_str(), -1);
         const int time = ownTime != -1 ? ownTime : modelTime;
         // -1 leaves the object's period; any other negative time means none.
@@ -173,12 +184,27 @@ bool CSkinModelFactory::BuildScriptModel(IAppScriptEngine& engine)
 
 void CSkinModelFactory::StoreObjects(ISkinModel& target)
 {
-    for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
+    // Only the entries a pattern matches are copied out of the dictionary.
+    struct SStored
     {
-        if (m_persistentPatterns.Matches(id.c_str()))
-            target.MakePersistent(id.c_str(), object, true);
-        if (m_exposedPatterns != nullptr && m_exposedPatterns->Matches(id.c_str()))
-            target.Expose(id.c_str(), object);
+        std::string id;
+        Runtime::IDynamicObject* object;
+        bool persistent;
+        bool exposed;
+    };
+    std::vector<SStored> stored;
+    VisitEntries(m_model->GetAllObjects(), [&](const char* id, Runtime::IDynamicObject* object) {
+        const bool persistent = m_persistentPatterns.Matches(id);
+        const bool exposed = m_exposedPatterns != nullptr && m_exposedPatterns->Matches(id);
+        if (persistent || exposed)
+            stored.push_back(SStored{id, object, persistent, exposed});
+    });
+    for (const SStored& entry : stored)
+    {
+        if (entry.persistent)
+            target.MakePersistent(entry.id.c_str(), entry.object, true);
+        if (entry.exposed)
+            target.Expose(entry.id.c_str(), entry.object);
     }
 }
 

@@ -9,7 +9,9 @@
 // a removed listener can still Find the object. Not synchronized.
 #pragma once
 
-#include <boost/unordered_map.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "core/containers/vector_views.h"
 #include "core/events/arg_event_provider.h"
@@ -62,12 +64,14 @@ public:
     virtual IDynamicObject* Detach(const char* name, int& owned) = 0;
 };
 
+// Each entry is one allocation holding its holder, the FNV-1a hash of its
+// name and the copy of the name; buckets chain the entries, their count a
+// power of two (16 to begin with) that doubles when the entries would
+// outnumber it. Growing relinks the entries by their kept hashes.
 class CDynamicObjectsDictionary : public virtual IDynamicObjectsDictionary
 {
 public:
     using CHolder = Core::TOwnership<IDynamicObject>;
-    // Keys are new[] copies owned by the table; holders are owned too.
-    using CTable = boost::unordered_map<const char*, CHolder*, Core::CFnv1aNameHash, Core::CNameEqual>;
 
     CDynamicObjectsDictionary();
     CDynamicObjectsDictionary(const CDynamicObjectsDictionary&) = delete;
@@ -87,16 +91,26 @@ public:
     void Remove(const char* name) override;
     IDynamicObject* Detach(const char* name, int& owned) override;
 
-    int GetCount() const { return static_cast<int>(m_table.size()); }
-    std::size_t GetBucketCount() const { return m_table.bucket_count(); }
+    int GetCount() const { return static_cast<int>(m_count); }
+    std::size_t GetBucketCount() const { return m_bucketCount; }
 
 private:
-    void NotifyRemoved(const char* name, CHolder& holder);
-    // Erases the entry of the name (after its listeners ran), freeing the key;
-    // the holder is handed back, or null when the name went meanwhile.
-    CHolder* Erase(const char* name);
+    struct SEntry;
+    template <typename Base>
+    class TWalk;
 
-    CTable m_table;
+    SEntry** FindLink(const char* name, std::uint64_t hash) const;
+    void Grow();
+    void NotifyRemoved(const SEntry& entry);
+    // Unlinks the entry of the name (after its listeners ran) and hands it
+    // back, or null when the name went meanwhile.
+    SEntry* Unlink(const char* name);
+    static void Destroy(SEntry* entry);
+
+    std::unique_ptr<SEntry*[]> m_buckets;
+    std::size_t m_bucketCount;
+    std::uint32_t m_bucketShift;
+    std::size_t m_count = 0;
     // Listening does not change the dictionary: handed out from const ones.
     mutable Core::TArgEventProvider<Entry&> m_addedEvent;
     mutable Core::TArgEventProvider<Entry&> m_removedEvent;

@@ -26,13 +26,13 @@ constexpr int kWritableMembers = 9;
 template <typename Key>
 void AddMember(CDynamicObject& object, Key* member, bool owned)
 {
-    object.AddStaticMember(new Core::TOwnership<Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
+    object.AddInterfaceMember<Key>(member, owned);
 }
 
 template <typename Key>
 void AddMember(CDynamicObject& object, const Key* member, bool owned)
 {
-    object.AddStaticMember(new Core::TOwnership<const Key>(member, owned), Runtime::GetInterfaceGUID<Key>());
+    object.AddInterfaceMember<Key>(member, owned);
 }
 
 template <typename T, typename IInfo>
@@ -62,7 +62,7 @@ void AddReader(CDynamicObject& object, IValueSerializable* reader)
 template <typename T, typename IInfo>
 CDynamicObject* MakeConstPlain(TIConstCaptureObject<T, IInfo>& value, bool owned, int extraMembers)
 {
-    auto* object = new CDynamicObject(kConstMembers + extraMembers);
+    auto* object = CDynamicObject::New(kConstMembers + extraMembers);
     AddConstMembers<T, IInfo>(*object, value, owned, new ModelValueSerializer<T, IInfo>(value));
     return object;
 }
@@ -70,7 +70,7 @@ CDynamicObject* MakeConstPlain(TIConstCaptureObject<T, IInfo>& value, bool owned
 template <typename T, typename IInfo>
 CDynamicObject* MakePlain(TICaptureObject<T, IInfo>& value, bool owned, int extraMembers)
 {
-    auto* object = new CDynamicObject(kWritableMembers + extraMembers);
+    auto* object = CDynamicObject::New(kWritableMembers + extraMembers);
     AddConstMembers<T, IInfo>(*object, value, owned, new ModelValueSerializer<T, IInfo>(value));
     AddWritableFacets<T, IInfo>(*object, value);
     AddReader(*object, new ModelValueDeSerializer<T, IInfo>(value));
@@ -80,7 +80,7 @@ CDynamicObject* MakePlain(TICaptureObject<T, IInfo>& value, bool owned, int extr
 template <typename TValue, typename IInfo>
 CDynamicObject* MakeConstTyped(TIConstCaptureObject<const TValue&, IInfo>& value, bool owned, int extraMembers)
 {
-    auto* object = new CDynamicObject(kConstMembers + extraMembers);
+    auto* object = CDynamicObject::New(kConstMembers + extraMembers);
     AddConstMembers<const TValue&, IInfo>(*object, value, owned,
                                           new ModelTypedValueSerializer<TValue, IInfo>(value));
     return object;
@@ -89,7 +89,7 @@ CDynamicObject* MakeConstTyped(TIConstCaptureObject<const TValue&, IInfo>& value
 template <typename TValue, typename IInfo>
 CDynamicObject* MakeTyped(TICaptureObject<const TValue&, IInfo>& value, bool owned, int extraMembers)
 {
-    auto* object = new CDynamicObject(kWritableMembers + extraMembers);
+    auto* object = CDynamicObject::New(kWritableMembers + extraMembers);
     AddConstMembers<const TValue&, IInfo>(*object, value, owned,
                                           new ModelTypedValueSerializer<TValue, IInfo>(value));
     AddWritableFacets<const TValue&, IInfo>(*object, value);
@@ -212,7 +212,7 @@ CDynamicObject* MakeConstCustomPropertyObject(const CModelObjectContext&, IConst
 {
     using Value = Objects::IDynamicPropertyValue;
     using Info = Objects::IConstCustomPropertyInfo;
-    auto* dynamicObject = new CDynamicObject(kConstMembers + 1 + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(kConstMembers + 1 + extraMembers);
     AddConstMembers<const Value&, Info>(*dynamicObject, object, owned,
                                         new ModelTypedValueSerializer<Value, Info>(object));
     AddMember<IFileSaver>(*dynamicObject, new CCustomPropertyFileSaver(object), true);
@@ -231,7 +231,7 @@ CDynamicObject* MakeCustomPropertyObject(const CModelObjectContext& context, ICa
 {
     using Value = Objects::IDynamicPropertyValue;
     using Info = Objects::IConstCustomPropertyInfo;
-    auto* dynamicObject = new CDynamicObject(kWritableMembers + 1 + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(kWritableMembers + 1 + extraMembers);
     AddConstMembers<const Value&, Info>(*dynamicObject, object, owned,
                                         new ModelTypedValueSerializer<Value, Info>(object));
     AddWritableFacets<const Value&, Info>(*dynamicObject, object);
@@ -251,7 +251,7 @@ Runtime::IDynamicObject* MakeCustomPropertyObject(const CModelObjectContext& con
 CDynamicObject* MakeConstCollectionObject(const CModelObjectContext&, IConstCollection& object, bool owned,
                                           int extraMembers)
 {
-    auto* dynamicObject = new CDynamicObject(1 + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(1 + extraMembers);
     AddMember<IConstCollection>(*dynamicObject, &object, owned);
     return dynamicObject;
 }
@@ -264,7 +264,7 @@ Runtime::IDynamicObject* MakeConstCollectionObject(const CModelObjectContext& co
 
 CDynamicObject* MakeCollectionObject(const CModelObjectContext&, ICollection& object, bool owned, int extraMembers)
 {
-    auto* dynamicObject = new CDynamicObject(2 + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(2 + extraMembers);
     AddMember<IConstCollection>(*dynamicObject, &object, false);
     AddMember<ICollection>(*dynamicObject, &object, owned);
     return dynamicObject;
@@ -279,7 +279,7 @@ Runtime::IDynamicObject* MakeCollectionObject(const CModelObjectContext& context
 CDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& context, IConstObjectsGroup& object,
                                             bool owned, int extraMembers)
 {
-    auto* dynamicObject = new CDynamicObject(kConstMembers + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(kConstMembers + extraMembers);
     AddConstGroupMembers(*dynamicObject, object, owned, context.GetPersistencyPolicy());
     return dynamicObject;
 }
@@ -293,7 +293,7 @@ Runtime::IDynamicObject* MakeConstObjectsGroupObject(const CModelObjectContext& 
 CDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& context, IObjectsGroup& object, bool owned,
                                        int extraMembers)
 {
-    auto* dynamicObject = new CDynamicObject(kWritableMembers + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(kWritableMembers + extraMembers);
     AddConstGroupMembers(*dynamicObject, object, owned, context.GetPersistencyPolicy());
     AddMember<IObjectsGroup>(*dynamicObject, &object, false);
     AddMember<Core::ICapture>(*dynamicObject, &object, false);
@@ -310,7 +310,7 @@ Runtime::IDynamicObject* MakeObjectsGroupObject(const CModelObjectContext& conte
 CDynamicObject* MakeActionObject(const CModelObjectContext&, Objects::IConstAction& object, bool owned,
                                  int extraMembers)
 {
-    auto* dynamicObject = new CDynamicObject(1 + extraMembers);
+    auto* dynamicObject = CDynamicObject::New(1 + extraMembers);
     AddMember<Objects::IConstAction>(*dynamicObject, &object, owned);
     return dynamicObject;
 }

@@ -4,7 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/script/script_test_support.h"
 
@@ -302,6 +307,79 @@ TEST(ASEngine, AddsScriptFilesAndGlobalProperties)
     EXPECT_TRUE(engine.ExecuteScript("store();", nullptr));
     EXPECT_EQ(hostValue, 17);
     std::remove(path.c_str());
+}
+
+// The lines a load logs, with every `from` in their texts replaced by `to`.
+std::vector<CLinesLog::Line> Renamed(std::vector<CLinesLog::Line> lines, const std::string& from, const std::string& to)
+{
+    for (CLinesLog::Line& line : lines)
+        for (std::size_t at = line.text.find(from); at != std::string::npos; at = line.text.find(from, at + to.size()))
+            line.text.replace(at, from.size(), to);
+    return lines;
+}
+
+// The builder would open these with fopen: a FIFO waits for a writer for ever
+// and /dev/zero never ends. Named directly or by an #include, each gets what a
+// missing file gets: the same message and a failed load. Each load is first
+// run in a child process that an alarm ends, so a blocking open fails the
+// test instead of hanging the run.
+TEST(ASEngine, WhatIsNotARegularFileIsRefusedLikeAMissingFile)
+{
+    const std::string folder = ::testing::TempDir() + "as_engine_special_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = folder + "/pipe.as";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = folder + "/missing.as";
+    const auto writeIncluder = [&](const std::string& included) {
+        const std::string path = folder + "/includer.as";
+        std::ofstream(path) << "#include \"" << included << "\"\nint x;\n";
+        return path;
+    };
+    const auto load = [](const std::string& path, std::vector<CLinesLog::Line>* lines) {
+        CLinesLog log;
+        CASEngine engine;
+        const bool created = engine.CreateEngine(nullptr, true, false);
+        const bool added = engine.AddScriptFile(path.c_str(), &log);
+        if (lines)
+            *lines = log.lines;
+        return created && !added;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::string path;     // as named (an #include names it relative to its folder)
+        std::string absolute; // as the messages name it
+        bool include;
+    } cases[] = {
+        {"FIFO", fifo, fifo, false},
+        {"/dev/zero", "/dev/zero", "/dev/zero", false},
+        {"folder", folder, folder, false},
+        {"FIFO included by a relative name", "pipe.as", fifo, true},
+        {"/dev/zero included", "/dev/zero", "/dev/zero", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string named = c.include ? writeIncluder(c.path) : c.path;
+        EXPECT_EXIT(
+            {
+                ::alarm(20);
+                std::_Exit(load(named, nullptr) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+
+        std::vector<CLinesLog::Line> lines;
+        EXPECT_TRUE(load(named, &lines));
+        const std::string missingNamed = c.include ? writeIncluder(missing) : missing;
+        std::vector<CLinesLog::Line> missingLines;
+        EXPECT_TRUE(load(missingNamed, &missingLines));
+        ASSERT_FALSE(missingLines.empty());
+        EXPECT_EQ(lines, Renamed(missingLines, missing, c.absolute));
+    }
+    std::remove((folder + "/includer.as").c_str());
+    std::remove(fifo.c_str());
+    ::rmdir(folder.c_str());
 }
 
 int s_openGLRegistrations = 0;

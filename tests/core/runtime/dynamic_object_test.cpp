@@ -10,7 +10,31 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/allocation_counter.h"
+
 namespace Orrin::Runtime {
+
+// Interfaces of the tests, each with its own GUID.
+template <int N>
+struct TFacet
+{
+    virtual ~TFacet() = default;
+    int id = N;
+};
+
+inline constexpr const char* kFacetGUIDs[] = {
+    "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E00}", "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E01}",
+    "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E02}", "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E03}",
+    "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E04}", "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E05}",
+    "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E06}", "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E07}",
+    "{5B0F0C11-7E2A-4D3B-9C41-0A1B2C3D4E08}"};
+
+template <int N>
+struct TTypeIdentity<TFacet<N>>
+{
+    static constexpr const char* kGUID = kFacetGUIDs[N];
+};
+
 namespace {
 
 using Core::TOwnership;
@@ -26,6 +50,15 @@ struct CTracked
 TOwnership<CTracked>* Owned(CTracked* object) { return new TOwnership<CTracked>(object, true); }
 
 constexpr const char* kValueName = "{40047891-EDD1-426A-877A-93CEEF991585}";
+
+// A facet that counts its deletions.
+template <int N>
+struct TTrackedFacet : TFacet<N>
+{
+    explicit TTrackedFacet(int* deletions) : deletions(deletions) {}
+    ~TTrackedFacet() override { ++*deletions; }
+    int* deletions;
+};
 constexpr const char* kInfoName = "{40047891-EDD1-426A-877A-93CEEF991586}";
 
 TEST(CDynamicObject, AnswersANameWithTheHeldPointerAndUnknownNamesWithNull)
@@ -133,8 +166,8 @@ TEST(CDynamicObject, StartsWithPowerOfTwoBucketsForTheExpectedMembers)
 // the FNV-1a keyed table while it grows in powers of two at load factor 1.
 TEST(CDynamicObject, FindsEveryMemberAsTheTableGrows)
 {
-    static_assert(std::is_same_v<CDynamicObject::CMemberTable::hasher, Core::CFnv1aNameHash>);
-    static_assert(std::is_same_v<CDynamicObject::CMemberTable::key_equal, Core::CNameEqual>);
+    static_assert(std::is_same_v<CDynamicObject::CNameHash, Core::CFnv1aNameHash>);
+    static_assert(std::is_same_v<CDynamicObject::CNameEqual, Core::CNameEqual>);
 
     int deletions = 0;
     std::vector<std::string> names;
@@ -221,6 +254,86 @@ TEST(CDynamicObject, ManyBuffersFromSeveralThreadsAlwaysFindTheirOwnMember)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, 0);
+}
+
+// Interface members take their name from the interface and their holder from
+// the object's own room while it lasts, then from the heap; either way they
+// share one set of names with the other members, a taken name deletes an owned
+// newcomer, and the object's end deletes exactly the owned ones.
+TEST(CDynamicObject, InterfaceMembersInAndBeyondTheObjectsRoomShareOneSetOfNames)
+{
+    for (const int expected : {0, 9})
+    {
+        SCOPED_TRACE(expected);
+        int owned = 0, kept = 0, refused = 0;
+        TTrackedFacet<1> keptFacet(&kept);
+        TTrackedFacet<2>* ownedFacet = new TTrackedFacet<2>(&owned);
+        TTrackedFacet<3>* constFacet = new TTrackedFacet<3>(&owned);
+        TFacet<4> plain4;
+        TFacet<5> plain5;
+        TFacet<6> plain6;
+        TFacet<7> plain7;
+        {
+            CDynamicObject object(expected);
+            // The GUID of TFacet<0> is taken first by a copied and then by a
+            // static name: the interface member of it is refused.
+            ASSERT_TRUE(object.AddMember(new TOwnership<int>(nullptr, false), kFacetGUIDs[0]));
+            EXPECT_FALSE(object.AddInterfaceMember<TFacet<0>>(new TTrackedFacet<0>(&refused), true));
+            EXPECT_EQ(refused, 1);
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<1>>(static_cast<TFacet<1>*>(&keptFacet), false));
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<2>>(static_cast<TFacet<2>*>(ownedFacet), true));
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<3>>(static_cast<const TFacet<3>*>(constFacet), true));
+            EXPECT_FALSE(object.AddStaticMember(new TOwnership<TTrackedFacet<1>>(new TTrackedFacet<1>(&refused)),
+                                                kFacetGUIDs[1]));
+            EXPECT_EQ(refused, 2);
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<4>>(&plain4, false));
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<5>>(&plain5, false));
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<6>>(&plain6, false));
+            ASSERT_TRUE(object.AddInterfaceMember<TFacet<7>>(&plain7, false));
+            EXPECT_FALSE(object.AddInterfaceMember<TFacet<2>>(new TTrackedFacet<2>(&refused), true));
+            EXPECT_EQ(refused, 3);
+            ASSERT_EQ(object.GetMemberCount(), 8u);
+
+            const void* expectedMembers[] = {nullptr, static_cast<TFacet<1>*>(&keptFacet),
+                                             static_cast<TFacet<2>*>(ownedFacet), static_cast<TFacet<3>*>(constFacet),
+                                             &plain4, &plain5, &plain6, &plain7};
+            for (int i = 0; i < 8; ++i)
+            {
+                const std::string name = kFacetGUIDs[i];
+                EXPECT_EQ(object.GetMember(name.c_str()), expectedMembers[i]) << name;
+                EXPECT_EQ(static_cast<const IDynamicObject&>(object).GetConstMember(name.c_str()), expectedMembers[i]);
+            }
+            EXPECT_EQ(object.GetMember(kFacetGUIDs[8]), nullptr);
+            EXPECT_EQ(owned, 0);
+        }
+        EXPECT_EQ(owned, 2);
+        EXPECT_EQ(kept, 0);
+        EXPECT_EQ(refused, 3);
+    }
+}
+
+// Objects are built by the thousand: within the members it was made for, an
+// object's table and its interface members' holders are one allocation.
+TEST(CDynamicObject, InterfaceMembersWithinTheExpectedCountCostOneAllocation)
+{
+    if (!Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    TFacet<0> f0;
+    TFacet<1> f1;
+    TFacet<2> f2;
+    TFacet<3> f3;
+    TFacet<4> f4;
+    Testing::CAllocationCount count;
+    {
+        CDynamicObject object(5);
+        object.AddInterfaceMember<TFacet<0>>(&f0, false);
+        object.AddInterfaceMember<TFacet<1>>(&f1, false);
+        object.AddInterfaceMember<TFacet<2>>(&f2, false);
+        object.AddInterfaceMember<TFacet<3>>(&f3, false);
+        object.AddInterfaceMember<TFacet<4>>(&f4, false);
+        EXPECT_EQ(object.GetMember(kFacetGUIDs[4]), &f4);
+    }
+    EXPECT_EQ(count.Stop(), 1u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/command.h"
+#include "tests/support/allocation_counter.h"
 
 namespace Orrin::Runtime {
 namespace {
@@ -166,6 +167,7 @@ TEST(CDynamicObjectsDictionary, ClearAndDestructionTellTheRemovedListenersOncePe
         EXPECT_EQ(removed.names.size(), 4u);
         EXPECT_EQ(std::set<std::string>(removed.names.begin(), removed.names.end()),
                   (std::set<std::string>{"a", "b", "c", "shared"}));
+        EXPECT_EQ(removed.stillFound, std::vector<bool>(4, true)) << "each is told of while it can still be found";
         EXPECT_EQ(deletions, 3);
         EXPECT_EQ(dictionary.GetCount(), 0);
         EXPECT_EQ(dictionary.Find("a"), nullptr);
@@ -267,6 +269,31 @@ TEST(CDynamicObjectsDictionary, FollowsAReferenceMapThroughRandomChanges)
         EXPECT_EQ(constObjects[i], objects[i]);
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+}
+
+// An entry (holder, hash and name copy) is one allocation; only the growth of
+// the bucket array adds one, and the entries are still found after it.
+TEST(CDynamicObjectsDictionary, EachEntryIsOneAllocationAndSurvivesGrowth)
+{
+    if (!Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    CDynamicObjectsDictionary dictionary;
+    std::vector<std::unique_ptr<CTrackedObject>> objects;
+    std::vector<std::string> names;
+    for (int i = 0; i < 17; ++i)
+    {
+        objects.push_back(std::make_unique<CTrackedObject>());
+        names.push_back("a rather long object name, past any small-string buffer " + std::to_string(i));
+    }
+    for (int i = 0; i < 17; ++i)
+    {
+        Testing::CAllocationCount count;
+        ASSERT_TRUE(dictionary.Add(names[i].c_str(), objects[i].get(), false));
+        EXPECT_EQ(count.Stop(), i < 16 ? 1u : 2u) << i;
+    }
+    EXPECT_EQ(dictionary.GetBucketCount(), 32u);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(dictionary.Find(names[i].c_str()), objects[i].get()) << names[i];
 }
 
 } // namespace
