@@ -567,9 +567,10 @@ void CVST3AudioProcessor::Process(const Plugin::AudioProcessorData& data)
                     continue;
                 }
         }
+        // Shared with input k when that went through it: the plug-in then
+        // processes the channel in place (same length, samples kept).
         DSP::CDynamicAudioStream& own = m_streams.GetVector()[k];
-        if (k >= m_inputChannels)
-            own.SetLength(length);
+        own.SetLength(length);
         m_blockPointers[1][static_cast<size_t>(k)] = own.GetWriteBuffer();
     }
 

@@ -466,3 +466,15 @@ TEST_F(VST3AudioProcessorTest, FarDownbeatMovesInWholeBarsAtOnce)
     EXPECT_GT(second.barPositionMusic + 4.0, second.projectTimeMusic);
     EXPECT_EQ(std::fmod(second.barPositionMusic, 4.0), 0.0);
 }
+
+TEST_F(VST3AudioProcessorTest, StridedOutputsOfALongBlockGoThroughStreamsOfTheBlockLength)
+{
+    Make();
+    DoSetup(0);
+    CHostChannels in(2, 3000);
+    in.Fill([](int c, int k) { return static_cast<float>(c * 10000 + k); });
+    CHostChannels out(2, 3000, 2);
+    Block(in, out, 3000);
+    EXPECT_EQ(out.At(0, 2999), 2999.0f);
+    EXPECT_EQ(out.At(1, 1500), 11500.0f);
+}
