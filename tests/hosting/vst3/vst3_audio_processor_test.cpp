@@ -27,16 +27,24 @@ constexpr SpeakerArrangement kStereo = SpeakerArr::kStereo;
 constexpr SpeakerArrangement kMono = SpeakerArr::kMono;
 
 // A controller that also maps MIDI controllers: (bus, channel, number) → ID.
-class CMappingController : public CFakeController, public IMidiMapping
+// With `offersUnits`, every MIDI channel of event bus 0 belongs to unit 0.
+class CMappingController : public CFakeController, public IMidiMapping, public IUnitInfo
 {
 public:
     std::map<std::tuple<int32, int16, CtrlNumber>, ParamID> assignments;
+    bool offersUnits = false;
 
     tresult queryInterface(const TUID iid, void** obj) override
     {
         if (IsSameTUID(iid, IMidiMapping::iid))
         {
             *obj = static_cast<IMidiMapping*>(this);
+            addRef();
+            return kResultOk;
+        }
+        if (offersUnits && IsSameTUID(iid, IUnitInfo::iid))
+        {
+            *obj = static_cast<IUnitInfo*>(this);
             addRef();
             return kResultOk;
         }
@@ -53,6 +61,25 @@ public:
         id = found->second;
         return kResultOk;
     }
+
+    int32 getUnitCount() override { return 1; }
+    tresult getUnitInfo(int32, UnitInfo&) override { return kNotImplemented; }
+    int32 getProgramListCount() override { return 0; }
+    tresult getProgramListInfo(int32, ProgramListInfo&) override { return kNotImplemented; }
+    tresult getProgramName(ProgramListID, int32, String128) override { return kNotImplemented; }
+    tresult getProgramInfo(ProgramListID, int32, CString, String128) override { return kNotImplemented; }
+    tresult hasProgramPitchNames(ProgramListID, int32) override { return kResultFalse; }
+    tresult getProgramPitchName(ProgramListID, int32, int16, String128) override { return kNotImplemented; }
+    UnitID getSelectedUnit() override { return 0; }
+    tresult selectUnit(UnitID) override { return kNotImplemented; }
+    tresult getUnitByBus(MediaType type, BusDirection dir, int32 bus, int32, UnitID& unit) override
+    {
+        if (type != kEvent || dir != kInput || bus != 0)
+            return kResultFalse;
+        unit = 0;
+        return kResultOk;
+    }
+    tresult setUnitProgramData(int32, int32, IBStream*) override { return kNotImplemented; }
 };
 
 CFakeParam Param(ParamID id, int32 flags = ParameterInfo::kCanAutomate, int32 steps = 0)
@@ -477,4 +504,22 @@ TEST_F(VST3AudioProcessorTest, StridedOutputsOfALongBlockGoThroughStreamsOfTheBl
     Block(in, out, 3000);
     EXPECT_EQ(out.At(0, 2999), 2999.0f);
     EXPECT_EQ(out.At(1, 1500), 11500.0f);
+}
+
+TEST_F(VST3AudioProcessorTest, ProgramChangesGoToTheChannelsProgramParameter)
+{
+    mapping.offersUnits = true;
+    mapping.params = {Param(100), Param(300, ParameterInfo::kIsProgramChange, 4)};
+    Make(&mapping);
+    DoSetup(256);
+    CHostChannels in(2, 64);
+    CHostChannels out(2, 64);
+    CBufferMIDITarget midiIn(8);
+    midiIn.ReceiveEvent(MakeEvent({0xC0, 2}, 3.0));
+    midiIn.ReceiveEvent(MakeEvent({0xC0, 5}, 4.0)); // past the step count
+    midiIn.ReceiveEvent(MakeEvent({0xC1, 1}, 5.0)); // channel 2: its parameter went to channel 1
+    Block(in, out, 64, &midiIn);
+    ASSERT_EQ(plugin.processCalls.size(), 1u);
+    using Point = std::tuple<ParamID, int32, double>;
+    EXPECT_EQ(plugin.processCalls[0].points, (std::vector<Point>{{300, 3, 0.5}}));
 }
