@@ -1,0 +1,182 @@
+#include "hosting/vst3/vst3_io_configurations.h"
+
+#include <algorithm>
+
+#include "hosting/vst3/utf16_text.h"
+#include "hosting/vst3/vst3_speaker_arrangements.h"
+
+namespace Orrin::Audio::VST3Host {
+
+using namespace OrrinVST3;
+using namespace OrrinVST3::Vst;
+
+namespace {
+
+int BusCount(IComponent* component, MediaType type, BusDirection direction)
+{
+    return std::clamp<int>(component->getBusCount(type, direction), 0, CVST3IOConfigurations::kMaxBuses);
+}
+
+void BuildSide(IComponent* component, BusDirection direction, int count, DSP::CBusInfos& busses, int32_t& channels)
+{
+    busses.Resize(count);
+    channels = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        BusInfo info{};
+        if (component->getBusInfo(kAudio, direction, i, info) != kResultOk)
+            continue;
+        const int32_t busChannels = std::max<int32_t>(info.channelCount, 0);
+        busses.GetVector()[i] = DSP::CBusInfo(String128ToUTF8(info.name).GetString(), channels, busChannels);
+        channels += busChannels;
+    }
+}
+
+} // namespace
+
+void CVST3IOConfigurations::BuildConfiguration(IComponent* component, DSP::CIOConfiguration& configuration, int ni,
+                                               int no)
+{
+    int32_t inputs = 0;
+    int32_t outputs = 0;
+    BuildSide(component, kInput, ni, configuration.GetInputBusses(), inputs);
+    BuildSide(component, kOutput, no, configuration.GetOutputBusses(), outputs);
+    configuration.GetInputs().Resize(inputs);
+    configuration.GetOutputs().Resize(outputs);
+}
+
+bool CVST3IOConfigurations::IsSameConfiguration(const DSP::IIOConfiguration& a, const DSP::IIOConfiguration& b)
+{
+    auto sameBusses = [](const auto& x, const auto& y) {
+        if (x.GetCount() != y.GetCount())
+            return false;
+        for (int i = 0; i < x.GetCount(); ++i)
+            if (x.GetItem(i).GetChannelsCount() != y.GetItem(i).GetChannelsCount() ||
+                x.GetItem(i).GetFirstChannel() != y.GetItem(i).GetFirstChannel())
+                return false;
+        return true;
+    };
+    return a.GetInputs().GetCount() == b.GetInputs().GetCount() &&
+           a.GetOutputs().GetCount() == b.GetOutputs().GetCount() &&
+           sameBusses(a.GetInputBusses(), b.GetInputBusses()) && sameBusses(a.GetOutputBusses(), b.GetOutputBusses());
+}
+
+void CVST3IOConfigurations::Append(const DSP::CIOConfiguration& configuration, Record record)
+{
+    DSP::CIOConfigurations& list = m_processInfo.GetIOConfigurations();
+    const int at = list.GetCount();
+    list.Resize(at + 1);
+    list.GetVector()[at] = configuration;
+    m_records.push_back(std::move(record));
+}
+
+void CVST3IOConfigurations::Probe(Vst::IAudioProcessor* processor, IComponent* component)
+{
+    if (!processor || !component)
+        return;
+    m_audioIn = BusCount(component, kAudio, kInput);
+    m_audioOut = BusCount(component, kAudio, kOutput);
+    m_eventIn = BusCount(component, kEvent, kInput);
+    m_eventOut = BusCount(component, kEvent, kOutput);
+    const int total = m_audioIn + m_audioOut;
+
+    // Configuration 0: the plug-in's default.
+    Record defaults(static_cast<size_t>(total));
+    int lastIn = -1;
+    int lastOut = -1;
+    for (int bus = 0; bus < total; ++bus)
+    {
+        const bool input = bus < m_audioIn;
+        const BusDirection direction = input ? kInput : kOutput;
+        const int index = input ? bus : bus - m_audioIn;
+        BusInfo info{};
+        if (component->getBusInfo(kAudio, direction, index, info) != kResultOk)
+            continue;
+        SpeakerArrangement arrangement = 0;
+        if (processor->getBusArrangement(direction, index, arrangement) != kResultOk)
+            arrangement = DefaultSpeakerArrangement(info.channelCount);
+        defaults[static_cast<size_t>(bus)].arrangement = arrangement;
+        if (info.flags & BusInfo::kDefaultActive)
+        {
+            defaults[static_cast<size_t>(bus)].active = true;
+            (input ? lastIn : lastOut) = index;
+        }
+    }
+    DSP::CIOConfiguration first;
+    BuildConfiguration(component, first, lastIn + 1, lastOut + 1);
+    Append(first, std::move(defaults));
+
+    // Groups: first input, other inputs, first output, other outputs.
+    struct Group
+    {
+        int from, to; // record indexes
+    };
+    std::vector<Group> groups;
+    if (m_audioIn > 0)
+        groups.push_back({0, 1});
+    if (m_audioIn > 1)
+        groups.push_back({1, m_audioIn});
+    if (m_audioOut > 0)
+        groups.push_back({m_audioIn, m_audioIn + 1});
+    if (m_audioOut > 1)
+        groups.push_back({m_audioIn + 1, total});
+    int probes = 1;
+    for (size_t g = 0; g < groups.size(); ++g)
+        probes *= kProbeCandidateCount;
+
+    std::vector<SpeakerArrangement> proposal(static_cast<size_t>(total));
+    std::vector<SpeakerArrangement> sent(static_cast<size_t>(total) + 1);
+    for (int p = 0; p < probes; ++p)
+    {
+        int digits = p;
+        for (const Group& group : groups)
+        {
+            const SpeakerArrangement candidate = ProbeCandidate(digits % kProbeCandidateCount);
+            digits /= kProbeCandidateCount;
+            for (int bus = group.from; bus < group.to; ++bus)
+                proposal[static_cast<size_t>(bus)] = candidate;
+        }
+        for (int a = m_audioIn ? 1 : 0; a <= m_audioIn; ++a)
+            for (int b = m_audioOut ? 1 : 0; b <= m_audioOut; ++b)
+            {
+                for (int bus = 0; bus < total; ++bus)
+                {
+                    const bool input = bus < m_audioIn;
+                    const int index = input ? bus : bus - m_audioIn;
+                    const bool empty = input ? index >= a : index >= b;
+                    sent[static_cast<size_t>(bus)] = empty ? 0 : proposal[static_cast<size_t>(bus)];
+                }
+                std::vector<SpeakerArrangement> accepted(sent.begin(), sent.begin() + total);
+                if (processor->setBusArrangements(sent.data(), m_audioIn, sent.data() + m_audioIn, m_audioOut) ==
+                    kResultOk)
+                    AddConfigurations(component, accepted, a, b);
+            }
+    }
+    m_processInfo.AlignMainConfiguration();
+}
+
+void CVST3IOConfigurations::AddConfigurations(IComponent* component, const std::vector<SpeakerArrangement>& proposal,
+                                              int a, int b)
+{
+    for (int ni = a ? 1 : 0; ni <= a; ++ni)
+        for (int no = b ? 1 : 0; no <= b; ++no)
+        {
+            DSP::CIOConfiguration configuration;
+            BuildConfiguration(component, configuration, ni, no);
+            const DSP::CIOConfigurations& list = m_processInfo.GetIOConfigurations();
+            bool known = false;
+            for (int i = 0; i < list.GetCount() && !known; ++i)
+                known = IsSameConfiguration(list.GetItem(i), configuration);
+            if (known)
+                continue;
+            Record record(static_cast<size_t>(m_audioIn + m_audioOut));
+            for (int i = 0; i < m_audioIn; ++i)
+                record[static_cast<size_t>(i)] = {i < ni, i < a ? proposal[static_cast<size_t>(i)] : 0};
+            for (int j = 0; j < m_audioOut; ++j)
+                record[static_cast<size_t>(m_audioIn + j)] = {j < no,
+                                                              j < b ? proposal[static_cast<size_t>(m_audioIn + j)] : 0};
+            Append(configuration, std::move(record));
+        }
+}
+
+} // namespace Orrin::Audio::VST3Host
