@@ -2,12 +2,14 @@
 
 #include "gui/light_widget.h"
 #include "gui/macos/window.h"
+#include "widgets/gui_sys_fine_edit_dialogs.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 
 namespace {
 
-CParamFineEditDialogCreator g_creator = nullptr;
+// The platform panel unless someone installs another.
+CParamFineEditDialogCreator g_creator = &CreateSysParamFineEditDialog;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Opening the fine-edit dialog of a parameter control (a small panel where
 // the user types an exact value) for a widget. The dialog class itself comes
-// from one process-wide creation function, installed by the library that
-// makes it; without one nothing opens.
+// from one process-wide creation function, the platform panel at first;
+// with none installed nothing opens.
 //
 // Each opener (a mouse or a keyboard control) keeps at most one dialog: a new
 // opening deletes the previous one, and the opener deletes the last one when

@@ -59,9 +59,12 @@ void CParamViewerConfig::SetInfo(const Objects::IConstParamInfo* info)
 
 void CParamViewerConfig::Disconnect()
 {
-    if (m_info)
-        m_info->GetChangedEvent().RemoveListener(&m_infoListener);
+    if (!m_info)
+        return;
+    m_info->GetChangedEvent().RemoveListener(&m_infoListener);
     m_info = nullptr;
+    // Those who follow the connection hear of its end too.
+    m_infoChangedEvent.Notify();
 }
 
 void CParamViewerConfig::OnInfoChanged()

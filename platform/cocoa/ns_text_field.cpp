@@ -215,7 +215,13 @@ void KeyDown(id self, SEL selector, id event)
         Replace(self, "");
         return;
     }
-    if (characters.empty() || characters == "\x1b" || static_cast<unsigned char>(characters[0]) < 0x20)
+    if (characters == "\x1b")
+    {
+        // As the field editor does: the cancel goes up the responder chain.
+        objc_msgSend<void>(self, Sel("cancelOperation:"), self);
+        return;
+    }
+    if (characters.empty() || static_cast<unsigned char>(characters[0]) < 0x20)
         return;
     Replace(self, characters);
 }
