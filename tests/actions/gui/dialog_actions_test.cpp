@@ -33,13 +33,10 @@ StandIn::Cocoa::PanelRecord LastPanel()
     return panels.empty() ? StandIn::Cocoa::PanelRecord{} : panels.back();
 }
 
-TEST(GUIActionTypes, ThisLibraryInstallsElevenOfTheThirteen)
+TEST(GUIActionTypes, ThisLibraryInstallsEveryBuiltInType)
 {
     for (const char* type : kBuiltInGUIActionTypes)
-    {
-        const bool elsewhere = std::string(type) == "OpenUrl" || std::string(type) == "OpenDirectory";
-        EXPECT_EQ(GetBuiltInGUIActionCreator(type) != nullptr, !elsewhere) << type;
-    }
+        EXPECT_NE(GetBuiltInGUIActionCreator(type), nullptr) << type;
 }
 
 const char kFileValues[] = "<STRING id='path'/><STRING id='name'/><PARAM id='result' max='1' default='0.5'/>"
