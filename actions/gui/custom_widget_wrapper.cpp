@@ -208,7 +208,7 @@ bool CCustomWidgetConnect::Execute()
     return connected;
 }
 
-bool DeclareCustomWidget(CSkinModelFactory& factory, ICustomWidget* widget)
+bool DeclareCustomWidgetRequirements(CSkinModelFactory& factory, ICustomWidget* widget)
 {
     if (!widget)
         return false;

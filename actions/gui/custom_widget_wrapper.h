@@ -163,6 +163,6 @@ private:
 // Connects the widget through the declaration-pass connection with no log,
 // so that every identifier it looks up becomes required, then disconnects
 // it. Deletes the widget.
-bool DeclareCustomWidget(CSkinModelFactory& factory, ICustomWidget* widget);
+bool DeclareCustomWidgetRequirements(CSkinModelFactory& factory, ICustomWidget* widget);
 
 } // namespace Orrin::AppEngine
