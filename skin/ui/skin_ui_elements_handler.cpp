@@ -7,6 +7,7 @@
 #include "gui/layout/table_layout_cell.h"
 #include "skin/built_in_gui_action_creators.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/custom_widget_elements.h"
 #include "skin/ui/skin_ui.h"
 
 namespace Orrin::AppEngine {
@@ -107,6 +108,7 @@ void CSkinUIElementsHandler::RegisterElementHandlers()
         if (row.end != nullptr)
             m_parser->RegisterElementEndHandler(row.name, new CEndHandler(row.end, this));
     }
+    RegisterCustomWidgetHandlers(*m_parser, *this, m_customWidgetClasses, false);
 }
 
 void CSkinUIElementsHandler::RegisterPreParseHandlers()
@@ -119,6 +121,7 @@ void CSkinUIElementsHandler::RegisterPreParseHandlers()
         for (const char* const* name = row.names; *name != nullptr; ++name)
             m_parser->RegisterElementHandler(*name, new CDeclarationCommand(*this, row, &CSkinUIElementsHandler::Declare));
     }
+    RegisterCustomWidgetHandlers(*m_parser, *this, m_customWidgetClasses, true);
 }
 
 bool CSkinUIElementsHandler::Declare(const SDeclarationRow& row, const CAttributes& attributes)

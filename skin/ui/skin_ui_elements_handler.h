@@ -324,6 +324,9 @@ public:
     // Takes over the factory when `owned`. Registered with the element
     // handlers that follow.
     void AddCustomWidgetClass(const char* elementName, const ICustomWidgetFactory* factory, bool owned);
+    // The two passes of an element of a custom widget class.
+    bool StartCustomWidget(const CCustomWidgetClass& entry, const CAttributes& attributes);
+    bool DeclareCustomWidget(const CCustomWidgetClass& entry, const CAttributes& attributes);
     size_t GetCustomWidgetClassCount() const { return m_customWidgetClasses.size(); }
 
     void SetSkinWidget(ISkinWidget* widget) { m_skinWidget = widget; }

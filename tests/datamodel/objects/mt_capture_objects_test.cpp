@@ -242,6 +242,19 @@ TEST(CMTCaptureObjects, StartValues)
     EXPECT_EQ(changed.count, 0);
 }
 
+TEST(CMTCaptureObjects, ACurveSetFromTextStaysUnchanged)
+{
+    CMTCaptureCurve curve(nullptr);
+    CChangeCounter changed(curve.GetValueChangedEvent());
+    const Math::IFunction* before = &curve.GetValue();
+    for (const char* text : {"x*x", "0.5", "", "not a curve"})
+        curve.SetValueFromText(text);
+    curve.SetValueFromText(nullptr);
+    EXPECT_EQ(&curve.GetValue(), before);
+    EXPECT_EQ(curve.GetValue().GetValue(0.25), 0.25);
+    EXPECT_EQ(changed.count, 0);
+}
+
 // Two threads write two parameters that share one lock, while a third reads
 // them without a lock: the writes never overlap, and the reads only ever see
 // values that were stored.

@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <string>
+
+#include "actions/gui/custom_widget_factory.h"
+#include "actions/gui/custom_widget_wrapper.h"
+#include "core/containers/named_attribute_functions.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "skin/skin_model_factory.h"
+#include "skin/skin_parser.h"
+#include "skin/ui/custom_widget_elements.h"
+#include "skin/ui/skin_ui_elements_handler.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+class CCustomWidgetElementHandler : public CSkinParser::CElementHandler
+{
+public:
+    CCustomWidgetElementHandler(CSkinUIElementsHandler& handler, const CCustomWidgetClass& entry, bool declaration)
+        : m_handler(handler), m_entry(entry), m_declaration(declaration)
+    {
+    }
+    bool Execute(const Containers::IConstNamedAttributes& attributes) override
+    {
+        return m_declaration ? m_handler.DeclareCustomWidget(m_entry, attributes)
+                             : m_handler.StartCustomWidget(m_entry, attributes);
+    }
+
+private:
+    CSkinUIElementsHandler& m_handler;
+    const CCustomWidgetClass& m_entry;
+    bool m_declaration;
+};
+
+using CEndHandler = Core::TReturnCommand<CSkinUIElementsHandler, bool>;
+
+} // namespace
+
+void RegisterCustomWidgetHandlers(CSkinParser& parser, CSkinUIElementsHandler& handler,
+                                  const std::vector<std::unique_ptr<CCustomWidgetClass>>& classes,
+                                  bool declarationPass)
+{
+    for (const std::unique_ptr<CCustomWidgetClass>& entry : classes)
+    {
+        const char* name = entry->elementName.GetString();
+        parser.RegisterElementHandler(name, new CCustomWidgetElementHandler(handler, *entry, declarationPass));
+        if (!declarationPass)
+            parser.RegisterElementEndHandler(name,
+                                             new CEndHandler(&CSkinUIElementsHandler::EndWidgetElement, &handler));
+    }
+}
+
+bool CSkinUIElementsHandler::StartCustomWidget(const CCustomWidgetClass& entry, const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    const ICustomWidgetFactory* factory = entry.factory.Get();
+    ICustomWidget* widget = factory ? factory->CreateWidget(attributes) : nullptr;
+    if (widget == nullptr)
+    {
+        // The end handler still pops a container level.
+        const CContainerLevel level = GetContainerLevel();
+        const CInsertionLevel insertion = GetInsertionLevel();
+        PushContainer(level, insertion);
+        return false;
+    }
+    auto* wrapper = new CCustomWidgetWrapper(widget);
+    m_modelFactory.AddLinkCommand(new CCustomWidgetConnect(m_modelFactory, *wrapper));
+
+    const int width = Containers::GetStrictIntAttribute(attributes, "width", -1);
+    const int height = Containers::GetStrictIntAttribute(attributes, "height", -1);
+    int preferredWidth = 0, preferredHeight = 0;
+    if (ICustomWidgetView* view = widget->GetView())
+    {
+        preferredWidth = view->GetWidth();
+        preferredHeight = view->GetHeight();
+    }
+    const int finalWidth = width != -1 ? width : preferredWidth;
+    const int finalHeight = height != -1 ? height : preferredHeight;
+    Containers::CNamedAttributes completed(attributes);
+    if (attributes.GetValue("width") == nullptr && preferredWidth != -1)
+        completed.SetValue("width", std::to_string(preferredWidth).c_str());
+    if (attributes.GetValue("height") == nullptr && preferredHeight != -1)
+        completed.SetValue("height", std::to_string(preferredHeight).c_str());
+    wrapper->SetSize(Core::C2DSize(std::max(finalWidth, 0), std::max(finalHeight, 0)));
+
+    // The element stands even when a published object was refused (the
+    // refusal is logged where it happens).
+    AddWidget(*wrapper, completed, widget->GetMouse() != nullptr, false, preferredWidth != -1,
+                                 preferredHeight != -1, true);
+    if (ISkinModel* model = m_modelFactory.GetModel())
+        model->AddDisconnect(wrapper, 0);
+    return true;
+}
+
+bool CSkinUIElementsHandler::DeclareCustomWidget(const CCustomWidgetClass& entry, const CAttributes& attributes)
+{
+    DeclareDragDropReferences(attributes);
+    const ICustomWidgetFactory* factory = entry.factory.Get();
+    ICustomWidget* widget = factory ? factory->CreateWidget(attributes) : nullptr;
+    if (widget == nullptr)
+        return false;
+    return DeclareCustomWidgetRequirements(m_modelFactory, widget);
+}
+
+} // namespace Orrin::AppEngine
