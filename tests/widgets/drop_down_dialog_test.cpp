@@ -10,13 +10,7 @@
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/platform/cocoa/appkit_test_support.h"
 
-// The one suppression list of this test binary. Controls draw their text
-// with fonts found through fontconfig, which keeps what it reads in a form
-// the leak checker cannot follow.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+// The binary's leak suppressions (fontconfig) are in fine_edit_dialogs_test.cpp.
 
 namespace Orrin::GUI::Dialogs {
 namespace {
