@@ -178,13 +178,6 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
     return true;
 }
 
-bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream)
-{
-    System::CScopedLock lock(m_lock);
-    ReadState(stream);
-    return true;
-}
-
 void CAudioPluginSkinGUI::ReleaseServices()
 {
     if (IPresetsManager* manager = m_connections.GetPresetsManager())

@@ -77,8 +77,10 @@ public:
     CAudioPluginSkinGUI& operator=(const CAudioPluginSkinGUI&) = delete;
     ~CAudioPluginSkinGUI() override;
 
-    // The GUI's part of the plug-in state (the skin GUI state is written and
-    // read by WriteState and ReadState; both are empty so far). True.
+    // The GUI's part of the plug-in state and of presets: the skin, the zoom,
+    // the modified flag and the skin's own state. Any thread, under the lock;
+    // a restore on another thread while the view is open reads everything at
+    // once and applies it on the GUI thread. True.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
@@ -165,8 +167,11 @@ public:
     void OpenWebsite() {}
     void OpenManual() {}
     void OpenLegalInformation() {}
-    void WriteState(Serialization::IWriteDataStream&) const {}
-    void ReadState(const Serialization::IReadDataStream&) {}
+    // The unlocked bodies of Serialize and DeSerialize.
+    void WriteState(Serialization::IWriteDataStream& stream) const;
+    void ReadState(const Serialization::IReadDataStream& stream);
+    // Every key but "skin"; true when the skin must be reloaded.
+    bool ReadSettings(const Serialization::IReadDataStream& stream);
     void LoadPresetFromDialog() {}
     void RevertPreset() {}
     void SavePreset() {}
@@ -190,6 +195,17 @@ public:
     const IPluginGUIConnections& GetConnections() const { return m_connections; }
     // The skin's change count recorded after the last preset load.
     int GetPresetChangeCount() const { return m_presetChangeCount; }
+
+    // A state read off the GUI thread, waiting to be applied on it.
+    struct CTempState
+    {
+        explicit CTempState(DataModel::Objects::ICustomPropertyInitFactory* factory) : modelState(factory) {}
+        bool reloadNeeded = false;
+        AppEngine::CModelState modelState;
+    };
+    // On the GUI thread: reloads when the state asks for it and the view
+    // exists, then applies the model state. Takes the state over.
+    void ApplyTempState(CTempState* state);
 
 private:
     // The skin widget with the four notifications the GUI needs: its native
@@ -218,6 +234,7 @@ private:
         CTarget m_target;
     };
 
+    class CApplyTempState;
     using CListener = Core::TCommandListener<Core::TCommand<CAudioPluginSkinGUI>>;
     using CCommand = Core::TCommand<CAudioPluginSkinGUI>;
     using CActionPtr = std::unique_ptr<DataModel::Objects::IAction>;

@@ -37,18 +37,20 @@ public:
     const char* GetDefaultSkinFilePath() const override { return ""; }
     const char* GetDataFolder() const override { return ""; }
     const char* GetFactoryPresetsFolder() const override { return factoryPresets.c_str(); }
-    const char* GetFactorySkinsFolder() const override { return ""; }
+    const char* GetFactorySkinsFolder() const override { return factorySkins.c_str(); }
     const char* GetLegalFolder() const override { return ""; }
     const char* GetPreferencesFilePath() const override { return ""; }
     const char* GetPreferencesFolder() const override { return ""; }
     const char* GetUserDataFolder() const override { return ""; }
     const char* GetUserPresetsFolder() const override { return userPresets.c_str(); }
-    const char* GetUserSkinsFolder() const override { return ""; }
+    const char* GetUserSkinsFolder() const override { return userSkins.c_str(); }
     const char* GetIdentifier() const override { return "Test"; }
 
     std::string manual;
     std::string factoryPresets;
     std::string userPresets;
+    std::string factorySkins;
+    std::string userSkins;
 };
 
 // Records the loads it is asked for and the preset it reports as current.
