@@ -148,7 +148,8 @@ public:
     bool IsPresetModified() const { return m_presetModified; }
     double GetPresetModifiedValue() const { return m_presetModified ? 1.0 : 0.0; }
     Core::IEventProvider& GetPresetModifiedEvent() { return m_presetModifiedEvent; }
-    // Runs `load` as one preset load: the modified flag cleared, one edit
+    // Runs `load` as one preset load: the modified flag cleared (restored when
+    // the load fails), one edit
     // gesture of the skin around it, the skin refreshed and the change count
     // recorded after it. Answers what `load` answered.
     template <typename Load>
@@ -172,18 +173,24 @@ public:
     void ReadState(const Serialization::IReadDataStream& stream);
     // Every key but "skin"; true when the skin must be reloaded.
     bool ReadSettings(const Serialization::IReadDataStream& stream);
-    void LoadPresetFromDialog() {}
-    void RevertPreset() {}
-    void SavePreset() {}
-    void SavePresetAs() {}
-    void SaveAsUserDefault() {}
-    void ClearUserDefault() {}
     void UseGlobalControlSettings() {}
     void SaveAsGlobalControlSettings() {}
-    void CopyPreset() {}
-    void PastePreset() {}
     void OpenPresetSettings() {}
     void OpenGlobalSettings() {}
+    // The preset commands. Without a presets manager (Copy and Paste: without
+    // a preset state) they do nothing; failures show an error box. The
+    // modified flag is cleared only by a save or load that succeeds.
+    void LoadPresetFromDialog();
+    void RevertPreset();
+    void SavePreset();
+    void SavePresetAs();
+    void SaveAsUserDefault();
+    void ClearUserDefault();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    // "Preset_" and what tells this plug-in's presets from others'.
+    void GetPresetClipboardType(Core::CCharString& type) const;
     // Bracketed steps through the presets manager.
     void NextPreset();
     void PreviousPreset();
@@ -243,7 +250,12 @@ private:
     void ReleaseServices();
     void RegisterHostActionTypes();
     void UpdateEnabledStates();
-    bool CanPastePreset() const { return false; }
+    // Saves (to the default preset for null) with the modified flag cleared,
+    // restoring it when the save fails.
+    bool SaveUnmodified(const char* path);
+    // The start of the preset dialogs: the saveable path, else the file name
+    // in the user presets folder.
+    std::string GetPresetDialogPath(const char* fileName) const;
 
     // Skin loading steps.
     bool LoadSkin(id parent);
@@ -350,11 +362,15 @@ private:
 template <typename Load>
 bool CAudioPluginSkinGUI::LoadPresetBracketed(Load load)
 {
+    const bool wasModified = m_presetModified;
     SetPresetModified(false);
     m_presetLoading = true;
     AppEngine::CGUISkinData& skinData = m_skinWidget.GetSkinData();
     skinData.BeginCapture();
     const bool loaded = load();
+    // A failed load changed nothing the user made.
+    if (!loaded)
+        SetPresetModified(wasModified);
     RefreshSkin();
     CountChange();
     m_presetChangeCount = m_skinWidget.GetRefreshCount();

@@ -74,21 +74,32 @@ public:
     }
     Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
     void SetCurrentPresetPath(const char* text) override { path = text ? text : ""; }
-    bool SavePresetFile(const char*, const char*) override { return true; }
+    bool SavePresetFile(const char* file, const char* context) override
+    {
+        saves.push_back(std::string(file ? file : "") + "|" + (context ? context : "<null>"));
+        return saveResult;
+    }
     bool LoadPresetFile(const char* file, const char* context) override
     {
         loads.push_back(std::string(file ? file : "") + "|" + (context ? context : "<null>"));
         if (onLoad)
             onLoad();
-        return true;
+        return loadResult;
     }
-    bool SaveDefaultPreset() override { return true; }
+    bool SaveDefaultPreset() override
+    {
+        saves.push_back("default");
+        return saveResult;
+    }
     bool Init() override { return true; }
-    void DeleteDefaultPreset() override {}
+    void DeleteDefaultPreset() override { saves.push_back("clear default"); }
 
     std::string name;
     std::string path;
     std::vector<std::string> loads;
+    std::vector<std::string> saves;
+    bool loadResult = true;
+    bool saveResult = true;
     std::function<void()> onLoad;
     Core::CEventProvider changed;
 
