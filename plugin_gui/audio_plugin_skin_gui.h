@@ -22,6 +22,7 @@
 #include "audio/plugin/custom_plugin_gui.h"
 #include "audio/plugin/gui_connections.h"
 #include "audio/plugin/plugin_gui.h"
+#include "audio/plugin/presets_manager.h"
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
@@ -33,6 +34,9 @@
 #include "datamodel/objects/custom_app_model.h"
 #include "skin/ui/gui_skin_widget.h"
 
+namespace Orrin::GUI {
+class IMenu;
+}
 namespace Orrin::AppEngine {
 class ICustomWidgetFactory;
 class ISkinModelExposure;
@@ -162,7 +166,6 @@ public:
     // Operations of the built-in actions whose menus and dialogs come later:
     // until then they do nothing.
     void OpenMenu() {}
-    void OpenPresetsMenu() {}
     void DisplayAbout() {}
     void OpenMoreSkinsPage() {}
     void OpenWebsite() {}
@@ -177,6 +180,9 @@ public:
     void SaveAsGlobalControlSettings() {}
     void OpenPresetSettings() {}
     void OpenGlobalSettings() {}
+    // The Presets menu at the mouse, and its entries appended to a menu.
+    void OpenPresetsMenu();
+    void FillPresetsMenu(GUI::IMenu& menu);
     // The preset commands. Without a presets manager (Copy and Paste: without
     // a preset state) they do nothing; failures show an error box. The
     // modified flag is cleared only by a save or load that succeeds.
@@ -250,6 +256,17 @@ private:
     void ReleaseServices();
     void RegisterHostActionTypes();
     void UpdateEnabledStates();
+    // Menu entries of a preset folder tree; each answers the number of
+    // presets it added. Numbering is off for a negative bank.
+    int AddPresetEntries(GUI::IMenu& menu, IPresetsManager::IPresetsFolder& node,
+                         Containers::IVector<IPreset>& presets, int bank, int program, int entryIndex,
+                         int currentIndex, bool bankMode);
+    int AddPresetFolder(GUI::IMenu& menu, IPresetsManager::IPresetsFolder& node,
+                        Containers::IVector<IPreset>& presets, int bank, int program, int entryIndex,
+                        int currentIndex);
+    // Sets the program change channel; the standalone application also keeps
+    // it in the global settings.
+    void SetProgramChangeChannel(int channel);
     // Saves (to the default preset for null) with the modified flag cleared,
     // restoring it when the save fails.
     bool SaveUnmodified(const char* path);
