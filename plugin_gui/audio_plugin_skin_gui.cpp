@@ -580,7 +580,8 @@ void CAudioPluginSkinGUI::SetPresetPath(const char* path)
     m_presetFilePath.Set(normalized.GetString());
     if (IPresetsManager* manager = GetPresetsManager())
         manager->SetCurrentPresetPath(m_presetFilePath.GetString());
-    SetPresetModified(true, false);
+    // With its event, as every other change: "current_preset.modified" follows.
+    SetPresetModified(true);
     m_actions[kRevertAction]->SetEnabled(true);
 }
 

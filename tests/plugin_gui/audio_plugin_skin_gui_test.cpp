@@ -236,7 +236,7 @@ TEST_F(AudioPluginSkinGUITest, TheActionsFollowTheServicesOfTheRecord)
     EXPECT_STREQ(gui->GetPresetRelativePath(), "sub/theirs.preset");
 }
 
-TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnableRevert)
+TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedWithItsEventAndEnableRevert)
 {
     using G = CAudioPluginSkinGUI;
     folder.MakeDirectory("factory");
@@ -258,7 +258,7 @@ TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnabl
     EXPECT_EQ(presets.path, userPreset) << "told to the presets manager";
     EXPECT_TRUE(gui->IsPresetModified());
     modifiedEvents = counter.runs;
-    EXPECT_EQ(modifiedEvents, 0) << "set without its event";
+    EXPECT_EQ(modifiedEvents, 1) << "set with its event";
     EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled());
 
     gui->UpdatePresetInfo();
