@@ -178,13 +178,6 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
     return true;
 }
 
-bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream)
-{
-    System::CScopedLock lock(m_lock);
-    ReadState(stream);
-    return true;
-}
-
 void CAudioPluginSkinGUI::ReleaseServices()
 {
     if (IPresetsManager* manager = m_connections.GetPresetsManager())
@@ -587,7 +580,8 @@ void CAudioPluginSkinGUI::SetPresetPath(const char* path)
     m_presetFilePath.Set(normalized.GetString());
     if (IPresetsManager* manager = GetPresetsManager())
         manager->SetCurrentPresetPath(m_presetFilePath.GetString());
-    SetPresetModified(true, false);
+    // With its event, as every other change: "current_preset.modified" follows.
+    SetPresetModified(true);
     m_actions[kRevertAction]->SetEnabled(true);
 }
 

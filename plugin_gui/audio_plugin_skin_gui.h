@@ -22,6 +22,7 @@
 #include "audio/plugin/custom_plugin_gui.h"
 #include "audio/plugin/gui_connections.h"
 #include "audio/plugin/plugin_gui.h"
+#include "audio/plugin/presets_manager.h"
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
@@ -33,6 +34,9 @@
 #include "datamodel/objects/custom_app_model.h"
 #include "skin/ui/gui_skin_widget.h"
 
+namespace Orrin::GUI {
+class IMenu;
+}
 namespace Orrin::AppEngine {
 class ICustomWidgetFactory;
 class ISkinModelExposure;
@@ -77,8 +81,10 @@ public:
     CAudioPluginSkinGUI& operator=(const CAudioPluginSkinGUI&) = delete;
     ~CAudioPluginSkinGUI() override;
 
-    // The GUI's part of the plug-in state (the skin GUI state is written and
-    // read by WriteState and ReadState; both are empty so far). True.
+    // The GUI's part of the plug-in state and of presets: the skin, the zoom,
+    // the modified flag and the skin's own state. Any thread, under the lock;
+    // a restore on another thread while the view is open reads everything at
+    // once and applies it on the GUI thread. True.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
@@ -146,7 +152,8 @@ public:
     bool IsPresetModified() const { return m_presetModified; }
     double GetPresetModifiedValue() const { return m_presetModified ? 1.0 : 0.0; }
     Core::IEventProvider& GetPresetModifiedEvent() { return m_presetModifiedEvent; }
-    // Runs `load` as one preset load: the modified flag cleared, one edit
+    // Runs `load` as one preset load: the modified flag cleared (restored when
+    // the load fails), one edit
     // gesture of the skin around it, the skin refreshed and the change count
     // recorded after it. Answers what `load` answered.
     template <typename Load>
@@ -159,26 +166,37 @@ public:
     // Operations of the built-in actions whose menus and dialogs come later:
     // until then they do nothing.
     void OpenMenu() {}
-    void OpenPresetsMenu() {}
     void DisplayAbout() {}
     void OpenMoreSkinsPage() {}
     void OpenWebsite() {}
     void OpenManual() {}
     void OpenLegalInformation() {}
-    void WriteState(Serialization::IWriteDataStream&) const {}
-    void ReadState(const Serialization::IReadDataStream&) {}
-    void LoadPresetFromDialog() {}
-    void RevertPreset() {}
-    void SavePreset() {}
-    void SavePresetAs() {}
-    void SaveAsUserDefault() {}
-    void ClearUserDefault() {}
+    // The unlocked bodies of Serialize and DeSerialize.
+    void WriteState(Serialization::IWriteDataStream& stream) const;
+    void ReadState(const Serialization::IReadDataStream& stream);
+    // Every key but "skin"; true when the skin must be reloaded.
+    bool ReadSettings(const Serialization::IReadDataStream& stream);
     void UseGlobalControlSettings() {}
     void SaveAsGlobalControlSettings() {}
-    void CopyPreset() {}
-    void PastePreset() {}
     void OpenPresetSettings() {}
     void OpenGlobalSettings() {}
+    // The Presets menu at the mouse, and its entries appended to a menu.
+    void OpenPresetsMenu();
+    void FillPresetsMenu(GUI::IMenu& menu);
+    // The preset commands. Without a presets manager (Copy and Paste: without
+    // a preset state) they do nothing; failures show an error box. The
+    // modified flag is cleared only by a save or load that succeeds.
+    void LoadPresetFromDialog();
+    void RevertPreset();
+    void SavePreset();
+    void SavePresetAs();
+    void SaveAsUserDefault();
+    void ClearUserDefault();
+    void CopyPreset();
+    void PastePreset();
+    bool CanPastePreset() const;
+    // "Preset_" and what tells this plug-in's presets from others'.
+    void GetPresetClipboardType(Core::CCharString& type) const;
     // Bracketed steps through the presets manager.
     void NextPreset();
     void PreviousPreset();
@@ -190,6 +208,17 @@ public:
     const IPluginGUIConnections& GetConnections() const { return m_connections; }
     // The skin's change count recorded after the last preset load.
     int GetPresetChangeCount() const { return m_presetChangeCount; }
+
+    // A state read off the GUI thread, waiting to be applied on it.
+    struct CTempState
+    {
+        explicit CTempState(DataModel::Objects::ICustomPropertyInitFactory* factory) : modelState(factory) {}
+        bool reloadNeeded = false;
+        AppEngine::CModelState modelState;
+    };
+    // On the GUI thread: reloads when the state asks for it and the view
+    // exists, then applies the model state. Takes the state over.
+    void ApplyTempState(CTempState* state);
 
 private:
     // The skin widget with the four notifications the GUI needs: its native
@@ -218,6 +247,7 @@ private:
         CTarget m_target;
     };
 
+    class CApplyTempState;
     using CListener = Core::TCommandListener<Core::TCommand<CAudioPluginSkinGUI>>;
     using CCommand = Core::TCommand<CAudioPluginSkinGUI>;
     using CActionPtr = std::unique_ptr<DataModel::Objects::IAction>;
@@ -226,7 +256,23 @@ private:
     void ReleaseServices();
     void RegisterHostActionTypes();
     void UpdateEnabledStates();
-    bool CanPastePreset() const { return false; }
+    // Menu entries of a preset folder tree; each answers the number of
+    // presets it added. Numbering is off for a negative bank.
+    int AddPresetEntries(GUI::IMenu& menu, IPresetsManager::IPresetsFolder& node,
+                         Containers::IVector<IPreset>& presets, int bank, int program, int entryIndex,
+                         int currentIndex, bool bankMode);
+    int AddPresetFolder(GUI::IMenu& menu, IPresetsManager::IPresetsFolder& node,
+                        Containers::IVector<IPreset>& presets, int bank, int program, int entryIndex,
+                        int currentIndex);
+    // Sets the program change channel; the standalone application also keeps
+    // it in the global settings.
+    void SetProgramChangeChannel(int channel);
+    // Saves (to the default preset for null) with the modified flag cleared,
+    // restoring it when the save fails.
+    bool SaveUnmodified(const char* path);
+    // The start of the preset dialogs: the saveable path, else the file name
+    // in the user presets folder.
+    std::string GetPresetDialogPath(const char* fileName) const;
 
     // Skin loading steps.
     bool LoadSkin(id parent);
@@ -333,11 +379,15 @@ private:
 template <typename Load>
 bool CAudioPluginSkinGUI::LoadPresetBracketed(Load load)
 {
+    const bool wasModified = m_presetModified;
     SetPresetModified(false);
     m_presetLoading = true;
     AppEngine::CGUISkinData& skinData = m_skinWidget.GetSkinData();
     skinData.BeginCapture();
     const bool loaded = load();
+    // A failed load changed nothing the user made.
+    if (!loaded)
+        SetPresetModified(wasModified);
     RefreshSkin();
     CountChange();
     m_presetChangeCount = m_skinWidget.GetRefreshCount();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/audio_plugin_model.h"
 #include "audio/plugin/plugin_dsp_model.h"
@@ -81,6 +83,12 @@ bool Required(const AppEngine::ISkinModelExposure* required, const char* id)
     return !required || required->Matches(id);
 }
 
+bool IsRegularFile(const char* path)
+{
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string TakeString(char* text)
 {
     std::string result(text ? text : "");
@@ -128,7 +136,9 @@ void CAudioPluginSkinGUI::StoreGlobalSkin()
 
 bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
 {
-    if (m_skinFilePath.IsEmpty() || m_useGlobalSkin || !System::FileExists(m_skinFilePath.GetString()))
+    // Only a regular file: the path may come from a preset or a project, and a
+    // FIFO or a device would block the skin reader on the GUI thread.
+    if (m_skinFilePath.IsEmpty() || m_useGlobalSkin || !IsRegularFile(m_skinFilePath.GetString()))
         TakeGlobalSkin();
     if (LoadSkin(m_parent))
     {

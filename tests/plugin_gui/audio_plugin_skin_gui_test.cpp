@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "audio/plugin/midi_controller.h"
+#include "core/containers/named_attributes.h"
+#include "core/serialization/mem_data_object.h"
 #include "core/system/message_box.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/values/string_info.h"
@@ -233,7 +236,7 @@ TEST_F(AudioPluginSkinGUITest, TheActionsFollowTheServicesOfTheRecord)
     EXPECT_STREQ(gui->GetPresetRelativePath(), "sub/theirs.preset");
 }
 
-TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnableRevert)
+TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedWithItsEventAndEnableRevert)
 {
     using G = CAudioPluginSkinGUI;
     folder.MakeDirectory("factory");
@@ -255,7 +258,7 @@ TEST_F(AudioPluginSkinGUITest, ThePresetPathSettersMarkThePresetModifiedAndEnabl
     EXPECT_EQ(presets.path, userPreset) << "told to the presets manager";
     EXPECT_TRUE(gui->IsPresetModified());
     modifiedEvents = counter.runs;
-    EXPECT_EQ(modifiedEvents, 0) << "set without its event";
+    EXPECT_EQ(modifiedEvents, 1) << "set with its event";
     EXPECT_TRUE(gui->GetAction(G::kRevertAction).IsEnabled());
 
     gui->UpdatePresetInfo();
@@ -675,6 +678,260 @@ TEST_F(AudioPluginSkinGUITest, AfterCreatePluginSkinGUIALoadErrorIsAnAlert)
         titles.push_back(alert.messageText);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "OUIML Loading Error"), titles.end())
         << ::testing::PrintToString(titles);
+}
+
+// A memory stream that also records the order of the names written at its
+// top level.
+class CRecordingStream : public Serialization::CMemDataObject
+{
+public:
+    using CMemDataObject::CMemDataObject;
+    bool WriteBool(const char* name, const bool& value) override { return Note(name, CMemDataObject::WriteBool(name, value)); }
+    bool WriteInt32(const char* name, const int32_t& value) override
+    {
+        return Note(name, CMemDataObject::WriteInt32(name, value));
+    }
+    bool WriteDouble(const char* name, const double& value) override
+    {
+        return Note(name, CMemDataObject::WriteDouble(name, value));
+    }
+    bool WriteString(const char* name, const char* text) override
+    {
+        return Note(name, CMemDataObject::WriteString(name, text));
+    }
+    bool WriteObject(const char* name, const Serialization::ISerialize& object) override
+    {
+        return Note(name, CMemDataObject::WriteObject(name, object));
+    }
+    std::string Text(const char* name) const
+    {
+        char* text = nullptr;
+        if (!ReadString(name, text))
+            return "<absent>";
+        std::string result(text ? text : "");
+        delete[] text;
+        return result;
+    }
+
+    std::vector<std::string> names;
+
+private:
+    bool Note(const char* name, bool written)
+    {
+        names.emplace_back(name);
+        return written;
+    }
+};
+
+// A state that names its own skin, as a preset with a skin of its own does.
+Serialization::CMemDataObject SkinState(const std::string& skinFile, int32_t version = 1)
+{
+    Serialization::CMemDataObject state;
+    state.WriteInt32("version", version);
+    state.WriteBool("useDefault", false);
+    state.WriteString("skinFile", skinFile.c_str());
+    return state;
+}
+
+TEST_F(AudioPluginSkinGUITest, TheStateKeysComeInOrderAndThePresetContextLeavesOutTheZoom)
+{
+    gui->Connect(&record);
+    CRecordingStream global;
+    EXPECT_TRUE(gui->Serialize(global));
+    EXPECT_EQ(global.names, (std::vector<std::string>{"version", "useDefault", "skinZoom",
+                                                       "changedSincePresetLoaded", "skin"}))
+        << "no skinFile while the global skin is used";
+    int32_t version = 0;
+    EXPECT_TRUE(global.ReadInt32("version", version));
+    EXPECT_EQ(version, 1);
+
+    ASSERT_TRUE(gui->DeSerialize(SkinState(mainSkin)));
+    Containers::CNamedAttributes preset;
+    preset.SetValue("ApplicativeContext", "Preset");
+    CRecordingStream own(&preset);
+    EXPECT_TRUE(gui->Serialize(own));
+    EXPECT_EQ(own.names,
+              (std::vector<std::string>{"version", "useDefault", "skinFile", "changedSincePresetLoaded", "skin"}));
+    EXPECT_EQ(own.Text("skinFile"), mainSkin);
+}
+
+TEST_F(AudioPluginSkinGUITest, SkinsInTheSkinFoldersAreStoredByPlaceholderAndFoundAfterAMove)
+{
+    record.filePaths = &paths;
+    const struct
+    {
+        const char* folder;
+        const char* placeholder;
+        std::string Testing::CFakePaths::*field;
+    } cases[] = {
+        {"factory", "%FACTORY_SKINS_PATH%/", &Testing::CFakePaths::factorySkins},
+        {"user", "%USER_SKINS_PATH%/", &Testing::CFakePaths::userSkins},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.folder);
+        paths.factorySkins = folder / "elsewhere/";
+        paths.userSkins = folder / "elsewhere/";
+        paths.*entry.field = folder / (std::string(entry.folder) + "/skins/");
+        const std::string skin = folder.WriteFile(std::string(entry.folder) + "/skins/dark/s.xml", "<SKIN/>");
+        CAudioPluginSkinGUI stateGUI;
+        stateGUI.Connect(&record);
+        ASSERT_TRUE(stateGUI.DeSerialize(SkinState(skin)));
+        CRecordingStream written;
+        stateGUI.Serialize(written);
+        EXPECT_EQ(written.Text("skinFile"), std::string(entry.placeholder) + "dark/s.xml");
+
+        paths.*entry.field = folder / (std::string(entry.folder) + "/moved/");
+        CAudioPluginSkinGUI restored;
+        restored.Connect(&record);
+        restored.DeSerialize(written);
+        EXPECT_EQ(std::string(restored.GetSkinFilePath()), folder / (std::string(entry.folder) + "/moved/dark/s.xml"));
+        stateGUI.Connect(nullptr);
+        restored.Connect(nullptr);
+    }
+    const std::string outside = folder / "other/s.xml";
+    gui->Connect(&record);
+    ASSERT_TRUE(gui->DeSerialize(SkinState(outside)));
+    CRecordingStream written;
+    gui->Serialize(written);
+    EXPECT_EQ(written.Text("skinFile"), outside) << "a skin under neither folder is stored as it is";
+}
+
+TEST_F(AudioPluginSkinGUITest, ARestoredZoomIsKeptWithinRangeAndPresetsKeepTheCurrentZoom)
+{
+    const double nan = std::nan("");
+    for (const auto& [stored, kept] : std::vector<std::pair<double, double>>{
+             {nan, 1.25}, {INFINITY, 1.25}, {0.0, 0.7}, {-3.0, 0.7}, {1e9, 2.0}, {1.5, 1.5}})
+    {
+        CAudioPluginSkinGUI stateGUI;
+        stateGUI.SetZoomPercent(125.0);
+        Serialization::CMemDataObject state;
+        state.WriteInt32("version", 1);
+        state.WriteDouble("skinZoom", stored);
+        stateGUI.DeSerialize(state);
+        EXPECT_DOUBLE_EQ(stateGUI.GetZoomPercent(), kept * 100.0) << stored;
+    }
+    Containers::CNamedAttributes preset;
+    preset.SetValue("ApplicativeContext", "Preset");
+    Serialization::CMemDataObject state(&preset);
+    state.WriteDouble("skinZoom", 1.5);
+    gui->DeSerialize(state);
+    EXPECT_DOUBLE_EQ(gui->GetZoomPercent(), 100.0);
+}
+
+TEST_F(AudioPluginSkinGUITest, OnlyAVersionOneOrPartialStateSetsTheModifiedFlag)
+{
+    CCountingCommand counter;
+    Core::TCommandListener<Core::TCommand<CCountingCommand>> relay{&CCountingCommand::Execute, &counter};
+    gui->GetPresetModifiedEvent().AddListener(&relay);
+    const struct
+    {
+        int32_t version;
+        bool partial;
+        bool modified;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {2, false, true}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << entry.version << " partial " << entry.partial);
+        CAudioPluginSkinGUI stateGUI;
+        CCountingCommand events;
+        Core::TCommandListener<Core::TCommand<CCountingCommand>> eventRelay{&CCountingCommand::Execute, &events};
+        stateGUI.GetPresetModifiedEvent().AddListener(&eventRelay);
+        Serialization::CMemDataObject state;
+        state.SetPartialData(entry.partial);
+        state.WriteInt32("version", entry.version);
+        state.WriteBool("changedSincePresetLoaded", true);
+        stateGUI.DeSerialize(state);
+        EXPECT_EQ(stateGUI.IsPresetModified(), entry.modified);
+        EXPECT_EQ(events.runs, entry.modified ? 1 : 0);
+        stateGUI.GetPresetModifiedEvent().RemoveListener(&eventRelay);
+    }
+    gui->GetPresetModifiedEvent().RemoveListener(&relay);
+}
+
+TEST_F(AudioPluginSkinGUITest, ARestoreOffTheGUIThreadAppliesOnceThereAndReloadsOnlyForANewSkinOrZoom)
+{
+    gui->Connect(&record);
+    settings.skin = folder.WriteFile("param.xml", "<SKIN><PARAM id='p' persistent='true' max='1'/></SKIN>");
+    const std::string paramSkin = settings.skin;
+    ASSERT_TRUE(OpenView());
+    auto* p = Find<DataModel::ICaptureParam>("p");
+    ASSERT_NE(p, nullptr);
+    p->SetValue(0.25);
+    Serialization::CMemDataObject saved;
+    gui->Serialize(saved);
+    p->SetValue(0.75);
+
+    std::thread host([&] { gui->DeSerialize(saved); });
+    host.join();
+    EXPECT_DOUBLE_EQ(p->GetValue(), 0.75) << "posted, not applied yet";
+    StandIn::Cocoa::RunUntilIdle();
+    p = Find<DataModel::ICaptureParam>("p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(p->GetValue(), 0.25);
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(paramSkin.c_str(), 1.0));
+    p->SetValue(0.5);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_DOUBLE_EQ(p->GetValue(), 0.5) << "applied once";
+
+    Serialization::CMemDataObject zoomed;
+    zoomed.WriteInt32("version", 1);
+    zoomed.WriteDouble("skinZoom", 1.5);
+    std::thread zoomHost([&] { gui->DeSerialize(zoomed); });
+    zoomHost.join();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(paramSkin.c_str(), 1.5)) << "a new zoom reloads";
+}
+
+TEST_F(AudioPluginSkinGUITest, TheSameSkinAndZoomRestoredReloadNothing)
+{
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    ASSERT_EQ(Loads(), 1);
+    Serialization::CMemDataObject saved;
+    gui->Serialize(saved);
+    std::thread host([&] { gui->DeSerialize(saved); });
+    host.join();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Loads(), 1);
+    gui->DeSerialize(saved);
+    EXPECT_EQ(Loads(), 1) << "on the GUI thread too";
+    gui->DeSerialize(SkinState(defaultSkin));
+    EXPECT_EQ(Loads(), 2) << "another skin reloads";
+}
+
+TEST_F(AudioPluginSkinGUITest, ARestorePendingWhenTheGUIGoesNeitherLeaksNorTouchesIt)
+{
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    Serialization::CMemDataObject saved;
+    gui->Serialize(saved);
+    std::thread host([&] { gui->DeSerialize(saved); });
+    host.join();
+    // The GUI goes with the apply still pending: the sanitizers see a state
+    // left behind or an apply that reaches the GUI after it.
+    gui.reset();
+    StandIn::Cocoa::RunUntilIdle();
+    SUCCEED();
+}
+
+TEST_F(AudioPluginSkinGUITest, ASkinPathThatIsNotARegularFileFallsBackToTheGlobalSkin)
+{
+    const std::string fifo = folder / "pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = folder.MakeDirectory("dir.xml");
+    for (const std::string& path : {fifo, directory, folder / "missing.xml"})
+    {
+        SCOPED_TRACE(path);
+        CAudioPluginSkinGUI stateGUI;
+        stateGUI.AddCustomActionFactory("Count", new CCountingFactory(made), true);
+        stateGUI.Connect(&record);
+        stateGUI.DeSerialize(SkinState(path));
+        ASSERT_TRUE(stateGUI.Open(Parent()));
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_TRUE(stateGUI.GetSkinWidget().IsSkinLoaded(mainSkin.c_str(), 1.0));
+        stateGUI.Connect(nullptr);
+    }
 }
 
 } // namespace

@@ -37,18 +37,20 @@ public:
     const char* GetDefaultSkinFilePath() const override { return ""; }
     const char* GetDataFolder() const override { return ""; }
     const char* GetFactoryPresetsFolder() const override { return factoryPresets.c_str(); }
-    const char* GetFactorySkinsFolder() const override { return ""; }
+    const char* GetFactorySkinsFolder() const override { return factorySkins.c_str(); }
     const char* GetLegalFolder() const override { return ""; }
     const char* GetPreferencesFilePath() const override { return ""; }
     const char* GetPreferencesFolder() const override { return ""; }
     const char* GetUserDataFolder() const override { return ""; }
     const char* GetUserPresetsFolder() const override { return userPresets.c_str(); }
-    const char* GetUserSkinsFolder() const override { return ""; }
+    const char* GetUserSkinsFolder() const override { return userSkins.c_str(); }
     const char* GetIdentifier() const override { return "Test"; }
 
     std::string manual;
     std::string factoryPresets;
     std::string userPresets;
+    std::string factorySkins;
+    std::string userSkins;
 };
 
 // Records the loads it is asked for and the preset it reports as current.
@@ -72,21 +74,32 @@ public:
     }
     Core::IEventProvider& GetPresetChangedEvent() override { return changed; }
     void SetCurrentPresetPath(const char* text) override { path = text ? text : ""; }
-    bool SavePresetFile(const char*, const char*) override { return true; }
+    bool SavePresetFile(const char* file, const char* context) override
+    {
+        saves.push_back(std::string(file ? file : "") + "|" + (context ? context : "<null>"));
+        return saveResult;
+    }
     bool LoadPresetFile(const char* file, const char* context) override
     {
         loads.push_back(std::string(file ? file : "") + "|" + (context ? context : "<null>"));
         if (onLoad)
             onLoad();
-        return true;
+        return loadResult;
     }
-    bool SaveDefaultPreset() override { return true; }
+    bool SaveDefaultPreset() override
+    {
+        saves.push_back("default");
+        return saveResult;
+    }
     bool Init() override { return true; }
-    void DeleteDefaultPreset() override {}
+    void DeleteDefaultPreset() override { saves.push_back("clear default"); }
 
     std::string name;
     std::string path;
     std::vector<std::string> loads;
+    std::vector<std::string> saves;
+    bool loadResult = true;
+    bool saveResult = true;
     std::function<void()> onLoad;
     Core::CEventProvider changed;
 
