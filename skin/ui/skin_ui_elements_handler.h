@@ -57,6 +57,7 @@ class IParamViewerConfig;
 
 namespace Orrin::DataModel::GUIWidgets {
 class CPushableImageWidgetGraphics;
+class CGUIImageParamButton;
 class CPushableWidgetState;
 } // namespace Orrin::DataModel::GUIWidgets
 
@@ -309,6 +310,10 @@ public:
     bool StartInvisibleParamKnob(const CAttributes& attributes);
     // The skin model's, which ends wheel gestures; null without a skin.
     System::ITimerProvider* GetModelTimerProvider() const;
+
+    // The parameter button element and its "<id>.loop".
+    bool StartImageParamButton(const CAttributes& attributes);
+    bool ExposeLoopParam(DataModel::GUIWidgets::CGUIImageParamButton& button, const CAttributes& attributes);
 
     // End handlers that many elements share.
     bool EndWidgetElement();

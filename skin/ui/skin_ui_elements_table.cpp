@@ -32,7 +32,7 @@ const H::SElementRow H::kElementRows[] = {
     {"TEXT_FIELD", nullptr, &H::EndWidgetElement},
     {"TEXT_EDIT_BOX", nullptr, &H::EndWidgetElement},
     {"IMAGE", nullptr, &H::EndWidgetElement},
-    {"IMAGE_PARAM_BUTTON", nullptr, &H::EndWidgetElement},
+    {"IMAGE_PARAM_BUTTON", &H::StartImageParamButton, &H::EndWidgetElement},
     {"IMAGE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
     {"INVISIBLE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
     {"IMAGE_PARAM_SLIDER", nullptr, &H::EndWidgetElement},
