@@ -49,6 +49,7 @@ class ISharedImageResource;
 } // namespace Orrin::Graphics
 
 namespace Orrin::DataModel::Controls {
+class CActionControl;
 class CParamControl;
 class CParamViewer;
 class CParamViewerConfig;
@@ -57,6 +58,8 @@ class IParamViewerConfig;
 
 namespace Orrin::DataModel::GUIWidgets {
 class CPushableImageWidgetGraphics;
+class CActionButtonUserControl;
+class CGUIImageParamButton;
 class CPushableWidgetState;
 } // namespace Orrin::DataModel::GUIWidgets
 
@@ -309,6 +312,22 @@ public:
     bool StartInvisibleParamKnob(const CAttributes& attributes);
     // The skin model's, which ends wheel gestures; null without a skin.
     System::ITimerProvider* GetModelTimerProvider() const;
+
+    // The parameter button element and its "<id>.loop".
+    bool StartImageParamButton(const CAttributes& attributes);
+    bool ExposeLoopParam(DataModel::GUIWidgets::CGUIImageParamButton& button, const CAttributes& attributes);
+
+    // The action button elements.
+    bool StartImageActionButton(const CAttributes& attributes);
+    bool StartInvisibleActionButton(const CAttributes& attributes);
+    // A link command connecting the control to the action the attribute
+    // names, when present, and its disconnection with the skin.
+    void BindAction(const char* key, DataModel::Controls::CActionControl& control, const CAttributes& attributes);
+    void BindActionButton(DataModel::Controls::CActionControl& left, DataModel::Controls::CActionControl& right,
+                          const CAttributes& attributes);
+    // From execute_on_mouse_down to the skin data's capture registration.
+    bool FinishActionButton(GUI::ILightWidget& button, DataModel::GUIWidgets::CActionButtonUserControl& control,
+                            DataModel::Controls::CActionControl& left, bool fit, const CAttributes& attributes);
 
     // End handlers that many elements share.
     bool EndWidgetElement();

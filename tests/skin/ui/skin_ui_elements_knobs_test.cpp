@@ -15,6 +15,7 @@
 #include "skin/ui/gui_skin_data.h"
 #include "tests/skin/ui/skin_ui_test_support.h"
 #include "tests/support/reference_image.h"
+#include "widgets/gui_image_param_button.h"
 #include "widgets/gui_image_param_knob.h"
 #include "widgets/gui_invisible_param_knob.h"
 
@@ -343,6 +344,65 @@ TEST_P(KnobImageTest, TheKnobShowsTheFrameOfItsValueAndThePushedStrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KnobImageTest, ::testing::Values(1, 2));
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+namespace Orrin::AppEngine {
+namespace {
+
+using DataModel::GUIWidgets::CGUIImageParamButton;
+
+TEST_F(KnobElementTest, AParamButtonStepsItsParameterAndPublishesItsLoopFlag)
+{
+    OpenWindow(200, 200);
+    WriteStrip(folder / "button.png", 20, 3, 0.3);
+    ASSERT_TRUE(Load("<PARAM id='mode' min='0' max='1'/><PARAM id='looping' min='0' max='1' default='0'/><PARAM id='push' min='0' max='1'/>"
+                     "<PARAM_LINK from='b.loop' to='looping'/><PARAM_LINK from='b.pushed' to='push'/>"
+                     "<IMAGE_PARAM_BUTTON id='b' param_id='mode' image='button.png' images_count='3' loop='false'/>"))
+        << ::testing::PrintToString(Messages());
+    auto* button = Find<CGUIImageParamButton>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsLoop());
+    DataModel::ICaptureParam* loop = Param("b.loop");
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->GetInfo().GetName(), std::string("Loop"));
+    char* text = loop->GetValueAsText();
+    EXPECT_STREQ(text, "false");
+    delete[] text;
+    loop->SetValue(1.0);
+    EXPECT_TRUE(button->IsLoop());
+    loop->SetValue(0.0);
+    EXPECT_FALSE(button->IsLoop());
+
+    DataModel::ICaptureParam* mode = Param("mode");
+    for (double expected : {0.5, 1.0, 1.0}) {
+        StandIn::Cocoa::AdvanceTime(1);
+        StandIn::Cocoa::MoveMouse(window, At(*button, 10, 10));
+        StandIn::Cocoa::PressMouse(window, At(*button, 10, 10));
+        EXPECT_EQ(widget->GetSkinData().GetCaptureCount(), 1);
+        StandIn::Cocoa::ReleaseMouse(window, At(*button, 10, 10));
+        EXPECT_DOUBLE_EQ(mode->GetValue(), expected);
+    }
+    EXPECT_EQ(widget->GetSkinData().GetCaptureCount(), 0);
+    loop->SetValue(1.0);
+    StandIn::Cocoa::AdvanceTime(1);
+    StandIn::Cocoa::PressMouse(window, At(*button, 10, 10));
+    StandIn::Cocoa::ReleaseMouse(window, At(*button, 10, 10));
+    EXPECT_DOUBLE_EQ(mode->GetValue(), 0.0);
+}
+
+TEST_F(KnobElementTest, AParamButtonWithoutIdPublishesNothing)
+{
+    ASSERT_TRUE(Load("<PARAM id='mode' min='0' max='1'/><IMAGE_PARAM_BUTTON param_id='mode' loop='0'/>"))
+        << ::testing::PrintToString(Messages());
+    auto* button = Find<CGUIImageParamButton>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsLoop());
+    EXPECT_EQ(ConstParam(".loop"), nullptr);
+    EXPECT_EQ(ConstParam(".pushed"), nullptr);
+    EXPECT_EQ(button->GetKnobGraphics().GetDrawer().GetFrameIndex(), 0);
+}
 
 } // namespace
 } // namespace Orrin::AppEngine
