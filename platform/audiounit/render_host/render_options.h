@@ -17,7 +17,7 @@
 //   --tail-limit FRAMES    most tail frames rendered after the input (480000)
 //   --script-logs FOLDER   folder searched for the unit's script log
 //   --editor-snapshot FILE opens the unit's editor view as a host does and
-//                          writes its picture there as PNG before rendering
+//                          writes its picture there as PNG after rendering
 //   --help                 the usage, and nothing else
 #pragma once
 

@@ -86,10 +86,12 @@ public:
     {
         if (!ReadInputs() || !Open() || !Prepare())
             return 1;
+        if (!RenderAll())
+            return 1;
+        // After the render the script is loaded and its values are those the
+        // render ended with: what a user would see on opening the editor.
         if (!m_options.editorSnapshot.empty() &&
             !WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors))
-            return 1;
-        if (!RenderAll())
             return 1;
         return Finish() ? 0 : 1;
     }

@@ -82,7 +82,8 @@ if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
 elseif(CASE MATCHES "^(editor|broken_skin)$")
-  run(${render} --editor-snapshot "${WORK}/editor.png")
+  # The knob of the example shows the gain it is given.
+  run(${render} --param 8=0.5 --editor-snapshot "${WORK}/editor.png")
 elseif(CASE STREQUAL "transpose")
   file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")
   run(${render} --type aumf --midi-in "${WORK}/in.txt" --midi-out "${WORK}/out.txt")

@@ -168,13 +168,12 @@ TEST_F(RenderSessionTest, ARefusedOpenExitsWithTheModulesMessage)
     }
 }
 
-TEST_F(RenderSessionTest, AnEditorSnapshotOfAUnitWithoutEditorFailsBeforeRendering)
+TEST_F(RenderSessionTest, AnEditorSnapshotOfAUnitWithoutEditorFails)
 {
     options.editorSnapshot = folder / "face.png";
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(errors.str().rfind("The plug-in names no editor view (status ", 0), 0u) << errors.str();
     EXPECT_FALSE(std::filesystem::exists(options.editorSnapshot));
-    EXPECT_FALSE(std::filesystem::exists(options.output));
 }
 
 TEST_F(RenderSessionTest, MissingFilesAndBadMIDIFailBeforeAnythingIsWritten)
