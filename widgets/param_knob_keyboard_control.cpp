@@ -26,9 +26,13 @@ CParamKnobKeyboardControl::~CParamKnobKeyboardControl()
 
 bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event)
 {
+    return event.GetVirtualKey() == GUI::Keys::kShift || IsEditingKey(event);
+}
+
+bool CParamKnobKeyboardControl::IsEditingKey(const GUI::IKeyEvent& event)
+{
     switch (event.GetVirtualKey())
     {
-    case GUI::Keys::kShift:
     case GUI::Keys::kArrowUp:
     case GUI::Keys::kArrowDown:
     case GUI::Keys::kArrowLeft:

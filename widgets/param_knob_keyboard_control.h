@@ -45,9 +45,13 @@ public:
     void SetFineEditDialogEnabled(bool enabled) { m_fineEditDialogEnabled = enabled; }
     bool IsFineEditDialogEnabled() const { return m_fineEditDialogEnabled; }
     GUI::CWindow* GetFineEditDialog() const { return m_dialog.GetDialog(); }
+    // The keys every parameter control edits with: arrows, page keys, '+',
+    // '-', 'D' (reset) and 'E' (fine-edit dialog), either case.
+    static bool IsEditingKey(const GUI::IKeyEvent& event);
 
 private:
     // Whether this control takes the key (the wrapped target is not asked).
+    // The editing keys and Shift (which switches fine steps).
     static bool IsOwnKey(const GUI::IKeyEvent& event);
     void Step(double count, double multiplier);
 

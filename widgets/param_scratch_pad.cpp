@@ -4,6 +4,7 @@
 
 #include "core/system/timer_provider.h"
 #include "gui/modifier_key.h"
+#include "widgets/param_knob_keyboard_control.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 
@@ -228,31 +229,7 @@ CScratchPadKeyboardControl::~CScratchPadKeyboardControl()
 
 bool CScratchPadKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event)
 {
-    switch (event.GetVirtualKey())
-    {
-    case GUI::Keys::kArrowUp:
-    case GUI::Keys::kArrowDown:
-    case GUI::Keys::kArrowLeft:
-    case GUI::Keys::kArrowRight:
-    case GUI::Keys::kPgUp:
-    case GUI::Keys::kPgDn:
-        return true;
-    case GUI::Keys::kCharacter:
-        switch (event.GetCharacter())
-        {
-        case '+':
-        case '-':
-        case 'D':
-        case 'E':
-        case 'd':
-        case 'e':
-            return true;
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
+    return CParamKnobKeyboardControl::IsEditingKey(event);
 }
 
 bool CScratchPadKeyboardControl::WantsKey(const GUI::IKeyEvent& event)
