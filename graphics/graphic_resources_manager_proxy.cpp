@@ -18,23 +18,23 @@ CGraphicResourcesManagerProxy::CGraphicResourcesManagerProxy(IGraphicResourcesMa
 {
 }
 
+// The proxy's own lock is always taken before the process-wide one (a lookup
+// holds its lock while it asks the process-wide cache), never the other way:
+// each release below takes them in that order, one after the other.
 CGraphicResourcesManagerProxy::~CGraphicResourcesManagerProxy()
 {
-    System::CScopedLock lock(*m_processManager);
     CGraphicResourcesManagerBase::ReleaseResources(true);
     m_processManager->ReleaseResources(false);
 }
 
 void CGraphicResourcesManagerProxy::ReleaseResources(bool all)
 {
-    System::CScopedLock lock(*m_processManager);
     CGraphicResourcesManagerBase::ReleaseResources(all);
     m_processManager->ReleaseResources(false);
 }
 
 void CGraphicResourcesManagerProxy::ReleaseIfOverBudget()
 {
-    System::CScopedLock lock(*m_processManager);
     CGraphicResourcesManagerBase::ReleaseIfOverBudget();
     m_processManager->ReleaseResources(false);
 }

@@ -18,8 +18,8 @@ public:
     // longer needs.
     ~CGraphicResourcesManagerProxy() override;
 
-    // Both hold the process-wide lock around their own release and the
-    // process-wide cache's release of its idle entries.
+    // Both release the proxy's handles, then the process-wide cache's idle
+    // entries; a handle taken by another proxy in between is not idle.
     void ReleaseResources(bool all) override;
     void ReleaseIfOverBudget() override;
 
