@@ -9,6 +9,8 @@
 
 #include "platform/corefoundation/cf_array.h"
 #include "platform/corefoundation/cf_data.h"
+#include "core/command.h"
+#include "core/system/thread_invoker.h"
 #include "core/system/worker_threads_pool.h"
 #include "platform/workgroup/os_workgroup.h"
 #include "platform/workgroup/stand_in.h"
@@ -328,7 +330,16 @@ TEST_F(AUPlugTest, ParametersAreShownByTheirDisplayNamesAndRenamesAreAnnounced)
     auto* displayName = const_cast<Orrin::DataModel::ICaptureString*>(
         plug.GetInternals().GetParamDisplayName(false, drive));
     ASSERT_NE(displayName, nullptr);
-    displayName->SetValue("Gain");
+    // The name's proxy is used on the internals' loop thread, where it
+    // delivers its events, as the internals use it.
+    struct CRename : Orrin::Core::ICommand
+    {
+        explicit CRename(Orrin::DataModel::ICaptureString& name) : name(name) {}
+        void Execute() override { name.SetValue("Gain"); }
+        Orrin::DataModel::ICaptureString& name;
+    } rename(*displayName);
+    auto& loop = dynamic_cast<Orrin::System::IThreadInvoker&>(plug.GetInternals().GetTimerProvider());
+    ASSERT_TRUE(loop.Invoke(&rename, false));
     // The announcements come from the internals' timer, the two renames
     // possibly at different ticks.
     std::set<AudioUnitElement> announced;
