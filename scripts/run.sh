@@ -10,7 +10,8 @@
 # <name>-gain-editor.png: the plug-in's editor (the example's skin) as a host
 # opens it. The per-user folders (HOME: script logs, limits) and temporary
 # copies (TMPDIR) stay under build/release/run as well. ORRIN_RUN_OPTIONS adds render host options
-# (default: "--param 8=0.5", the gain at one half).
+# (default: "--param 1=0.5", the gain at one half; "" plays at the script's
+# default gain of 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -45,14 +46,14 @@ rm -rf "$bundle"
 mkdir -p "$bundle/Contents/MacOS"
 cp "$module" "$bundle/Contents/MacOS/Gain"
 "$packer" --module "$bundle/Contents/MacOS/Gain" --script "$root/examples/gain/gain.cxx" \
-  --skins "$root/examples/gain/skin"
+  --skins "$root/examples/gain/skin" --project "$root/examples/gain/project.xml"
 
 if [ ${#inputs[@]} -eq 0 ]; then
   "$wav_tool" tone "$run/input/tone.wav" 44100 2 88200 440 0.5
   inputs=("$run/input/tone.wav")
 fi
 
-read -r -a options <<< "${ORRIN_RUN_OPTIONS:---param 8=0.5}"
+read -r -a options <<< "${ORRIN_RUN_OPTIONS---param 1=0.5}"
 for input in "${inputs[@]}"; do
   name=$(basename "$input" .wav)
   output=$run/output/$name-gain.wav

@@ -10,9 +10,13 @@
 #   MODULE, SCRIPT, WORK      as above
 #   CASE                      gain | transpose | transport | initialize_fails |
 #                             corrupted_project | tampered_script | fifo_project |
-#                             workgroup | looping_thread | editor | broken_skin
-#   SKINS, REFERENCE          editor: the skins packed and the picture the
-#                             editor must give (broken_skin: SKINS only)
+#                             workgroup | looping_thread | editor |
+#                             editor_default | broken_skin
+#   SKINS, PROJECT            editor cases: the skins and project document
+#                             packed (broken_skin: PROJECT only)
+#   REFERENCE, REFERENCE_DEFAULT
+#                             the pictures the editor must give with the gain
+#                             at one half and at the script's default
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable RENDER PACKER WAV_TOOL MODULE SCRIPT WORK CASE)
@@ -43,11 +47,11 @@ function(expect_contains text what)
 endfunction()
 
 set(skins)
-if(CASE STREQUAL "editor")
-  set(skins --skins "${SKINS}")
+if(CASE MATCHES "^editor")
+  set(skins --skins "${SKINS}" --project "${PROJECT}")
 elseif(CASE STREQUAL "broken_skin")
   file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"10\"><COLUMN></SKIN>")
-  set(skins --skins "${WORK}/skins")
+  set(skins --skins "${WORK}/skins" --project "${PROJECT}")
 endif()
 run("${PACKER}" --module "${module}" --script "${SCRIPT}" ${skins})
 if(NOT result EQUAL 0)
@@ -82,8 +86,13 @@ if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
 elseif(CASE MATCHES "^(editor|broken_skin)$")
-  # The knob of the example shows the gain it is given.
-  run(${render} --param 8=0.5 --editor-snapshot "${WORK}/editor.png")
+  # The example's project gives the script's own parameters: the gain is
+  # parameter 1, after the bypass. The knob shows the gain it is given.
+  run(${render} --param 1=0.5 --editor-snapshot "${WORK}/editor.png")
+elseif(CASE STREQUAL "editor_default")
+  # No host value: the gain starts at the script's default, and so does the
+  # knob.
+  run(${render} --editor-snapshot "${WORK}/editor.png")
 elseif(CASE STREQUAL "transpose")
   file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")
   run(${render} --type aumf --midi-in "${WORK}/in.txt" --midi-out "${WORK}/out.txt")
@@ -123,11 +132,15 @@ endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "au_render failed (${result}).")
 endif()
-if(CASE STREQUAL "editor")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/editor.png" "${REFERENCE}"
+if(CASE MATCHES "^editor")
+  set(reference "${REFERENCE}")
+  if(CASE STREQUAL "editor_default")
+    set(reference "${REFERENCE_DEFAULT}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/editor.png" "${reference}"
     RESULT_VARIABLE different)
   if(different)
-    message(FATAL_ERROR "The editor's picture ${WORK}/editor.png differs from ${REFERENCE}.")
+    message(FATAL_ERROR "The editor's picture ${WORK}/editor.png differs from ${reference}.")
   endif()
 endif()
 run("${WAV_TOOL}" print "${output}" 4)
@@ -135,12 +148,16 @@ set(rendered "${out}")
 run("${WAV_TOOL}" print "${input}" 4)
 set(original "${out}")
 
-if(CASE STREQUAL "gain")
+if(CASE MATCHES "^(gain|editor)$")
   string(REPEAT "0.2500 0.2500\n" 22050 frames)
   if(NOT rendered STREQUAL "44100 2 22050\n${frames}")
     message(FATAL_ERROR "The gain did not give 0.25 in every sample.")
   endif()
   expect_contains("${report}" "Status: Script successfully loaded\n")
+elseif(CASE STREQUAL "editor_default")
+  if(NOT rendered STREQUAL original)
+    message(FATAL_ERROR "The script's default gain of 1 did not pass the input through.")
+  endif()
 elseif(CASE STREQUAL "transpose")
   file(READ "${WORK}/out.txt" midi)
   if(NOT midi STREQUAL "0 144 72 100\n600 128 72 0\n1000 176 7 90\n")
