@@ -297,6 +297,24 @@ TEST_F(SliderMouseTest, TheResetModifierResetsWithoutAJump)
     EXPECT_FALSE(Capturing());
 }
 
+TEST_F(SliderMouseTest, TheWheelAndTheKeysStepOneTrackPixel)
+{
+    Dress(*knob, true, C2DSize(40, 5), C2DSize(7, 9), 2, 2); // 36 usable pixels
+    Move(71, 104);
+    StandIn::Cocoa::ScrollWheel(window, NSMakePoint(71, 104), 0, 1);
+    EXPECT_DOUBLE_EQ(Value(), 1.0 / 36);
+    EXPECT_TRUE(Capturing());
+    // The gesture ends on the virtual clock, once the wheel has stopped.
+    for (int i = 0; i < 9; ++i)
+        StandIn::Cocoa::AdvanceTime(0.05);
+    EXPECT_FALSE(Capturing());
+    Focus();
+    StandIn::Cocoa::PressKey(Testing::ArrowRight());
+    EXPECT_DOUBLE_EQ(Value(), 2.0 / 36);
+    EXPECT_EQ(begins->count, 2);
+    EXPECT_EQ(ends->count, 2);
+}
+
 // The form without slider graphics: the whole widget is the track.
 class CBareSlider : public GUI::CLightWidget
 {
