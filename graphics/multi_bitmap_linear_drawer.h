@@ -32,6 +32,7 @@ public:
     void SetImageIndex(int index);
     void SetReversed(bool reversed);
     float GetValue() const { return m_value; }
+    int GetImageIndex() const { return m_imageIndex; }
 
     Core::C2DSize GetMaxImageSize() const;
     void UpdateSizeFromImages() { SetSize(GetMaxImageSize()); }

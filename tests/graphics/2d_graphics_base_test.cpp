@@ -80,5 +80,51 @@ TEST(C2DGraphicsBaseTest, OpaqueObjectsLeaveTheClipOnlyWhereTheyMeetTheArea)
     EXPECT_TRUE(surface->GetClipping().IsInClip(1, 1));
 }
 
+TEST(C2DGraphicsBaseTest, AnOpaqueObjectLeavesTheClipExactlyWhereItMeetsTheArea)
+{
+    CDIBBitmap bitmap(Core::C2DSize(60, 60), 32);
+    std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface());
+    ASSERT_TRUE(surface);
+    CBox opaque(false);
+    opaque.SetSize(Core::C2DSize(50, 50));
+    opaque.ExcludeOpaqueArea(*surface, Core::C2DPoint(10, 10), Core::C2DRectangle(0, 0, 30, 30));
+    // (10, 10, 20, 20) is out, its surroundings stay.
+    const struct {
+        int x, y;
+        bool inClip;
+    } points[] = {{11, 11, false}, {29, 29, false}, {20, 15, false}, {9, 9, true},
+                  {30, 30, true},  {30, 15, true},  {15, 30, true},  {50, 50, true}};
+    for (const auto& p : points)
+        EXPECT_EQ(surface->GetClipping().IsInClip(p.x, p.y), p.inClip) << p.x << "," << p.y;
+}
+
+// Raises the event it listens to from inside its own notification.
+class CReentrantListener : public Core::TIArgNotify<const Core::C2DRectangle&>
+{
+public:
+    explicit CReentrantListener(C2DGraphicsBase& graphics) : m_graphics(graphics) {}
+    void Notify(const Core::C2DRectangle& rectangle) override
+    {
+        ++calls;
+        m_graphics.GetInvalidateEventProvider().Notify(rectangle);
+    }
+    int calls = 0;
+
+private:
+    C2DGraphicsBase& m_graphics;
+};
+
+TEST(C2DGraphicsBaseTest, AnInvalidateListenerIsNeverReentered)
+{
+    CBox box(true);
+    CReentrantListener listener(box);
+    box.GetInvalidateEventProvider().AddListener(&listener);
+    box.GetInvalidateEventProvider().Notify(Core::C2DRectangle(1, 2, 3, 4));
+    EXPECT_EQ(listener.calls, 1);
+    box.GetInvalidateEventProvider().Notify(Core::C2DRectangle(1, 2, 3, 4));
+    EXPECT_EQ(listener.calls, 2);
+    box.GetInvalidateEventProvider().RemoveListener(&listener);
+}
+
 } // namespace
 } // namespace Orrin::Graphics
