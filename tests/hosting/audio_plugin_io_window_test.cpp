@@ -206,6 +206,40 @@ TEST_F(AudioPluginIOWindowTest, OkAndReturnConfirmOtherEndsDoNotAndEditsStay)
     }
 }
 
+TEST_F(AudioPluginIOWindowTest, NegativeHostCountsOfferNoChannelAndNoProcessorNoRows)
+{
+    map.SetInputsCount(2);
+    CAudioPluginIOWindow w(map, &processor, -3, -1);
+    ASSERT_TRUE(w.CreateForNativeParent(nil));
+    EXPECT_EQ(ItemsOf(w.GetInputList(0)), Strings{"None"});
+    EXPECT_EQ(w.GetInputList(1).GetSelectedItem(), 0);
+    EXPECT_EQ(map.GetInputMapping(1), 1);
+    w.Close();
+
+    CAudioPluginIOWindow bare(map, nullptr, 4, 4);
+    ASSERT_TRUE(bare.CreateForNativeParent(nil));
+    EXPECT_EQ(bare.GetInputRowCount(), 0);
+    EXPECT_EQ(ItemsOf(*bare.GetInputsCountList()), (Strings{"Automatic", "0 Inputs"}));
+}
+
+TEST_F(AudioPluginIOWindowTest, ClosingTheOwnersWindowEndsTheDialog)
+{
+    id ownerWindow = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(100, 100, 200, 100));
+    objc_msgSend<void>(ownerWindow, Sel("makeKeyAndOrderFront:"), nil);
+    GUI::Testing::CPlainWidget owner;
+    owner.SetSize(Core::C2DSize(50, 20));
+    ASSERT_TRUE(owner.CreateInView(StandIn::Cocoa::Testing::ContentView(ownerWindow)));
+    CAudioPluginIOWindow w(map, &processor, 4, 4);
+    StandIn::Cocoa::QueueModalResponder([&](id window) {
+        EXPECT_EQ(w.GetOwningWindow(), ownerWindow);
+        StandIn::Cocoa::CloseWindowAsUser(ownerWindow);
+        EXPECT_FALSE(w.IsCreated());
+        (void)window;
+    });
+    EXPECT_FALSE(w.RunModal(&owner));
+    objc_release(ownerWindow);
+}
+
 TEST_F(AudioPluginIOWindowTest, AnOwnerInNoWindowEndsAtOnce)
 {
     GUI::Testing::CPlainWidget homeless;
