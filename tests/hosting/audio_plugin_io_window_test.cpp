@@ -82,6 +82,9 @@ protected:
 TEST_F(AudioPluginIOWindowTest, CountListsOfferAutomaticAndEachCount)
 {
     auto w = Open();
+    // Titled with a close button; neither minimizable nor resizable.
+    EXPECT_EQ(objc_msgSend<NSUInteger>(w->GetNativeHandle(), Sel("styleMask")),
+              NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
     ASSERT_NE(w->GetInputsCountList(), nullptr);
     EXPECT_EQ(ItemsOf(*w->GetInputsCountList()),
               (Strings{"Automatic (2)", "0 Inputs", "1 Input", "2 Inputs", "3 Inputs", "4 Inputs"}));
