@@ -221,12 +221,9 @@ void CSkinUIElementsHandler::ResetMenus()
 
 CPopupMenuWidget* CSkinUIElementsHandler::CreatePopupMenuWidget(const CAttributes& attributes)
 {
-    auto* widget = new CPopupMenuWidget();
-    if (m_skinUI == nullptr) {
-        // Nothing would own it.
-        delete widget;
+    if (m_skinUI == nullptr)
         return nullptr;
-    }
+    auto* widget = new CPopupMenuWidget();
     m_skinUI->GetSkinModel().AddDisconnect(widget, 1);
     QueueOpenWindow(*widget);
     m_skinUI->AddCaptureObject(&widget->GetCapture());
@@ -353,8 +350,14 @@ bool CSkinUIElementsHandler::StartFileSelectMenu(const CAttributes& attributes)
         GUI::IMenu* m_target;
     };
 
-    if (m_skinUI == nullptr)
+    if (m_skinUI == nullptr) {
+        // Nothing would own the builder; the end tag still has its entry to
+        // pop, and the nested entries a parent that adds them nowhere.
+        auto* holder = new CMenuItemConnect("", "", "", nullptr, nullptr, &m_modelFactory);
+        m_modelFactory.AddLinkCommand(holder);
+        m_menuItems.push_back(holder);
         return true;
+    }
     ISkinModel& model = m_skinUI->GetSkinModel();
     CMenuItemConnect* top = m_menuItems.empty() ? nullptr : m_menuItems.back();
     GUI::IMenu* target = nullptr;
@@ -372,10 +375,7 @@ bool CSkinUIElementsHandler::StartFileSelectMenu(const CAttributes& attributes)
         m_modelFactory.AddLinkCommand(item);
         target = subMenu;
     } else {
-        CPopupMenuWidget* widget = CreatePopupMenuWidget(attributes);
-        if (widget == nullptr)
-            return true;
-        target = &widget->GetMenu();
+        target = &CreatePopupMenuWidget(attributes)->GetMenu();
     }
 
     auto* owner = new CFileMenuBuilderOwner(target, subMenu);

@@ -16,6 +16,9 @@
 #include "skin/ui/gui_skin_data.h"
 #include "skin/ui/widget_open_list.h"
 #include "platform/objc/stand_in.h"
+#include "skin/skin_parser.h"
+#include "skin/ui/skin_ui_elements_handler.h"
+#include "tests/skin/model_elements_test_support.h"
 #include "tests/skin/ui/skin_ui_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -395,6 +398,42 @@ TEST_F(FileMenuElementTest, AFileMenuInsideAMenuOfAPassThatFailsBeforeLinkingLea
     widget->UnloadSkin();
     StandIn::Cocoa::RunUntilIdle();
     EXPECT_EQ(StandIn::ObjC::GetInstanceCount(objc_getClass("NSMenu")), menus);
+}
+
+// The handler alone: what each start leaves for its end tag.
+class MenuStackTest : public ::testing::Test
+{
+protected:
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+};
+
+TEST_F(MenuStackTest, OnlyAcceptedElementsLeaveAnEntryForTheirEndTags)
+{
+    using Testing::Attributes;
+    const size_t depth = handler.GetStackDepth();
+    EXPECT_FALSE(handler.StartMenuItem(Attributes({{"name", "x"}})));
+    EXPECT_TRUE(handler.EndMenuItem());
+    EXPECT_FALSE(handler.StartMenuSeparator(Attributes({})));
+    EXPECT_EQ(handler.GetStackDepth(), depth);
+
+    ASSERT_TRUE(handler.StartPopupMenu(Attributes({})));
+    EXPECT_FALSE(handler.StartPopupMenu(Attributes({})));
+    EXPECT_TRUE(handler.EndPopupMenu());
+    // The outer menu is still open.
+    EXPECT_TRUE(handler.StartMenuItem(Attributes({{"name", "after"}})));
+    EXPECT_TRUE(handler.StartFileSelectMenu(Attributes({{"name", "files"}})));
+    EXPECT_TRUE(handler.StartMenuSeparator(Attributes({})));
+    EXPECT_EQ(handler.GetStackDepth(), depth + 2);
+    EXPECT_TRUE(handler.EndMenuItem());
+    EXPECT_TRUE(handler.EndMenuItem());
+    EXPECT_TRUE(handler.EndPopupMenu());
+    EXPECT_EQ(handler.GetStackDepth(), depth);
+    EXPECT_FALSE(handler.StartMenuItem(Attributes({{"name", "late"}})));
+    const auto texts = Testing::Texts(log);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Cannot instantiate a menu item outside of a menu"), 3);
 }
 
 } // namespace
