@@ -301,10 +301,19 @@ protected:
 TEST_F(FileMenuElementTest, InsideAMenuTheFilesAreATitledSubMenuOutsideOneAMenuOfTheirOwn)
 {
     ASSERT_TRUE(Load(std::string(kShowM) + "<INVISIBLE_ACTION_BUTTON action_id='f.Popup'/>" +
-                     "<POPUP_MENU id='m'><MENU_ITEM name='first'/><FILE_SELECT_MENU name='Presets' " + Directories() +
+                     "<PARAM id='on' min='0' max='1' default='1'/>"
+                     "<POPUP_MENU id='m'><MENU_ITEM name='first'/><FILE_SELECT_MENU name='Presets' "
+                     "checked_param_id='on' " + Directories() +
                      "/></POPUP_MENU><FILE_SELECT_MENU id='f' name='Files' " + Directories() + "/>"))
-        << ::testing::PrintToString(Messages());
-    EXPECT_EQ(Describe(Show("m.Popup")), "first,Presets[a,b,c]");
+        << [this] {
+               const auto boxes = Boxes();
+               return boxes.empty() ? std::string() : boxes[0].text;
+           }();
+    const auto items = Show("m.Popup");
+    EXPECT_EQ(Describe(items), "first,Presets[a,b,c]");
+    // The sub-menu's entry shows the parameter as its check mark.
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].state, 1);
     EXPECT_STREQ(Action("f.Popup")->GetInfo().GetName(), "Files");
     EXPECT_EQ(Describe(Show("f.Popup")), "a,b,c");
     // Unloading tears the sub-menu and its builder down in either order.
