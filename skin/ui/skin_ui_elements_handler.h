@@ -9,6 +9,7 @@
 // on the GUI thread.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ class ICreatableWidget;
 class IWidgetBase;
 class CLightWidgetLayoutCell;
 class CMenuBase;
+class IMenu;
 class CWidgetLayoutCell;
 class ILightWidget;
 class IResourcesManager;
@@ -74,6 +76,7 @@ class ILayoutOptions;
 
 namespace Orrin::AppEngine {
 
+class CPopupMenuWidget;
 class CSkinParser;
 class ICustomWidgetFactory;
 class ISkinUI;
@@ -329,6 +332,26 @@ public:
     bool FinishActionButton(GUI::ILightWidget& button, DataModel::GUIWidgets::CActionButtonUserControl& control,
                             DataModel::Controls::CActionControl& left, bool fit, const CAttributes& attributes);
 
+    // The menu elements. An entry is added to its menu at link time, by a
+    // link command of its own.
+    class CMenuItemConnect;
+    bool StartPopupMenu(const CAttributes& attributes);
+    bool EndPopupMenu();
+    bool StartMenuItem(const CAttributes& attributes);
+    // Also the end of FILE_SELECT_MENU.
+    bool EndMenuItem();
+    bool StartMenuSeparator(const CAttributes& attributes);
+    bool StartFileSelectMenu(const CAttributes& attributes);
+    // Owned by the model, queued for opening, its gesture counted by the
+    // skin, and "<id>.Popup" when the skin refers to it; null without a
+    // skin.
+    CPopupMenuWidget* CreatePopupMenuWidget(const CAttributes& attributes);
+    // "<id>.item_selected", when the skin refers to it.
+    void PublishItemSelectedEvent(GUI::IMenu& menu, const CAttributes& attributes);
+    // The entry's link command, in the menu or item open now; null, with a
+    // message, outside any.
+    CMenuItemConnect* AddMenuItem(const CAttributes& attributes, bool separator);
+
     // End handlers that many elements share.
     bool EndWidgetElement();
     bool EndGroupCell();
@@ -405,6 +428,7 @@ private:
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();
+    void ResetMenus();
     // StartSkin's steps.
     void ApplySkinInformation(const CAttributes& attributes);
     void ApplyRightClickAttribute(const CAttributes& attributes);
@@ -452,8 +476,12 @@ private:
     std::vector<SFontItem> m_fonts;
     std::vector<double> m_fontEscapements;
     std::vector<uint32_t> m_textColors;
-    GUI::CMenuBase* m_currentPopupMenu = nullptr;
-    std::vector<GUI::CMenuBase*> m_menuStack;
+    GUI::IMenu* m_currentPopupMenu = nullptr;
+    // The open MENU_ITEM and FILE_SELECT_MENU elements, innermost last.
+    std::deque<CMenuItemConnect*> m_menuItems;
+    // POPUP_MENU elements refused inside the open one, whose end tags are
+    // still to come.
+    int m_refusedPopupMenus = 0;
     std::vector<ISkinWidgetOpenList*> m_openLists;
     GUI::OpenGL::I3DObject* m_current3DObject = nullptr;
 };

@@ -66,10 +66,10 @@ const H::SElementRow H::kElementRows[] = {
     {"SURFACE_COLORMAP_2DPLOT", nullptr, &H::EndWidgetElement},
     {"IMAGE_ACTION_BUTTON", &H::StartImageActionButton, &H::EndWidgetElement},
     {"INVISIBLE_ACTION_BUTTON", &H::StartInvisibleActionButton, &H::EndWidgetElement},
-    {"POPUP_MENU", nullptr, nullptr},
-    {"MENU_ITEM", nullptr, nullptr},
-    {"MENU_SEPARATOR", nullptr, nullptr},
-    {"FILE_SELECT_MENU", nullptr, nullptr},
+    {"POPUP_MENU", &H::StartPopupMenu, &H::EndPopupMenu},
+    {"MENU_ITEM", &H::StartMenuItem, &H::EndMenuItem},
+    {"MENU_SEPARATOR", &H::StartMenuSeparator, nullptr},
+    {"FILE_SELECT_MENU", &H::StartFileSelectMenu, &H::EndMenuItem},
     {"VIEW_3D", nullptr, nullptr},
     {"XY_CURVES_3D", nullptr, nullptr},
     {"COLOR_SURFACE_3D", nullptr, nullptr},
@@ -136,7 +136,10 @@ constexpr const char* kMenuItem[] = {"MENU_ITEM", nullptr};
 constexpr const char* kMenuItemActions[] = {"action_id", "action", "right_click_action_id", "checked_param_id",
                                             nullptr};
 constexpr const char* kFileSelectMenu[] = {"FILE_SELECT_MENU", nullptr};
-constexpr const char* kFileSelectStrings[] = {"file_path_string_id", "file_name_string_id", nullptr};
+// Every object a file menu names: a parameter named only by its check mark
+// or its root path index would otherwise never be built.
+constexpr const char* kFileSelectObjects[] = {"file_path_string_id", "file_name_string_id", "checked_param_id",
+                                              "root_path_index_param_id", nullptr};
 constexpr const char* kView3D[] = {"VIEW_3D", nullptr};
 constexpr const char* kGLObject[] = {"GL_OBJECT_3D", nullptr};
 
@@ -159,7 +162,7 @@ const H::SDeclarationRow H::kDeclarationRows[] = {
     {kSurfaces, kSurface, SDeclarationRow::kRequiresThenDragDrop},
     {kActionButtons, kActions, SDeclarationRow::kRequiresThenDragDrop},
     {kMenuItem, kMenuItemActions, SDeclarationRow::kRequiresThenDragDrop},
-    {kFileSelectMenu, kFileSelectStrings, SDeclarationRow::kRequiresOnly},
+    {kFileSelectMenu, kFileSelectObjects, SDeclarationRow::kRequiresOnly},
     {kView3D, kNone, SDeclarationRow::kViewpoint3D},
     {kGLObject, kNone, SDeclarationRow::kScriptRequirements},
 };
