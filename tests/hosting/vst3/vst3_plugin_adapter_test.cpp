@@ -9,9 +9,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/serialization/mem_data_object.h"
 #include "hosting/vst3/vst3_host_params_adapter.h"
 #include "tests/hosting/plugins/vst3_test_module_control.h"
+#include "tests/platform/cocoa/appkit_test_support.h"
 
 namespace {
 
@@ -206,8 +209,9 @@ TEST_F(VST3PluginAdapterTest, WithoutAControllerClassIdOnlyTheLastControllerClas
     Control().classCount = 3;
     Control().SetClass(2, 3, "Component Controller Class", "Other Controller", "", VST3TestModule::kControllerClass);
     ASSERT_NE(Make(), nullptr);
-    EXPECT_EQ(LogOf("factory createInstance"),
-              (std::vector<std::string>{"factory createInstance Kit Effect", "factory createInstance Other Controller"}));
+    const std::vector<std::string> made = {"factory createInstance Kit Effect",
+                                           "factory createInstance Other Controller"};
+    EXPECT_EQ(LogOf("factory createInstance"), made);
     EXPECT_NE(m_adapter->GetController(), nullptr);
 }
 
@@ -230,6 +234,40 @@ TEST_F(VST3PluginAdapterTest, AnEditorOnlyForAViewThatOpensInAnNSView)
         EXPECT_EQ(Control().liveObjects, 0);
         Control().logCount = 0;
     }
+}
+
+TEST_F(VST3PluginAdapterTest, TheEditorOpensInANativeView)
+{
+    Control().view = true;
+    Control().viewAcceptsNSView = true;
+    ASSERT_NE(Make(), nullptr);
+    id parent = StandIn::Cocoa::Testing::MakeView(NSRect{{0, 0}, {800, 600}});
+    ASSERT_NE(parent, nil);
+    auto* editor = m_adapter->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->Open(parent));
+    EXPECT_EQ(editor->GetSize(), Orrin::Core::C2DSize(300, 200));
+    m_adapter.reset();
+    EXPECT_EQ(Control().liveObjects, 0);
+    objc_release(parent);
+}
+
+TEST_F(VST3PluginAdapterTest, PresetFilesOfTheAdapterCarryBothStates)
+{
+    MakeSplit();
+    Control().componentState.Set("abc");
+    Control().controllerState.Set("view");
+    ASSERT_NE(Make(), nullptr);
+    const std::string name = "orrin_vst3_adapter_" + std::to_string(::getpid()) + ".vstpreset";
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    ASSERT_NE(m_adapter->GetPresetSaver(), nullptr);
+    EXPECT_STREQ(m_adapter->GetPresetSaver()->GetFileTypes(), "*.vstpreset");
+    ASSERT_TRUE(m_adapter->GetPresetSaver()->Save(path.c_str()));
+    Control().logCount = 0;
+    ASSERT_TRUE(m_adapter->GetPresetLoader()->Load(path.c_str()));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"component setState abc", "controller setComponentState abc",
+                                               "controller setState view"}));
+    std::filesystem::remove(path);
 }
 
 TEST_F(VST3PluginAdapterTest, ProgramsBecomePresetsThatSelectThroughControllerAndHandler)
@@ -322,6 +360,35 @@ TEST_F(VST3PluginAdapterTest, TheModuleHearsOfTheFirstLoadAndOfTheLastHolderOnly
     EXPECT_TRUE(CVST3PluginAdapter::HasClass(kKit.c_str(), ClassID(1)));
     EXPECT_EQ(Control().entryCalls, 2);
     EXPECT_EQ(Control().exitCalls, 2);
+}
+
+TEST_F(VST3PluginAdapterTest, WhicheverHolderGoesLastTellsTheModule)
+{
+    // Holders: 0 and 1 adapters, 2 an iterator; every order of letting go.
+    std::vector<int> order = {0, 1, 2};
+    do
+    {
+        Control().Reset();
+        std::unique_ptr<CVST3PluginAdapter> adapters[2];
+        for (auto& adapter : adapters)
+        {
+            adapter.reset(CVST3PluginAdapter::Create(kKit.c_str(), ClassID(1)));
+            ASSERT_NE(adapter, nullptr);
+        }
+        CVST3PluginAdapter::CVST3ShellIterator iterator(kKit.c_str());
+        iterator.First();
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            EXPECT_EQ(Control().exitCalls, 0) << "after " << i << " of order " << order[0] << order[1] << order[2];
+            if (order[i] == 2)
+                iterator.SetEnd();
+            else
+                adapters[order[i]].reset();
+        }
+        EXPECT_EQ(Control().entryCalls, 1);
+        EXPECT_EQ(Control().exitCalls, 1);
+        EXPECT_EQ(Control().liveAtExit, 0);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(VST3PluginAdapterTest, EveryFailedCreateLeavesNoLiveModuleObject)
