@@ -313,6 +313,12 @@ TEST_F(VST3PluginAdapterTest, StateIsSavedInKeyOrderAndRestoredToBothHalves)
     CRecordingStream refused;
     EXPECT_FALSE(m_adapter->Serialize(refused));
     EXPECT_EQ(refused.keys, (std::vector<std::string>{"version", "bypassed", "controllerChunk"}));
+    // A controller that refuses writes nothing and fails nothing.
+    Control().componentState.refuse = false;
+    Control().controllerState.refuse = true;
+    CRecordingStream withoutController;
+    EXPECT_TRUE(m_adapter->Serialize(withoutController));
+    EXPECT_EQ(withoutController.keys, (std::vector<std::string>{"version", "bypassed", "chunk"}));
 
     Control().logCount = 0;
     EXPECT_TRUE(m_adapter->DeSerialize(saved));
