@@ -47,12 +47,12 @@ bool WriteExactly(IBStream& stream, const void* buffer, int64_t size)
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (size > 0)
     {
-        const int32 piece = static_cast<int32>(std::min<int64_t>(size, INT32_MAX));
+        const int32 slice = static_cast<int32>(std::min<int64_t>(size, INT32_MAX));
         int32 written = 0;
-        if (stream.write(const_cast<uint8_t*>(bytes), piece, &written) != kResultOk || written != piece)
+        if (stream.write(const_cast<uint8_t*>(bytes), slice, &written) != kResultOk || written != slice)
             return false;
-        bytes += piece;
-        size -= piece;
+        bytes += slice;
+        size -= slice;
     }
     return true;
 }

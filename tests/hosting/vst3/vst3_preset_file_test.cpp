@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 std::string ReadAll(IBStream* stream)
 {
     std::string bytes;
-    char piece[7];
+    char slice[7];
     int32 read = 0;
-    while (stream->read(piece, sizeof(piece), &read) == kResultOk && read > 0)
-        bytes.append(piece, static_cast<size_t>(read));
+    while (stream->read(slice, sizeof(slice), &read) == kResultOk && read > 0)
+        bytes.append(slice, static_cast<size_t>(read));
     return bytes;
 }
 
