@@ -313,7 +313,7 @@ TEST_F(ContainerElementTest, AShownWindowOpensItsContentAndIsPlacedWhereTheSkinS
                      "<PARAM_LINK from='w.h_position' to='x'/><PARAM_LINK from='w.v_position' to='y'/>"
                      "<PARAM_LINK from='w.content.background_color.r' to='r'/>"
                      "<WINDOW id='w' width='60' height='40' h_position='100' background_color='#ff0000'>"
-                     "<WIDGET id='inside' width='10' height='10'/></WINDOW>"))
+                     "<WIDGET id='inside' width='10' height='10' background_color='#0000ff'/></WINDOW>"))
         << ::testing::PrintToString(Messages());
     GUI::CGenericWindow* skinWindow = SkinWindow();
     ASSERT_NE(skinWindow, nullptr);
@@ -330,7 +330,8 @@ TEST_F(ContainerElementTest, AShownWindowOpensItsContentAndIsPlacedWhereTheSkinS
     EXPECT_TRUE(content->IsMouseSensitive());
     EXPECT_DOUBLE_EQ(Param("r")->GetValue(), 1.0);
     int first = 0;
-    auto* inside = FindWidget<GUI::LightWidgets::CGraphicsLightWidget>(content, first = 1);
+    first = 1;
+    auto* inside = FindWidget<GUI::LightWidgets::CGraphicsLightWidget>(content, first);
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->GetContainer(), content);
 
@@ -343,6 +344,18 @@ TEST_F(ContainerElementTest, AShownWindowOpensItsContentAndIsPlacedWhereTheSkinS
     EXPECT_EQ(skinWindow->GetPosition().y, reference.GetPosition().y);
     reference.Close();
 
+    // What the window shows: the red content with the blue widget laid out
+    // in its middle.
+    StandIn::Cocoa::RunUntilIdle();
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(host->GetNativeHandle());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(snapshot), 60);
+    EXPECT_EQ(cairo_image_surface_get_height(snapshot), 40);
+    EXPECT_EQ(StandIn::Cocoa::Testing::PixelAt(snapshot, 30, 20) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(StandIn::Cocoa::Testing::PixelAt(snapshot, 5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(StandIn::Cocoa::Testing::PixelAt(snapshot, 59, 39) & 0xFFFFFF, 0xFF0000u);
+    cairo_surface_destroy(snapshot);
+
     // The user moves it: both positions follow.
     StandIn::Cocoa::MoveWindowAsUser(skinWindow->GetNativeHandle(), NSPoint{300, 200});
     EXPECT_EQ(Param("x")->GetValue(), 300);
@@ -352,6 +365,30 @@ TEST_F(ContainerElementTest, AShownWindowOpensItsContentAndIsPlacedWhereTheSkinS
     EXPECT_FALSE(Controller()->IsVisible());
     EXPECT_NE(skinWindow->GetNativeHandle(), nullptr);
     EXPECT_EQ(Param("x")->GetValue(), 300);
+}
+
+TEST_F(ContainerElementTest, ClosingAndReopeningTheSkinRebuildsTheWindowAndItsContent)
+{
+    OpenWindow(200, 200);
+    ASSERT_TRUE(Load("<WINDOW id='w' width='60' height='40' h_position='100'><WIDGET width='10' height='10' "
+                     "background_color='#0000ff'/></WINDOW>"))
+        << ::testing::PrintToString(Messages());
+    GUI::CGenericWindow* skinWindow = SkinWindow();
+    ASSERT_NE(skinWindow, nullptr);
+    ASSERT_NE(skinWindow->GetNativeHandle(), nullptr);
+    GUI::IWidget* host = skinWindow->GetContent();
+    ASSERT_NE(host, nullptr);
+    // The skin's view goes: the skin closes, and so does its window.
+    widget->Destroy();
+    EXPECT_EQ(skinWindow->GetNativeHandle(), nullptr);
+    EXPECT_FALSE(Controller()->IsReady());
+    // Back in a view, the skin opens again, and the window with its content.
+    ASSERT_TRUE(widget->CreateInNativeView(ContentView(window)));
+    ASSERT_NE(skinWindow->GetNativeHandle(), nullptr);
+    EXPECT_TRUE(skinWindow->IsShown());
+    EXPECT_EQ(skinWindow->GetContent(), host);
+    EXPECT_NE(host->GetNativeHandle(), nullptr);
+    EXPECT_EQ(skinWindow->GetPosition().x, 100);
 }
 
 TEST_F(ContainerElementTest, AHiddenWindowIsNotCreatedUntilShown)
