@@ -232,6 +232,48 @@ TEST(ImageGroupBoxTest, HitsWhereAPieceHasPixelsOfItsOwn)
         EXPECT_EQ(box.HitTest(c.point), c.hit) << c.point.x << ", " << c.point.y;
 }
 
+// What a paint over the whole surface still reaches after the box removed
+// what it covers from the clip: 1 painted, 0 kept clear.
+std::vector<int> PaintedAfterExclusion(CImageGroupBoxGraphics& box, const Core::C2DRectangle& area)
+{
+    STarget target(24, 20);
+    box.ExcludeOpaqueArea(*target.surface, C2DPoint(2, 2), area);
+    target.surface->GetSource().SetRGB(1, 0, 0);
+    target.surface->Paint();
+    std::vector<int> painted;
+    for (uint32_t word : target.Pixels())
+        painted.push_back(word == 0xFFFF0000u ? 1 : 0);
+    return painted;
+}
+
+TEST(ImageGroupBoxTest, WhatItHidesBeneathItIsLeftOutOfTheClip)
+{
+    const auto at = [](const std::vector<int>& painted, int x, int y) { return painted[size_t(y * 24 + x)]; };
+    const Core::C2DRectangle everything(0, 0, 24, 20);
+    // Opaque: the whole box, cut to the area.
+    CImageGroupBoxGraphics opaque;
+    SetFrame(opaque, 4);
+    opaque.SetSize(C2DSize(20, 16));
+    std::vector<int> painted = PaintedAfterExclusion(opaque, everything);
+    EXPECT_EQ(at(painted, 1, 1), 1);
+    EXPECT_EQ(at(painted, 2, 2), 0);
+    EXPECT_EQ(at(painted, 21, 17), 0);
+    EXPECT_EQ(at(painted, 22, 18), 1);
+    painted = PaintedAfterExclusion(opaque, Core::C2DRectangle(0, 0, 10, 10));
+    EXPECT_EQ(at(painted, 9, 9), 0);
+    EXPECT_EQ(at(painted, 10, 10), 1);
+    // A missing centre: the pieces that cover their areas, and not the middle.
+    CImageGroupBoxGraphics framed;
+    SetFrame(framed, 4, CImageGroupBoxGraphics::kCenter);
+    framed.SetSize(C2DSize(20, 16));
+    painted = PaintedAfterExclusion(framed, everything);
+    EXPECT_EQ(at(painted, 3, 3), 0);
+    EXPECT_EQ(at(painted, 12, 3), 0);
+    EXPECT_EQ(at(painted, 3, 10), 0);
+    EXPECT_EQ(at(painted, 12, 10), 1);
+    EXPECT_EQ(at(painted, 21, 17), 0);
+}
+
 TEST(ImageGroupBoxTest, RedrawsTheWholeBoxForANewImageOrMode)
 {
     CImageGroupBoxGraphics box;
