@@ -1,4 +1,5 @@
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "skin/ui/window_controller.h"
 
 #include "actions/gui/custom_widget_factory.h"
 #include "core/containers/named_attribute_functions.h"

@@ -39,6 +39,12 @@ class IResourcesManager;
 class IWidget;
 } // namespace Orrin::GUI
 
+namespace Orrin::GUI {
+class CGenericWindow;
+class CWindow;
+class IWindow;
+} // namespace Orrin::GUI
+
 namespace Orrin::GUI::Widgets {
 class CTextEditBoxBase;
 } // namespace Orrin::GUI::Widgets
@@ -77,7 +83,9 @@ class ILayoutOptions;
 namespace Orrin::AppEngine {
 
 class CPopupMenuWidget;
+class CColorComponent;
 class CSkinParser;
+class CWindowController;
 class ICustomWidgetFactory;
 class ISkinUI;
 class ISkinWidget;
@@ -178,6 +186,8 @@ public:
     bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
+    // Any colour, through the getter and setter `color` holds.
+    bool ExposeColorComponents(const CColorComponent& color, const char* base, const CAttributes& attributes);
     // The display scale of the window the element will show in.
     double GetContainerBackingScaleFactor() const;
     // The element's scaling times the zoom in force.
@@ -352,6 +362,35 @@ public:
     // message, outside any.
     CMenuItemConnect* AddMenuItem(const CAttributes& attributes, bool separator);
 
+    // The containers: a plain widget (a colour or nothing) and a nine-piece
+    // image frame, whose content goes inside them.
+    bool StartWidget(const CAttributes& attributes);
+    bool StartImageGroupBox(const CAttributes& attributes);
+    // WINDOW: a window of its own whose content is a WIDGET, built now and
+    // opened when the window is first shown.
+    bool StartWindow(const CAttributes& attributes);
+    bool EndWindow();
+    // The style flags of the native window; true.
+    bool ApplyWindowStyleAttributes(GUI::CGenericWindow& window, const CAttributes& attributes);
+    // The window's attributes and objects, its place in the skin and its
+    // deferred opening, and the container level of its content; true.
+    bool StartWindowLevel(GUI::CWindow& window, const CAttributes& attributes);
+    // The content element's attributes from the window's; the buffering
+    // defaults are a WINDOW's, not a sub-skin window's.
+    static void MakeWindowContentAttributes(Containers::CNamedAttributes& content, const CAttributes& window,
+                                            bool bufferingDefaults);
+    // The window's controller, state and published objects; pushes the
+    // controller's open list. False when an object was refused.
+    bool ApplyWindowAttributes(GUI::IWindow& window, const CAttributes& attributes);
+    // The controller made by the last ApplyWindowAttributes (for tests).
+    CWindowController* GetLastWindowController() const { return m_lastWindowController; }
+
+    // IMAGE, LOAD_FONT and svg.
+    bool StartImage(const CAttributes& attributes);
+    bool StartLoadFont(const CAttributes& attributes);
+    bool StartSvg(const CAttributes& attributes);
+    bool EndSvg();
+
     // End handlers that many elements share.
     bool EndWidgetElement();
     bool EndGroupCell();
@@ -484,6 +523,10 @@ private:
     int m_refusedPopupMenus = 0;
     std::vector<ISkinWidgetOpenList*> m_openLists;
     GUI::OpenGL::I3DObject* m_current3DObject = nullptr;
+    CWindowController* m_lastWindowController = nullptr;
+    // Windows and controllers of a handler that builds for no skin.
+    std::vector<std::unique_ptr<Core::ICommand>> m_unownedWindows;
+    std::vector<std::unique_ptr<CWindowController>> m_unownedControllers;
 };
 
 } // namespace Orrin::AppEngine
