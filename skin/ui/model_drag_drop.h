@@ -36,6 +36,9 @@ class ISkinModel;
 class CModelDragSourceCapture : public GUI::CDragDropSourceBase, public Core::CCapture, public Core::IDisconnect
 {
 public:
+    // Copy and move unless the element says otherwise.
+    CModelDragSourceCapture() { SetAllowedOperations(GUI::kDragDropCopy | GUI::kDragDropMove); }
+
     int32_t OnDragStart(const Core::C2DPoint& point, const GUI::IMouseEvent& event) override;
     void OnDragEnd(int32_t operation) override;
 
