@@ -501,5 +501,45 @@ TEST_F(DragDropTest, IdentifiersThatCannotTakePartAreReportedAndTheOthersStillWo
     }
 }
 
+// The skin goes while a drag is under way: the platform's later calls reach
+// nothing of it (the sanitizer sees any use of what was freed).
+TEST_F(DragDropTest, UnloadingTheSkinDuringADragLeavesNothingBehind)
+{
+    OpenWindow(200, 200);
+    ASSERT_TRUE(LoadSkin("id='s' drag_source_ids='gain' drag_applicative_types='system::text'", kModel)) << Joined();
+    StartDrag();
+    ASSERT_TRUE(StandIn::Cocoa::IsDragging());
+    widget->UnloadSkin();
+    StandIn::Cocoa::MoveDrag(window, NSMakePoint(20, 20));
+    EXPECT_EQ(StandIn::Cocoa::DropDrag(), NSDragOperationNone);
+    StandIn::Cocoa::ReleaseMouse(window, NSMakePoint(20, 20));
+
+    ASSERT_TRUE(LoadSkin("", kModel)) << Joined();
+    StandIn::Cocoa::BeginExternalDrag({{"public.utf8-plain-text", Bytes("0.5")}}, kCopyMove, window,
+                                      At(Knob(), 20, 20));
+    EXPECT_EQ(StandIn::Cocoa::GetDragAnswer(), NSDragOperationMove);
+    widget->UnloadSkin();
+    StandIn::Cocoa::MoveDrag(window, NSMakePoint(22, 22));
+    EXPECT_EQ(StandIn::Cocoa::DropDrag(), NSDragOperationNone);
+}
+
+// The drag image of a widget with a view of its own.
+TEST_F(DragDropTest, TheRecursiveGraphicsOfANativeWidgetIsTheWidget)
+{
+    OpenWindow(200, 200);
+    CRecursiveWidgetGraphics graphics(*widget);
+    widget->SetSize(Core::C2DSize(120, 80));
+    EXPECT_EQ(graphics.GetSize(), Core::C2DSize(120, 80));
+    CCounter sizes;
+    graphics.GetSizeChangedEventProvider().AddListener(&sizes);
+    graphics.SetSize(Core::C2DSize(100, 60));
+    EXPECT_EQ(widget->GetSize(), Core::C2DSize(100, 60));
+    EXPECT_EQ(sizes.count, 1);
+    graphics.GetSizeChangedEventProvider().RemoveListener(&sizes);
+    EXPECT_EQ(graphics.IsTransparent(), widget->IsTransparent());
+    // Alone, the widget's own opacity is multiplied in and the answer is no.
+    EXPECT_FALSE(graphics.SetOpacity(0.5));
+}
+
 } // namespace
 } // namespace Orrin::AppEngine
