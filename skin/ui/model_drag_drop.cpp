@@ -126,9 +126,24 @@ int32_t CModelDropTargetCapture::OnDrop(System::IClipboard& clipboard, const GUI
                                         int32_t allowed)
 {
     BeginCapture();
-    const int32_t operation = CDragDropTargetBase::OnDrop(clipboard, event, allowed);
+    // The drop takes the operation the drag was offered over the target: one
+    // the accepting receivers take, not merely one the source allows. A
+    // move that only a copy receiver takes would read as a move when
+    // "<id>.dropped" fires.
+    int32_t accepted = GUI::kDragDropNone;
+    for (const auto& [receiver, effects] : m_receivers)
+        if (receiver->CanLoadData(clipboard))
+            accepted |= effects;
+    const int32_t operation = CDragDropTargetBase::OnDrop(clipboard, event, allowed & accepted);
     EndCapture();
     return operation;
+}
+
+bool CModelDropTargetCapture::AddModelReceiver(GUI::IClipboardDataReceiver* receiver, int32_t effects)
+{
+    if (receiver != nullptr)
+        m_receivers.emplace_back(receiver, effects);
+    return AddReceiver(receiver, effects);
 }
 
 void CModelDropTargetCapture::Disconnect()
@@ -198,7 +213,13 @@ bool CDragSourcesConnect::Execute()
         auto* provider = new CObjectDataProvider(ItemAt(types, i), m_context.c_str());
         model->AddDisconnect(provider, 1);
         provider->SetObject(object);
-        result = m_source->AddDataProvider(provider) && result;
+        // Each data type travels once: a second object of the same type would
+        // silently not be carried.
+        if (!m_source->AddDataProvider(provider)) {
+            LogError(*m_handler, std::string(identifier) +
+                                     ": cannot use as drag source, its data type is already carried by another object.");
+            result = false;
+        }
         if (m_resetOnMove) {
             auto* cleanup = new CCleanupCb(object, model);
             model->AddOwnedObject(new CoreUtilities::TDestroyAdapter<Core::ICommand>(cleanup));
@@ -257,7 +278,7 @@ bool CDropTargetsConnect::Execute()
             model->AddDisconnect(receiver, 1);
             receiver->SetObject(object);
             receiver->SetAliveParam(alive);
-            result = m_target->AddReceiver(receiver, GUI::kDragDropCopy | GUI::kDragDropMove) && result;
+            result = m_target->AddModelReceiver(receiver, GUI::kDragDropCopy | GUI::kDragDropMove) && result;
         }
 
         const char* fileType = ItemAt(fileTypes, i);
@@ -278,7 +299,7 @@ bool CDropTargetsConnect::Execute()
             receiver->SetFileNameString(findString(ItemAt(nameIds, i)));
             receiver->SetFilePathString(findString(ItemAt(pathIds, i)));
             receiver->SetRootPaths(ItemAt(roots, i));
-            result = m_target->AddReceiver(receiver, GUI::kDragDropCopy) && result;
+            result = m_target->AddModelReceiver(receiver, GUI::kDragDropCopy) && result;
         }
     }
     const bool added = m_widget->AddDropTarget(m_target);

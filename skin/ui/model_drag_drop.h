@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/gui/object_file_loader.h"
@@ -62,6 +63,9 @@ public:
     void OnDragLeave() override;
     int32_t OnDrop(System::IClipboard& clipboard, const GUI::IMouseEvent& event, int32_t allowed) override;
 
+    // AddReceiver, remembering the receiver for the choice at the drop.
+    bool AddModelReceiver(GUI::IClipboardDataReceiver* receiver, int32_t effects);
+
     void SetWidget(GUI::IWidgetBase* widget) { m_widget = widget; }
     void Disconnect() override;
 
@@ -70,6 +74,7 @@ public:
 
 private:
     GUI::IWidgetBase* m_widget = nullptr;
+    std::vector<std::pair<GUI::IClipboardDataReceiver*, int32_t>> m_receivers;
 };
 
 // The ";" lists of an attribute, read in parallel: empty items keep their

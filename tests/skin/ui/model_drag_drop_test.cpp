@@ -321,12 +321,24 @@ TEST_F(FileDropTest, AFileUnderARootIsLoadedAndReportedRelativeToIt)
     Export("gain", Root() + "/sub/x.wav");
     Param("gain")->SetValue(0.1);
 
+    // What the skin reads when "t.dropped" fires: the copy it will get.
+    struct COperationAtDrop : Core::INotify
+    {
+        void Notify() override { operations.push_back(operation->GetValue()); }
+        DataModel::IConstCaptureParam* operation = nullptr;
+        std::vector<double> operations;
+    } atDrop;
+    atDrop.operation = ConstParam("t.drop_operation");
+    Object<Core::IEventProvider>("t.dropped")->AddListener(&atDrop);
+
     DragFile(Root() + "/sub/x.wav");
     EXPECT_EQ(Value("t.dropping"), 1.0);
     EXPECT_EQ(dropping.count, 1);
     EXPECT_EQ(Value("t.drop_operation"), 1.0);
     EXPECT_EQ(StandIn::Cocoa::DropDrag(), NSDragOperationCopy);
     EXPECT_EQ(dropped.count, 1);
+    EXPECT_EQ(atDrop.operations, std::vector<double>{1.0});
+    Object<Core::IEventProvider>("t.dropped")->RemoveListener(&atDrop);
     EXPECT_DOUBLE_EQ(Value("gain"), 0.8);
     EXPECT_EQ(Text("path"), "sub/x.wav");
     EXPECT_EQ(Text("name"), "x");
@@ -432,7 +444,7 @@ TEST_F(FileDropTest, ADisabledTargetTakesNoDrop)
 TEST_F(DragDropTest, IdentifiersThatCannotTakePartAreReportedAndTheOthersStillWork)
 {
     const std::string model = "<PARAM id='gain' min='0' max='1' default='0.5'/><STRING id='path'/>"
-                              "<REQUIRED_OBJECTS object_ids='w.mouse_double_clicked'/>"
+                              "<PARAM id='other'/><REQUIRED_OBJECTS object_ids='w.mouse_double_clicked'/>"
                               "<INVISIBLE_PARAM_KNOB id='w' param_id='gain' width='20' height='20'/>";
     const struct
     {
@@ -447,6 +459,8 @@ TEST_F(DragDropTest, IdentifiersThatCannotTakePartAreReportedAndTheOthersStillWo
         {"drag_source_ids='w.mouse_double_clicked;gain' drag_applicative_types=';'",
          "w.mouse_double_clicked: cannot use as drag source, object is not serializable.", true, false},
         {"drag_source_ids='missing;gain'", "missing: Unknown identifier (object does not exist).", true, false},
+        {"drag_source_ids='gain;other'",
+         "other: cannot use as drag source, its data type is already carried by another object.", true, false},
         {"drop_target_ids='w.mouse_double_clicked;path' drop_applicative_types=';system::filepath'",
          "w.mouse_double_clicked: cannot use as drop target, object is not deserializable.", false, true},
         {"drop_target_ids='path' drop_applicative_types='system::filepath' dropped_file_name_string_ids='gain'",
