@@ -7,7 +7,13 @@
 #include "gui/light_widget_coordinates.h"
 #include "platform/cocoa/driver.h"
 #include "skin/ui/widget_event_wrappers.h"
+#include "core/containers/named_attributes.h"
+#include "core/files/mem_message_log.h"
+#include "datamodel/objects/capture_param.h"
+#include "skin/skin_parser.h"
+#include "skin/ui/skin_ui_elements_handler.h"
 #include "tests/gui/light_widget_test_support.h"
+#include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/skin/ui/open_skin_test_support.h"
 #include "widgets/gui_invisible_param_knob.h"
 
@@ -383,6 +389,77 @@ TEST(KeysFilterTest, NamesAreWholeItemsOfTheFilterText)
         CWidgetKeyEventsWrapper::CKeysFilter filter(c.filter);
         EXPECT_EQ(filter.Accept(CKey(c.key, c.character)), c.accepted) << c.filter << " " << int(c.key);
     }
+}
+
+// A name the model already has is refused: the widget's later objects are
+// not published and the element fails, the widget staying where it is.
+class RefusedObjectTest : public StandIn::Cocoa::Testing::AppKitTest
+{
+protected:
+    void TearDown() override
+    {
+        handler.Reset();
+        data.Clear();
+        AppKitTest::TearDown();
+    }
+    bool Add(GUI::ILightWidget& widget, std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        Containers::CNamedAttributes attributes;
+        for (const auto& [name, value] : values)
+            attributes.SetValue(name, value);
+        CElementContext context;
+        context.containerLevel.nativeParent = &nativeParent;
+        context.containerLevel.lightParent = &lightParent;
+        handler.RestoreContext(context);
+        const bool added = handler.AddWidget(widget, attributes, true, false, true, true, true);
+        handler.PopContainer();
+        return added;
+    }
+    void Require(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            data.GetSkinModel().GetRequiredObjects()->AddPattern(name);
+    }
+    void Take(const char* name)
+    {
+        ISkinModel::TPlain<double, ISkinModel::ParamInfo>* taken = new DataModel::Objects::CCaptureParam;
+        ASSERT_TRUE(data.GetSkinModel().AddParam(name, taken, nullptr, 1));
+    }
+    bool Has(const char* name) { return data.GetSkinModel().GetAllObjects()->Find(name) != nullptr; }
+
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+    GUI::Testing::CPlainWidget nativeParent;
+    GUI::Testing::CTestLightWidget lightParent{Core::C2DSize(300, 200)};
+};
+
+TEST_F(RefusedObjectTest, AnInputObjectRefusedStopsTheObjectsAfterIt)
+{
+    Require({"w.mouse_over", "w.mouse_down", "w.mouse_wheel_up", "w.mouse_wheel_down", "w.key_pressed", "w.focus"});
+    Take("w.mouse_wheel_up");
+    auto* widget = new GUI::Testing::CTestLightWidget;
+    EXPECT_FALSE(Add(*widget, {{"id", "w"}, {"handled_keys", "all"}}));
+    EXPECT_EQ(widget->GetContainer(), &lightParent);
+    EXPECT_TRUE(Has("w.mouse_over"));
+    EXPECT_TRUE(Has("w.mouse_down"));
+    EXPECT_FALSE(Has("w.mouse_wheel_down"));
+    EXPECT_FALSE(Has("w.key_pressed"));
+    EXPECT_FALSE(Has("w.focus"));
+}
+
+TEST_F(RefusedObjectTest, ADragObjectRefusedStopsEveryStateObjectOfTheWidget)
+{
+    Require({"w.dragging", "w.drag_operation", "w.dropping", "w.mouse_over", "w.mouse_down"});
+    Take("w.dragging");
+    auto* widget = new GUI::Testing::CTestLightWidget;
+    EXPECT_FALSE(Add(*widget, {{"id", "w"}, {"drag_source_ids", "x"}, {"drop_target_ids", "x"}}));
+    EXPECT_FALSE(Has("w.drag_operation"));
+    // The drop target's objects are made all the same, the state objects not.
+    EXPECT_TRUE(Has("w.dropping"));
+    EXPECT_FALSE(Has("w.mouse_over"));
+    EXPECT_FALSE(Has("w.mouse_down"));
 }
 
 } // namespace
