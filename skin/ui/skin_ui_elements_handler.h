@@ -478,12 +478,20 @@ private:
     // "<id>.mouse_over", "<id>.focus" and "<id>.opacity", in that order,
     // stopping at the first refusal.
     bool PublishWidgetStateObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
-    // What makes a widget a drag source or a drop target of model objects,
-    // and its input event objects: none are made yet, so each answers true.
+    // Make the widget a drag source or a drop target of model objects (the
+    // objects are connected when the model links) and publish their state;
+    // false at the first refused object.
     bool ApplyDragSourceAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes,
                                    Graphics::I2DGraphics* dragImage);
     bool ApplyDropTargetAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    template <typename Target>
+    bool PublishDragDropState(const CAttributes& attributes, const char* property, Target* target,
+                              double (Target::*getter)() const, Core::IEventProvider& event, unsigned type,
+                              double max);
+    // The mouse, wheel, double-click and key objects of "<id>", each kind
+    // of source made only when the skin refers to one of its objects.
     bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    // The widget drawn with its native children, owned by the skin model.
     Graphics::I2DGraphics* CreateNativeDragImage(GUI::CWidget& widget, const CAttributes& attributes);
 
     Core::IMessageLog* m_log;
