@@ -110,7 +110,7 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         const int second = CachedDouble(cache, a2);
         const int first = CachedDouble(cache, a1, second);
         const int result = cache.Allocate(first, second);
-        Xmm(result).MovFrom(Xmm(first));
+        CopyXmm(result, first);
         emitter.OpRegReg(0xF2, false, 0x0F, registerForm, static_cast<uint8_t>(Xmm0Number + result),
                          static_cast<uint8_t>(Xmm0Number + second));
         Variable(a0, width).StoreReg(Xmm(result));
@@ -535,11 +535,18 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
             return false;
         XmmCache cache = xmmBefore;
         cache.Written(t, 64);
-        const int read = cache.Allocate();
-        Xmm(read).Load(At(Rbx, 0, 64));
+        // A global read stays in the cache (perhaps from an earlier read).
+        int read = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
+        if (read < 0) {
+            read = cache.Allocate();
+            Xmm(read).Load(At(Rbx, 0, 64));
+            if (rbxGlobalBefore >= 0)
+                cache.Add(rbxGlobalBefore, read);
+        }
+        cache.Use(read);
         const int otherReg = other == t ? read : CachedDouble(cache, other, read);
         const int result = cache.Allocate(read, otherReg);
-        Xmm(result).MovFrom(Xmm(x == t ? read : otherReg));
+        CopyXmm(result, x == t ? read : otherReg);
         const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : 0x59;
         emitter.OpRegReg(0xF2, false, 0x0F, form, static_cast<uint8_t>(Xmm0Number + result),
                          static_cast<uint8_t>(Xmm0Number + (y == t ? read : otherReg)));
@@ -548,6 +555,7 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         SetXmm(cache);
         rbxElementContents = rbxElementBefore;
         rbxVariableContents = rbxVariableBefore;
+        rbxGlobalContents = rbxGlobalBefore;
         pOp = Following(second);
         return true;
     }
@@ -596,7 +604,7 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         const int source = CachedDouble(cache, s);
         const int result = cache.Allocate(source);
         Reg value = Xmm(result);
-        value.MovFrom(Xmm(source));
+        CopyXmm(result, source);
         switch (next) {
         case asBC_ADDd: value.AddMem(constant); break;
         case asBC_SUBd: value.SubMem(constant); break;

@@ -216,9 +216,15 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_RDR8: {
         // Through the xmm cache, which then holds the variable (a double,
         // likely).
+        // A global's value may be in a register already, and stays there.
         XmmCache cache = xmmBefore;
-        const int reg = cache.Allocate();
-        Xmm(reg).Load(At(Rbx, 0, 64));
+        int reg = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
+        if (reg < 0) {
+            reg = cache.Allocate();
+            Xmm(reg).Load(At(Rbx, 0, 64));
+            if (rbxGlobalBefore >= 0)
+                cache.Add(rbxGlobalBefore, reg);
+        }
         Variable(a0, 64).StoreReg(Xmm(reg));
         cache.Written(a0, 64);
         cache.Add(a0, reg);
