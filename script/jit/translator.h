@@ -405,6 +405,7 @@ private:
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);
     bool TryObjectPatterns(bool allowThree);
+    bool TryTemporaryHandleCopy();
     void TranslateHandleCopy(AngelScript::asBYTE opcode);
     void TranslateFree();
     void TranslateAlloc();
