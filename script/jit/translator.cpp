@@ -186,6 +186,11 @@ void Translator::TranslateNext()
     EnsureSpace(InstructionSpace);
     // A switch's table jumps to its entries with the registers unknown.
     const bool switchEntry = switchTable.filled < switchTable.count;
+    storesDeferred = fallsThrough && !target && !switchEntry && DefersStores(pOp, xmmContents, rbxElementContents);
+    if (fallsThrough && !storesDeferred && xmmContents.AnyDirty()) {
+        StoreDirty(xmmContents, [](int) { return true; });
+        EnsureSpace(InstructionSpace);
+    }
     XmmCache entryCache;
     if (target && !switchEntry) {
         entryCache = TargetCache(index, fallsThrough);
@@ -436,6 +441,7 @@ void Translator::XmmCache::Add(int n, int reg)
     if (Holds(n) || count == Capacity)
         return;
     variables[count] = n;
+    dirty[count] = false;
     registers[count++] = static_cast<uint8_t>(reg);
 }
 
@@ -445,6 +451,7 @@ void Translator::XmmCache::Forget(int key)
     for (int i = 0; i < count; ++i) {
         if (variables[i] != key) {
             variables[kept] = variables[i];
+            dirty[kept] = dirty[i];
             registers[kept++] = registers[i];
         }
     }
@@ -460,13 +467,14 @@ void Translator::XmmCache::Written(int n, int width)
         const int m = variables[i];
         if (m < low || m - 1 > n) {
             variables[kept] = m;
+            dirty[kept] = dirty[i];
             registers[kept++] = registers[i];
         }
     }
     count = kept;
 }
 
-int Translator::XmmCache::Allocate(int keepA, int keepB)
+int Translator::XmmCache::Choose(int keepA, int keepB) const
 {
     bool taken[Registers] = {};
     for (int i = 0; i < count; ++i)
@@ -475,17 +483,22 @@ int Translator::XmmCache::Allocate(int keepA, int keepB)
     for (int r = 0; r < Registers; ++r) {
         if (r == keepA || r == keepB)
             continue;
-        if (!taken[r]) {
-            chosen = r;
-            break;
-        }
+        if (!taken[r])
+            return r;
         if (chosen < 0 || lastUse[r] < lastUse[chosen])
             chosen = r;
     }
+    return chosen;
+}
+
+int Translator::XmmCache::Allocate(int keepA, int keepB)
+{
+    const int chosen = Choose(keepA, keepB);
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         if (registers[i] != chosen) {
             variables[kept] = variables[i];
+            dirty[kept] = dirty[i];
             registers[kept++] = registers[i];
         }
     }
@@ -494,11 +507,95 @@ int Translator::XmmCache::Allocate(int keepA, int keepB)
     return chosen;
 }
 
+bool Translator::XmmCache::AnyDirty() const
+{
+    for (int i = 0; i < count; ++i) {
+        if (dirty[i])
+            return true;
+    }
+    return false;
+}
+
+int Translator::AllocateXmm(XmmCache& cache, int keepA, int keepB)
+{
+    const int chosen = cache.Choose(keepA, keepB);
+    StoreDirty(cache, [&](int i) { return cache.registers[i] == chosen; });
+    return cache.Allocate(keepA, keepB);
+}
+
+void Translator::StoreOverlapping(XmmCache& cache, int n, bool self)
+{
+    StoreDirty(cache, [&](int i) {
+        const int m = cache.variables[i];
+        return m < XmmCache::FirstGlobal && m >= n - 1 && m - 1 <= n && (self || m != n);
+    });
+}
+
+void Translator::WriteDouble(XmmCache& cache, int n, int reg)
+{
+    // A dirty variable over part of v(n) keeps its other half only in
+    // memory once v(n) is there.
+    StoreOverlapping(cache, n, false);
+    cache.Written(n, 64);
+    cache.Add(n, reg);
+    if (storesDeferred) {
+        for (int i = 0; i < cache.count; ++i) {
+            if (cache.variables[i] == n) {
+                cache.dirty[i] = true;
+                return;
+            }
+        }
+    }
+    // Not deferred, or no room to remember it.
+    Variable(n, 64).StoreReg(Xmm(reg));
+}
+
+bool Translator::DefersStores(const asDWORD* instruction, const XmmCache& cache, bool rbxElement) const
+{
+    switch (Opcode(instruction)) {
+    case asBC_ADDd:
+    case asBC_SUBd:
+    case asBC_MULd:
+    case asBC_SetV8:
+    case asBC_CpyVtoV8:
+    case asBC_LDG:
+    case asBC_JitEntry:
+        return true;
+    case asBC_RDR8:
+    case asBC_WRTV8:
+        // Through an element's or a global's address: never the frame.
+        return rbxElement;
+    case asBC_PshV4: {
+        // The inline index pattern, whose failure stores what is dirty, as
+        // long as neither of its variables is.
+        if (pendingStackBytes != 0)
+            return false;
+        const asDWORD* second = PatternFollower(instruction);
+        const asDWORD* third = second != nullptr ? PatternFollower(second) : nullptr;
+        if (third == nullptr || Opcode(second) != asBC_PshVPtr || Opcode(third) != asBC_Thiscall1 ||
+            InlineArrayElementSize(engine->scriptFunctions[IntArgument(third)]) == 0)
+            return false;
+        const int index = ShortArgument(instruction, 0);
+        const int array = ShortArgument(second, 0);
+        for (int i = 0; i < cache.count; ++i) {
+            const int m = cache.variables[i];
+            if (cache.dirty[i] && m < XmmCache::FirstGlobal &&
+                ((m >= index && m - 1 <= index) || (m >= array - 1 && m - 1 <= array)))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 int Translator::CachedDouble(XmmCache& cache, int n, int keep)
 {
     int reg = cache.RegisterOf(n);
     if (reg < 0) {
-        reg = cache.Allocate(keep);
+        StoreOverlapping(cache, n, true);
+        reg = AllocateXmm(cache, keep);
         Xmm(reg).Load(CacheSlot(n));
         cache.Add(n, reg);
     }
@@ -904,6 +1001,7 @@ void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
 void Translator::FinishFunction()
 {
     if (!unreachable) {
+        StoreDirty(xmmContents, [](int) { return true; });
         EnsureSpace(ExitSpace);
         ExitToVmAt(JumpType::Jump, end);
         unreachable = true;

@@ -143,6 +143,8 @@ public:
         int count = 0;
         int32_t variables[Capacity] = {};
         uint8_t registers[Capacity] = {};
+        // The entry's value is not in memory yet (see storesDeferred).
+        bool dirty[Capacity] = {};
         // When each register last got or gave a value: the one to reuse
         // when none is free.
         uint32_t lastUse[Registers] = {};
@@ -163,7 +165,45 @@ public:
         // ago other than `keepA` and `keepB`, whose variables it then no
         // longer holds.
         int Allocate(int keepA = -1, int keepB = -1);
+        int Choose(int keepA, int keepB) const;
+        bool AnyDirty() const;
     };
+    // Stores of doubles deferred: while the instructions translated are ones
+    // that cannot leave the compiled code, read the frame other than through
+    // the cache, or jump (DefersStores), a double written stays only in its
+    // register, marked dirty, and a later write of the same variable makes
+    // the store unnecessary. Dirty values are stored before any other
+    // instruction, at every jump target, before their register is reused or
+    // part of their slot is read or written, and on the way out of an
+    // inline array access that fails: whenever the VM could look, the frame
+    // is the one it would have.
+    bool storesDeferred = false;
+    bool DefersStores(const AngelScript::asDWORD* instruction, const XmmCache& cache, bool rbxElement) const;
+    // Stores the dirty entries of `cache` for which `which(i)` holds.
+    template <typename F>
+    void StoreDirty(XmmCache& cache, F which)
+    {
+        int stores = 0;
+        for (int i = 0; i < cache.count; ++i)
+            stores += cache.dirty[i] && which(i) ? 1 : 0;
+        if (stores == 0)
+            return;
+        EnsureSpace(16 + 10 * static_cast<uint32_t>(stores));
+        for (int i = 0; i < cache.count; ++i) {
+            if (cache.dirty[i] && which(i)) {
+                CacheSlot(cache.variables[i]).StoreReg(Xmm(cache.registers[i]));
+                cache.dirty[i] = false;
+            }
+        }
+    }
+    // Stores the dirty entries that share a word with qword v(n) (other than
+    // v(n) itself unless `self`).
+    void StoreOverlapping(XmmCache& cache, int n, bool self);
+    // A register for a new value (see XmmCache::Allocate); dirty values it
+    // held are stored first.
+    int AllocateXmm(XmmCache& cache, int keepA = -1, int keepB = -1);
+    // v(n) := xmm `reg`: stored now, or deferred while storesDeferred.
+    void WriteDouble(XmmCache& cache, int n, int reg);
     XmmCache xmmBefore;
     XmmCache xmmContents;
     // Set by an instruction that updated xmmContents itself.
@@ -315,7 +355,7 @@ public:
         std::function<void()> write;
     };
     std::vector<ColdPath> coldPaths;
-    static constexpr uint32_t ArrayColdSpace = 96;
+    static constexpr uint32_t ArrayColdSpace = 96 + 10 * XmmCache::Capacity;
 
     bool unreachable = true;
     int pendingStackBytes = 0;

@@ -107,8 +107,16 @@ bool Translator::TryArrayPatterns(bool allowThree)
     }
     addressesContents = addresses;
     addressesHandled = true;
+    // Doubles not stored yet are stored on the way to the VM.
+    std::vector<std::pair<int, int>> dirty;
+    for (int i = 0; i < xmmBefore.count; ++i) {
+        if (xmmBefore.dirty[i])
+            dirty.emplace_back(xmmBefore.variables[i], xmmBefore.registers[i]);
+    }
     if (!failures.empty())
-        coldPaths.push_back({std::move(failures), [this, index, array, third] {
+        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty] {
+                             for (const auto& [variable, reg] : dirty)
+                                 CacheSlot(variable).StoreReg(Xmm(reg));
                              Register(R13).SubImm(ArgumentBytes);
                              Reg eax = Register(Rax, 32);
                              eax.Load(Variable(index, 32));

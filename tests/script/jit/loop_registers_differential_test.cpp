@@ -237,6 +237,46 @@ TEST(LoopRegistersTest, AnExceptionOnAChosenPassLeavesWhatTheVmLeaves)
     }
 }
 
+// Doubles written just before an element access that fails, read again in
+// the catch: the frame has them, though the compiled code had not stored
+// them yet when the access failed.
+const char* const CaughtScript = R"(
+    double seenX = 0;
+    double seenY = 0;
+    double seenZ = 0;
+    void main() {
+        array<double> d(N);
+        array<double> source = {0.5, 1.5, 2.5};
+        double x = 1;
+        double y = 2;
+        double z = 3;
+        try {
+            for (int i = 0; i < 20; ++i) {
+                x = x * 1.5 + source[i % 3];
+                y = x - y * 0.25;
+                z = y;
+                d[i] = y + z;
+                z = x * y;
+                x = z - 1.0;
+            }
+        } catch {
+            seenX = x;
+            seenY = y;
+            seenZ = z;
+        }
+    })";
+
+TEST(LoopRegistersTest, AFailedElementAccessLeavesTheDoublesWrittenBeforeIt)
+{
+    for (int n : {0, 1, 7}) {
+        SCOPED_TRACE("N = " + std::to_string(n));
+        const std::string script = Replace(CaughtScript, "N", std::to_string(n));
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()", Options());
+        EXPECT_EQ(compiled.state, asEXECUTION_FINISHED);
+        EXPECT_NE(compiled.globals[0], "seenX = 0.000000 0x0");
+    }
+}
+
 // Handles taken in loops (element handles copied to variables, temporaries
 // around element accesses of global arrays, handles kept in globals) and
 // loops left by an exception: every object goes when its interpreted twin
