@@ -37,6 +37,7 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
       systemCalls(emitter, &pOp, systemCallOptions,
                   [this](JumpType condition, bool skipCurrent) { ExitToVm(condition, skipCurrent); })
 {
+    useAvx = (flags & asCJITCompiler::kNoAvx) == 0 && __builtin_cpu_supports("avx");
 }
 
 void Translator::Translate()
@@ -607,6 +608,30 @@ void Translator::CopyXmm(int to, int from)
 {
     if (to != from)
         emitter.OpRegReg(0, false, 0x0F, 0x28, static_cast<uint8_t>(Xmm0Number + to), static_cast<uint8_t>(Xmm0Number + from));
+}
+
+void Translator::ScalarDouble(uint8_t op, int to, int first, int second)
+{
+    if (!useAvx) {
+        CopyXmm(to, first);
+        emitter.OpRegReg(0xF2, false, 0x0F, op, static_cast<uint8_t>(Xmm0Number + to),
+                         static_cast<uint8_t>(Xmm0Number + second));
+        return;
+    }
+    // VEX.LIG.F2.0F op /r: reg := to, vvvv := first, r/m := second (the
+    // upper half comes from first, so nothing waits on to's last value).
+    const uint8_t r = to & 8 ? 0 : 0x80;
+    const uint8_t vvvv = static_cast<uint8_t>((~first & 0xF) << 3);
+    if (second < 8) {
+        emitter.Byte(0xC5);
+        emitter.Byte(static_cast<uint8_t>(r | vvvv | 0x03));
+    } else {
+        emitter.Byte(0xC4);
+        emitter.Byte(static_cast<uint8_t>(r | 0x40 | 0x01));
+        emitter.Byte(static_cast<uint8_t>(vvvv | 0x03));
+    }
+    emitter.Byte(op);
+    emitter.Byte(static_cast<uint8_t>(0xC0 | (to & 7) << 3 | (second & 7)));
 }
 
 int Translator::GlobalKey(const void* address)

@@ -218,6 +218,11 @@ public:
     // (movsd) would keep the upper half and so wait for the register's last
     // value, chaining each pass of a loop to the one before.
     void CopyXmm(int to, int from);
+    // xmm `to` := xmm `first` op xmm `second` for a scalar double operation
+    // (`op`: 0x58 add, 0x59 multiply, 0x5C subtract, 0x5E divide): one AVX
+    // instruction where the processor has them, else a copy and the SSE one.
+    void ScalarDouble(uint8_t op, int to, int first, int second);
+    bool useAvx = false;
     // The register that holds v(n) in `cache`, loaded there first if none
     // does (other than `keep`).
     int CachedDouble(XmmCache& cache, int n, int keep = -1);

@@ -110,9 +110,7 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         const int second = CachedDouble(cache, a2);
         const int first = CachedDouble(cache, a1, second);
         const int result = AllocateXmm(cache, first, second);
-        CopyXmm(result, first);
-        emitter.OpRegReg(0xF2, false, 0x0F, registerForm, static_cast<uint8_t>(Xmm0Number + result),
-                         static_cast<uint8_t>(Xmm0Number + second));
+        ScalarDouble(registerForm, result, first, second);
         WriteDouble(cache, a0, result);
         SetXmm(cache);
     };
@@ -545,10 +543,8 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         cache.Use(read);
         const int otherReg = other == t ? read : CachedDouble(cache, other, read);
         const int result = AllocateXmm(cache, read, otherReg);
-        CopyXmm(result, x == t ? read : otherReg);
         const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : 0x59;
-        emitter.OpRegReg(0xF2, false, 0x0F, form, static_cast<uint8_t>(Xmm0Number + result),
-                         static_cast<uint8_t>(Xmm0Number + (y == t ? read : otherReg)));
+        ScalarDouble(form, result, x == t ? read : otherReg, y == t ? read : otherReg);
         WriteDouble(cache, t, result);
         SetXmm(cache);
         rbxElementContents = rbxElementBefore;
