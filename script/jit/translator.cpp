@@ -96,7 +96,11 @@ MemRef Translator::Absolute(const void* address, int width)
 
 void Translator::EnsureSpace(uint32_t bytes)
 {
-    assembler::EnsureCodeSpace(codeSpace, bytes);
+    // Room too for the trampolines of the forward jumps the code opens
+    // (each reserves some in the page): without it, a page change after an
+    // instruction that opened several finds no room for them and the
+    // function stays interpreted.
+    assembler::EnsureCodeSpace(codeSpace, bytes + ForwardJumpHeadroom);
 }
 
 void Translator::MarkJumpTargets()

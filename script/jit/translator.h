@@ -57,6 +57,7 @@ public:
     // target that follows code the VM runs.
     static constexpr uint32_t InstructionSpace = 64;
     static constexpr uint32_t ExitSpace = 48;
+    static constexpr uint32_t ForwardJumpHeadroom = 128;
 
     // The function's code starts at `entry`, the first free byte of the
     // compiler's current page.

@@ -172,10 +172,17 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         stepAtRbx(64, opcode == asBC_INCd);
         return true;
     case asBC_IncVi:
-        Variable(a0, 32).Increment();
-        return true;
     case asBC_DecVi:
-        Variable(a0, 32).Decrement();
+        // Through eax, which then holds the value for the comparison that
+        // usually follows.
+        if (!RaxHolds(RaxVariable(a0)))
+            eax.Load(Variable(a0, 32));
+        if (opcode == asBC_IncVi)
+            eax.AddImm(1);
+        else
+            eax.SubImm(1);
+        Variable(a0, 32).StoreReg(eax);
+        raxContents = RaxVariable(a0);
         return true;
     case asBC_BNOT:
         Variable(a0, 32).Not();
