@@ -51,6 +51,9 @@ public:
         // Test only: every compilation fails at its end, after all its code,
         // pages, blocks and links exist, as an assembler error would.
         kFailForTest = 0x100,
+        // Double arithmetic in the two-operand SSE forms even where the
+        // processor has AVX's three-operand ones (tests run both).
+        kNoAvx = 0x200,
     };
 
     // A call site in generated code waiting for its callee's code: the two

@@ -37,6 +37,7 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
       systemCalls(emitter, &pOp, systemCallOptions,
                   [this](JumpType condition, bool skipCurrent) { ExitToVm(condition, skipCurrent); })
 {
+    useAvx = (flags & asCJITCompiler::kNoAvx) == 0 && __builtin_cpu_supports("avx");
 }
 
 void Translator::Translate()
@@ -95,7 +96,11 @@ MemRef Translator::Absolute(const void* address, int width)
 
 void Translator::EnsureSpace(uint32_t bytes)
 {
-    assembler::EnsureCodeSpace(codeSpace, bytes);
+    // Room too for the trampolines of the forward jumps the code opens
+    // (each reserves some in the page): without it, a page change after an
+    // instruction that opened several finds no room for them and the
+    // function stays interpreted.
+    assembler::EnsureCodeSpace(codeSpace, bytes + ForwardJumpHeadroom);
 }
 
 void Translator::MarkJumpTargets()
@@ -177,6 +182,8 @@ void Translator::TranslateNext()
         xmmContents = XmmCache{};
         rbxElementContents = false;
         rbxVariableContents = -1;
+        rbxGlobalContents = -1;
+        addressesContents = AddressCache{};
         pOp = Following(pOp);
         return;
     }
@@ -184,6 +191,11 @@ void Translator::TranslateNext()
     EnsureSpace(InstructionSpace);
     // A switch's table jumps to its entries with the registers unknown.
     const bool switchEntry = switchTable.filled < switchTable.count;
+    storesDeferred = fallsThrough && !target && !switchEntry && DefersStores(pOp, xmmContents, rbxElementContents);
+    if (fallsThrough && !storesDeferred && xmmContents.AnyDirty()) {
+        StoreDirty(xmmContents, [](int) { return true; });
+        EnsureSpace(InstructionSpace);
+    }
     XmmCache entryCache;
     if (target && !switchEntry) {
         entryCache = TargetCache(index, fallsThrough);
@@ -218,10 +230,19 @@ void Translator::TranslateNext()
     rbxElementContents = false;
     rbxVariableBefore = target ? -1 : rbxVariableContents;
     rbxVariableContents = -1;
+    rbxGlobalBefore = target ? -1 : rbxGlobalContents;
+    rbxGlobalContents = -1;
+    addressesBefore = target || switchEntry || !fallsThrough ? AddressCache{} : addressesContents;
+    addressesContents = AddressCache{};
+    addressesHandled = false;
+    const asDWORD* first = pOp;
 
     if (const asDWORD* next = PatternFollower(pOp)) {
-        if (TryPatterns(PatternFollower(next) != nullptr))
+        if (TryPatterns(PatternFollower(next) != nullptr)) {
+            if (!addressesHandled)
+                FinishAddressCache(first);
             return;
+        }
     }
     const asDWORD* instruction = pOp;
     TranslateInstruction(opcode);
@@ -249,6 +270,7 @@ void Translator::TranslateNext()
     case asBC_DECi64:
         rbxElementContents = rbxElementBefore;
         rbxVariableContents = rbxVariableBefore;
+        rbxGlobalContents = rbxGlobalBefore;
         break;
     case asBC_LDV:
         rbxVariableContents = ShortArgument(instruction, 0);
@@ -256,11 +278,157 @@ void Translator::TranslateNext()
     case asBC_LDG:
         // A global's address: outside the frame, as an element's is.
         rbxElementContents = true;
+        rbxGlobalContents = GlobalKey(reinterpret_cast<const void*>(PointerArgument(instruction)));
         break;
     default:
         break;
     }
     pOp += InstructionLength(opcode);
+    if (!addressesHandled)
+        FinishAddressCache(first);
+}
+
+int Translator::AddressCache::Find(int array, int index, int size) const
+{
+    for (int r = 0; r < Registers; ++r) {
+        const Entry& e = entries[r];
+        if (e.used && e.array == array && e.index == index && e.size == size)
+            return r;
+    }
+    return -1;
+}
+
+void Translator::AddressCache::Written(int n, int width)
+{
+    const int low = width > 32 ? n - 1 : n;
+    for (Entry& e : entries) {
+        // The handle spans words array and array - 1, the index one word.
+        if (e.used && ((e.array >= low && e.array - 1 <= n) || (e.index >= low && e.index <= n)))
+            e.used = false;
+    }
+}
+
+void Translator::FinishAddressCache(const asDWORD* first)
+{
+    AddressCache cache = addressesBefore;
+    // What rbx holds as the instructions run: an element's or a global's
+    // address, variable n's (>= 0), or something else (-1).
+    constexpr int Element = -2;
+    int rbx = rbxElementBefore ? Element : rbxVariableBefore;
+    for (const asDWORD* p = first; p < pOp && !cache.Empty(); p = Following(p)) {
+        const asBYTE op = Opcode(p);
+        const int rbxBefore = rbx;
+        rbx = -1;
+        int written = 0;
+        switch (op) {
+        case asBC_JitEntry:
+        case asBC_PshV4:
+        case asBC_PshVPtr:
+        case asBC_PshV8:
+        case asBC_PshC4:
+        case asBC_PshC8:
+        case asBC_PshGPtr:
+        case asBC_PshG4:
+        case asBC_PSF:
+        case asBC_PshNull:
+        case asBC_PopPtr:
+        case asBC_VAR:
+        case asBC_TYPEID:
+        case asBC_CpyVtoR4:
+        case asBC_CpyVtoR8:
+        case asBC_CpyVtoG4:
+        case asBC_CMPi:
+        case asBC_CMPu:
+        case asBC_CMPIi:
+        case asBC_CMPIu:
+        case asBC_JMP:
+        case asBC_JZ:
+        case asBC_JNZ:
+        case asBC_JS:
+        case asBC_JNS:
+        case asBC_JP:
+        case asBC_JNP:
+            break;
+        case asBC_PshRPtr:
+            rbx = rbxBefore;
+            break;
+        case asBC_LDG:
+            rbx = Element;
+            break;
+        case asBC_LDV:
+            rbx = ShortArgument(p, 0);
+            break;
+        case asBC_Thiscall1:
+            // Only the inline index operator, which leaves an element's
+            // address in rbx.
+            if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(p)]) == 0)
+                return;
+            rbx = Element;
+            break;
+        case asBC_SetV1:
+        case asBC_SetV2:
+        case asBC_SetV4:
+        case asBC_CpyVtoV4:
+        case asBC_CpyGtoV4:
+        case asBC_CpyRtoV4:
+        case asBC_IncVi:
+        case asBC_DecVi:
+        case asBC_ADDi:
+        case asBC_SUBi:
+        case asBC_MULi:
+        case asBC_ADDIi:
+        case asBC_SUBIi:
+        case asBC_MULIi:
+            written = 32;
+            break;
+        case asBC_RDR1:
+        case asBC_RDR2:
+        case asBC_RDR4:
+            rbx = rbxBefore;
+            written = 32;
+            break;
+        case asBC_RDR8:
+            rbx = rbxBefore;
+            written = 64;
+            break;
+        case asBC_SetV8:
+        case asBC_CpyVtoV8:
+        case asBC_ADDd:
+        case asBC_SUBd:
+        case asBC_MULd:
+        case asBC_DIVd:
+        case asBC_CpyRtoV8:
+        case asBC_ClrVPtr:
+            written = 64;
+            break;
+        case asBC_WRTV1:
+        case asBC_WRTV2:
+        case asBC_WRTV4:
+        case asBC_WRTV8:
+        case asBC_INCi8:
+        case asBC_INCi16:
+        case asBC_INCi:
+        case asBC_INCi64:
+        case asBC_DECi8:
+        case asBC_DECi16:
+        case asBC_DECi:
+        case asBC_DECi64: {
+            rbx = rbxBefore;
+            if (rbxBefore == Element)
+                break;
+            if (rbxBefore < 0)
+                return;
+            const bool wide = op == asBC_WRTV8 || op == asBC_INCi64 || op == asBC_DECi64;
+            cache.Written(rbxBefore, wide ? 64 : 32);
+            break;
+        }
+        default:
+            return;
+        }
+        if (written != 0)
+            cache.Written(ShortArgument(p, 0), written);
+    }
+    addressesContents = cache;
 }
 
 int Translator::XmmCache::RegisterOf(int n) const
@@ -277,8 +445,22 @@ void Translator::XmmCache::Add(int n, int reg)
     Use(reg);
     if (Holds(n) || count == Capacity)
         return;
-    variables[count] = static_cast<int16_t>(n);
+    variables[count] = n;
+    dirty[count] = false;
     registers[count++] = static_cast<uint8_t>(reg);
+}
+
+void Translator::XmmCache::Forget(int key)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (variables[i] != key) {
+            variables[kept] = variables[i];
+            dirty[kept] = dirty[i];
+            registers[kept++] = registers[i];
+        }
+    }
+    count = kept;
 }
 
 void Translator::XmmCache::Written(int n, int width)
@@ -289,14 +471,15 @@ void Translator::XmmCache::Written(int n, int width)
     for (int i = 0; i < count; ++i) {
         const int m = variables[i];
         if (m < low || m - 1 > n) {
-            variables[kept] = static_cast<int16_t>(m);
+            variables[kept] = m;
+            dirty[kept] = dirty[i];
             registers[kept++] = registers[i];
         }
     }
     count = kept;
 }
 
-int Translator::XmmCache::Allocate(int keepA, int keepB)
+int Translator::XmmCache::Choose(int keepA, int keepB) const
 {
     bool taken[Registers] = {};
     for (int i = 0; i < count; ++i)
@@ -305,17 +488,22 @@ int Translator::XmmCache::Allocate(int keepA, int keepB)
     for (int r = 0; r < Registers; ++r) {
         if (r == keepA || r == keepB)
             continue;
-        if (!taken[r]) {
-            chosen = r;
-            break;
-        }
+        if (!taken[r])
+            return r;
         if (chosen < 0 || lastUse[r] < lastUse[chosen])
             chosen = r;
     }
+    return chosen;
+}
+
+int Translator::XmmCache::Allocate(int keepA, int keepB)
+{
+    const int chosen = Choose(keepA, keepB);
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         if (registers[i] != chosen) {
             variables[kept] = variables[i];
+            dirty[kept] = dirty[i];
             registers[kept++] = registers[i];
         }
     }
@@ -324,16 +512,157 @@ int Translator::XmmCache::Allocate(int keepA, int keepB)
     return chosen;
 }
 
+bool Translator::XmmCache::AnyDirty() const
+{
+    for (int i = 0; i < count; ++i) {
+        if (dirty[i])
+            return true;
+    }
+    return false;
+}
+
+int Translator::AllocateXmm(XmmCache& cache, int keepA, int keepB)
+{
+    const int chosen = cache.Choose(keepA, keepB);
+    StoreDirty(cache, [&](int i) { return cache.registers[i] == chosen; });
+    return cache.Allocate(keepA, keepB);
+}
+
+void Translator::StoreOverlapping(XmmCache& cache, int n, bool self)
+{
+    StoreDirty(cache, [&](int i) {
+        const int m = cache.variables[i];
+        return m < XmmCache::FirstGlobal && m >= n - 1 && m - 1 <= n && (self || m != n);
+    });
+}
+
+void Translator::WriteDouble(XmmCache& cache, int n, int reg)
+{
+    // A dirty variable over part of v(n) keeps its other half only in
+    // memory once v(n) is there.
+    StoreOverlapping(cache, n, false);
+    cache.Written(n, 64);
+    cache.Add(n, reg);
+    if (storesDeferred) {
+        for (int i = 0; i < cache.count; ++i) {
+            if (cache.variables[i] == n) {
+                cache.dirty[i] = true;
+                return;
+            }
+        }
+    }
+    // Not deferred, or no room to remember it.
+    Variable(n, 64).StoreReg(Xmm(reg));
+}
+
+bool Translator::DefersStores(const asDWORD* instruction, const XmmCache& cache, bool rbxElement) const
+{
+    switch (Opcode(instruction)) {
+    case asBC_ADDd:
+    case asBC_SUBd:
+    case asBC_MULd:
+    case asBC_SetV8:
+    case asBC_CpyVtoV8:
+    case asBC_LDG:
+    case asBC_JitEntry:
+        return true;
+    case asBC_RDR8:
+    case asBC_WRTV8:
+        // Through an element's or a global's address: never the frame.
+        return rbxElement;
+    case asBC_PshV4: {
+        // The inline index pattern, whose failure stores what is dirty, as
+        // long as neither of its variables is.
+        if (pendingStackBytes != 0)
+            return false;
+        const asDWORD* second = PatternFollower(instruction);
+        const asDWORD* third = second != nullptr ? PatternFollower(second) : nullptr;
+        if (third == nullptr || Opcode(second) != asBC_PshVPtr || Opcode(third) != asBC_Thiscall1 ||
+            InlineArrayElementSize(engine->scriptFunctions[IntArgument(third)]) == 0)
+            return false;
+        const int index = ShortArgument(instruction, 0);
+        const int array = ShortArgument(second, 0);
+        for (int i = 0; i < cache.count; ++i) {
+            const int m = cache.variables[i];
+            if (cache.dirty[i] && m < XmmCache::FirstGlobal &&
+                ((m >= index && m - 1 <= index) || (m >= array - 1 && m - 1 <= array)))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 int Translator::CachedDouble(XmmCache& cache, int n, int keep)
 {
     int reg = cache.RegisterOf(n);
     if (reg < 0) {
-        reg = cache.Allocate(keep);
-        Xmm(reg).Load(Variable(n, 64));
+        StoreOverlapping(cache, n, true);
+        reg = AllocateXmm(cache, keep);
+        Xmm(reg).Load(CacheSlot(n));
         cache.Add(n, reg);
     }
     cache.Use(reg);
     return reg;
+}
+
+void Translator::CopyXmm(int to, int from)
+{
+    if (to != from)
+        emitter.OpRegReg(0, false, 0x0F, 0x28, static_cast<uint8_t>(Xmm0Number + to), static_cast<uint8_t>(Xmm0Number + from));
+}
+
+void Translator::ScalarDouble(uint8_t op, int to, int first, int second)
+{
+    if (!useAvx) {
+        CopyXmm(to, first);
+        emitter.OpRegReg(0xF2, false, 0x0F, op, static_cast<uint8_t>(Xmm0Number + to),
+                         static_cast<uint8_t>(Xmm0Number + second));
+        return;
+    }
+    // VEX.LIG.F2.0F op /r: reg := to, vvvv := first, r/m := second (the
+    // upper half comes from first, so nothing waits on to's last value).
+    const uint8_t r = to & 8 ? 0 : 0x80;
+    const uint8_t vvvv = static_cast<uint8_t>((~first & 0xF) << 3);
+    if (second < 8) {
+        emitter.Byte(0xC5);
+        emitter.Byte(static_cast<uint8_t>(r | vvvv | 0x03));
+    } else {
+        emitter.Byte(0xC4);
+        emitter.Byte(static_cast<uint8_t>(r | 0x40 | 0x01));
+        emitter.Byte(static_cast<uint8_t>(vvvv | 0x03));
+    }
+    emitter.Byte(op);
+    emitter.Byte(static_cast<uint8_t>(0xC0 | (to & 7) << 3 | (second & 7)));
+}
+
+int Translator::GlobalKey(const void* address)
+{
+    for (size_t i = 0; i < cachedGlobals.size(); ++i) {
+        if (cachedGlobals[i] == address)
+            return XmmCache::FirstGlobal + static_cast<int>(i);
+    }
+    cachedGlobals.push_back(address);
+    return XmmCache::FirstGlobal + static_cast<int>(cachedGlobals.size() - 1);
+}
+
+MemRef Translator::CacheSlot(int key)
+{
+    if (key >= XmmCache::FirstGlobal)
+        return Absolute(cachedGlobals[static_cast<size_t>(key - XmmCache::FirstGlobal)], 64);
+    return Variable(key, 64);
+}
+
+void Translator::GlobalWritten(XmmCache& cache, const void* address, int bytes)
+{
+    const auto* first = static_cast<const unsigned char*>(address);
+    for (size_t i = 0; i < cachedGlobals.size(); ++i) {
+        const auto* global = static_cast<const unsigned char*>(cachedGlobals[i]);
+        if (global < first + bytes && first < global + 8)
+            cache.Forget(XmmCache::FirstGlobal + static_cast<int>(i));
+    }
 }
 
 // Instructions that leave the xmm registers alone and write no variable other
@@ -360,7 +689,6 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_LDV:
     case asBC_CpyVtoR4:
     case asBC_CpyVtoR8:
-    case asBC_CpyVtoG4:
     case asBC_CMPi:
     case asBC_CMPu:
     case asBC_CMPIi:
@@ -396,6 +724,10 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_ClrVPtr:
         written = 64;
         break;
+    case asBC_CpyVtoG4:
+        xmmContents = xmmBefore;
+        GlobalWritten(xmmContents, reinterpret_cast<const void*>(PointerArgument(instruction)), 4);
+        return;
     case asBC_WRTV1:
     case asBC_WRTV2:
     case asBC_WRTV4:
@@ -409,8 +741,13 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_DECi:
     case asBC_DECi64: {
         // A write to an array element changes no variable, one to a
-        // variable's address that variable; through any other address it
-        // may change any.
+        // global's or a variable's address that one; through any other
+        // address it may change any.
+        if (rbxGlobalBefore >= 0) {
+            xmmContents = xmmBefore;
+            xmmContents.Forget(rbxGlobalBefore);
+            return;
+        }
         if (rbxElementBefore)
             break;
         if (rbxVariableBefore < 0)
@@ -458,6 +795,16 @@ void Translator::TranslateInstruction(asBYTE opcode)
 void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
+    if (!addressesBefore.Empty() && firstJitEntry != nullptr) {
+        // The VM enters with r8 and r9 unknown: it runs on itself.
+        passingEntries.push_back(instruction);
+        jitEntries.push_back(instruction);
+        SetXmm(xmmBefore);
+        addressesContents = addressesBefore;
+        addressesHandled = true;
+        unreachable = false;
+        return;
+    }
     if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
         // The VM enters with the xmm registers unknown: its way in, written
         // after the function's code, reloads the cached variables first.
@@ -527,7 +874,7 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
         // The double variables the loop reads before it writes them, as far
         // as its instructions in order tell, in the highest registers; the
         // loop's own values take the lowest first.
-        constexpr int Carried = 6;
+        constexpr int Carried = 10;
         std::vector<int> written;
         auto isWritten = [&](int n) {
             for (int w : written) {
@@ -544,11 +891,29 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
                 cache.lastUse[reg] = 1u << 30;
             }
         };
+        // The global whose address rbx holds (-1: none known).
+        int global = -1;
         for (const asDWORD* p = start + index; p <= start + loop->second && p < end; p = Following(p)) {
             const asBYTE op = Opcode(p);
             if (InstructionLength(op) == 0)
                 break;
+            const int rbxGlobal = global;
+            global = -1;
             switch (op) {
+            case asBC_LDG:
+                global = GlobalKey(reinterpret_cast<const void*>(PointerArgument(p)));
+                break;
+            case asBC_RDR8:
+                if (rbxGlobal >= 0)
+                    read(rbxGlobal);
+                written.push_back(ShortArgument(p, 0));
+                global = rbxGlobal;
+                break;
+            case asBC_RDR1:
+            case asBC_RDR2:
+            case asBC_RDR4:
+                global = rbxGlobal;
+                break;
             case asBC_ADDd:
             case asBC_SUBd:
             case asBC_MULd:
@@ -561,10 +926,32 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
                 read(ShortArgument(p, 1));
                 written.push_back(ShortArgument(p, 0));
                 break;
+            case asBC_WRTV1:
+            case asBC_WRTV2:
+            case asBC_WRTV4:
             case asBC_WRTV8:
-                read(ShortArgument(p, 0));
+                if (op == asBC_WRTV8)
+                    read(ShortArgument(p, 0));
+                if (rbxGlobal >= 0)
+                    written.push_back(rbxGlobal);
+                global = rbxGlobal;
                 break;
-            case asBC_RDR8:
+            case asBC_INCi8:
+            case asBC_INCi16:
+            case asBC_INCi:
+            case asBC_INCi64:
+            case asBC_DECi8:
+            case asBC_DECi16:
+            case asBC_DECi:
+            case asBC_DECi64:
+            case asBC_INCf:
+            case asBC_DECf:
+            case asBC_INCd:
+            case asBC_DECd:
+                if (rbxGlobal >= 0)
+                    written.push_back(rbxGlobal);
+                global = rbxGlobal;
+                break;
             case asBC_SetV8:
                 written.push_back(ShortArgument(p, 0));
                 break;
@@ -633,16 +1020,17 @@ void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
             moves.erase(moves.begin());
             continue;
         }
-        Xmm(moves[ready].to).MovFrom(Xmm(moves[ready].from));
+        CopyXmm(moves[ready].to, moves[ready].from);
         moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(ready));
     }
     for (const auto& [reg, variable] : loads)
-        Xmm(reg).Load(Variable(variable, 64));
+        Xmm(reg).Load(CacheSlot(variable));
 }
 
 void Translator::FinishFunction()
 {
     if (!unreachable) {
+        StoreDirty(xmmContents, [](int) { return true; });
         EnsureSpace(ExitSpace);
         ExitToVmAt(JumpType::Jump, end);
         unreachable = true;
@@ -674,10 +1062,16 @@ void Translator::FinishFunction()
         EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(entry.cache.count));
         SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
         for (int i = 0; i < entry.cache.count; ++i)
-            Xmm(entry.cache.registers[i]).Load(Variable(entry.cache.variables[i], 64));
+            Xmm(entry.cache.registers[i]).Load(CacheSlot(entry.cache.variables[i]));
         emitter.JumpTo(JumpType::Jump, entry.code);
     }
     reloadingEntries.clear();
+    for (asDWORD* instruction : passingEntries) {
+        EnsureSpace(ExitSpace);
+        SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
+        ExitToVmAt(JumpType::Jump, Following(instruction));
+    }
+    passingEntries.clear();
 }
 
 void Translator::ExitToVm(JumpType condition, bool skipCurrent)

@@ -57,6 +57,7 @@ public:
     // target that follows code the VM runs.
     static constexpr uint32_t InstructionSpace = 64;
     static constexpr uint32_t ExitSpace = 48;
+    static constexpr uint32_t ForwardJumpHeadroom = 128;
 
     // The function's code starts at `entry`, the first free byte of the
     // compiler's current page.
@@ -137,9 +138,14 @@ public:
     {
         static constexpr int Registers = 16;
         static constexpr int Capacity = 32;
+        // Keys from here on name globals (see GlobalKey), below it frame
+        // variables: a write of a variable never drops a global.
+        static constexpr int FirstGlobal = 1 << 20;
         int count = 0;
-        int16_t variables[Capacity] = {};
+        int32_t variables[Capacity] = {};
         uint8_t registers[Capacity] = {};
+        // The entry's value is not in memory yet (see storesDeferred).
+        bool dirty[Capacity] = {};
         // When each register last got or gave a value: the one to reuse
         // when none is free.
         uint32_t lastUse[Registers] = {};
@@ -153,12 +159,52 @@ public:
         void Add(int n, int reg);
         // Drops the variables that a write of `width` bits to v(n) changes.
         void Written(int n, int width);
+        // Drops every entry of `key`.
+        void Forget(int key);
         void Use(int reg) { lastUse[reg] = ++clock; }
         // A register for a new value: a free one, else the one used longest
         // ago other than `keepA` and `keepB`, whose variables it then no
         // longer holds.
         int Allocate(int keepA = -1, int keepB = -1);
+        int Choose(int keepA, int keepB) const;
+        bool AnyDirty() const;
     };
+    // Stores of doubles deferred: while the instructions translated are ones
+    // that cannot leave the compiled code, read the frame other than through
+    // the cache, or jump (DefersStores), a double written stays only in its
+    // register, marked dirty, and a later write of the same variable makes
+    // the store unnecessary. Dirty values are stored before any other
+    // instruction, at every jump target, before their register is reused or
+    // part of their slot is read or written, and on the way out of an
+    // inline array access that fails: whenever the VM could look, the frame
+    // is the one it would have.
+    bool storesDeferred = false;
+    bool DefersStores(const AngelScript::asDWORD* instruction, const XmmCache& cache, bool rbxElement) const;
+    // Stores the dirty entries of `cache` for which `which(i)` holds.
+    template <typename F>
+    void StoreDirty(XmmCache& cache, F which)
+    {
+        int stores = 0;
+        for (int i = 0; i < cache.count; ++i)
+            stores += cache.dirty[i] && which(i) ? 1 : 0;
+        if (stores == 0)
+            return;
+        EnsureSpace(16 + 10 * static_cast<uint32_t>(stores));
+        for (int i = 0; i < cache.count; ++i) {
+            if (cache.dirty[i] && which(i)) {
+                CacheSlot(cache.variables[i]).StoreReg(Xmm(cache.registers[i]));
+                cache.dirty[i] = false;
+            }
+        }
+    }
+    // Stores the dirty entries that share a word with qword v(n) (other than
+    // v(n) itself unless `self`).
+    void StoreOverlapping(XmmCache& cache, int n, bool self);
+    // A register for a new value (see XmmCache::Allocate); dirty values it
+    // held are stored first.
+    int AllocateXmm(XmmCache& cache, int keepA = -1, int keepB = -1);
+    // v(n) := xmm `reg`: stored now, or deferred while storesDeferred.
+    void WriteDouble(XmmCache& cache, int n, int reg);
     XmmCache xmmBefore;
     XmmCache xmmContents;
     // Set by an instruction that updated xmmContents itself.
@@ -169,9 +215,27 @@ public:
         xmmHandled = true;
     }
     assembler::Reg Xmm(int reg, int width = 64) { return Register(static_cast<uint8_t>(Xmm0Number + reg), width); }
+    // xmm `to` := xmm `from`, the whole register (movaps): a scalar move
+    // (movsd) would keep the upper half and so wait for the register's last
+    // value, chaining each pass of a loop to the one before.
+    void CopyXmm(int to, int from);
+    // xmm `to` := xmm `first` op xmm `second` for a scalar double operation
+    // (`op`: 0x58 add, 0x59 multiply, 0x5C subtract, 0x5E divide): one AVX
+    // instruction where the processor has them, else a copy and the SSE one.
+    void ScalarDouble(uint8_t op, int to, int first, int second);
+    bool useAvx = false;
     // The register that holds v(n) in `cache`, loaded there first if none
     // does (other than `keep`).
     int CachedDouble(XmmCache& cache, int n, int keep = -1);
+    // Double globals in the cache: the key of the global at `address`, and
+    // where a key's value lives in memory (a variable or a global). Globals
+    // change only by writes the translator sees (through rbx holding their
+    // address, CpyVtoG4) or in calls, which end the cache.
+    int GlobalKey(const void* address);
+    assembler::MemRef CacheSlot(int key);
+    std::vector<const void*> cachedGlobals;
+    // Drops the globals that a write of `bytes` at `address` changes.
+    void GlobalWritten(XmmCache& cache, const void* address, int bytes);
     // rbx holds the address of an array element or a global (never a
     // variable of the frame) when the instruction began, and after it: a
     // write through rbx then leaves the xmm cache as it is.
@@ -180,6 +244,47 @@ public:
     // rbx holds the address of this variable (-1: not known to).
     int rbxVariableBefore = -1;
     int rbxVariableContents = -1;
+    // rbx holds the address of the global of this key (-1: not known to).
+    int rbxGlobalBefore = -1;
+    int rbxGlobalContents = -1;
+
+    // Checked element addresses: r8 and r9 hold the address of element
+    // v(index) of the array whose handle is v(array) (an index operator
+    // inlined with its tests), so that the same element again in the same
+    // straight run takes the address without them. An entry goes when either
+    // variable is written; the cache ends at every jump target, at every
+    // instruction not known to leave r8, r9 and the array's buffer alone (a
+    // call may resize the array), and the VM's way in at a JitEntry with
+    // addresses cached hands the next instructions to the VM instead.
+    struct AddressCache
+    {
+        static constexpr int Registers = 2;
+        struct Entry
+        {
+            int array = 0;
+            int index = 0;
+            int size = 0;
+            bool used = false;
+            uint32_t lastUse = 0;
+        };
+        Entry entries[Registers];
+        uint32_t clock = 0;
+        bool Empty() const { return !entries[0].used && !entries[1].used; }
+        // The register number (0 or 1) of the element, or -1.
+        int Find(int array, int index, int size) const;
+        // Drops the entries that a write of `width` bits to v(n) changes.
+        void Written(int n, int width);
+    };
+    static constexpr uint8_t AddressRegister(int slot) { return slot == 0 ? R8 : R9; }
+    AddressCache addressesBefore;
+    AddressCache addressesContents;
+    bool addressesHandled = false;
+    // After the instructions from `first` up to pOp, when they did not set
+    // the address cache themselves.
+    void FinishAddressCache(const AngelScript::asDWORD* first);
+    // JitEntries met with addresses cached: the VM's way in goes back to the
+    // VM at the next instruction.
+    std::vector<AngelScript::asDWORD*> passingEntries;
 
     // Jump targets: what the xmm registers hold where a target's code
     // begins. A target reached by a jump back (a loop's head) expects the
@@ -256,7 +361,7 @@ public:
         std::function<void()> write;
     };
     std::vector<ColdPath> coldPaths;
-    static constexpr uint32_t ArrayColdSpace = 96;
+    static constexpr uint32_t ArrayColdSpace = 96 + 10 * XmmCache::Capacity;
 
     bool unreachable = true;
     int pendingStackBytes = 0;
@@ -346,6 +451,7 @@ private:
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);
     bool TryObjectPatterns(bool allowThree);
+    bool TryTemporaryHandleCopy();
     void TranslateHandleCopy(AngelScript::asBYTE opcode);
     void TranslateFree();
     void TranslateAlloc();

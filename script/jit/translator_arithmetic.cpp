@@ -109,13 +109,9 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         XmmCache cache = xmmBefore;
         const int second = CachedDouble(cache, a2);
         const int first = CachedDouble(cache, a1, second);
-        const int result = cache.Allocate(first, second);
-        Xmm(result).MovFrom(Xmm(first));
-        emitter.OpRegReg(0xF2, false, 0x0F, registerForm, static_cast<uint8_t>(Xmm0Number + result),
-                         static_cast<uint8_t>(Xmm0Number + second));
-        Variable(a0, width).StoreReg(Xmm(result));
-        cache.Written(a0, 64);
-        cache.Add(a0, result);
+        const int result = AllocateXmm(cache, first, second);
+        ScalarDouble(registerForm, result, first, second);
+        WriteDouble(cache, a0, result);
         SetXmm(cache);
     };
     // ++ or -- of the float or double at [rbx].
@@ -176,10 +172,17 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         stepAtRbx(64, opcode == asBC_INCd);
         return true;
     case asBC_IncVi:
-        Variable(a0, 32).Increment();
-        return true;
     case asBC_DecVi:
-        Variable(a0, 32).Decrement();
+        // Through eax, which then holds the value for the comparison that
+        // usually follows.
+        if (!RaxHolds(RaxVariable(a0)))
+            eax.Load(Variable(a0, 32));
+        if (opcode == asBC_IncVi)
+            eax.AddImm(1);
+        else
+            eax.SubImm(1);
+        Variable(a0, 32).StoreReg(eax);
+        raxContents = RaxVariable(a0);
         return true;
     case asBC_BNOT:
         Variable(a0, 32).Not();
@@ -534,20 +537,26 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         if ((x != t && y != t) || (other != t && other >= t - 1 && other <= t + 1))
             return false;
         XmmCache cache = xmmBefore;
+        StoreOverlapping(cache, t, false);
         cache.Written(t, 64);
-        const int read = cache.Allocate();
-        Xmm(read).Load(At(Rbx, 0, 64));
+        // A global read stays in the cache (perhaps from an earlier read).
+        int read = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
+        if (read < 0) {
+            read = AllocateXmm(cache);
+            Xmm(read).Load(At(Rbx, 0, 64));
+            if (rbxGlobalBefore >= 0)
+                cache.Add(rbxGlobalBefore, read);
+        }
+        cache.Use(read);
         const int otherReg = other == t ? read : CachedDouble(cache, other, read);
-        const int result = cache.Allocate(read, otherReg);
-        Xmm(result).MovFrom(Xmm(x == t ? read : otherReg));
+        const int result = AllocateXmm(cache, read, otherReg);
         const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : 0x59;
-        emitter.OpRegReg(0xF2, false, 0x0F, form, static_cast<uint8_t>(Xmm0Number + result),
-                         static_cast<uint8_t>(Xmm0Number + (y == t ? read : otherReg)));
-        Variable(t, 64).StoreReg(Xmm(result));
-        cache.Add(t, result);
+        ScalarDouble(form, result, x == t ? read : otherReg, y == t ? read : otherReg);
+        WriteDouble(cache, t, result);
         SetXmm(cache);
         rbxElementContents = rbxElementBefore;
         rbxVariableContents = rbxVariableBefore;
+        rbxGlobalContents = rbxGlobalBefore;
         pOp = Following(second);
         return true;
     }
@@ -594,26 +603,22 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         const MemRef constant = Absolute(first + 1, 64);
         XmmCache cache = xmmBefore;
         const int source = CachedDouble(cache, s);
-        const int result = cache.Allocate(source);
+        const int result = AllocateXmm(cache, source);
         Reg value = Xmm(result);
-        value.MovFrom(Xmm(source));
+        CopyXmm(result, source);
         switch (next) {
         case asBC_ADDd: value.AddMem(constant); break;
         case asBC_SUBd: value.SubMem(constant); break;
         case asBC_MULd: value.MulMem(constant); break;
         default: value.DivMem(constant); break;
         }
-        Variable(t, 64).StoreReg(value);
-        cache.Written(t, 64);
-        cache.Add(t, result);
+        WriteDouble(cache, t, result);
         const asDWORD* third = Following(second);
         pOp = third;
         if (Opcode(third) == asBC_CpyVtoV8 && SameVariable(ShortArgument(third, 1), t)) {
-            // A copy over part of t leaves t out of the cache.
-            const int copy = ShortArgument(third, 0);
-            Variable(copy, 64).StoreReg(value);
-            cache.Written(copy, 64);
-            cache.Add(copy, result);
+            // A copy over part of t leaves t out of the cache (stored
+            // first, if it was not).
+            WriteDouble(cache, ShortArgument(third, 0), result);
             pOp = Following(third);
         }
         SetXmm(cache);

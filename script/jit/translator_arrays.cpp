@@ -82,11 +82,41 @@ bool Translator::TryArrayPatterns(bool allowThree)
     const int index = ShortArgument(first, 0);
     const int array = ShortArgument(second, 0);
     EnsureSpace(ArrayIndexSpace);
+    AddressCache addresses = addressesBefore;
+    const int cached = addresses.Find(array, index, elementSize);
+    if (cached >= 0) {
+        // Tested already in this straight run, with neither variable written
+        // since and nothing between that could change the array.
+        Register(Rbx).MovFrom(Register(AddressRegister(cached)));
+        addresses.entries[cached].lastUse = ++addresses.clock;
+    }
     std::vector<unsigned char*> failures;
     Reg rax = Register(Rax);
-    rax.Load(Variable(array, 64));
-    EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true);
-    coldPaths.push_back({std::move(failures), [this, index, array, third] {
+    if (cached < 0) {
+        rax.Load(Variable(array, 64));
+        EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true);
+        int slot = 0;
+        for (int r = 1; r < AddressCache::Registers; ++r) {
+            const AddressCache::Entry& e = addresses.entries[r];
+            const AddressCache::Entry& chosen = addresses.entries[slot];
+            if (chosen.used && (!e.used || e.lastUse < chosen.lastUse))
+                slot = r;
+        }
+        Register(AddressRegister(slot)).MovFrom(Register(Rbx));
+        addresses.entries[slot] = {array, index, elementSize, true, ++addresses.clock};
+    }
+    addressesContents = addresses;
+    addressesHandled = true;
+    // Doubles not stored yet are stored on the way to the VM.
+    std::vector<std::pair<int, int>> dirty;
+    for (int i = 0; i < xmmBefore.count; ++i) {
+        if (xmmBefore.dirty[i])
+            dirty.emplace_back(xmmBefore.variables[i], xmmBefore.registers[i]);
+    }
+    if (!failures.empty())
+        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty] {
+                             for (const auto& [variable, reg] : dirty)
+                                 CacheSlot(variable).StoreReg(Xmm(reg));
                              Register(R13).SubImm(ArgumentBytes);
                              Reg eax = Register(Rax, 32);
                              eax.Load(Variable(index, 32));

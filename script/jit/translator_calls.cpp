@@ -175,7 +175,7 @@ bool Translator::TranslateCall(asBYTE opcode)
         if ((flags & asCJITCompiler::kNoSuspendCode) != 0)
             return true;
         // The call's way back reloads the xmm cache, so that it goes on
-        // (variables sharing a register are equal: one load serves them).
+        // (one value per register).
         const XmmCache cache = Distinct(xmmBefore);
         EnsureSpace(CallSpace + 10 * static_cast<uint32_t>(cache.count));
         Reg cl = Register(Rcx, 8);
@@ -192,9 +192,11 @@ bool Translator::TranslateCall(asBYTE opcode)
         al.AndReg(al);
         emitter.JumpTo(JumpType::NotZero, exitSequence);
         for (int i = 0; i < cache.count; ++i)
-            Xmm(cache.registers[i]).Load(Variable(cache.variables[i], 64));
+            Xmm(cache.registers[i]).Load(CacheSlot(cache.variables[i]));
         emitter.ResolveLong(noSuspend);
-        SetXmm(xmmBefore);
+        // The callback may have changed a global or a variable, so only what
+        // was reloaded stays.
+        SetXmm(cache);
         return true;
     }
     default:

@@ -158,7 +158,8 @@ bool Translator::TranslateComparison(asBYTE opcode)
         return true;
     case asBC_CMPu:
     case asBC_CMPi:
-        eax.Load(Variable(a0, 32));
+        if (!RaxHolds(RaxVariable(a0)))
+            eax.Load(Variable(a0, 32));
         eax.CompareMem(Variable(a1, 32));
         if (opcode == asBC_CMPu)
             setThreeWay(JumpType::Above, JumpType::NotBelow);
@@ -167,7 +168,8 @@ bool Translator::TranslateComparison(asBYTE opcode)
         return true;
     case asBC_CMPIi:
     case asBC_CMPIu:
-        eax.Load(Variable(a0, 32));
+        if (!RaxHolds(RaxVariable(a0)))
+            eax.Load(Variable(a0, 32));
         eax.CompareImm(IntArgument(op));
         if (opcode == asBC_CMPIu)
             setThreeWay(JumpType::Above, JumpType::NotBelow);
@@ -238,7 +240,8 @@ bool Translator::TryComparisonPatterns()
         return false;
 
     Reg eax = Register(Rax, 32);
-    eax.Load(Variable(ShortArgument(comparison, 0), 32));
+    if (!RaxHolds(RaxVariable(ShortArgument(comparison, 0))))
+        eax.Load(Variable(ShortArgument(comparison, 0), 32));
     if (opcode == asBC_CMPi || opcode == asBC_CMPu)
         eax.CompareMem(Variable(ShortArgument(comparison, 1), 32));
     else

@@ -135,12 +135,10 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         // The constant also goes to the xmm cache (movq), for the operation
         // that takes it next.
         rax.SetImm(QwordArgument(op));
-        Variable(a0, 64).StoreReg(rax);
         XmmCache cache = xmmBefore;
-        const int reg = cache.Allocate();
+        const int reg = AllocateXmm(cache);
         emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
-        cache.Written(a0, 64);
-        cache.Add(a0, reg);
+        WriteDouble(cache, a0, reg);
         SetXmm(cache);
         return true;
     }
@@ -153,9 +151,7 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         // the move changes no bits of anything else).
         XmmCache cache = xmmBefore;
         const int reg = CachedDouble(cache, ShortArgument(op, 1));
-        Variable(a0, 64).StoreReg(Xmm(reg));
-        cache.Written(a0, 64);
-        cache.Add(a0, reg);
+        WriteDouble(cache, a0, reg);
         SetXmm(cache);
         return true;
     }
@@ -192,6 +188,12 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
             At(Rbx, 0, 64).StoreReg(Xmm(cached));
             return true;
         }
+        if (width == 64 && xmmBefore.AnyDirty()) {
+            // Read from memory: what is dirty over it goes there first.
+            XmmCache cache = xmmBefore;
+            StoreOverlapping(cache, a0, true);
+            xmmBefore = cache;
+        }
         Reg value = Register(Rax, width);
         value.Load(Variable(a0, width));
         At(Rbx, 0, width).StoreReg(value);
@@ -216,12 +218,16 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_RDR8: {
         // Through the xmm cache, which then holds the variable (a double,
         // likely).
+        // A global's value may be in a register already, and stays there.
         XmmCache cache = xmmBefore;
-        const int reg = cache.Allocate();
-        Xmm(reg).Load(At(Rbx, 0, 64));
-        Variable(a0, 64).StoreReg(Xmm(reg));
-        cache.Written(a0, 64);
-        cache.Add(a0, reg);
+        int reg = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
+        if (reg < 0) {
+            reg = AllocateXmm(cache);
+            Xmm(reg).Load(At(Rbx, 0, 64));
+            if (rbxGlobalBefore >= 0)
+                cache.Add(rbxGlobalBefore, reg);
+        }
+        WriteDouble(cache, a0, reg);
         SetXmm(cache);
         return true;
     }

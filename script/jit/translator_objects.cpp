@@ -481,11 +481,55 @@ void Translator::TranslateCopy()
     unreachable = false;
 }
 
+// RefCpyV t; PopPtr; PshVPtr t; RefCpyV v; FREE t: a handle on the stack
+// copied into v through the temporary t, whose reference only lasts until v
+// has its own. While t is null the copy into v is all that is done (the
+// handle stays on the stack, t stays null): v's copy takes its reference
+// before it releases v's old object, so the object lives throughout as it
+// does with t's reference. When t holds something the VM runs it all.
+bool Translator::TryTemporaryHandleCopy()
+{
+    const asDWORD* copy = pOp;
+    if (Opcode(copy) != asBC_RefCpyV || pendingStackBytes != 0)
+        return false;
+    const asDWORD* pop = Following(copy);
+    const asDWORD* push = pop < end ? Following(pop) : end;
+    const asDWORD* target = push < end ? Following(push) : end;
+    const asDWORD* free = target < end ? Following(target) : end;
+    if (free >= end || Opcode(pop) != asBC_PopPtr || Opcode(push) != asBC_PshVPtr ||
+        Opcode(target) != asBC_RefCpyV || Opcode(free) != asBC_FREE)
+        return false;
+    const int temporary = ShortArgument(copy, 0);
+    const int variable = ShortArgument(target, 0);
+    const asPWORD type = PointerArgument(copy);
+    if (ShortArgument(push, 0) != temporary || ShortArgument(free, 0) != temporary ||
+        PointerArgument(target) != type || PointerArgument(free) != type ||
+        (variable >= temporary - 1 && variable <= temporary + 1))
+        return false;
+    const auto* objectType = reinterpret_cast<const asCObjectType*>(type);
+    if ((objectType->flags & (asOBJ_NOCOUNT | asOBJ_VALUE)) != 0 || (objectType->flags & asOBJ_REF) == 0)
+        return false;
+    for (const asDWORD* p = pop; p <= free; p = Following(p)) {
+        if (IsJumpTarget(p))
+            return false;
+    }
+    Reg rax = Register(Rax);
+    rax.Load(Variable(temporary, 64));
+    rax.AndReg(rax);
+    ExitToVm(JumpType::NotZero);
+    pOp = target;
+    TranslateHandleCopy(asBC_RefCpyV);
+    pOp = Following(free);
+    return true;
+}
+
 bool Translator::TryObjectPatterns(bool allowThree)
 {
     const asDWORD* first = pOp;
     const asDWORD* second = Following(first);
     Reg rax = Register(Rax);
+    if (TryTemporaryHandleCopy())
+        return true;
 
     if (allowThree && Opcode(first) == asBC_PshVPtr && Opcode(second) == asBC_ADDSi &&
         Opcode(Following(second)) == asBC_RDSPtr) {

@@ -1,6 +1,7 @@
 // A generator of random script modules for the JIT-against-interpreter
 // harness: numeric functions over every primitive type (expressions,
-// conversions, comparisons, branches, loops, switches with holes) and a main
+// conversions, comparisons, branches, loops, switches with holes, calls of
+// other functions, globals read and written) and a main
 // that calls each with edge values (NaN, infinities, signed zeros,
 // denormals, the minimum over -1, shifts of 32 and more) and records every
 // result and every exception in globals.
@@ -29,6 +30,8 @@ public:
         std::string text = R"(
 float fInf, fNan, fTiny;
 double dInf, dNan, dTiny;
+double gd = 0.5;
+int gi = 3;
 array<string> exceptions;
 )";
         for (const Type& type : Types)
@@ -51,6 +54,7 @@ void main() {
             for (int p = 0; p < count; ++p)
                 parameters.push_back(Pick(TypeCount));
             text += Function(f, result, parameters);
+            m_functions.push_back({result, parameters, m_calls});
             // One caller per function keeps every frame small: the 2.35.1
             // VM reads past its stack block when a large frame calls a
             // function that needs a new block.
@@ -187,7 +191,25 @@ private:
             }
             }
         }
-        switch (Pick(10)) {
+        switch (Pick(11)) {
+        case 10: {
+            // A call of an earlier function that calls none itself (so
+            // calls nest two deep at most), which may change the globals.
+            std::vector<int> callees;
+            for (size_t f = 0; f < m_functions.size(); ++f) {
+                if (m_functions[f].result == t && !m_functions[f].calls)
+                    callees.push_back(static_cast<int>(f));
+            }
+            if (callees.empty() || depth < 2)
+                return Leaf(t);
+            const int callee = callees[static_cast<size_t>(Pick(static_cast<int>(callees.size())))];
+            std::string call = "f" + std::to_string(callee) + "(";
+            const std::vector<int>& parameters = m_functions[static_cast<size_t>(callee)].parameters;
+            for (size_t p = 0; p < parameters.size(); ++p)
+                call += (p == 0 ? "" : ", ") + Expr(parameters[p], 1);
+            m_calls = true;
+            return call + ")";
+        }
         case 0: { // conversion from another numeric type
             const int from = Pick(TypeCount - 1);
             if (Types[from].floating && !Types[t].floating)
@@ -273,6 +295,12 @@ private:
             if (IsInteger(target.type))
                 return std::string(Chance(50) ? "++" : "--") + target.name + ";";
             return assign;
+        case 5:
+            // The globals every function may read, written here, perhaps in
+            // a function another one calls.
+            if (Chance(50))
+                return "gd = " + Expr(Double, 2) + ";";
+            return "gi = " + Expr(Int, 2) + ";";
         default:
             return assign;
         }
@@ -281,6 +309,9 @@ private:
     std::string Function(int index, int result, const std::vector<int>& parameters)
     {
         m_scope.clear();
+        m_calls = false;
+        m_scope.push_back({"gd", Double});
+        m_scope.push_back({"gi", Int});
         std::string text = std::string(Types[result].name) + " f" + std::to_string(index) + "(";
         for (size_t p = 0; p < parameters.size(); ++p) {
             const std::string name = "p" + std::to_string(p);
@@ -302,8 +333,18 @@ private:
         return text;
     }
 
+    struct Signature
+    {
+        int result;
+        std::vector<int> parameters;
+        bool calls;
+    };
+
     std::mt19937 m_random;
     std::vector<Variable> m_scope;
+    std::vector<Signature> m_functions;
+    // The function being written calls another.
+    bool m_calls = false;
 };
 
 } // namespace jit::test

@@ -420,7 +420,8 @@ protected:
     {
         SCOPED_TRACE(name);
         HandFunction function(raw.engine, program.code);
-        ASSERT_EQ(function.Compile(callback ? suspending : compiler), 0);
+        // Half the programs with the SSE forms where AVX ones would be used.
+        ASSERT_EQ(function.Compile(callback ? (sse ? suspendingSse : suspending) : (sse ? compilerSse : compiler)), 0);
         Model model;
         for (int n = 1; n <= FrameWords; ++n)
             model.words[n] = static_cast<uint32_t>(random());
@@ -452,6 +453,9 @@ protected:
 
     asCJITCompiler compiler{asCJITCompiler::kNoSuspendCode};
     asCJITCompiler suspending{0};
+    asCJITCompiler compilerSse{asCJITCompiler::kNoSuspendCode | asCJITCompiler::kNoAvx};
+    asCJITCompiler suspendingSse{asCJITCompiler::kNoAvx};
+    bool sse = false;
     RawEngine raw;
     asCContext* context = nullptr;
     int lines = 0;
@@ -464,6 +468,7 @@ TEST_F(RegisterCacheTest, GeneratedProgramsLeaveTheVariablesTheirInstructionsWou
     for (int i = 0; i < 600; ++i) {
         const Program program = Generator(random).Make();
         const std::string name = "program " + std::to_string(i);
+        sse = i % 2 == 1;
         Check(program, 0, false, random, name);
         Check(program, 0, true, random, name + " with a line callback");
         if (program.middleEntry != 0) {
