@@ -128,6 +128,9 @@ public:
             GuardedUpdate(source);
     }
 
+    // Forgets the targets; the sources stay.
+    void ClearTargets() { m_targets.clear(); }
+
     void AddTarget(ITarget* target)
     {
         if (!target)
