@@ -128,9 +128,6 @@ public:
             GuardedUpdate(source);
     }
 
-    // Forgets the targets; the sources stay.
-    void ClearTargets() { m_targets.clear(); }
-
     void AddTarget(ITarget* target)
     {
         if (!target)

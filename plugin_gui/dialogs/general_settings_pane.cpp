@@ -97,6 +97,9 @@ bool CGeneralSettingsPane::OnWidgetCreated(const GUI::IWindowCreateEvent&)
         group.AddCell(new GUI::CWidgetLayoutCell(widget), Layout::CLayoutOptions(), true);
     };
 
+    // A torn-down link has let go of its source too.
+    if (m_useGlobalSkinLink && m_useGlobalSkinLink->GetSources().empty())
+        m_useGlobalSkinLink->AddSource(m_useGlobalSkin.get());
     if (m_useGlobalSkinBox)
     {
         auto* row = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kHorizontal);
@@ -135,8 +138,10 @@ bool CGeneralSettingsPane::OnWidgetCreated(const GUI::IWindowCreateEvent&)
 
 void CGeneralSettingsPane::OnWidgetDestroying()
 {
+    // The targets (enable wrappers) go now; the source is taken again at the
+    // next build.
     if (m_useGlobalSkinLink)
-        m_useGlobalSkinLink->ClearTargets();
+        m_useGlobalSkinLink->Disconnect();
     m_enableWrappers.clear();
     GetHost().ReleaseCapture();
 }

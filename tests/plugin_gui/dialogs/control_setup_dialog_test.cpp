@@ -10,6 +10,8 @@
 #include "core/system/osx_timer_provider.h"
 #include "datamodel/objects/capture.h"
 #include "datamodel/wrappers/find_typed_object.h"
+#include "graphics/font_description.h"
+#include "gui/text_light_widget.h"
 #include "plugin_gui/dialogs/action_trigger_setup_dialog.h"
 #include "tests/plugin_gui/dialogs/dialog_test_support.h"
 #include "widgets/gui_param_text_control.h"
@@ -40,6 +42,22 @@ std::vector<CGUIParamTextControl*> RangeFields(CSetupDialogBase& dialog)
         if (auto* field = dynamic_cast<CGUIParamTextControl*>(&children->GetItem()))
             fields.push_back(field);
     return fields;
+}
+
+// The labels' texts with "*" after the bold ones, in the order they were made.
+std::vector<std::string> Labels(CSetupDialogBase& dialog)
+{
+    std::vector<std::string> labels;
+    std::unique_ptr<Containers::I2WaysIterator<GUI::ILightWidget>> children(
+        dialog.GetLightWidgetHost().GetRootLightWidget()->CreateChildrenIterator());
+    for (children->First(); !children->IsEnd(); children->Next())
+        if (auto* label = dynamic_cast<GUI::LightWidgets::CTextLightWidget*>(&children->GetItem()))
+        {
+            const Graphics::IFont* font = label->drawer.GetFont();
+            const bool bold = font && font->GetDescription().GetWeight() == Graphics::kFontWeightBoldValue;
+            labels.push_back(std::string(label->text.GetValue()) + (bold ? "*" : ""));
+        }
+    return labels;
 }
 
 template <typename T>
@@ -109,6 +127,11 @@ TEST_F(ControlSetupDialogTest, TheTwoVariantsDifferInTitleColumnsAndChannelRange
         EXPECT_EQ(dialog.GetHeaderCellCount(), c.columns);
         EXPECT_EQ(dialog.GetControlCellCount(), c.columns);
         EXPECT_EQ(Field(dialog, "automationEnabled") != nullptr, c.output);
+        std::vector<std::string> labels{"Enable*", "MIDI*", "Channel*", c.output ? "(1-16)" : "(0-16)", "CC*",
+                                        "(0-127)", "Control*", "Response*", "Control*", "Min*", "Control*", "Max*"};
+        if (c.output)
+            labels.insert(labels.begin(), {"Enable*", "Autom.*"});
+        EXPECT_EQ(Labels(dialog), labels);
 
         // The field descriptions; their defaults are never written.
         struct FieldCase
@@ -310,6 +333,8 @@ TEST_F(ControlSetupDialogTest, TheTriggerDialogHasFourHeaderCellsSixControlsAndA
                   std::string("\"") + (name ? name : "") + "\" - MIDI Control Settings");
         EXPECT_EQ(objc_msgSend<NSUInteger>(dialog.GetNativeHandle(), Sel("styleMask")), 19u);
         EXPECT_EQ(dialog.GetHeaderCellCount(), 4);
+        EXPECT_EQ(Labels(dialog),
+                  (std::vector<std::string>{"Enable*", "MIDI*", "Channel*", "(0-16)", "CC*", "(0-127)"}));
         EXPECT_EQ(dialog.GetControlCellCount(), 6);
         DataModel::ICaptureParam* channel = Field(dialog, "channel");
         ASSERT_NE(channel, nullptr);
