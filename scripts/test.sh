@@ -38,7 +38,6 @@ tsan_whole=(
   product_tests
   skin_ui_tests
   hosting_tests
-  plugin_gui_tests
   actions_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
@@ -49,8 +48,10 @@ tsan_whole=(
 # that starts threads is added here); of the formulas, the builds that run in
 # parallel or on a small stack; of the drawing core, the graphic resources
 # cache shared by the threads of plug-in instances; of the skin parser, the
-# expansions that run on a small stack.
-tsan_per_test=(core_tests math_tests graphics_tests skin_tests)
+# expansions that run on a small stack; of the plug-in skin GUI, every test
+# (its skin widgets and dialogs free locks whose addresses the next test's
+# invokers and message loops take).
+tsan_per_test=(core_tests math_tests graphics_tests skin_tests plugin_gui_tests)
 core_suites="ThreadTest|CriticalSectionTest|LockedListTest|EventTest|WaitableEventTest"
 core_suites+="|MutexThreadInvokerTest|MainThreadInvokerTest|OSXThreadInvokerTest|ThreadInvokerSerializerTest"
 core_suites+="|MessageLoop|MessageLoopTimers|SharedMessageLoop"
@@ -62,7 +63,7 @@ graphics_suites="GraphicResourcesManagerThreadsTest"
 skin_suites="SkinParserSmallStackTest|ActionTriggerThreadsTest|SkinModelMTExposureThreadsTest"
 skin_suites+="|WorkerSkinModelThreadsTest|WorkerModelElementThreadsTest"
 threaded="^(($(IFS='|'; echo "${tsan_whole[*]}"))\$|core_tests\.($core_suites)\.|math_tests\.$math_tests\$"
-threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.)"
+threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.|plugin_gui_tests\.)"
 
 tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
 cmake -S "$root" -B "$tsan" -G Ninja \
