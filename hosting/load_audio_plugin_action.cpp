@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <functional>
 #include <tuple>
 
 #include "actions/gui/object_data_provider.h"
@@ -310,9 +310,9 @@ bool CLoadAudioPluginAction::Connect(AppEngine::IAppModelConnect& model)
 {
     Disconnect();
     m_connected = true;
-    m_invoker = model.GetThreadInvoker();
     {
         System::CScopedLock scope(m_lock);
+        m_invoker = model.GetThreadInvoker();
         m_relay = std::make_shared<System::CPostedRelay>(std::initializer_list<Core::ICommand*>{
             &m_updateBypassCommand, &m_notifyStateCommand, &m_recordUndoCommand});
     }
@@ -587,7 +587,7 @@ void CLoadAudioPluginAction::SetShowEditorParam(double value, bool inSkinGesture
 
 void CLoadAudioPluginAction::OnPluginChanged()
 {
-    const bool wasShown = m_showEditorParam ? m_showEditorParam->GetValue() != 0.0 : IsEditorWindowOpen();
+    const bool wasShown = IsEditorShown();
     IAudioPluginPropertyValue* value = GetPluginValue();
     Core::IRefCountItem<Plugin::IAudioPlugin*>* holder = value ? value->GetPlugin() : nullptr;
     if (value && m_pluginHolder && holder == m_pluginHolder)
@@ -601,10 +601,14 @@ void CLoadAudioPluginAction::OnPluginChanged()
         {
             if (replaced)
             {
+                // One undo step of the skin puts the window's place and
+                // visibility back to their defaults.
                 DestroyEditorWindow();
+                BeginSkinGesture();
                 SetInGesture(m_hPositionParam, kNoPosition);
                 SetInGesture(m_vPositionParam, kNoPosition);
-                SetShowEditorParam(0.0, true);
+                SetShowEditorParam(0.0, false);
+                EndSkinGesture();
             }
             else
             {
@@ -843,11 +847,11 @@ void CLoadAudioPluginAction::NotifyStateChanged()
 
 void CLoadAudioPluginAction::RecordUndoStep()
 {
-    if (!m_trackUndo)
-        return;
     bool changed = false;
     {
         System::CScopedLock scope(m_lock);
+        if (!m_trackUndo)
+            return;
         // A gesture that began before this ran keeps the changes: the step
         // comes when the last gesture ends.
         if (m_gestureCount != 0)
@@ -865,6 +869,7 @@ void CLoadAudioPluginAction::RecordUndoStep()
 
 void CLoadAudioPluginAction::OnTrackUndoChanged()
 {
+    System::CScopedLock scope(m_lock);
     m_trackUndo = m_undoParam->GetValue() != 0.0;
 }
 
@@ -873,6 +878,11 @@ void CLoadAudioPluginAction::OnTrackUndoChanged()
 bool CLoadAudioPluginAction::IsEditorWindowOpen() const
 {
     return m_editorWindow && m_editorWindow->IsCreated();
+}
+
+bool CLoadAudioPluginAction::IsEditorShown() const
+{
+    return m_showEditorParam ? m_showEditorParam->GetValue() != 0.0 : IsEditorWindowOpen();
 }
 
 bool CLoadAudioPluginAction::IsEditorMeantToBeShown() const
@@ -1099,7 +1109,7 @@ void CLoadAudioPluginAction::OnDirectoryMenuSelection()
 
 void CLoadAudioPluginAction::ToggleEditorOrShowLoadError()
 {
-    ShowEditorOrLoadError(!IsEditorMeantToBeShown(), true);
+    ShowEditorOrLoadError(!IsEditorShown(), true);
 }
 
 // The menu.
@@ -1123,7 +1133,7 @@ void CLoadAudioPluginAction::Execute()
     int bypassItem = -1;
     if (value && m_property)
     {
-        const char* first = loaded ? (IsEditorMeantToBeShown() ? "Hide Editor" : "Show Editor") : "More Info";
+        const char* first = loaded ? (IsEditorShown() ? "Hide Editor" : "Show Editor") : "More Info";
         menu->AddAction(entry(first, &CLoadAudioPluginAction::ToggleEditorOrShowLoadError), true, nullptr);
         if (!loaded)
         {

@@ -148,7 +148,11 @@ public:
     int GetMappingIndex() const { return m_mappingIndex; }
     CPluginEditorWindow* GetEditorWindow() const { return m_editorWindow.get(); }
     Plugin::IAudioPlugin* GetHostedPlugin() const;
-    bool IsTrackingUndo() const { return m_trackUndo; }
+    bool IsTrackingUndo() const
+    {
+        System::CScopedLock scope(m_lock);
+        return m_trackUndo;
+    }
     bool IsBypassPolled() const { return m_pollCommand != nullptr; }
     const Core::C2DPoint& GetMenuPosition() const { return m_menuPosition; }
     AppEngine::CDirectoryMenuBuilder* GetDirectoryMenuBuilder() const;
@@ -206,6 +210,9 @@ private:
     void DestroyEditorWindow();
     void CloseNativeEditorWindow();
     bool IsEditorWindowOpen() const;
+    // The show-editor parameter, or without it the native window.
+    bool IsEditorShown() const;
+    // Either of them.
     bool IsEditorMeantToBeShown() const;
     void BringEditorToFront();
     void OnEditorWindowMoved();

@@ -581,6 +581,58 @@ TEST_F(LoadAudioPluginActionTest, PositionParametersPlaceTheWindowAndMovesWriteT
     EXPECT_EQ(window->GetPosition().y, moved.y);
 }
 
+TEST_F(LoadAudioPluginActionTest, TheShowEditorParameterOpensAndClosesTheWindowAndTheUsersCloseResetsIt)
+{
+    CTestPlugin* plugin = Host("A");
+    Connect();
+    EXPECT_EQ(action->GetEditorWindow(), nullptr) << "no window before the first showing";
+    showEditor.SetValue(1.0);
+    CPluginEditorWindow* window = action->GetEditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsCreated());
+    EXPECT_EQ(plugin->editor.opens, 1);
+    showEditor.SetValue(0.0);
+    EXPECT_EQ(action->GetEditorWindow(), window) << "the window object stays";
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(plugin->editor.closes, 1);
+
+    showEditor.SetValue(1.0);
+    ASSERT_TRUE(window->IsCreated());
+    const int gestures = skinGestures.count;
+    StandIn::Cocoa::CloseWindowAsUser(window->GetNativeHandle());
+    EXPECT_EQ(showEditor.GetValue(), 0.0);
+    EXPECT_EQ(skinGestures.count, gestures + 1);
+    EXPECT_EQ(action->GetEditorWindow(), window);
+}
+
+TEST_F(LoadAudioPluginActionTest, TheSkinWidgetGoingAwayClosesTheEditor)
+{
+    CTestPlugin* plugin = Host("A");
+    showEditor.SetValue(1.0);
+    Connect();
+    ASSERT_NE(action->GetEditorWindow(), nullptr);
+    ASSERT_TRUE(action->GetEditorWindow()->IsCreated());
+    widget.Destroy();
+    EXPECT_FALSE(action->GetEditorWindow()->IsCreated());
+    EXPECT_EQ(plugin->editor.closes, 1);
+    EXPECT_EQ(showEditor.GetValue(), 1.0) << "still meant to be shown when the skin comes back";
+}
+
+TEST_F(LoadAudioPluginActionTest, AnActionStillConnectedIsDisconnectedByItsDestructor)
+{
+    bool deleted = false;
+    Host("A", 1, 0, &deleted);
+    showEditor.SetValue(1.0);
+    Connect();
+    property.SetValue(MIDI::CMIDIRoutingTable());
+    EXPECT_TRUE(deleted);
+    Host("B", 1, 0, &deleted);
+    deleted = false;
+    action.reset();
+    property.SetValue(MIDI::CMIDIRoutingTable()); // no listener left behind
+    EXPECT_TRUE(deleted);
+}
+
 TEST_F(LoadAudioPluginActionTest, BypassParameterAndProcessorFollowEachOther)
 {
     CTestPlugin* plugin = Host("A");
