@@ -1005,12 +1005,13 @@ void CLoadAudioPluginAction::OnShowEditorParamChanged()
 
 void CLoadAudioPluginAction::ShowEditor(bool show, bool updateParam)
 {
-    if (!Plugin())
-        return;
-    if (show && m_widget)
-        OpenEditorWindow();
-    else
-        CloseNativeEditorWindow();
+    if (Plugin())
+    {
+        if (show && m_widget)
+            OpenEditorWindow();
+        else
+            CloseNativeEditorWindow();
+    }
     if (m_showEditorParam && updateParam)
         SetShowEditorParam(show && Plugin() ? 1.0 : 0.0, false);
 }

@@ -378,6 +378,10 @@ protected:
         return nullptr;
     }
 
+    // Set when a hosted plug-in is deleted; plug-ins may outlive a test's
+    // body in the property.
+    bool deleted = false;
+    bool deletedA = false;
     GUI::Testing::CPlainWidget widget;
     AppEngine::CGUISkinData skinData{nullptr, nullptr, nullptr, nullptr, nullptr};
     SCounter skinGestures;
@@ -500,7 +504,6 @@ TEST_F(LoadAudioPluginActionTest, PublishedNameErrorAndLoadedFollowTheValue)
 
 TEST_F(LoadAudioPluginActionTest, ACopySharingTheHolderChangesNothing)
 {
-    bool deleted = false;
     CTestPlugin* plugin = Host("Synth", 2, 0, &deleted);
     showEditor.SetValue(1.0);
     Connect();
@@ -517,8 +520,7 @@ TEST_F(LoadAudioPluginActionTest, ACopySharingTheHolderChangesNothing)
 
 TEST_F(LoadAudioPluginActionTest, ReplacingWhileShownReopensTheWindowWithTheNewEditor)
 {
-    bool deletedA = false;
-    CTestPlugin* a = Host("A", 2, 0, &deletedA);
+    Host("A", 2, 0, &deletedA);
     showEditor.SetValue(1.0);
     Connect();
     CPluginEditorWindow* window = action->GetEditorWindow();
@@ -620,7 +622,6 @@ TEST_F(LoadAudioPluginActionTest, TheSkinWidgetGoingAwayClosesTheEditor)
 
 TEST_F(LoadAudioPluginActionTest, AnActionStillConnectedIsDisconnectedByItsDestructor)
 {
-    bool deleted = false;
     Host("A", 1, 0, &deleted);
     showEditor.SetValue(1.0);
     Connect();
