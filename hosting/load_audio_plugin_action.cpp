@@ -486,6 +486,9 @@ void CLoadAudioPluginAction::Disconnect()
     if (m_alive)
         m_alive->GetValueChangedEvent().RemoveListener(&m_aliveListener);
 
+    // A load that completes later must not write into a property that may
+    // be gone with its model.
+    m_delayLoadHandler.Bind(nullptr, nullptr);
     m_property = nullptr;
     m_constProperty = nullptr;
     m_sampleRate = m_blockSize = nullptr;
