@@ -782,6 +782,35 @@ TEST_F(LoadAudioPluginActionTest, MenuEntriesForAnEmptyValueAMissingPluginAndALo
     EXPECT_TRUE(Item(menu, "Bypass")->enabled);
 }
 
+TEST_F(LoadAudioPluginActionTest, HideEditorClosesTheShownEditor)
+{
+    CTestPlugin* plugin = Host("A");
+    showEditor.SetValue(1.0);
+    Connect();
+    ASSERT_TRUE(action->GetEditorWindow()->IsCreated());
+    StandIn::Cocoa::QueueMenuChoice({"Hide Editor"});
+    action->Execute();
+    EXPECT_FALSE(action->GetEditorWindow()->IsCreated());
+    EXPECT_EQ(showEditor.GetValue(), 0.0);
+    EXPECT_EQ(plugin->editor.closes, 1);
+    EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty()) << "no box with a plug-in";
+}
+
+TEST_F(LoadAudioPluginActionTest, AnAsleepModelKeepsTheWindowHiddenUntilItWakes)
+{
+    Host("A");
+    alive.SetValue(0.0);
+    showEditor.SetValue(1.0);
+    Connect();
+    CPluginEditorWindow* window = action->GetEditorWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsVisible());
+    alive.SetValue(1.0);
+    EXPECT_TRUE(window->IsVisible());
+    alive.SetValue(0.0);
+    EXPECT_TRUE(window->IsVisible()) << "falling asleep changes nothing on the window";
+}
+
 TEST_F(LoadAudioPluginActionTest, MoreInfoShowsTheLoadErrorBox)
 {
     Connect();
