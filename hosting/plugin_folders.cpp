@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
@@ -13,14 +16,22 @@ namespace Orrin::Audio::PluginHost {
 
 namespace {
 
-// Folders replaced by tests; texts that are set once and never freed, so a
-// reader on another thread never sees a freed one.
+// Folders replaced by tests. Every text set stays until the process ends, so
+// a reader on another thread never sees a freed one.
 std::atomic<const char*> s_vstFolder{nullptr};
 std::atomic<const char*> s_vst3Folder{nullptr};
 
 void SetFolder(std::atomic<const char*>& slot, const char* folder)
 {
-    slot.store(folder ? Core::CCharString(folder).Duplicate() : nullptr, std::memory_order_release);
+    static std::mutex mutex;
+    static std::list<std::string> texts;
+    const char* kept = nullptr;
+    if (folder)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        kept = texts.emplace_back(folder).c_str();
+    }
+    slot.store(kept, std::memory_order_release);
 }
 
 Core::CCharString TakeText(char* text)
