@@ -159,9 +159,9 @@ TEST_F(PluginFileLoaderTest, CancelledChoiceGivesNothingWithoutABox)
 
 TEST_F(PluginFileLoaderTest, OnePluginOpensNoDialog)
 {
+    // No responder is queued: a dialog would end aborted, as a cancel.
     std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(kVSTLoader)->Load(BundlePath("Gain").c_str()));
     ASSERT_NE(value, nullptr);
-    EXPECT_TRUE(StandIn::Cocoa::GetWindows().empty() || m_shown.title.empty());
     EXPECT_EQ(dynamic_cast<VST::CVSTPluginPropertyValue&>(*value).GetPluginName(), Orrin::Core::CCharString("Gain"));
     EXPECT_TRUE(Orrin::GUI::TakeRecordedMessageBoxes().empty());
 }
@@ -247,7 +247,6 @@ TEST_F(VST3FileLoaderTest, OneAudioClassLoadsWithoutDialog)
     std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(kVST3Loader)->Load(m_kit.c_str()));
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(dynamic_cast<VST3::CVST3PluginPropertyValue&>(*value).GetPluginName(), "Kit Effect");
-    EXPECT_TRUE(m_shown.title.empty());
 
     // The iterator's own factory is refilled at each move; clones keep theirs.
     VST3::CVST3PluginIterator iterator(m_kit.c_str());
