@@ -266,6 +266,13 @@ void CVSTPluginAdapter::CVSTShellIterator::SetEnd()
 
 void CVSTPluginAdapter::CVSTShellIterator::First()
 {
+    // A shell's listing cannot be rewound, and an instance is opened once:
+    // starting again takes a new instance.
+    if (m_shellPlugin)
+    {
+        Dispatch(m_shellPlugin, effClose);
+        m_shellPlugin = nullptr;
+    }
     if (!m_bundle)
         m_bundle = System::LoadBundle(m_path.GetString());
     const VSTPluginMainProc entry = m_bundle ? FindEntry(m_bundle) : nullptr;

@@ -1,0 +1,77 @@
+#include "hosting/plugin_file_loader.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/files/file_path.h"
+#include "core/system/message_box.h"
+#include "gui/native_utilities.h"
+#include "gui/native_window.h"
+#include "gui/objc_support.h"
+#include "widgets/drop_down_dialog.h"
+
+namespace Orrin::Audio::PluginHost {
+
+namespace {
+
+id WindowOf(GUI::IWidget* parent)
+{
+    id view = parent ? GUI::GetNativeHandle(parent) : nil;
+    id window = view ? objc_msgSend<id>(view, GUI::Private::Selector("window")) : nil;
+    return window ? window : GUI::GetKeyWindow();
+}
+
+} // namespace
+
+IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPluginFactoryIterator& iterator,
+                                                    const char* formatName)
+{
+    std::vector<std::unique_ptr<IAudioPluginPropertyValueFactory>> kept;
+    for (iterator.First(); !iterator.IsEnd(); iterator.Next())
+        kept.emplace_back(iterator.GetItem().Clone());
+    if (kept.empty())
+        return nullptr;
+    if (kept.size() == 1)
+        return kept.front().release();
+
+    GUI::Dialogs::CDropDownDialog dialog;
+    dialog.SetTitle((std::string(formatName ? formatName : "") + " Plug-In Shell - Select").c_str());
+    dialog.SetMessage("Please select the plug-in to insert:");
+    for (const auto& factory : kept)
+        dialog.AddItem(factory->GetName());
+    if (!dialog.CreateForNativeParent(WindowOf(parent)))
+        return nullptr;
+    int index = -1;
+    if (!dialog.RunModal(index) || index < 0 || index >= static_cast<int>(kept.size()))
+        return nullptr;
+    return kept[static_cast<size_t>(index)].release();
+}
+
+void ShowPluginLoadError(GUI::IWidget* parent, const char* name, const char* formatName)
+{
+    const std::string text = std::string("Could not load \"") + (name ? name : "") +
+                             "\"\n\nPlease check that this is a compatible 64-bit Intel " +
+                             (formatName ? formatName : "") + " plug-in.";
+    GUI::ShowErrorMessageBox(WindowOf(parent), text.c_str(), "Error Loading the Plug-In");
+}
+
+DataModel::Objects::IDynamicPropertyValue* LoadPluginFile(IPluginFactoryIterator& iterator, const char* path,
+                                                          const char* formatName)
+{
+    iterator.First();
+    if (!iterator.IsEnd())
+    {
+        std::unique_ptr<IAudioPluginPropertyValueFactory> chosen(ChooseShellPlugin(nullptr, iterator, formatName));
+        if (!chosen)
+            return nullptr;
+        if (IAudioPluginPropertyValue* value = chosen->CreateValue())
+            return value;
+    }
+    const System::CFilePath file(path);
+    const std::unique_ptr<char[]> name(file.GetFileNameWithoutExtension());
+    ShowPluginLoadError(nullptr, name ? name.get() : "", formatName);
+    return nullptr;
+}
+
+} // namespace Orrin::Audio::PluginHost

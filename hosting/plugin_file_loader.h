@@ -1,0 +1,32 @@
+// What the VST 2 and VST 3 file loaders share: the user's choice among the
+// plug-ins of one file, the error shown for a file that yields none, and the
+// loading of a file through its iterator of factories. Main thread only:
+// both may show a modal window.
+#pragma once
+
+#include "core/containers/vector_views.h"
+#include "datamodel/objects/dynamic_property_value.h"
+#include "hosting/audio_plugin_property_value_factory.h"
+
+namespace Orrin::GUI {
+class IWidget;
+}
+
+namespace Orrin::Audio::PluginHost {
+
+using IPluginFactoryIterator = Containers::IConstIterator<IAudioPluginPropertyValueFactory>;
+
+// The factory of the plug-in to load, owned by the caller: the only one, or
+// the one the user picked in a list when there are several; null when there
+// is none or the user cancelled. Unchosen factories are deleted.
+IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPluginFactoryIterator& iterator,
+                                                    const char* formatName);
+// "Error Loading the Plug-In" over the parent's window (the key window
+// without one).
+void ShowPluginLoadError(GUI::IWidget* parent, const char* name, const char* formatName);
+// The value of the chosen plug-in of the file; null after a cancelled choice
+// (no message) or with the error shown when nothing could be made.
+DataModel::Objects::IDynamicPropertyValue* LoadPluginFile(IPluginFactoryIterator& iterator, const char* path,
+                                                          const char* formatName);
+
+} // namespace Orrin::Audio::PluginHost
