@@ -76,6 +76,7 @@ public:
     size_t GetNativeWidgetCount() const { return m_nativeWidgets.size(); }
     size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     size_t GetTopLevelCellCount() const { return m_topLevelCells.size(); }
+    size_t GetCloseCommandCount() const { return m_closeCommands.size(); }
     Layout::ILayoutCell* GetTopLevelCell(size_t index) const { return m_topLevelCells[index].get(); }
     // Close commands, native widgets destroyed, close listeners.
     void RunCloseActions();

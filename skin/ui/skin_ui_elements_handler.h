@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/command.h"
+#include "core/events/notify.h"
 #include "core/containers/named_attributes.h"
 #include "core/files/message_log.h"
 #include "core/ownership.h"
@@ -51,7 +52,11 @@ class ISharedImageResource;
 namespace Orrin::DataModel::Controls {
 class CActionControl;
 class CParamControl;
+class CParamTextControl;
+class CParamTextViewer;
 class CParamViewer;
+class CStringControl;
+class CStringViewer;
 class CParamViewerConfig;
 class IParamViewerConfig;
 } // namespace Orrin::DataModel::Controls
@@ -60,8 +65,13 @@ namespace Orrin::DataModel::GUIWidgets {
 class CPushableImageWidgetGraphics;
 class CActionButtonUserControl;
 class CGUIImageParamButton;
+class CButtonUserControl;
 class CPushableWidgetState;
 } // namespace Orrin::DataModel::GUIWidgets
+
+namespace Orrin::DataModel::Objects {
+class CParamDataToText;
+} // namespace Orrin::DataModel::Objects
 
 namespace Orrin::System {
 class ITimerProvider;
@@ -315,7 +325,31 @@ public:
 
     // The parameter button element and its "<id>.loop".
     bool StartImageParamButton(const CAttributes& attributes);
-    bool ExposeLoopParam(DataModel::GUIWidgets::CGUIImageParamButton& button, const CAttributes& attributes);
+    bool ExposeLoopParam(DataModel::GUIWidgets::CButtonUserControl& button, const CAttributes& attributes);
+
+    // The text elements, closed by EndWidgetElement, and the tooltips.
+    bool StartText(const CAttributes& attributes);
+    bool StartTextField(const CAttributes& attributes);
+    bool StartTextEditBox(const CAttributes& attributes);
+    bool StartParamText(const CAttributes& attributes);
+    bool StartParamTextEditBox(const CAttributes& attributes);
+    bool StartParamTextControl(const CAttributes& attributes);
+    bool StartInvisibleParamButton(const CAttributes& attributes);
+    bool StartTooltip(const CAttributes& attributes);
+    bool EndTooltip() { return true; }
+    bool StartParamTooltip(const CAttributes& attributes);
+    bool EndParamTooltip() { return true; }
+    // Link commands binding a viewer or control to the object the attribute
+    // `name` names (an absent attribute names the empty identifier), and
+    // their disconnection with the skin.
+    void LinkStringViewer(DataModel::Controls::CStringViewer& viewer, const CAttributes& attributes,
+                          const char* name);
+    void LinkStringControl(DataModel::Controls::CStringControl& control, const CAttributes& attributes,
+                           const char* name);
+    void LinkParamTextViewer(DataModel::Controls::CParamTextViewer& viewer, const CAttributes& attributes,
+                             const char* name);
+    void LinkParamTextControl(DataModel::Controls::CParamTextControl& control, const CAttributes& attributes,
+                              const char* name);
 
     // The action button elements.
     bool StartImageActionButton(const CAttributes& attributes);
@@ -405,6 +439,12 @@ private:
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();
+    // Text attributes, content when asked, text size and AddWidget of a
+    // widget that draws text.
+    bool FinishTextWidget(GUI::ILightWidget& widget, Graphics::CTextDrawer& drawer, const CAttributes& attributes,
+                          bool interactive, bool content, DataModel::Objects::CParamDataToText* dataToText);
+    // Joins the tip to the level's shared tooltip or makes one; owns `text`.
+    bool AddTooltip(Core::TIConstValue<const char*>* text, const CAttributes& attributes);
     // StartSkin's steps.
     void ApplySkinInformation(const CAttributes& attributes);
     void ApplyRightClickAttribute(const CAttributes& attributes);
