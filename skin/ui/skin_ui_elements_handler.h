@@ -39,6 +39,7 @@ class IWidget;
 } // namespace Orrin::GUI
 
 namespace Orrin::GUI::Widgets {
+class CDropDownListWidgetBase;
 class CTextEditBoxBase;
 } // namespace Orrin::GUI::Widgets
 
@@ -183,6 +184,7 @@ public:
     // object or its attributes were refused.
     bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
     bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
+    bool ExposeFontObjects(GUI::Widgets::CDropDownListWidgetBase& list, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
     // The display scale of the window the element will show in.
@@ -339,6 +341,10 @@ public:
     bool EndTooltip() { return true; }
     bool StartParamTooltip(const CAttributes& attributes);
     bool EndParamTooltip() { return true; }
+
+    // The native controls bound to a parameter.
+    bool StartSystemParamCheckbox(const CAttributes& attributes);
+    bool StartSystemParamDropdownList(const CAttributes& attributes);
     // Link commands binding a viewer or control to the object the attribute
     // `name` names (an absent attribute names the empty identifier), and
     // their disconnection with the skin.

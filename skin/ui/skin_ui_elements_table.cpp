@@ -77,8 +77,8 @@ const H::SElementRow H::kElementRows[] = {
     {"GL_OBJECT_3D", nullptr, nullptr},
     {"COLLECTION", nullptr, nullptr},
     {"FOREACH", nullptr, nullptr},
-    {"SYSTEM_PARAM_CHECKBOX", nullptr, &H::EndWidgetElement},
-    {"SYSTEM_PARAM_DROPDOWN_LIST", nullptr, &H::EndWidgetElement},
+    {"SYSTEM_PARAM_CHECKBOX", &H::StartSystemParamCheckbox, &H::EndWidgetElement},
+    {"SYSTEM_PARAM_DROPDOWN_LIST", &H::StartSystemParamDropdownList, &H::EndWidgetElement},
     {"SYSTEM_ACTION_BUTTON", nullptr, &H::EndWidgetElement},
 };
 const int H::kElementRowCount = sizeof(kElementRows) / sizeof(kElementRows[0]);
