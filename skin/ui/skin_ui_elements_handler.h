@@ -87,6 +87,7 @@ namespace Orrin::AppEngine {
 
 class CSkinParser;
 class ICustomWidgetFactory;
+class ISkinCollectionItemFactory;
 class ISkinUI;
 class ISkinWidget;
 class CSkinUIElementsHandler;
@@ -342,6 +343,16 @@ public:
     bool StartParamTooltip(const CAttributes& attributes);
     bool EndParamTooltip() { return true; }
 
+    // The collection elements: the model factory's collection, given a
+    // factory that builds the recorded content once per item.
+    bool StartCollection(const CAttributes& attributes);
+    bool EndCollection();
+    bool StartForeach(const CAttributes& attributes);
+    bool EndForeach();
+    // The current build state (stack tops, not the root), with the layout
+    // parent's and the table's insertion points.
+    void SnapshotContext(CElementContext& context) const;
+
     // The native controls bound to a parameter.
     bool StartSystemParamCheckbox(const CAttributes& attributes);
     bool StartSystemParamDropdownList(const CAttributes& attributes);
@@ -449,6 +460,8 @@ private:
     // widget that draws text.
     bool FinishTextWidget(GUI::ILightWidget& widget, Graphics::CTextDrawer& drawer, const CAttributes& attributes,
                           bool interactive, bool content, DataModel::Objects::CParamDataToText* dataToText);
+    // Null when nothing was recorded.
+    ISkinCollectionItemFactory* NewUIItemFactory();
     // Joins the tip to the level's shared tooltip or makes one; owns `text`.
     bool AddTooltip(Core::TIConstValue<const char*>* text, const CAttributes& attributes);
     // StartSkin's steps.
