@@ -1,5 +1,9 @@
 #include "graphics/default_fonts.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/font_manager.h"
 #include "graphics/shared_font.h"
@@ -77,6 +81,67 @@ void UnregisterFontFile(const char* path)
         CTFontManagerUnregisterFontsForURL(url, kCTFontManagerScopeProcess, nullptr);
         CFRelease(url);
     }
+}
+
+namespace {
+
+struct SFontFileCount
+{
+    int acquisitions = 0;
+    bool registered = false;
+};
+
+struct SFontFileCounts
+{
+    std::mutex mutex;
+    std::map<std::string, SFontFileCount> paths;
+};
+
+SFontFileCounts& FontFileCounts()
+{
+    static SFontFileCounts counts;
+    return counts;
+}
+
+} // namespace
+
+bool AcquireFontFile(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    SFontFileCounts& counts = FontFileCounts();
+    const std::lock_guard<std::mutex> lock(counts.mutex);
+    SFontFileCount& count = counts.paths[path];
+    ++count.acquisitions;
+    if (!count.registered)
+        count.registered = RegisterFontFile(path);
+    return count.registered;
+}
+
+void ReleaseFontFile(const char* path)
+{
+    if (path == nullptr)
+        return;
+    SFontFileCounts& counts = FontFileCounts();
+    const std::lock_guard<std::mutex> lock(counts.mutex);
+    const auto found = counts.paths.find(path);
+    if (found == counts.paths.end())
+        return;
+    if (--found->second.acquisitions > 0)
+        return;
+    if (found->second.registered)
+        UnregisterFontFile(path);
+    counts.paths.erase(found);
+}
+
+int GetFontFileAcquisitionCount(const char* path)
+{
+    if (path == nullptr)
+        return 0;
+    SFontFileCounts& counts = FontFileCounts();
+    const std::lock_guard<std::mutex> lock(counts.mutex);
+    const auto found = counts.paths.find(path);
+    return found == counts.paths.end() ? 0 : found->second.acquisitions;
 }
 
 } // namespace Orrin::Graphics

@@ -20,6 +20,10 @@ void SetColorFromRGBBytes(IDrawSurface& surface, const uint8_t rgb[3], double op
         surface.GetSource().SetRGBA(ByteToUnit(rgb[0]), ByteToUnit(rgb[1]), ByteToUnit(rgb[2]), opacity);
 }
 
+void SetPenStyle(IDrawSurface&, int)
+{
+}
+
 void DrawLine(IDrawSurface& surface, const Core::C2DPoint& p1, const Core::C2DPoint& p2)
 {
     IDrawPath& path = surface.GetPath();

@@ -12,6 +12,10 @@ namespace Orrin::Graphics {
 
 // SetRGB at an opacity of 1 or more, else SetRGBA with the opacity as alpha.
 void SetColorFromRGBBytes(IDrawSurface& surface, const uint8_t rgb[3], double opacity);
+// The pen-style hook of every stroke: lines stay solid whatever the style
+// (0 solid, then dash, dot, dash-dot, dash-dot-dot), so a skin's style never
+// changes what a stroke covers.
+void SetPenStyle(IDrawSurface& surface, int penStyle);
 // Through pixel centres; a horizontal line starts at the left edge of its
 // first pixel.
 void DrawLine(IDrawSurface& surface, const Core::C2DPoint& p1, const Core::C2DPoint& p2);

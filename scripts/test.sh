@@ -23,8 +23,9 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # plug-in core (values crossing between a writer and the audio thread), the
 # script filter (its script thread), the skin widget (its timer thread), the
 # VST 2 and VST 3 hosts (a hosted plug-in's automation from a thread of its
-# own), the plug-in skin GUI (suspended from a host thread), the skin actions
-# (URL loading and directory scans on threads of their own).
+# own, the VST 3 processor's timers on their shared loop and its flushes on
+# the main thread), the plug-in skin GUI (suspended from a host thread), the
+# skin actions (URL loading and directory scans on threads of their own).
 tsan_whole=(
   datamodel_tests
   audiounit_tests

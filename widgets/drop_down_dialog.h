@@ -50,10 +50,17 @@ public:
 
 private:
     class CContentPane;
+    // The pop-up button refuses the keyboard focus unless asked to take it;
+    // the dialog's list takes it, so that the keys reach the choice at once.
+    class CFocusList : public Widgets::CDropDownList
+    {
+    protected:
+        void OnAcceptsFirstResponder(Private::COSXNativeBoolReturnEvent& event) override { event.SetResult(YES); }
+    };
 
     LightWidgets::CTextLightWidget* m_label;
     std::unique_ptr<CLightWidgetAdapter> m_labelAdapter;
-    Widgets::CDropDownList m_list;
+    CFocusList m_list;
     Widgets::CButton m_ok;
     Widgets::CButton m_cancel;
     std::unique_ptr<CContentPane> m_pane;

@@ -34,7 +34,7 @@ void CObjectFileLoader::ClearObject()
     m_alive = nullptr;
 }
 
-bool CObjectFileLoader::LoadFile(const char* path)
+bool CObjectFileLoader::LoadFile(const char* path, const char* readPath)
 {
     if (!m_target)
         return false;
@@ -52,14 +52,14 @@ bool CObjectFileLoader::LoadFile(const char* path)
         static_cast<DataModel::IFileLoader*>(m_target->GetMember(Runtime::GetInterfaceGUID<DataModel::IFileLoader>()));
     if (loader && loader->Load(path))
         return true;
-    return LoadExportFile(path, scope);
+    return LoadExportFile(readPath != nullptr ? readPath : path, scope);
 }
 
-bool CObjectFileLoader::LoadExportFile(const char* path, CObjectLoadScope& scope)
+bool CObjectFileLoader::LoadExportFile(const char* readPath, CObjectLoadScope& scope)
 {
     Serialization::CXmlDataObject file("Export");
     file.SetContext(m_context.Get());
-    if (!file.LoadFromFile(path))
+    if (!file.LoadFromFile(readPath))
         return false;
     if (!FileValueFits(file, "applicative_type", m_applicativeType) ||
         !FileValueFits(file, "data_type", GetObjectKindTypeName(m_target)))

@@ -23,14 +23,18 @@ public:
     // Not owned.
     void SetObject(Runtime::IDynamicObject* object) { m_target = object; }
     void SetAliveParam(DataModel::ICaptureParam* alive) { m_alive = alive; }
-    bool LoadFile(const char* path);
+    // `path` is what a string target or the object's own loader receives;
+    // `readPath` (null: the same) is the file an export file is read from, so
+    // a path reported relative to a root folder is never read against the
+    // working directory.
+    bool LoadFile(const char* path, const char* readPath = nullptr);
 
     const char* GetApplicativeType() const { return m_applicativeType; }
     const char* GetContext() const { return m_context.GetText(); }
 
 private:
     // The export file's checks and content.
-    bool LoadExportFile(const char* path, CObjectLoadScope& scope);
+    bool LoadExportFile(const char* readPath, CObjectLoadScope& scope);
 
     Core::CCharString m_applicativeType;
     CTransferContext m_context;

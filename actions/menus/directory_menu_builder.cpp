@@ -73,6 +73,14 @@ CDirectoryMenuBuilder::~CDirectoryMenuBuilder()
         m_targetMenu->RemoveAllItems(false);
 }
 
+void CDirectoryMenuBuilder::ForgetTargetMenu()
+{
+    m_targetMenu = nullptr;
+    m_files.clear();
+    m_selectedIndex = -1;
+    m_recorder.ReplayInto(nullptr);
+}
+
 void CDirectoryMenuBuilder::ReadAttributes(const Containers::IConstNamedAttributes& attributes)
 {
     if (const char* directories = attributes.GetValue("directories"))

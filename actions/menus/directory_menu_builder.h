@@ -73,6 +73,10 @@ public:
     // Only ever compared.
     static Core::CCharString MakeKey(const Containers::IConstNamedAttributes& attributes);
 
+    // For a target menu that goes before the builder: the builder then
+    // fills nothing and forgets the files it had put there.
+    void ForgetTargetMenu();
+
     void SetCheckMarks(bool on) { m_checkMarks = on; }
     void SetShowSubItemsBefore(bool on) { m_showSubItemsBefore = on; }
     CFakeMenu& GetRecorder() { return m_recorder; }

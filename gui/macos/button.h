@@ -21,6 +21,8 @@ public:
     bool DoCreate(IWidget* parent) override;
     // Also applied again at creation.
     void SetText(const char* text);
+    // The title as last set; empty when none was.
+    const char* GetText() const { return m_title.GetString(); }
     // Keeps a clone; the bezel chosen at creation is not chosen again.
     void SetFont(const Graphics::IFont& font);
     // A clone of the default font when none was set.

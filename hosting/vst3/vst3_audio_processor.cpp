@@ -98,6 +98,14 @@ CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor, ICompo
     if (mach_timebase_info(&timebase) == KERN_SUCCESS && timebase.denom != 0)
         m_nanosecondsPerTick = static_cast<double>(timebase.numer) / timebase.denom;
     m_setupDone = false;
+
+    if (System::CMessageLoopThread* loop = m_messageLoop.GetInstance())
+    {
+        m_idleTimer = new Core::TCommand<CVST3AudioProcessor>(&CVST3AudioProcessor::IdleTick, this);
+        m_updateTimer = new Core::TCommand<CVST3AudioProcessor>(&CVST3AudioProcessor::UpdateTick, this);
+        loop->AddTimer(kIdleTickMs, m_idleTimer);
+        loop->AddTimer(kUpdateTickMs, m_updateTimer);
+    }
 }
 
 CVST3AudioProcessor::~CVST3AudioProcessor()
@@ -112,8 +120,19 @@ void CVST3AudioProcessor::ReleasePlugin()
     if (m_released)
         return;
     m_released = true;
-    m_params.Detach();
+    // Removal waits for a tick under way, so none runs from here on.
+    if (m_idleTimer)
+    {
+        System::CMessageLoopThread* loop = m_messageLoop.GetInstance();
+        loop->RemoveTimer(m_idleTimer, true);
+        loop->RemoveTimer(m_updateTimer, true);
+    }
+    m_idleTimer = nullptr;
+    m_updateTimer = nullptr;
+    // Cancelling waits for a flush running on the main thread, which still
+    // reaches the controller through the adapters: only then cut them off.
     m_mainThread.CancelPending();
+    m_params.Detach();
     System::CScopedLock lock(m_lock);
     for (FUnknown* unknown : {static_cast<FUnknown*>(m_processor), static_cast<FUnknown*>(m_component),
                               static_cast<FUnknown*>(m_midiMapping), static_cast<FUnknown*>(m_controller)})

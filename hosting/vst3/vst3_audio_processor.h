@@ -5,9 +5,10 @@
 // delay lines of the dry signal), and the edit controller kept in step.
 //
 // Threads: Process on the audio thread; Setup, Start/StopProcessing and
-// SetBypass on the configuring thread; IdleTick and UpdateTick on a timer
-// thread; the update command on the main thread. Setup, Process and the
-// idle flush hold the processor lock; the idle tick only tries it.
+// SetBypass on the configuring thread; the idle and update timers on one
+// message-loop thread shared by every VST 3 processor; the update command on
+// the main thread. Setup, Process and the idle flush hold the processor
+// lock; the idle tick only tries it, so it never waits on the audio thread.
 #pragma once
 
 #include <atomic>
@@ -21,7 +22,9 @@
 #include "core/command.h"
 #include "core/events/mt_event_provider.h"
 #include "core/system/critical_section.h"
+#include "core/system/message_loop.h"
 #include "core/system/osx_thread_invoker.h"
+#include "core/system/singleton_instance.h"
 #include "hosting/bypass_delay_lines.h"
 #include "hosting/vst3/vst3_host_params_adapter.h"
 #include "hosting/vst3/vst3_io_configurations.h"
@@ -37,6 +40,7 @@ public:
     static constexpr int kMaxEvents = 4096;
     static constexpr int kIdleTickMs = 150;
     static constexpr int kIdleTimeoutMs = 1500;
+    static constexpr int kUpdateTickMs = 20;
 
     CVST3AudioProcessor(OrrinVST3::Vst::IAudioProcessor* processor, OrrinVST3::Vst::IComponent* component,
                         OrrinVST3::Vst::IEditController* controller);
@@ -66,14 +70,11 @@ public:
     void NotifyUpdate() override { m_updateRequested.exchange(1); }
 
     // Ends all traffic with the plug-in; called before it is terminated.
+    // The timers go first: removing one waits for its running tick.
     void ReleasePlugin();
 
-    // The idle timer's tick: after ten ticks without a block, host changes
-    // reach the plug-in through 0-sample calls.
-    void IdleTick();
-    // The update timer's tick: posts one flush of pending values to the
-    // main thread when one was requested and none is in flight.
-    void UpdateTick();
+    // The loop that runs the timers, shared with every other VST 3 processor.
+    System::CMessageLoopThread* GetMessageLoop() { return m_messageLoop.GetInstance(); }
 
     CVST3HostParamsAdapter& GetParamsAdapter() { return m_params; }
     const CVST3IOConfigurations& GetConfigurations() const { return m_configurations; }
@@ -93,6 +94,12 @@ private:
     };
 
     void OnBypassParamChanged();
+    // The idle timer's tick: after ten ticks without a block, host changes
+    // reach the plug-in through 0-sample calls.
+    void IdleTick();
+    // The update timer's tick: posts one flush of pending values to the
+    // main thread when one was requested and none is in flight.
+    void UpdateTick();
     void RunUpdate();
     bool QueueParamChanges();
     void FlushCall(OrrinVST3::Vst::ProcessContext& context);
@@ -156,6 +163,14 @@ private:
     CBypassListener m_bypassListener{*this};
     Core::TCommand<CVST3AudioProcessor> m_updateCommand{&CVST3AudioProcessor::RunUpdate, this};
     GUI::CMainThreadInvoker m_mainThread;
+
+    // Handed to the loop and deleted by it when removed.
+    Core::TCommand<CVST3AudioProcessor>* m_idleTimer = nullptr;
+    Core::TCommand<CVST3AudioProcessor>* m_updateTimer = nullptr;
+    // One reference on the shared loop; the last processor to go deletes the
+    // loop and joins its thread.
+    Core::TSingletonInstance<System::CMessageLoopThread, CVST3AudioProcessor, System::CCriticalSection>
+        m_messageLoop;
 };
 
 } // namespace Orrin::Audio::VST3Host

@@ -251,7 +251,7 @@ void CGUISkinData::Clear()
     m_nativeWidgets.clear();
     m_lightWidgets.clear();
     for (const std::string& path : m_fontFiles)
-        Graphics::UnregisterFontFile(path.c_str());
+        Graphics::ReleaseFontFile(path.c_str());
     m_fontFiles.clear();
 }
 

@@ -37,6 +37,30 @@ using CEndHandler = Core::TReturnCommand<CSkinUIElementsHandler, bool>;
 
 } // namespace
 
+SCustomWidgetSizing SizeCustomWidgetElement(const Containers::IConstNamedAttributes& attributes,
+                                            ICustomWidgetView* view)
+{
+    const int width = Containers::GetStrictIntAttribute(attributes, "width", -1);
+    const int height = Containers::GetStrictIntAttribute(attributes, "height", -1);
+    int preferredWidth = 0, preferredHeight = 0;
+    if (view != nullptr)
+    {
+        preferredWidth = view->GetWidth();
+        preferredHeight = view->GetHeight();
+    }
+    SCustomWidgetSizing sizing;
+    sizing.size = Core::C2DSize(std::max(width != -1 ? width : preferredWidth, 0),
+                                std::max(height != -1 ? height : preferredHeight, 0));
+    sizing.attributes = attributes;
+    if (attributes.GetValue("width") == nullptr && preferredWidth != -1)
+        sizing.attributes.SetValue("width", std::to_string(preferredWidth).c_str());
+    if (attributes.GetValue("height") == nullptr && preferredHeight != -1)
+        sizing.attributes.SetValue("height", std::to_string(preferredHeight).c_str());
+    sizing.naturalWidth = preferredWidth != -1;
+    sizing.naturalHeight = preferredHeight != -1;
+    return sizing;
+}
+
 void RegisterCustomWidgetHandlers(CSkinParser& parser, CSkinUIElementsHandler& handler,
                                   const std::vector<std::unique_ptr<CCustomWidgetClass>>& classes,
                                   bool declarationPass)
@@ -67,27 +91,13 @@ bool CSkinUIElementsHandler::StartCustomWidget(const CCustomWidgetClass& entry, 
     auto* wrapper = new CCustomWidgetWrapper(widget);
     m_modelFactory.AddLinkCommand(new CCustomWidgetConnect(m_modelFactory, *wrapper));
 
-    const int width = Containers::GetStrictIntAttribute(attributes, "width", -1);
-    const int height = Containers::GetStrictIntAttribute(attributes, "height", -1);
-    int preferredWidth = 0, preferredHeight = 0;
-    if (ICustomWidgetView* view = widget->GetView())
-    {
-        preferredWidth = view->GetWidth();
-        preferredHeight = view->GetHeight();
-    }
-    const int finalWidth = width != -1 ? width : preferredWidth;
-    const int finalHeight = height != -1 ? height : preferredHeight;
-    Containers::CNamedAttributes completed(attributes);
-    if (attributes.GetValue("width") == nullptr && preferredWidth != -1)
-        completed.SetValue("width", std::to_string(preferredWidth).c_str());
-    if (attributes.GetValue("height") == nullptr && preferredHeight != -1)
-        completed.SetValue("height", std::to_string(preferredHeight).c_str());
-    wrapper->SetSize(Core::C2DSize(std::max(finalWidth, 0), std::max(finalHeight, 0)));
+    const SCustomWidgetSizing sizing = SizeCustomWidgetElement(attributes, widget->GetView());
+    wrapper->SetSize(sizing.size);
 
     // The element stands even when a published object was refused (the
     // refusal is logged where it happens).
-    AddWidget(*wrapper, completed, widget->GetMouse() != nullptr, false, preferredWidth != -1,
-                                 preferredHeight != -1, true);
+    AddWidget(*wrapper, sizing.attributes, widget->GetMouse() != nullptr, false, sizing.naturalWidth,
+              sizing.naturalHeight, true);
     if (ISkinModel* model = m_modelFactory.GetModel())
         model->AddDisconnect(wrapper, 0);
     return true;

@@ -1,4 +1,5 @@
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "skin/ui/window_controller.h"
 
 #include "actions/gui/custom_widget_factory.h"
 #include "core/containers/named_attribute_functions.h"
@@ -76,8 +77,7 @@ void CSkinUIElementsHandler::Reset()
     m_fonts.clear();
     m_fontEscapements.clear();
     m_textColors.clear();
-    m_currentPopupMenu = nullptr;
-    m_menuStack.clear();
+    ResetMenus();
     m_postOpenCommands.clear();
     // A load that stopped before its end handlers (an XML error) leaves these
     // pointing into what the failed load's clearing deleted.
@@ -406,7 +406,7 @@ size_t CSkinUIElementsHandler::GetStackDepth() const
 {
     return m_layoutParents.size() + m_tables.size() + m_parents3D.size() + m_containerLevels.size() +
            m_insertionLevels.size() + m_fonts.size() + m_fontEscapements.size() + m_textColors.size() +
-           m_menuStack.size() + m_openLists.size();
+           m_menuItems.size() + m_openLists.size();
 }
 
 } // namespace Orrin::AppEngine

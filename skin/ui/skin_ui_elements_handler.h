@@ -9,6 +9,7 @@
 // on the GUI thread.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,10 +33,17 @@ class ICreatableWidget;
 class IWidgetBase;
 class CLightWidgetLayoutCell;
 class CMenuBase;
+class IMenu;
 class CWidgetLayoutCell;
 class ILightWidget;
 class IResourcesManager;
 class IWidget;
+} // namespace Orrin::GUI
+
+namespace Orrin::GUI {
+class CGenericWindow;
+class CWindow;
+class IWindow;
 } // namespace Orrin::GUI
 
 namespace Orrin::GUI::Widgets {
@@ -85,7 +93,10 @@ class ILayoutOptions;
 
 namespace Orrin::AppEngine {
 
+class CPopupMenuWidget;
+class CColorComponent;
 class CSkinParser;
+class CWindowController;
 class ICustomWidgetFactory;
 class ISkinCollectionItemFactory;
 class ISkinUI;
@@ -188,6 +199,8 @@ public:
     bool ExposeFontObjects(GUI::Widgets::CDropDownListWidgetBase& list, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
+    // Any colour, through the getter and setter `color` holds.
+    bool ExposeColorComponents(const CColorComponent& color, const char* base, const CAttributes& attributes);
     // The display scale of the window the element will show in.
     double GetContainerBackingScaleFactor() const;
     // The element's scaling times the zoom in force.
@@ -380,6 +393,55 @@ public:
     bool FinishActionButton(GUI::ILightWidget& button, DataModel::GUIWidgets::CActionButtonUserControl& control,
                             DataModel::Controls::CActionControl& left, bool fit, const CAttributes& attributes);
 
+    // The menu elements. An entry is added to its menu at link time, by a
+    // link command of its own.
+    class CMenuItemConnect;
+    bool StartPopupMenu(const CAttributes& attributes);
+    bool EndPopupMenu();
+    bool StartMenuItem(const CAttributes& attributes);
+    // Also the end of FILE_SELECT_MENU.
+    bool EndMenuItem();
+    bool StartMenuSeparator(const CAttributes& attributes);
+    bool StartFileSelectMenu(const CAttributes& attributes);
+    // Owned by the model, queued for opening, its gesture counted by the
+    // skin, and "<id>.Popup" when the skin refers to it; null without a
+    // skin.
+    CPopupMenuWidget* CreatePopupMenuWidget(const CAttributes& attributes);
+    // "<id>.item_selected", when the skin refers to it.
+    void PublishItemSelectedEvent(GUI::IMenu& menu, const CAttributes& attributes);
+    // The entry's link command, in the menu or item open now; null, with a
+    // message, outside any.
+    CMenuItemConnect* AddMenuItem(const CAttributes& attributes, bool separator);
+
+    // The containers: a plain widget (a colour or nothing) and a nine-piece
+    // image frame, whose content goes inside them.
+    bool StartWidget(const CAttributes& attributes);
+    bool StartImageGroupBox(const CAttributes& attributes);
+    // WINDOW: a window of its own whose content is a WIDGET, built now and
+    // opened when the window is first shown.
+    bool StartWindow(const CAttributes& attributes);
+    bool EndWindow();
+    // The style flags of the native window; true.
+    bool ApplyWindowStyleAttributes(GUI::CGenericWindow& window, const CAttributes& attributes);
+    // The window's attributes and objects, its place in the skin and its
+    // deferred opening, and the container level of its content; true.
+    bool StartWindowLevel(GUI::CWindow& window, const CAttributes& attributes);
+    // The content element's attributes from the window's; the buffering
+    // defaults are a WINDOW's, not a sub-skin window's.
+    static void MakeWindowContentAttributes(Containers::CNamedAttributes& content, const CAttributes& window,
+                                            bool bufferingDefaults);
+    // The window's controller, state and published objects; pushes the
+    // controller's open list. False when an object was refused.
+    bool ApplyWindowAttributes(GUI::IWindow& window, const CAttributes& attributes);
+    // The controller made by the last ApplyWindowAttributes (for tests).
+    CWindowController* GetLastWindowController() const { return m_lastWindowController; }
+
+    // IMAGE, LOAD_FONT and svg.
+    bool StartImage(const CAttributes& attributes);
+    bool StartLoadFont(const CAttributes& attributes);
+    bool StartSvg(const CAttributes& attributes);
+    bool EndSvg();
+
     // End handlers that many elements share.
     bool EndWidgetElement();
     bool EndGroupCell();
@@ -464,6 +526,7 @@ private:
     ISkinCollectionItemFactory* NewUIItemFactory();
     // Joins the tip to the level's shared tooltip or makes one; owns `text`.
     bool AddTooltip(Core::TIConstValue<const char*>* text, const CAttributes& attributes);
+    void ResetMenus();
     // StartSkin's steps.
     void ApplySkinInformation(const CAttributes& attributes);
     void ApplyRightClickAttribute(const CAttributes& attributes);
@@ -474,12 +537,20 @@ private:
     // "<id>.mouse_over", "<id>.focus" and "<id>.opacity", in that order,
     // stopping at the first refusal.
     bool PublishWidgetStateObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
-    // What makes a widget a drag source or a drop target of model objects,
-    // and its input event objects: none are made yet, so each answers true.
+    // Make the widget a drag source or a drop target of model objects (the
+    // objects are connected when the model links) and publish their state;
+    // false at the first refused object.
     bool ApplyDragSourceAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes,
                                    Graphics::I2DGraphics* dragImage);
     bool ApplyDropTargetAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    template <typename Target>
+    bool PublishDragDropState(const CAttributes& attributes, const char* property, Target* target,
+                              double (Target::*getter)() const, Core::IEventProvider& event, unsigned type,
+                              double max);
+    // The mouse, wheel, double-click and key objects of "<id>", each kind
+    // of source made only when the skin refers to one of its objects.
     bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    // The widget drawn with its native children, owned by the skin model.
     Graphics::I2DGraphics* CreateNativeDragImage(GUI::CWidget& widget, const CAttributes& attributes);
 
     Core::IMessageLog* m_log;
@@ -511,10 +582,18 @@ private:
     std::vector<SFontItem> m_fonts;
     std::vector<double> m_fontEscapements;
     std::vector<uint32_t> m_textColors;
-    GUI::CMenuBase* m_currentPopupMenu = nullptr;
-    std::vector<GUI::CMenuBase*> m_menuStack;
+    GUI::IMenu* m_currentPopupMenu = nullptr;
+    // The open MENU_ITEM and FILE_SELECT_MENU elements, innermost last.
+    std::deque<CMenuItemConnect*> m_menuItems;
+    // POPUP_MENU elements refused inside the open one, whose end tags are
+    // still to come.
+    int m_refusedPopupMenus = 0;
     std::vector<ISkinWidgetOpenList*> m_openLists;
     GUI::OpenGL::I3DObject* m_current3DObject = nullptr;
+    CWindowController* m_lastWindowController = nullptr;
+    // Windows and controllers of a handler that builds for no skin.
+    std::vector<std::unique_ptr<Core::ICommand>> m_unownedWindows;
+    std::vector<std::unique_ptr<CWindowController>> m_unownedControllers;
 };
 
 } // namespace Orrin::AppEngine

@@ -69,6 +69,8 @@ bool CSkinUIElementsHandler::DeclareSkin(const CAttributes& attributes)
         const char* id = attributes.GetValue("id");
         m_skinUI->GetSkinModel().SetName(id != nullptr ? id : "");
     }
+    // The root widget takes the common widget attributes, drag and drop too.
+    DeclareDragDropReferences(attributes);
     return true;
 }
 

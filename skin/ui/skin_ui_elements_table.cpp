@@ -14,24 +14,24 @@ using H = CSkinUIElementsHandler;
 // In registration order; a later row of the same name would replace an
 // earlier one. Rows whose element is not built yet have no begin handler.
 const H::SElementRow H::kElementRows[] = {
-    {"LOAD_FONT", nullptr, nullptr},
+    {"LOAD_FONT", &H::StartLoadFont, nullptr},
     {"COLUMN", &H::StartColumn, &H::EndGroupCell},
     {"ROW", &H::StartRow, &H::EndGroupCell},
     {"CELL", &H::StartCell, &H::EndGroupCell},
     {"LAYER_STACK", &H::StartLayerStack, &H::EndGroupCell},
     {"TABLE", &H::StartTable, &H::EndTable},
     {"TABLE_ROW", &H::StartTableRow, &H::EndTableRow},
-    {"IMAGE_GROUP_BOX", nullptr, &H::EndWidgetElement},
-    {"WINDOW", nullptr, nullptr},
-    {"WIDGET", nullptr, &H::EndWidgetElement},
+    {"IMAGE_GROUP_BOX", &H::StartImageGroupBox, &H::EndWidgetElement},
+    {"WINDOW", &H::StartWindow, &H::EndWindow},
+    {"WIDGET", &H::StartWidget, &H::EndWidgetElement},
     {"CANVAS", nullptr, &H::EndWidgetElement},
     {"OUIML_WINDOW", nullptr, nullptr},
     {"OUIML_WIDGET", nullptr, &H::EndWidgetElement},
-    {"svg", nullptr, nullptr},
+    {"svg", &H::StartSvg, &H::EndSvg},
     {"TEXT", &H::StartText, &H::EndWidgetElement},
     {"TEXT_FIELD", &H::StartTextField, &H::EndWidgetElement},
     {"TEXT_EDIT_BOX", &H::StartTextEditBox, &H::EndWidgetElement},
-    {"IMAGE", nullptr, &H::EndWidgetElement},
+    {"IMAGE", &H::StartImage, &H::EndWidgetElement},
     {"IMAGE_PARAM_BUTTON", &H::StartImageParamButton, &H::EndWidgetElement},
     {"IMAGE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
     {"INVISIBLE_PARAM_TOGGLE_SWITCH", nullptr, &H::EndWidgetElement},
@@ -66,10 +66,10 @@ const H::SElementRow H::kElementRows[] = {
     {"SURFACE_COLORMAP_2DPLOT", nullptr, &H::EndWidgetElement},
     {"IMAGE_ACTION_BUTTON", &H::StartImageActionButton, &H::EndWidgetElement},
     {"INVISIBLE_ACTION_BUTTON", &H::StartInvisibleActionButton, &H::EndWidgetElement},
-    {"POPUP_MENU", nullptr, nullptr},
-    {"MENU_ITEM", nullptr, nullptr},
-    {"MENU_SEPARATOR", nullptr, nullptr},
-    {"FILE_SELECT_MENU", nullptr, nullptr},
+    {"POPUP_MENU", &H::StartPopupMenu, &H::EndPopupMenu},
+    {"MENU_ITEM", &H::StartMenuItem, &H::EndMenuItem},
+    {"MENU_SEPARATOR", &H::StartMenuSeparator, nullptr},
+    {"FILE_SELECT_MENU", &H::StartFileSelectMenu, &H::EndMenuItem},
     {"VIEW_3D", nullptr, nullptr},
     {"XY_CURVES_3D", nullptr, nullptr},
     {"COLOR_SURFACE_3D", nullptr, nullptr},
@@ -136,7 +136,10 @@ constexpr const char* kMenuItem[] = {"MENU_ITEM", nullptr};
 constexpr const char* kMenuItemActions[] = {"action_id", "action", "right_click_action_id", "checked_param_id",
                                             nullptr};
 constexpr const char* kFileSelectMenu[] = {"FILE_SELECT_MENU", nullptr};
-constexpr const char* kFileSelectStrings[] = {"file_path_string_id", "file_name_string_id", nullptr};
+// Every object a file menu names: a parameter named only by its check mark
+// or its root path index would otherwise never be built.
+constexpr const char* kFileSelectObjects[] = {"file_path_string_id", "file_name_string_id", "checked_param_id",
+                                              "root_path_index_param_id", nullptr};
 constexpr const char* kView3D[] = {"VIEW_3D", nullptr};
 constexpr const char* kGLObject[] = {"GL_OBJECT_3D", nullptr};
 
@@ -159,7 +162,7 @@ const H::SDeclarationRow H::kDeclarationRows[] = {
     {kSurfaces, kSurface, SDeclarationRow::kRequiresThenDragDrop},
     {kActionButtons, kActions, SDeclarationRow::kRequiresThenDragDrop},
     {kMenuItem, kMenuItemActions, SDeclarationRow::kRequiresThenDragDrop},
-    {kFileSelectMenu, kFileSelectStrings, SDeclarationRow::kRequiresOnly},
+    {kFileSelectMenu, kFileSelectObjects, SDeclarationRow::kRequiresOnly},
     {kView3D, kNone, SDeclarationRow::kViewpoint3D},
     {kGLObject, kNone, SDeclarationRow::kScriptRequirements},
 };

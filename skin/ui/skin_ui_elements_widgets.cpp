@@ -2,6 +2,7 @@
 // objects through which the skin follows and drives a widget's state, the
 // element images with their masks, and the deferred openings of native
 // widgets and windows.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/containers/named_attribute_functions.h"
+#include "core/ownership.h"
 #include "core/text/char_string.h"
 #include "core/text/string_functions.h"
 #include "datamodel/values/param_value_to_text.h"
@@ -28,6 +30,7 @@
 #include "gui/native_conversions.h"
 #include "gui/resources_manager.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/model_drag_drop.h"
 #include "skin/ui/open_widget_command.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
@@ -322,24 +325,108 @@ bool CSkinUIElementsHandler::ApplyCommonWidgetAttributes(GUI::IWidgetBase& widge
     return result;
 }
 
-bool CSkinUIElementsHandler::ApplyDragSourceAttributes(GUI::IWidgetBase&, const CAttributes&, Graphics::I2DGraphics*)
+bool CSkinUIElementsHandler::ApplyDragSourceAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes,
+                                                       Graphics::I2DGraphics* dragImage)
 {
-    return true;
+    if (m_skinUI == nullptr)
+        return true;
+    ISkinModel& model = m_skinUI->GetSkinModel();
+    auto* source = new CModelDragSourceCapture();
+    // The model takes the source back from the widget before either goes.
+    model.AddDisconnect(source, 1);
+    if (const char* operations = attributes.GetValue("drag_operations")) {
+        int32_t mask = GUI::kDragDropNone;
+        for (std::string item : SplitItems(operations, ';')) {
+            for (char& c : item)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            mask |= item == "copy" ? GUI::kDragDropCopy
+                    : item == "move" ? GUI::kDragDropMove
+                    : item == "link" ? GUI::kDragDropLink
+                                     : GUI::kDragDropNone;
+        }
+        source->SetAllowedOperations(mask);
+    }
+    source->SetDragImage(dragImage);
+    m_skinUI->AddCaptureObject(source);
+    m_modelFactory.AddLinkCommand(new CDragSourcesConnect(
+        attributes.GetValue("drag_source_ids"), attributes.GetValue("drag_applicative_types"),
+        attributes.GetValue("drag_context"), source, this, &widget,
+        !Containers::IsAttributeFalse(attributes, "reset_drag_source_on_move")));
+
+    if (Core::IsEmptyString(attributes.GetValue("id")))
+        return true;
+    if (!m_modelFactory.ExposeEnabledParam(*source, attributes, "drag_"))
+        return false;
+    return PublishDragDropState(attributes, "dragging", source, &CModelDragSourceCapture::GetDraggingValue,
+                                source->GetDraggingChangedEventProvider(), DataModel::Objects::kParamTypeBoolean, 1.0) &&
+           PublishDragDropState(attributes, "drag_operation", source, &CModelDragSourceCapture::GetOperationValue,
+                                source->GetDragOperationChangedEventProvider(), DataModel::Objects::kParamTypeInteger,
+                                4.0);
 }
 
-bool CSkinUIElementsHandler::ApplyDropTargetAttributes(GUI::IWidgetBase&, const CAttributes&)
+bool CSkinUIElementsHandler::ApplyDropTargetAttributes(GUI::IWidgetBase& widget, const CAttributes& attributes)
 {
-    return true;
+    if (m_skinUI == nullptr)
+        return true;
+    ISkinModel& model = m_skinUI->GetSkinModel();
+    auto* target = new CModelDropTargetCapture();
+    model.AddDisconnect(target, 1);
+    m_skinUI->AddCaptureObject(target);
+    const auto text = [&](const char* name) { return std::string(Core::NonNullString(attributes.GetValue(name))); };
+    CDropTargetsConnect::SLists lists;
+    lists.identifiers = text("drop_target_ids");
+    lists.fileTypes = text("drop_file_types");
+    lists.applicativeTypes = text("drop_applicative_types");
+    lists.context = text("drop_context");
+    lists.fileNameStringIds = text("dropped_file_name_string_ids");
+    lists.filePathStringIds = text("dropped_file_path_string_ids");
+    lists.rootPaths = text("dropped_file_root_paths");
+    m_modelFactory.AddLinkCommand(new CDropTargetsConnect(std::move(lists), target, this, &widget));
+
+    if (Core::IsEmptyString(attributes.GetValue("id")))
+        return true;
+    if (!m_modelFactory.ExposeEnabledParam(*target, attributes, "drop_"))
+        return false;
+    if (!PublishDragDropState(attributes, "dropping", target, &CModelDropTargetCapture::GetDroppingValue,
+                              target->GetDragOverChangedEventProvider(), DataModel::Objects::kParamTypeBoolean, 1.0) ||
+        !PublishDragDropState(attributes, "drop_operation", target, &CModelDropTargetCapture::GetOperationValue,
+                              target->GetDropOperationChangedEventProvider(), DataModel::Objects::kParamTypeInteger,
+                              4.0))
+        return false;
+    const Core::CCharString dropped = GetSubObjectName(attributes, "dropped");
+    return dropped.IsEmpty() ||
+           model.AddDynamicObject(dropped.GetString(), &target->GetDropEventProvider(),
+                                  m_modelFactory.GetRequiredObjects(), 0);
 }
 
-bool CSkinUIElementsHandler::PublishWidgetInputObjects(GUI::IWidgetBase&, const CAttributes&)
+template <typename Target>
+bool CSkinUIElementsHandler::PublishDragDropState(const CAttributes& attributes, const char* property, Target* target,
+                                                  double (Target::*getter)() const, Core::IEventProvider& event,
+                                                  unsigned type, double max)
 {
-    return true;
+    const Core::CCharString name = GetSubObjectName(attributes, property);
+    if (name.IsEmpty())
+        return true;
+    auto* param = new DataModel::TConstCaptureValueWrapper<Target, DataModel::Objects::IConstParamInfo,
+                                                           DataModel::Objects::CParamInfo, double, CValueConverter>(
+        target, getter, &event);
+    DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
+    info.SetName(name.GetString());
+    info.SetType(type);
+    info.SetMin(0.0);
+    info.SetMax(max);
+    info.SetDefault(0.0);
+    ISkinModel::TConstPlain<double, ISkinModel::ParamInfo>* registered = param;
+    return m_skinUI->GetSkinModel().AddConstParam(name.GetString(), registered, m_modelFactory.GetRequiredObjects(), 1);
 }
 
-Graphics::I2DGraphics* CSkinUIElementsHandler::CreateNativeDragImage(GUI::CWidget&, const CAttributes&)
+Graphics::I2DGraphics* CSkinUIElementsHandler::CreateNativeDragImage(GUI::CWidget& widget, const CAttributes&)
 {
-    return nullptr;
+    if (m_skinUI == nullptr)
+        return nullptr;
+    auto* graphics = new CRecursiveWidgetGraphics(widget);
+    m_skinUI->GetSkinModel().AddOwnedObject(new CoreUtilities::TDestroyAdapter<CRecursiveWidgetGraphics>(graphics));
+    return graphics;
 }
 
 bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget, const CAttributes& attributes)

@@ -89,22 +89,34 @@ template class FontWrapper<Graphics::CTextDrawer>;
 template class FontWrapper<GUI::Widgets::CTextEditBoxBase>;
 template class FontWrapper<GUI::Widgets::CDropDownListWidgetBase>;
 
+CColorComponent::CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift)
+    : m_get([drawer, background] {
+          const uint32_t packed = background ? drawer->GetBackgroundColor() : drawer->GetTextColor();
+          return Core::CColor(uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16));
+      }),
+      m_set([drawer, background](const Core::CColor& color) {
+          if (background)
+              drawer->SetBackgroundColor(color);
+          else
+              drawer->SetTextColor(color);
+      }),
+      m_shift(shift)
+{
+}
+
 double CColorComponent::Get() const
 {
-    const uint32_t packed = m_background ? m_drawer->GetBackgroundColor() : m_drawer->GetTextColor();
-    return double(float((packed >> m_shift) & 0xff) * (1.0f / 255.0f));
+    const Core::CColor color = m_get();
+    const uint8_t byte = m_shift == 0 ? color.r : m_shift == 8 ? color.g : color.b;
+    return double(float(byte) * (1.0f / 255.0f));
 }
 
 void CColorComponent::Set(double value)
 {
-    const uint32_t packed = m_background ? m_drawer->GetBackgroundColor() : m_drawer->GetTextColor();
-    Core::CColor color(uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16));
+    Core::CColor color = m_get();
     const uint8_t byte = ToByte(value);
     (m_shift == 0 ? color.r : m_shift == 8 ? color.g : color.b) = byte;
-    if (m_background)
-        m_drawer->SetBackgroundColor(color);
-    else
-        m_drawer->SetTextColor(color);
+    m_set(color);
 }
 
 uint8_t CColorComponent::ToByte(double value)
@@ -224,6 +236,13 @@ bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CDropDownListWidget
 bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                                    const CAttributes& attributes)
 {
+    Graphics::CTextDrawer* target = &drawer;
+    return ExposeColorComponents(CColorComponent(target, background, 0), base, attributes);
+}
+
+bool CSkinUIElementsHandler::ExposeColorComponents(const CColorComponent& color, const char* base,
+                                                   const CAttributes& attributes)
+{
     if (m_skinUI == nullptr)
         return true;
     ISkinModel& model = m_skinUI->GetSkinModel();
@@ -236,7 +255,7 @@ bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer
         id.Append(kNames[i]);
         if (required == nullptr || !required->Matches(id.GetString()))
             continue;
-        auto* component = new CColorComponent(&drawer, background, 8 * i);
+        auto* component = new CColorComponent(color.WithShift(8 * i));
         model.AddOwnedObject(component);
         auto* param = new TNumberParam<CColorComponent>(component, &CColorComponent::Get, &CColorComponent::Set);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();

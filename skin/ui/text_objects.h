@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "core/color.h"
 #include "core/ownership.h"
 #include "core/text/char_string.h"
 
@@ -35,24 +37,28 @@ public:
     double scale;
 };
 
-// One byte of a drawer's text or background colour, seen as 0..1.
+// One byte of a colour, seen as 0..1: a drawer's text or background colour,
+// or any colour reached through a getter and a setter.
 class CColorComponent : public Core::IDestroy
 {
 public:
+    using CGet = std::function<Core::CColor()>;
+    using CSet = std::function<void(const Core::CColor&)>;
+
     // `shift`: 0 red, 8 green, 16 blue, as the drawer packs them.
-    CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift)
-        : m_drawer(drawer), m_background(background), m_shift(shift)
-    {
-    }
+    CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift);
+    CColorComponent(CGet get, CSet set, int shift) : m_get(std::move(get)), m_set(std::move(set)), m_shift(shift) {}
     double Get() const;
     void Set(double value);
+    // The same colour, another byte.
+    CColorComponent WithShift(int shift) const { return CColorComponent(m_get, m_set, shift); }
 
     // The byte a written value stores: limited to the byte range, NaN as 0.
     static uint8_t ToByte(double value);
 
 private:
-    Graphics::CTextDrawer* m_drawer;
-    bool m_background;
+    CGet m_get;
+    CSet m_set;
     int m_shift;
 };
 

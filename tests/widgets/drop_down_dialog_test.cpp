@@ -131,6 +131,18 @@ TEST_F(DropDownDialogTest, ContentIsLaidOutWithOkAsDefault)
     EXPECT_EQ(ok.y + dialog.GetOkButton().GetSize().height, content.height - 10);
 }
 
+TEST_F(DropDownDialogTest, TheListHasTheKeyboardFocus)
+{
+    CDropDownDialog dialog;
+    Fill(dialog, 3);
+    ASSERT_TRUE(dialog.CreateForNativeParent(nil));
+    id window = dialog.GetNativeHandle();
+    ASSERT_NE(window, nil);
+    ASSERT_NE(dialog.GetList().GetNativeHandle(), nil);
+    EXPECT_EQ(StandIn::Cocoa::GetFirstResponder(window), dialog.GetList().GetNativeHandle());
+    dialog.Close();
+}
+
 TEST_F(DropDownDialogTest, ReopeningRegistersNoSecondClickCommand)
 {
     CDropDownDialog dialog;

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "graphics/dib_bitmap.h"
 #include "graphics/draw_surface.h"
+#include "gui/drag_drop_source_base.h"
+#include "gui/macos/light_widget_adapter.h"
+#include "platform/cocoa/driver.h"
+#include "tests/gui/drag_drop_test_support.h"
 #include "tests/gui/light_widget_test_support.h"
+#include "tests/platform/cocoa/appkit_test_support.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -280,6 +288,96 @@ TEST(CustomWidgetWrapperTest, DisconnectReachesTheWidget)
     Wrapped w;
     static_cast<Core::IDisconnect&>(w.wrapper).Disconnect();
     EXPECT_EQ(w.widget->disconnects, 1);
+}
+
+// A wrapper at (20, 20), 40 × 40, in a light widget tree shown by an
+// adapter in a window.
+class CustomWidgetInWindowTest : public StandIn::Cocoa::Testing::AppKitTest
+{
+protected:
+    class CAdapter : public GUI::CLightWidgetAdapter
+    {
+    public:
+        using GUI::CLightWidgetAdapter::CLightWidgetAdapter;
+        bool CreateInView(id parentView) { return CreateNSViewIn(parentView); }
+    };
+
+    void SetUp() override
+    {
+        AppKitTest::SetUp();
+        window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(100, 100, 100, 80));
+        objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+        root = new GUI::Testing::CTestLightWidget(Core::C2DSize(100, 80));
+        root->SetMouseSensitive(false);
+        widget = new CTestWidget;
+        wrapper = new CCustomWidgetWrapper(widget);
+        wrapper->SetPosition(Core::C2DPoint(20, 20));
+        wrapper->SetSize(Core::C2DSize(40, 40));
+        root->AddChild(wrapper, 1, nullptr);
+        adapter = std::make_unique<CAdapter>(root, 1);
+        ASSERT_TRUE(adapter->CreateInView(StandIn::Cocoa::Testing::ContentView(window)));
+    }
+    void TearDown() override
+    {
+        if (StandIn::Cocoa::IsDragging())
+            StandIn::Cocoa::CancelDrag();
+        adapter.reset();
+        objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+        objc_release(window);
+        AppKitTest::TearDown();
+    }
+
+    id window = nil;
+    GUI::Testing::CTestLightWidget* root = nullptr;
+    CTestWidget* widget = nullptr;
+    CCustomWidgetWrapper* wrapper = nullptr;
+    std::unique_ptr<CAdapter> adapter;
+};
+
+TEST_F(CustomWidgetInWindowTest, ADragSourceStartsUnlessTheWidgetTakesTheDrag)
+{
+    GUI::Testing::CFakeProvider provider("payload", {"text"});
+    GUI::CDragDropSourceBase source;
+    source.AddDataProvider(&provider);
+    source.SetAllowedOperations(GUI::kDragDropCopy);
+    ASSERT_TRUE(wrapper->AddDragSource(&source));
+    for (bool consume : {false, true})
+    {
+        SCOPED_TRACE(consume);
+        widget->mouse.log.clear();
+        widget->mouse.consume = consume;
+        // Inside the view's hit corner.
+        StandIn::Cocoa::PressMouse(window, NSMakePoint(25, 25));
+        StandIn::Cocoa::MoveMouse(window, NSMakePoint(28, 27));
+        StandIn::Cocoa::MoveMouse(window, NSMakePoint(80, 60));
+        EXPECT_EQ(StandIn::Cocoa::IsDragging(), !consume);
+        EXPECT_NE(std::find(widget->mouse.log.begin(), widget->mouse.log.end(), "left down"), widget->mouse.log.end());
+        EXPECT_NE(std::find(widget->mouse.log.begin(), widget->mouse.log.end(), "drag"), widget->mouse.log.end());
+        if (StandIn::Cocoa::IsDragging())
+            StandIn::Cocoa::CancelDrag();
+        StandIn::Cocoa::ReleaseMouse(window, NSMakePoint(80, 60));
+        StandIn::Cocoa::AdvanceTime(1);
+    }
+    wrapper->RemoveDragSource(&source);
+}
+
+TEST_F(CustomWidgetInWindowTest, TheViewsCornerLandsAtTheWidgetsPlaceInTheWindow)
+{
+    StandIn::Cocoa::RunUntilIdle();
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyWindowSnapshot(window);
+    ASSERT_NE(snapshot, nullptr);
+    cairo_surface_flush(snapshot);
+    const int stride = cairo_image_surface_get_stride(snapshot);
+    const unsigned char* data = cairo_image_surface_get_data(snapshot);
+    const auto at = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
+    const auto red = [&](int x, int y) { return (at(x, y) & 0xFFFFFF) == 0xFF0000; };
+    EXPECT_TRUE(red(20, 20));
+    EXPECT_TRUE(red(29, 29));
+    EXPECT_FALSE(red(19, 20));
+    EXPECT_FALSE(red(20, 19));
+    EXPECT_FALSE(red(30, 29));
+    EXPECT_FALSE(red(29, 30));
+    cairo_surface_destroy(snapshot);
 }
 
 } // namespace

@@ -395,3 +395,34 @@ TEST_F(DirectoryMenuBuilderTest, ConnectCommandsBindTheNamedObjects)
 
 } // namespace
 } // namespace Orrin::AppEngine
+
+namespace Orrin::AppEngine {
+namespace {
+
+class DirectoryMenuBuilderTargetTest : public StandIn::Cocoa::Testing::AppKitTest
+{
+};
+
+TEST_F(DirectoryMenuBuilderTargetTest, ABuilderWhoseMenuWentFirstFillsNothing)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    folder.WriteFile("a.wav", "x");
+    auto menu = std::make_unique<GUI::CMenu>("Files");
+    CDirectoryMenuBuilder builder(menu.get());
+    builder.ReadAttributes(Testing::Attributes({{"directories", folder.Path().c_str()}}));
+    builder.GetRecorder().AddItem("fixed", nullptr);
+    builder.Rebuild();
+    EXPECT_EQ(builder.GetFilesCount(), 1);
+    builder.SelectFile(0);
+
+    builder.ForgetTargetMenu();
+    menu.reset();
+    EXPECT_EQ(builder.GetFilesCount(), 0);
+    EXPECT_EQ(builder.GetSelectedIndex(), -1);
+    // Neither a rebuild nor the builder's end reaches the deleted menu.
+    builder.Rebuild();
+    EXPECT_EQ(builder.GetFilesCount(), 0);
+}
+
+} // namespace
+} // namespace Orrin::AppEngine

@@ -1,12 +1,20 @@
 // The VST 3 processor against an in-test plug-in: set-up, sliced blocks
-// with audio, MIDI, parameters and transport both ways, bypass, the idle
-// flush and the allocation-free block.
+// with audio, MIDI, parameters and transport both ways, bypass, the timers on
+// the shared loop (driven by the manual Mach clock) with the flush on the
+// main thread, and the allocation-free block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "hosting/vst3/vst3_audio_processor.h"
+#include "platform/cocoa/driver.h"
+#include "tests/core/system/loop_test_support.h"
+#include "tests/core/system/system_test_support.h"
 #include "tests/hosting/vst/vst_processor_test_support.h"
 #include "tests/hosting/vst3/vst3_plugin_fakes.h"
 #include "tests/hosting/vst3/vst3_test_fakes.h"
@@ -17,6 +25,10 @@ using Orrin::Audio::MIDI::CBufferMIDITarget;
 using Orrin::Audio::Plugin::AudioProcessorData;
 using Orrin::Audio::Plugin::AudioProcessorSetup;
 using Orrin::Audio::VST3Host::CVST3AudioProcessor;
+using Orrin::System::CMessageLoop;
+using Orrin::System::Testing::CLambdaCommand;
+using Orrin::System::Testing::CManualClock;
+using Orrin::System::Testing::WaitUntil;
 using VST2TestPlugin::Testing::CHostChannels;
 using VST2TestPlugin::Testing::CTestTransport;
 using VST2TestPlugin::Testing::MakeEvent;
@@ -109,7 +121,38 @@ protected:
             return true;
         };
     }
-    void TearDown() override { processor.reset(); }
+    void TearDown() override
+    {
+        processor.reset();
+        // Nothing a test posted to the main thread outlives it.
+        StandIn::Cocoa::RunUntilIdle();
+    }
+
+    // Moves the clock and returns once every timer of the shared loop then
+    // due has ticked: a timer of period 0 is due at every look the loop takes
+    // at its timers, and it looks again only after running all it found due.
+    static void Elapse(CMessageLoop& loop, int milliseconds)
+    {
+        CManualClock::Advance(static_cast<uint64_t>(milliseconds));
+        loop.InvokeAsync(new CLambdaCommand([] {}), true);
+        std::atomic<int> looks{0};
+        CLambdaCommand probe([&] { ++looks; });
+        loop.AddPreciseTimer(&probe, 0.0);
+        EXPECT_TRUE(WaitUntil([&] { return looks >= 2; }));
+        loop.RemovePreciseTimer(&probe, false);
+    }
+    void IdleTicks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Elapse(*processor->GetMessageLoop(), CVST3AudioProcessor::kIdleTickMs);
+    }
+    void UpdateTick() { Elapse(*processor->GetMessageLoop(), CVST3AudioProcessor::kUpdateTickMs); }
+    // A value set off the main thread waits for the update command.
+    void SetOffMainThread(int index, double value)
+    {
+        std::thread worker([&] { processor->GetParamsAdapter().GetAdapter(index).SetValue(value); });
+        worker.join();
+    }
 
     CVST3AudioProcessor& Make(IEditController* withController = nullptr)
     {
@@ -141,6 +184,9 @@ protected:
         processor->Process(data);
     }
 
+    // Timers fall due only when a test moves the clock; made first, so it
+    // outlives the loop.
+    CManualClock clock;
     CFakeAudioPlugin plugin;
     // Outlive the processor, which holds them.
     CFakeController controller;
@@ -413,21 +459,138 @@ TEST_F(VST3AudioProcessorTest, ContextFlagsAndAdvance)
     Block(none, none, 0);
 }
 
-TEST_F(VST3AudioProcessorTest, IdleTicksFlushHostChangesAfterTenTicks)
+TEST_F(VST3AudioProcessorTest, IdleTimerFlushesHostChangesAfterTenTicksWithoutABlock)
+{
+    controller.params = {Param(7), Param(8)};
+    Make(&controller);
+    processor->GetParamsAdapter().GetAdapter(0).SetValueQuietly(10.0);
+    IdleTicks(12); // before Setup: nothing
+    EXPECT_TRUE(plugin.processCalls.empty());
+
+    DoSetup(256);
+    // The first tick finds the set-up's mark; ten more without a block.
+    IdleTicks(10);
+    EXPECT_TRUE(plugin.processCalls.empty());
+    IdleTicks(1);
+    ASSERT_EQ(plugin.processCalls.size(), 1u);
+    const auto& flush = plugin.processCalls[0];
+    EXPECT_EQ(flush.numSamples, 0);
+    EXPECT_TRUE(flush.nullInputPointers);
+    EXPECT_FALSE(flush.hasOutputChanges);
+    EXPECT_FALSE(flush.hasOutputEvents);
+    EXPECT_EQ(flush.context.state, static_cast<uint32>(ProcessContext::kSystemTimeValid));
+    EXPECT_EQ(flush.context.sampleRate, 48000.0);
+    // The Mach clock counts nanoseconds here (timebase 1/1).
+    EXPECT_EQ(flush.context.systemTime, static_cast<int64>(CManualClock::Now()));
+    EXPECT_EQ(flush.context.projectTimeSamples, 0);
+    EXPECT_EQ(flush.points, (std::vector<std::tuple<ParamID, int32, double>>{{7, 0, 1.0}}));
+
+    // Idle from now on: nothing without a change, a change at the next tick.
+    IdleTicks(3);
+    EXPECT_EQ(plugin.processCalls.size(), 1u);
+    processor->GetParamsAdapter().GetAdapter(1).SetValueQuietly(5.0);
+    IdleTicks(1);
+    ASSERT_EQ(plugin.processCalls.size(), 2u);
+    EXPECT_EQ(plugin.processCalls[1].points, (std::vector<std::tuple<ParamID, int32, double>>{{8, 0, 0.5}}));
+
+    // A block makes the plug-in active again: its changes go with blocks.
+    CHostChannels in(2, 64);
+    CHostChannels out(2, 64);
+    Block(in, out, 64);
+    plugin.processCalls.clear();
+    processor->GetParamsAdapter().GetAdapter(1).SetValueQuietly(2.0);
+    IdleTicks(10);
+    EXPECT_TRUE(plugin.processCalls.empty());
+    IdleTicks(1);
+    ASSERT_EQ(plugin.processCalls.size(), 1u);
+    EXPECT_EQ(plugin.processCalls[0].numSamples, 0);
+}
+
+TEST_F(VST3AudioProcessorTest, IdleTickNeverWaitsWhileABlockHoldsTheLock)
 {
     controller.params = {Param(7)};
     Make(&controller);
-    processor->IdleTick(); // before Setup: nothing
     DoSetup(256);
-    for (int i = 0; i < 11; ++i)
-        processor->IdleTick();
-    EXPECT_TRUE(plugin.processCalls.empty());
+    Orrin::Testing::CFlag gate;
+    std::atomic<bool> inside{false};
+    plugin.onProcess = [&](ProcessData&, int) {
+        inside = true;
+        gate.Wait();
+    };
+    CHostChannels in(2, 64);
+    CHostChannels out(2, 64);
+    std::thread audio([&] { Block(in, out, 64); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
     processor->GetParamsAdapter().GetAdapter(0).SetValueQuietly(10.0);
-    processor->IdleTick();
+    // Past the ten ticks while the block holds the lock: each tick returns.
+    IdleTicks(14);
+    gate.Set();
+    audio.join();
+    plugin.onProcess = nullptr;
     ASSERT_EQ(plugin.processCalls.size(), 1u);
-    EXPECT_EQ(plugin.processCalls[0].numSamples, 0);
-    EXPECT_EQ(plugin.processCalls[0].context.state, static_cast<uint32>(ProcessContext::kSystemTimeValid));
-    EXPECT_EQ(plugin.processCalls[0].context.sampleRate, 48000.0);
+    EXPECT_EQ(plugin.processCalls[0].numSamples, 64);
+    // The change missed that block; it goes once the plug-in is idle.
+    IdleTicks(10);
+    EXPECT_EQ(plugin.processCalls.size(), 1u);
+    IdleTicks(1);
+    ASSERT_EQ(plugin.processCalls.size(), 2u);
+    EXPECT_EQ(plugin.processCalls[1].points, (std::vector<std::tuple<ParamID, int32, double>>{{7, 0, 1.0}}));
+}
+
+TEST_F(VST3AudioProcessorTest, UpdateTimerPostsOneFlushToTheMainThread)
+{
+    controller.params = {Param(7)};
+    Make(&controller);
+    EXPECT_TRUE(processor->IsUpdateThread());
+    std::thread([&] { EXPECT_FALSE(processor->IsUpdateThread()); }).join();
+
+    // A flush that would run a second posted flush at once: each value set
+    // from within it waits for the next tick.
+    std::atomic<int> flushes{0};
+    double setFromFlush = -1.0;
+    controller.onSetParamNormalized = [&](ParamID, ParamValue) {
+        ++flushes;
+        if (setFromFlush >= 0.0)
+            SetOffMainThread(0, std::exchange(setFromFlush, -1.0));
+    };
+
+    // Two requests before the tick: one flush of the last value.
+    SetOffMainThread(0, 2.0);
+    SetOffMainThread(0, 3.0);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(controller.Sent().empty());
+    UpdateTick();
+    EXPECT_TRUE(controller.Sent().empty()); // posted, not yet run
+    setFromFlush = 4.0;
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(controller.Sent().size(), 1u);
+    EXPECT_EQ(controller.Sent()[0], (std::pair<ParamID, double>{7, 0.3}));
+    EXPECT_EQ(controller.sentThreads[0], std::this_thread::get_id());
+
+    // The value set during the flush asked again: the next tick posts it.
+    UpdateTick();
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(controller.Sent().size(), 2u);
+    EXPECT_EQ(controller.Sent()[1], (std::pair<ParamID, double>{7, 0.4}));
+
+    // A request that finds a flush in flight is consumed; the flush in flight
+    // sends the newer value.
+    SetOffMainThread(0, 5.0);
+    UpdateTick();
+    SetOffMainThread(0, 6.0);
+    UpdateTick();
+    setFromFlush = 7.0;
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(controller.Sent().size(), 3u);
+    EXPECT_EQ(controller.Sent()[2], (std::pair<ParamID, double>{7, 0.6}));
+    UpdateTick();
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(controller.Sent().size(), 4u);
+    EXPECT_EQ(controller.Sent()[3], (std::pair<ParamID, double>{7, 0.7}));
+    // Nothing pending, nothing requested: further ticks post nothing.
+    UpdateTick();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(flushes, 4);
 }
 
 TEST_F(VST3AudioProcessorTest, ReleasedPluginIsNotReached)
@@ -435,14 +598,69 @@ TEST_F(VST3AudioProcessorTest, ReleasedPluginIsNotReached)
     controller.params = {Param(7)};
     Make(&controller);
     DoSetup(256);
+    SetOffMainThread(0, 2.0);
+    UpdateTick(); // a flush waits on the main thread
     processor->ReleasePlugin();
     EXPECT_EQ(plugin.refs, 1);
+    EXPECT_EQ(controller.GetRefs(), 1);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(controller.Sent().empty());
     CHostChannels in(2, 64);
     CHostChannels out(2, 64);
     Block(in, out, 64);
-    for (int i = 0; i < 12; ++i)
-        processor->IdleTick();
+    IdleTicks(12);
     EXPECT_TRUE(plugin.processCalls.empty());
+    processor->NotifyUpdate();
+    UpdateTick();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(controller.Sent().empty());
+}
+
+TEST_F(VST3AudioProcessorTest, ProcessorsShareOneLoopThreadDeletedWithTheLast)
+{
+    controller.params = {Param(7)};
+    CFakeAudioPlugin otherPlugin;
+    otherPlugin.inputs = plugin.inputs;
+    otherPlugin.outputs = plugin.outputs;
+    otherPlugin.accepts = plugin.accepts;
+    CFakeController otherController;
+    otherController.params = {Param(9)};
+    Make(&controller);
+    auto other = std::make_unique<CVST3AudioProcessor>(&otherPlugin, &otherPlugin, &otherController);
+    CMessageLoop* loop = processor->GetMessageLoop();
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(other->GetMessageLoop(), loop);
+
+    DoSetup(256);
+    AudioProcessorSetup setup;
+    setup.maximumBlockSize = 256;
+    other->Setup(setup, 48000.0);
+    processor->GetParamsAdapter().GetAdapter(0).SetValueQuietly(10.0);
+    other->GetParamsAdapter().GetAdapter(0).SetValueQuietly(10.0);
+    IdleTicks(11);
+    EXPECT_EQ(plugin.processCalls.size(), 1u);
+    EXPECT_EQ(std::count_if(otherPlugin.processCalls.begin(), otherPlugin.processCalls.end(),
+                            [](const auto& call) { return call.numSamples == 0; }),
+              1);
+
+    // The first to go leaves the loop to the other.
+    processor.reset();
+    ASSERT_TRUE(loop->IsActive());
+    other->GetParamsAdapter().GetAdapter(0).SetValueQuietly(0.0);
+    Elapse(*loop, CVST3AudioProcessor::kIdleTickMs);
+    EXPECT_EQ(std::count_if(otherPlugin.processCalls.begin(), otherPlugin.processCalls.end(),
+                            [](const auto& call) { return call.numSamples == 0; }),
+              2);
+
+    // The last deletes it: a command queued on the stopped loop is deleted
+    // unrun with it.
+    loop->Stop();
+    std::atomic<int> deletions{0};
+    std::atomic<bool> ran{false};
+    loop->InvokeAsync(new CLambdaCommand([&] { ran = true; }, &deletions), true);
+    other.reset();
+    EXPECT_EQ(deletions, 1);
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(VST3AudioProcessorTest, BlocksWithinTheMaximumAllocateNothing)

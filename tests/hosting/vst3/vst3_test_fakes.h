@@ -50,6 +50,7 @@ struct CFakeParam
     int32 stepCount = 0;
     double defaultNormalized = 0.0;
     int32 flags = ParameterInfo::kCanAutomate;
+    UnitID unit = kRootUnitId;
     double min = 0.0;
     double max = 1.0;
     double normalized = 0.0;
@@ -105,6 +106,7 @@ public:
         info.stepCount = p.stepCount;
         info.defaultNormalizedValue = p.defaultNormalized;
         info.flags = p.flags;
+        info.unitId = p.unit;
         return kResultOk;
     }
     tresult getParamStringByValue(ParamID id, ParamValue, String128 string) override

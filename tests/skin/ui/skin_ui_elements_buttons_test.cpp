@@ -2,6 +2,7 @@
 // binding of both actions at link time, "action" over "action_id", the
 // enabled state following the action, runs on click and the skin's capture
 // count.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "skin/ui/gui_skin_data.h"
 #include "tests/skin/ui/skin_ui_test_support.h"
+#include "tests/support/reference_image.h"
 #include "widgets/gui_image_action_button.h"
 #include "widgets/gui_invisible_action_button.h"
 
@@ -75,6 +77,7 @@ protected:
     {
         return FindWidget<Widget>(widget->GetRootLightWidget());
     }
+    ISkinModel& Model() { return widget->GetSkinData().GetSkinModel(); }
     NSPoint At(GUI::ILightWidget& button, int x, int y)
     {
         const Core::C2DPoint origin = button.GetNativePosition();
@@ -156,6 +159,94 @@ TEST_F(ActionButtonElementTest, TheSwitchesOfTheControl)
     EXPECT_FALSE(button->GetUserControl().IsExecuteOnMouseDown());
     EXPECT_TRUE(button->GetUserControl().IsEnabled());
 }
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+namespace Orrin::AppEngine {
+namespace {
+
+// A square of one colour with a white mark in its top-left quarter, so that
+// a flipped or shifted image shows.
+void WriteSquare(const std::string& path, int size, double red, double green, double blue)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 2, 2, size / 4.0, size / 4.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
+// Two frames, one above the other: a dark one, then a light one with a bar.
+void WriteTwoFrames(const std::string& path, int size)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size * 2);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+    cairo_rectangle(cr, 0, 0, size, size);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.85, 0.3);
+    cairo_rectangle(cr, 0, size, size, size);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_rectangle(cr, size / 4.0, size + 2, size / 2.0, size - 4);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
+class ButtonImageTest : public ActionButtonElementTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ButtonImageTest, EachButtonShowsTheImageOfItsState)
+{
+    StandIn::Cocoa::SetScreen(NSMakeRect(0, 0, 1440, 900), GetParam());
+    window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 92, 20));
+    objc_msgSend<void>(window, Sel("makeKeyAndOrderFront:"), nil);
+    ASSERT_TRUE(widget->CreateInNativeView(ContentView(window)));
+    WriteSquare(folder / "b.png", 16, 0.2, 0.3, 0.8);
+    WriteSquare(folder / "b_disabled.png", 16, 0.5, 0.5, 0.5);
+    WriteSquare(folder / "b_hover.png", 16, 0.2, 0.7, 0.3);
+    WriteSquare(folder / "b_focus.png", 16, 0.8, 0.8, 0.2);
+    WriteSquare(folder / "b_pushed.png", 16, 0.8, 0.2, 0.2);
+    WriteTwoFrames(folder / "strip.png", 16);
+
+    widget->UnloadSkin();
+    Model().AddAction("go", static_cast<DataModel::Objects::IConstActionWrapper*>(&go), nullptr, 0);
+    const std::string path =
+        Write("skin.xml", "<SKIN width='92' height='20' background_color='#ffffff'>"
+                          "<PARAM id='on' min='0' max='1' default='1'/><PARAM id='off' min='0' max='1'/>"
+                          "<ROW h_margin='2' v_margin='2' spacing='2'>"
+                          "<IMAGE_ACTION_BUTTON action_id='go' image='b.png' default_keys_enabled='0'/>"
+                          "<IMAGE_ACTION_BUTTON image='b.png'/>"
+                          "<IMAGE_ACTION_BUTTON action_id='go' image='b.png'/>"
+                          "<IMAGE_PARAM_BUTTON param_id='on' image='strip.png'/>"
+                          "<IMAGE_PARAM_BUTTON param_id='off' image='strip.png'/></ROW></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << ::testing::PrintToString(Messages());
+    // Held on the third: it shows pushed; the first is plain, the second
+    // has no action and shows disabled; the parameter buttons show the
+    // frame of their value.
+    const NSPoint third = NSMakePoint(2 + 2 * 18 + 8, 10);
+    StandIn::Cocoa::MoveMouse(window, third);
+    StandIn::Cocoa::PressMouse(window, third);
+    StandIn::Cocoa::RunUntilIdle();
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage(
+        "skin/ui/button_states_" + std::to_string(GetParam()) + "x.png", snapshot, 2));
+    cairo_surface_destroy(snapshot);
+    StandIn::Cocoa::ReleaseMouse(window, third);
+    EXPECT_EQ(goRuns, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ButtonImageTest, ::testing::Values(1, 2));
 
 } // namespace
 } // namespace Orrin::AppEngine

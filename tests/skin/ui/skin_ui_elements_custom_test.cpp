@@ -12,6 +12,7 @@
 #include "core/containers/iterators.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/widget.h"
+#include "skin/ui/custom_widget_elements.h"
 #include "skin/ui/gui_skin_data.h"
 #include "tests/skin/ui/skin_ui_test_support.h"
 
@@ -57,6 +58,7 @@ public:
     bool Connect(IAppGuiConnect& connect) override
     {
         SConnection connection{m_log != nullptr, connect.FindObject("gain") != nullptr, nullptr};
+        connect.FindObject("named_by_the_widget_alone");
         if (Runtime::IDynamicObject* object = connect.FindObject("orrinUI.current_widget"))
             connection.currentWidget =
                 static_cast<GUI::IWidget*>(object->GetMember(Runtime::GetInterfaceGUID<GUI::IWidget>()));
@@ -146,6 +148,61 @@ TEST_F(CustomWidgetElementTest, SizeComesFromAttributesElseFromTheView)
     }
 }
 
+TEST(CustomWidgetSizingTest, TheLayoutIsToldTheViewsPreferenceUnlessTheSkinGaveOne)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> given;
+        bool withView;
+        int viewWidth, viewHeight;
+        Core::C2DSize size;
+        const char* width; // what the layout reads; null for nothing
+        const char* height;
+        bool naturalWidth, naturalHeight;
+    } cases[] = {
+        {"no size attributes", {}, true, 80, 40, Core::C2DSize(80, 40), "80", "40", true, true},
+        {"width given", {{"width", "120"}}, true, 80, 40, Core::C2DSize(120, 40), "120", "40", true, true},
+        {"open view", {}, true, -1, -1, Core::C2DSize(0, 0), nullptr, nullptr, false, false},
+        {"open view, relative size", {{"width", "50%"}}, true, -1, -1, Core::C2DSize(0, 0), "50%", nullptr, false,
+         false},
+        {"open height only", {}, true, 30, -1, Core::C2DSize(30, 0), "30", nullptr, true, false},
+        {"no view", {}, false, 0, 0, Core::C2DSize(0, 0), "0", "0", true, true},
+        {"negative attribute", {{"height", "-5"}}, true, 80, 40, Core::C2DSize(80, 0), "80", "-5", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Containers::CNamedAttributes attributes;
+        for (const auto& [name, value] : c.given)
+            attributes.SetValue(name, value);
+        CView view(c.viewWidth, c.viewHeight);
+        const SCustomWidgetSizing sizing = SizeCustomWidgetElement(attributes, c.withView ? &view : nullptr);
+        EXPECT_EQ(sizing.size, c.size);
+        const char* width = sizing.attributes.GetValue("width");
+        const char* height = sizing.attributes.GetValue("height");
+        EXPECT_EQ(width ? std::string(width) : "(none)", c.width ? c.width : "(none)");
+        EXPECT_EQ(height ? std::string(height) : "(none)", c.height ? c.height : "(none)");
+        EXPECT_EQ(sizing.naturalWidth, c.naturalWidth);
+        EXPECT_EQ(sizing.naturalHeight, c.naturalHeight);
+    }
+}
+
+TEST_F(CustomWidgetElementTest, AnOpenViewIsSizedByTheLayoutAlone)
+{
+    factory.width = -1;
+    factory.height = -1;
+    ASSERT_TRUE(Load("<MY_WIDGET/>"));
+    CCustomWidgetWrapper* wrapper = Find();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetSize(), Core::C2DSize(0, 0));
+
+    ASSERT_TRUE(Load("<ROW width='200' height='100'><MY_WIDGET width='50%' height='25%'/></ROW>"));
+    wrapper = Find();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetSize(), Core::C2DSize(100, 25));
+}
+
 TEST_F(CustomWidgetElementTest, ARefusingFactoryFailsTheElementInBothPasses)
 {
     // The declaration pass refuses, then the full pass alone.
@@ -177,6 +234,14 @@ TEST_F(CustomWidgetElementTest, DeclarationLooksUpWithoutLogAndLinkSeesTheHostin
     EXPECT_NE(factory.connections[1].currentWidget, nullptr);
     EXPECT_EQ(factory.connections[1].currentWidget, wrapper->GetParentWidget());
     EXPECT_EQ(widget->GetSkinData().GetSkinModel().GetAllObjects()->Find("orrinUI.current_widget"), nullptr);
+    // What the declaration looked up is required of the model; nothing was
+    // logged on the way.
+    const ISkinModelExposure* required = widget->GetSkinData().GetSkinModel().GetRequiredObjects();
+    ASSERT_NE(required, nullptr);
+    EXPECT_TRUE(required->Matches("gain"));
+    EXPECT_TRUE(required->Matches("named_by_the_widget_alone"));
+    EXPECT_FALSE(required->Matches("named_by_nobody"));
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 
 } // namespace

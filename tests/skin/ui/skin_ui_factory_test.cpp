@@ -102,12 +102,14 @@ TEST_F(SkinUIFactoryTest, TheDeclarationPassRequiresWhatTheElementsReferTo)
                                    "<IMAGE drop_target_ids=\"t1;t2\" dropped_file_path_string_ids=\"p\"/>"
                                    "<XY_ZOOM_SELECT_PAD x_offset_param_id=\"xo\"/>"
                                    "<MENU_ITEM checked_param_id=\"checked\" action=\"act\"/>"
-                                   "<FILE_SELECT_MENU file_name_string_id=\"fn\" drag_source_ids=\"nodrag\"/>"
+                                   "<FILE_SELECT_MENU file_name_string_id=\"fn\" checked_param_id=\"fc\" "
+                                   "root_path_index_param_id=\"fr\" drag_source_ids=\"nodrag\"/>"
                                    "<VIEW_3D id=\"v\" persistent_viewpoint=\"true\"/>"
                                    "</SKIN>");
     ASSERT_TRUE(widget->GetFactory().PreParseFile(path.c_str()));
     const ISkinModelExposure* required = widget->GetSkinData().GetSkinModel().GetRequiredObjects();
-    for (const char* name : {"gain", "t1", "t2", "alive", "p", "xo", "checked", "act", "fn", "v.transform.rz"})
+    for (const char* name : {"gain", "t1", "t2", "alive", "p", "xo", "checked", "act", "fn", "fc", "fr",
+                             "v.transform.rz"})
         EXPECT_TRUE(required->Matches(name)) << name;
     for (const char* name : {"ignored", "nodrag", "v.transform.sx"})
         EXPECT_FALSE(required->Matches(name)) << name;
