@@ -216,8 +216,10 @@ bool CTooltipBase::CreateIn(IWidgetBase* parent)
         return false;
     parent->SetMouseSensitive(true);
     auto* widget = dynamic_cast<ILightWidget*>(parent);
+    // The target's own area first: areas of widgets inside it, added
+    // before it opened, are then asked before it where they overlap.
     if (widget && !HasAreaFor(widget))
-        m_areas.push_back(std::make_unique<TTArea>(widget, m_defaultText.Get(), false, this));
+        m_areas.insert(m_areas.begin(), std::make_unique<TTArea>(widget, m_defaultText.Get(), false, this));
     IWidget* owner = parent->GetParentWidget();
     if (!owner)
         return false;
@@ -231,7 +233,7 @@ bool CTooltipBase::Create(IWidget* parent)
         return false;
     parent->SetMouseSensitive(true);
     if (!HasAreaFor(nullptr))
-        m_areas.push_back(std::make_unique<TTArea>(nullptr, m_defaultText.Get(), false, this));
+        m_areas.insert(m_areas.begin(), std::make_unique<TTArea>(nullptr, m_defaultText.Get(), false, this));
     Attach(parent);
     return true;
 }

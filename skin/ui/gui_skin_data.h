@@ -74,8 +74,10 @@ public:
     bool GetOwnOpenFlag() const { return m_open; }
     int GetCaptureCount() const { return m_captureCount; }
     size_t GetNativeWidgetCount() const { return m_nativeWidgets.size(); }
+    GUI::IWidget* GetNativeWidget(size_t index) const { return m_nativeWidgets[index].get(); }
     size_t GetLightWidgetCount() const { return m_lightWidgets.size(); }
     size_t GetTopLevelCellCount() const { return m_topLevelCells.size(); }
+    size_t GetCloseCommandCount() const { return m_closeCommands.size(); }
     Layout::ILayoutCell* GetTopLevelCell(size_t index) const { return m_topLevelCells[index].get(); }
     // Close commands, native widgets destroyed, close listeners.
     void RunCloseActions();

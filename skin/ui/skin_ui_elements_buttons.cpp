@@ -10,6 +10,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "widgets/button_user_control.h"
 #include "widgets/gui_image_action_button.h"
 #include "widgets/gui_image_param_button.h"
 #include "widgets/gui_invisible_action_button.h"
@@ -27,7 +28,7 @@ constexpr int kAltModifier = 0;
 class CLoopProperty : public Core::IDestroy
 {
 public:
-    explicit CLoopProperty(CGUIImageParamButton& button) : m_button(button) {}
+    explicit CLoopProperty(DataModel::GUIWidgets::CButtonUserControl& button) : m_button(button) {}
     double Get() const { return m_button.IsLoop() ? 1.0 : 0.0; }
     void Set(double value)
     {
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    CGUIImageParamButton& m_button;
+    DataModel::GUIWidgets::CButtonUserControl& m_button;
 };
 
 using CLoopParam =
@@ -142,7 +143,8 @@ bool CSkinUIElementsHandler::StartInvisibleActionButton(const CAttributes& attri
     return pushed && rest;
 }
 
-bool CSkinUIElementsHandler::ExposeLoopParam(CGUIImageParamButton& button, const CAttributes& attributes)
+bool CSkinUIElementsHandler::ExposeLoopParam(DataModel::GUIWidgets::CButtonUserControl& button,
+                                             const CAttributes& attributes)
 {
     if (m_skinUI == nullptr)
         return true;
@@ -186,7 +188,7 @@ bool CSkinUIElementsHandler::StartImageParamButton(const CAttributes& attributes
     graphics.UpdateSize();
     // Without an id both names are empty and nothing is published.
     const bool pushed = ExposePushedState(button->GetPushableState(), attributes);
-    const bool loop = ExposeLoopParam(*button, attributes);
+    const bool loop = ExposeLoopParam(button->GetUserControl(), attributes);
     const bool added = AddWidget(*button, attributes, true, false, true, true, true);
     return control && keys && pushed && loop && added;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/command.h"
+#include "core/events/notify.h"
 #include "core/containers/named_attributes.h"
 #include "core/files/message_log.h"
 #include "core/ownership.h"
@@ -46,6 +47,7 @@ class IWindow;
 } // namespace Orrin::GUI
 
 namespace Orrin::GUI::Widgets {
+class CDropDownListWidgetBase;
 class CTextEditBoxBase;
 } // namespace Orrin::GUI::Widgets
 
@@ -59,7 +61,11 @@ class ISharedImageResource;
 namespace Orrin::DataModel::Controls {
 class CActionControl;
 class CParamControl;
+class CParamTextControl;
+class CParamTextViewer;
 class CParamViewer;
+class CStringControl;
+class CStringViewer;
 class CParamViewerConfig;
 class IParamViewerConfig;
 } // namespace Orrin::DataModel::Controls
@@ -68,8 +74,13 @@ namespace Orrin::DataModel::GUIWidgets {
 class CPushableImageWidgetGraphics;
 class CActionButtonUserControl;
 class CGUIImageParamButton;
+class CButtonUserControl;
 class CPushableWidgetState;
 } // namespace Orrin::DataModel::GUIWidgets
+
+namespace Orrin::DataModel::Objects {
+class CParamDataToText;
+} // namespace Orrin::DataModel::Objects
 
 namespace Orrin::System {
 class ITimerProvider;
@@ -87,6 +98,7 @@ class CColorComponent;
 class CSkinParser;
 class CWindowController;
 class ICustomWidgetFactory;
+class ISkinCollectionItemFactory;
 class ISkinUI;
 class ISkinWidget;
 class CSkinUIElementsHandler;
@@ -184,6 +196,7 @@ public:
     // object or its attributes were refused.
     bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
     bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
+    bool ExposeFontObjects(GUI::Widgets::CDropDownListWidgetBase& list, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
     // Any colour, through the getter and setter `color` holds.
@@ -328,7 +341,45 @@ public:
 
     // The parameter button element and its "<id>.loop".
     bool StartImageParamButton(const CAttributes& attributes);
-    bool ExposeLoopParam(DataModel::GUIWidgets::CGUIImageParamButton& button, const CAttributes& attributes);
+    bool ExposeLoopParam(DataModel::GUIWidgets::CButtonUserControl& button, const CAttributes& attributes);
+
+    // The text elements, closed by EndWidgetElement, and the tooltips.
+    bool StartText(const CAttributes& attributes);
+    bool StartTextField(const CAttributes& attributes);
+    bool StartTextEditBox(const CAttributes& attributes);
+    bool StartParamText(const CAttributes& attributes);
+    bool StartParamTextEditBox(const CAttributes& attributes);
+    bool StartParamTextControl(const CAttributes& attributes);
+    bool StartInvisibleParamButton(const CAttributes& attributes);
+    bool StartTooltip(const CAttributes& attributes);
+    bool EndTooltip() { return true; }
+    bool StartParamTooltip(const CAttributes& attributes);
+    bool EndParamTooltip() { return true; }
+
+    // The collection elements: the model factory's collection, given a
+    // factory that builds the recorded content once per item.
+    bool StartCollection(const CAttributes& attributes);
+    bool EndCollection();
+    bool StartForeach(const CAttributes& attributes);
+    bool EndForeach();
+    // The current build state (stack tops, not the root), with the layout
+    // parent's and the table's insertion points.
+    void SnapshotContext(CElementContext& context) const;
+
+    // The native controls bound to a parameter.
+    bool StartSystemParamCheckbox(const CAttributes& attributes);
+    bool StartSystemParamDropdownList(const CAttributes& attributes);
+    // Link commands binding a viewer or control to the object the attribute
+    // `name` names (an absent attribute names the empty identifier), and
+    // their disconnection with the skin.
+    void LinkStringViewer(DataModel::Controls::CStringViewer& viewer, const CAttributes& attributes,
+                          const char* name);
+    void LinkStringControl(DataModel::Controls::CStringControl& control, const CAttributes& attributes,
+                           const char* name);
+    void LinkParamTextViewer(DataModel::Controls::CParamTextViewer& viewer, const CAttributes& attributes,
+                             const char* name);
+    void LinkParamTextControl(DataModel::Controls::CParamTextControl& control, const CAttributes& attributes,
+                              const char* name);
 
     // The action button elements.
     bool StartImageActionButton(const CAttributes& attributes);
@@ -467,6 +518,14 @@ private:
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();
+    // Text attributes, content when asked, text size and AddWidget of a
+    // widget that draws text.
+    bool FinishTextWidget(GUI::ILightWidget& widget, Graphics::CTextDrawer& drawer, const CAttributes& attributes,
+                          bool interactive, bool content, DataModel::Objects::CParamDataToText* dataToText);
+    // Null when nothing was recorded.
+    ISkinCollectionItemFactory* NewUIItemFactory();
+    // Joins the tip to the level's shared tooltip or makes one; owns `text`.
+    bool AddTooltip(Core::TIConstValue<const char*>* text, const CAttributes& attributes);
     void ResetMenus();
     // StartSkin's steps.
     void ApplySkinInformation(const CAttributes& attributes);

@@ -12,6 +12,7 @@
 #include "graphics/bitmap_conversions.h"
 #include "graphics/font.h"
 #include "graphics/text_drawer.h"
+#include "gui/macos/drop_down_list_widget_base.h"
 #include "gui/macos/text_edit_box_base.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
@@ -86,6 +87,7 @@ void FontWrapper<T>::SetFace(const char* face)
 
 template class FontWrapper<Graphics::CTextDrawer>;
 template class FontWrapper<GUI::Widgets::CTextEditBoxBase>;
+template class FontWrapper<GUI::Widgets::CDropDownListWidgetBase>;
 
 CColorComponent::CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift)
     : m_get([drawer, background] {
@@ -223,6 +225,12 @@ bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& b
                                                double scale)
 {
     return ExposeFontObjectsOf(*this, box, attributes, scale);
+}
+
+bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CDropDownListWidgetBase& list,
+                                               const CAttributes& attributes, double scale)
+{
+    return ExposeFontObjectsOf(*this, list, attributes, scale);
 }
 
 bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,

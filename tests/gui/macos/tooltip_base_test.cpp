@@ -116,7 +116,9 @@ TEST_F(TooltipTest, AnAreaFollowsItsWidgetsSizePositionAndVisibility)
     EXPECT_TRUE(GetToolTipRects(view).empty());
     ASSERT_TRUE(tooltip->CreateIn(a));
     EXPECT_EQ(tooltip->GetOwner(), adapter.get());
-    EXPECT_TRUE(SameRects(GetToolTipRects(view), {Native(30, 35, 40, 20), Native(20, 30, 100, 50)}));
+    // The target's own rectangle first, so that b's, added later, wins where they overlap.
+    EXPECT_TRUE(SameRects(GetToolTipRects(view), {Native(20, 30, 100, 50), Native(30, 35, 40, 20)}));
+    EXPECT_EQ(RequestToolTip(view, Native(35, 40, 1, 1).origin), std::optional<std::string>("b's tip"));
 
     b->SetSize(C2DSize(30, 10));
     a->SetPosition(C2DPoint(25, 40));
