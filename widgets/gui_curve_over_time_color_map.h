@@ -43,7 +43,9 @@ public:
         m_opacity = opacity;
         return true;
     }
-    bool IsTransparent() override { return false; }
+    // Columns not yet written are transparent: what lies beneath must be
+    // painted.
+    bool IsTransparent() override { return true; }
 
     // The history keeps its colours.
     void SetLowColor(const Core::CColor& color);

@@ -34,7 +34,8 @@ public:
         m_opacity = opacity;
         return true;
     }
-    bool IsTransparent() override { return m_opacity < 1.0; }
+    // A count of 0 draws nothing, and an opacity below 1 lets through.
+    bool IsTransparent() override { return true; }
 
     void SetLowColor(const Core::CColor& color);
     const Core::CColor& GetLowColor() const { return m_lowColor; }
