@@ -176,8 +176,10 @@ public:
     void ReadState(const Serialization::IReadDataStream& stream);
     // Every key but "skin"; true when the skin must be reloaded.
     bool ReadSettings(const Serialization::IReadDataStream& stream);
-    void UseGlobalControlSettings() {}
-    void SaveAsGlobalControlSettings() {}
+    // Between the controller's MIDI CC settings and the global ones; both
+    // need global settings and a MIDI controller.
+    void UseGlobalControlSettings();
+    void SaveAsGlobalControlSettings();
     void OpenPresetSettings() {}
     void OpenGlobalSettings() {}
     // The Presets menu at the mouse, and its entries appended to a menu.

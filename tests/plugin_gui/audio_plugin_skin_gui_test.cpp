@@ -934,5 +934,69 @@ TEST_F(AudioPluginSkinGUITest, ASkinPathThatIsNotARegularFileFallsBackToTheGloba
     }
 }
 
+TEST_F(AudioPluginSkinGUITest, ControlSettingsMoveBetweenThePresetAndTheGlobalSettings)
+{
+    CMIDIController twoByTwo(2, 2);
+    Core::TValue<bool> inputDefault{false};
+    Core::TValue<bool> outputDefault{false};
+    record.historyManager = &history;
+    record.midiController = &twoByTwo;
+    record.midiInputDefault = &inputDefault;
+    record.midiOutputDefault = &outputDefault;
+    gui->Connect(&record);
+    ASSERT_TRUE(OpenView());
+    const int snapshotsBefore = history.snapshots;
+
+    // Save as global: only lists that do not follow the global ones.
+    struct Case
+    {
+        bool inputFollows;
+        bool outputFollows;
+        int storedInput;
+        int storedOutput;
+        bool storedSendMIDI;
+    };
+    for (const Case& c : {Case{false, false, 11, 21, true}, Case{true, false, 0, 21, false},
+                          Case{false, true, 11, 0, true}})
+    {
+        settings.SetInputCCSettings(CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting>(2));
+        settings.SetOutputCCSettings(CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting>(2));
+        settings.sendMIDI = false;
+        twoByTwo.GetInputCCSettings().GetItem(1).SetNumber(11);
+        twoByTwo.GetOutputCCSettings().GetItem(1).SetNumber(21);
+        twoByTwo.SetMIDIOutForInputParamsEnabled(true);
+        inputDefault.SetValue(c.inputFollows);
+        outputDefault.SetValue(c.outputFollows);
+        const int saves = settings.saves;
+        gui->SaveAsGlobalControlSettings();
+        EXPECT_EQ(settings.inputs.GetItem(1).GetNumber(), c.storedInput);
+        EXPECT_EQ(settings.outputs.GetItem(1).GetNumber(), c.storedOutput);
+        EXPECT_EQ(settings.sendMIDI, c.storedSendMIDI);
+        EXPECT_EQ(settings.saves, saves + 1);
+    }
+
+    // Use global: both lists replaced, both flags set, one snapshot.
+    settings.inputs.GetItem(0).SetChannel(7);
+    settings.outputs.GetItem(1).SetChannel(9);
+    inputDefault.SetValue(false);
+    outputDefault.SetValue(false);
+    gui->UseGlobalControlSettings();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(twoByTwo.GetInputCCSettings().GetItem(0).GetChannel(), 7);
+    EXPECT_EQ(twoByTwo.GetOutputCCSettings().GetItem(1).GetChannel(), 9);
+    EXPECT_TRUE(inputDefault.GetValue());
+    EXPECT_TRUE(outputDefault.GetValue());
+    EXPECT_EQ(history.snapshots, snapshotsBefore + 1);
+
+    // Without a controller or global settings both do nothing.
+    record.midiController = nullptr;
+    gui->Connect(&record);
+    const int saves = settings.saves;
+    gui->SaveAsGlobalControlSettings();
+    gui->UseGlobalControlSettings();
+    EXPECT_EQ(settings.saves, saves);
+    gui->Close();
+}
+
 } // namespace
 } // namespace Orrin::Audio::Plugin

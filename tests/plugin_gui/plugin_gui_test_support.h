@@ -11,8 +11,10 @@
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/audio_plugin_property_value.h"
 #include "audio/plugin/connect_notify.h"
+#include "audio/plugin/midi_cc_settings_copy.h"
 #include "audio/plugin/presets_manager.h"
 #include "core/containers/folder.h"
+#include "core/containers/vector_adapters.h"
 #include "core/events/event_provider.h"
 #include "core/serialization/history_manager.h"
 #include "tests/hosting/fake_hosted_plugin.h"
@@ -118,17 +120,26 @@ public:
         return true;
     }
     void SetSkinFile(const char* path) override { skin = path ? path : ""; }
-    void SetInputCCSettings(const Containers::IConstVector<IMIDICCSetting>&) override {}
-    void SetOutputCCSettings(const Containers::IConstVector<IMIDICCSetting>&) override {}
+    void SetInputCCSettings(const Containers::IConstVector<IMIDICCSetting>& list) override
+    {
+        CopyMIDICCSettings(list, inputs);
+    }
+    void SetOutputCCSettings(const Containers::IConstVector<IMIDICCSetting>& list) override
+    {
+        CopyMIDICCSettings(list, outputs);
+    }
     void SetOutputRefreshRate(double) override {}
     void SetProgramChangeChannel(int) override {}
-    void SetMIDIOutForInputParamsEnabled(bool) override {}
+    void SetMIDIOutForInputParamsEnabled(bool enabled) override { sendMIDI = enabled; }
     void GetSkinFile(char*& out) const override { out = CopyText(skin); }
-    void GetInputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
-    void GetOutputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
+    void GetInputCCSettings(Containers::IVector<IMIDICCSetting>& out) const override { CopyMIDICCSettings(inputs, out); }
+    void GetOutputCCSettings(Containers::IVector<IMIDICCSetting>& out) const override
+    {
+        CopyMIDICCSettings(outputs, out);
+    }
     double GetOutputRefreshRate() const override { return 30.0; }
     int GetProgramChangeChannel() const override { return -1; }
-    bool IsMIDIOutForInputParamsEnabled() const override { return false; }
+    bool IsMIDIOutForInputParamsEnabled() const override { return sendMIDI; }
     void GetDefaultSkinFile(char*& out) const override { out = CopyText(defaultSkin); }
     void ResetInputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
     void ResetOutputCCSettings(Containers::IVector<IMIDICCSetting>&) const override {}
@@ -142,6 +153,10 @@ public:
     std::string skin;
     std::string defaultSkin;
     int saves = 0;
+    // Two entries each; what is stored copies over the common prefix.
+    CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting> inputs{2};
+    CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting> outputs{2};
+    bool sendMIDI = false;
 
 private:
     mutable Core::CEventProvider m_event;
