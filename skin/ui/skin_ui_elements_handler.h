@@ -47,6 +47,7 @@ class IWindow;
 } // namespace Orrin::GUI
 
 namespace Orrin::GUI::Widgets {
+class CButton;
 class CDropDownListWidgetBase;
 class CTextEditBoxBase;
 } // namespace Orrin::GUI::Widgets
@@ -197,6 +198,7 @@ public:
     bool ExposeFontObjects(Graphics::CTextDrawer& drawer, const CAttributes& attributes, double scale);
     bool ExposeFontObjects(GUI::Widgets::CTextEditBoxBase& box, const CAttributes& attributes, double scale);
     bool ExposeFontObjects(GUI::Widgets::CDropDownListWidgetBase& list, const CAttributes& attributes, double scale);
+    bool ExposeFontObjects(GUI::Widgets::CButton& button, const CAttributes& attributes, double scale);
     bool ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,
                                const CAttributes& attributes);
     // Any colour, through the getter and setter `color` holds.
@@ -369,6 +371,9 @@ public:
     // The native controls bound to a parameter.
     bool StartSystemParamCheckbox(const CAttributes& attributes);
     bool StartSystemParamDropdownList(const CAttributes& attributes);
+    // The native push button bound to an action, and its window's default
+    // button when asked.
+    bool StartSystemActionButton(const CAttributes& attributes);
     // Link commands binding a viewer or control to the object the attribute
     // `name` names (an absent attribute names the empty identifier), and
     // their disconnection with the skin.

@@ -1,9 +1,12 @@
-// SYSTEM_PARAM_CHECKBOX and SYSTEM_PARAM_DROPDOWN_LIST: native controls of
-// the platform bound to a parameter and placed in the layout as native
-// widgets.
+// SYSTEM_PARAM_CHECKBOX, SYSTEM_PARAM_DROPDOWN_LIST and SYSTEM_ACTION_BUTTON:
+// native controls of the platform bound to a parameter or an action and
+// placed in the layout as native widgets.
 #include "core/containers/named_attribute_functions.h"
+#include "gui/default_button_manager.h"
+#include "gui/window.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
+#include "widgets/gui_sys_action_button.h"
 #include "widgets/gui_sys_param_controls.h"
 
 namespace Orrin::AppEngine {
@@ -37,6 +40,34 @@ bool CSkinUIElementsHandler::StartSystemParamDropdownList(const CAttributes& att
     const double zoom = m_skinUI != nullptr ? m_skinUI->GetZoom() : 1.0;
     const bool published = ExposeFontObjects(*list, attributes, zoom);
     return control && content && applied && placed && published;
+}
+
+bool CSkinUIElementsHandler::StartSystemActionButton(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* button = new DataModel::GUIWidgets::CGUISysActionButton(nullptr);
+    // "action" wins over "action_id".
+    BindAction(attributes.GetValue("action") != nullptr ? "action" : "action_id", button->GetActionControl(),
+               attributes);
+    const bool isDefault = Containers::IsAttributeTrue(attributes, "default_button");
+    if (GUI::IWindow* window = GetContainerLevel().window) {
+        GUI::CDefaultButtonManager& manager = window->GetDefaultButtonManager();
+        manager.AddButton(*button);
+        if (isDefault)
+            manager.SetDefaultButton(button);
+    } else if (isDefault) {
+        button->SetDefault(true);
+    }
+    button->SetFont(GetFont());
+    ApplyNativeSizeAttributes(*button, attributes);
+    const bool placed = AddNativeWidget(*button, attributes, false, true, true, true, true);
+    // Not linked yet: disabled until the action is connected.
+    button->SetEnabled(button->GetActionControl().IsEnabled());
+    if (m_skinUI != nullptr)
+        m_skinUI->AddCaptureObject(&button->GetActionControl());
+    const double zoom = m_skinUI != nullptr ? m_skinUI->GetZoom() : 1.0;
+    const bool published = ExposeFontObjects(*button, attributes, zoom);
+    return placed && published;
 }
 
 } // namespace Orrin::AppEngine

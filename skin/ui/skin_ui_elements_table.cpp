@@ -79,7 +79,7 @@ const H::SElementRow H::kElementRows[] = {
     {"FOREACH", &H::StartForeach, &H::EndForeach},
     {"SYSTEM_PARAM_CHECKBOX", &H::StartSystemParamCheckbox, &H::EndWidgetElement},
     {"SYSTEM_PARAM_DROPDOWN_LIST", &H::StartSystemParamDropdownList, &H::EndWidgetElement},
-    {"SYSTEM_ACTION_BUTTON", nullptr, &H::EndWidgetElement},
+    {"SYSTEM_ACTION_BUTTON", &H::StartSystemActionButton, &H::EndWidgetElement},
 };
 const int H::kElementRowCount = sizeof(kElementRows) / sizeof(kElementRows[0]);
 

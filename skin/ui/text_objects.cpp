@@ -12,6 +12,7 @@
 #include "graphics/bitmap_conversions.h"
 #include "graphics/font.h"
 #include "graphics/text_drawer.h"
+#include "gui/macos/button.h"
 #include "gui/macos/drop_down_list_widget_base.h"
 #include "gui/macos/text_edit_box_base.h"
 #include "skin/ui/skin_ui.h"
@@ -88,6 +89,7 @@ void FontWrapper<T>::SetFace(const char* face)
 template class FontWrapper<Graphics::CTextDrawer>;
 template class FontWrapper<GUI::Widgets::CTextEditBoxBase>;
 template class FontWrapper<GUI::Widgets::CDropDownListWidgetBase>;
+template class FontWrapper<GUI::Widgets::CButton>;
 
 CColorComponent::CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift)
     : m_get([drawer, background] {
@@ -231,6 +233,12 @@ bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CDropDownListWidget
                                                const CAttributes& attributes, double scale)
 {
     return ExposeFontObjectsOf(*this, list, attributes, scale);
+}
+
+bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CButton& button, const CAttributes& attributes,
+                                               double scale)
+{
+    return ExposeFontObjectsOf(*this, button, attributes, scale);
 }
 
 bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,

@@ -1,17 +1,29 @@
 // SYSTEM_PARAM_CHECKBOX and SYSTEM_PARAM_DROPDOWN_LIST loaded from skins: the
 // binding, the push-like style, the list's value texts and its font objects
-// at the skin's zoom.
+// at the skin's zoom. SYSTEM_ACTION_BUTTON under a window: its default
+// button, and the enabled state following the linked action.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/containers/named_attributes.h"
+#include "core/files/mem_message_log.h"
+#include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
+#include "gui/default_button_manager.h"
+#include "gui/macos/button.h"
+#include "gui/macos/frame_window.h"
 #include "platform/cocoa/driver.h"
+#include "skin/skin_parser.h"
 #include "skin/ui/gui_skin_data.h"
+#include "skin/ui/skin_ui_elements_handler.h"
+#include "tests/gui/macos/native_widget_test_support.h"
+#include "tests/platform/cocoa/appkit_test_support.h"
 #include "tests/skin/ui/skin_ui_test_support.h"
+#include "widgets/gui_sys_action_button.h"
 #include "widgets/gui_sys_param_controls.h"
 
 namespace Orrin::AppEngine {
@@ -151,6 +163,152 @@ TEST_F(SystemControlElementTest, TheListsContentFormatsItsItems)
     auto* list = Find<CGUISysParamDropDownList>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Items(*list), (std::vector<std::string>{"0.00 dB", "1.00 dB", "2.00 dB"}));
+}
+
+// A button that tells whether it was last told to be the default one.
+class CRecordingButton : public GUI::Widgets::CButton
+{
+public:
+    void SetDefault(bool isDefault) override
+    {
+        this->isDefault = isDefault;
+        CButton::SetDefault(isDefault);
+    }
+    bool isDefault = false;
+};
+
+// The element on its own under a window that is current but not yet open,
+// as inside a WINDOW while the skin is built; EndModel is the link step.
+class SystemActionButtonTest : public StandIn::Cocoa::Testing::AppKitTest
+{
+protected:
+    void SetUp() override
+    {
+        AppKitTest::SetUp();
+        data.GetSkinModel().AddAction("go", static_cast<DataModel::Objects::IConstActionWrapper*>(&go), nullptr, 0);
+        frame.GetDefaultButtonManager().SetDefaultButton(&former);
+        ASSERT_TRUE(former.isDefault);
+    }
+    void TearDown() override
+    {
+        handler.Reset();
+        data.Clear();
+        frame.GetDefaultButtonManager().Clear();
+        AppKitTest::TearDown();
+    }
+    DataModel::GUIWidgets::CGUISysActionButton* Start(
+        std::initializer_list<std::pair<const char*, const char*>> values, GUI::IWindow* window)
+    {
+        Containers::CNamedAttributes attributes;
+        for (const auto& [name, value] : values)
+            attributes.SetValue(name, value);
+        CElementContext context;
+        context.containerLevel.window = window;
+        context.containerLevel.nativeParent = &nativeParent;
+        handler.RestoreContext(context);
+        const size_t before = data.GetNativeWidgetCount();
+        EXPECT_TRUE(handler.StartSystemActionButton(attributes));
+        EXPECT_TRUE(handler.EndWidgetElement());
+        for (size_t i = before; i < data.GetNativeWidgetCount(); ++i)
+            if (auto* found = dynamic_cast<DataModel::GUIWidgets::CGUISysActionButton*>(data.GetNativeWidget(i)))
+                return found;
+        return nullptr;
+    }
+    bool Link() { return handler.GetModelFactory().EndModel(); }
+
+    CoreUtilities::CMemMessageLog log;
+    GUI::CFrameWindow frame;
+    CRecordingButton former;
+    DataModel::Objects::CAction go;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+    GUI::Testing::CPlainWidget nativeParent;
+};
+
+TEST_F(SystemActionButtonTest, DefaultButtonTakesTheRoleFromTheFormerDefault)
+{
+    const struct
+    {
+        const char* value;
+        bool becomesDefault;
+    } cases[] = {{"true", true}, {"1", true}, {"yes", false}, {"false", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "absent");
+        GUI::CDefaultButtonManager& manager = frame.GetDefaultButtonManager();
+        manager.SetDefaultButton(&former);
+        ASSERT_TRUE(former.isDefault);
+        auto* button = c.value != nullptr ? Start({{"action_id", "go"}, {"default_button", c.value}}, &frame)
+                                          : Start({{"action_id", "go"}}, &frame);
+        ASSERT_NE(button, nullptr);
+        if (c.becomesDefault) {
+            EXPECT_EQ(manager.GetDefaultButton(), button);
+            EXPECT_FALSE(former.isDefault);
+        } else {
+            EXPECT_EQ(manager.GetDefaultButton(), &former);
+            EXPECT_TRUE(former.isDefault);
+        }
+    }
+    // The window outlives the skin: its manager forgets the deleted default.
+    auto* button = Start({{"action_id", "go"}, {"default_button", "true"}}, &frame);
+    ASSERT_EQ(frame.GetDefaultButtonManager().GetDefaultButton(), button);
+    handler.Reset();
+    data.Clear();
+    EXPECT_EQ(frame.GetDefaultButtonManager().GetDefaultButton(), nullptr);
+}
+
+TEST_F(SystemActionButtonTest, WithoutAWindowNoManagerIsTouched)
+{
+    auto* button = Start({{"action_id", "go"}, {"default_button", "true"}}, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(frame.GetDefaultButtonManager().GetDefaultButton(), &former);
+    EXPECT_TRUE(former.isDefault);
+}
+
+TEST_F(SystemActionButtonTest, DisabledUntilLinkedAndWhenTheActionIsUnknown)
+{
+    auto* linked = Start({{"action", "go"}, {"action_id", "nothing"}}, &frame);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_FALSE(linked->IsEnabled()) << "not linked yet";
+    EXPECT_TRUE(Link());
+    EXPECT_EQ(linked->GetActionControl().GetAction(), &go);
+    EXPECT_TRUE(linked->IsEnabled());
+    go.SetEnabled(false);
+    EXPECT_FALSE(linked->IsEnabled());
+    go.SetEnabled(true);
+    EXPECT_TRUE(linked->IsEnabled());
+
+    auto* unknown = Start({{"action_id", "nothing"}}, &frame);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_FALSE(Link());
+    EXPECT_EQ(unknown->GetActionControl().GetAction(), nullptr);
+    EXPECT_FALSE(unknown->IsEnabled());
+    bool reported = false;
+    for (uint32_t i = 0; i < log.GetCount(); ++i)
+        reported = reported || std::string(log.GetMessage(int(i)).text.GetString()).rfind("nothing: ", 0) == 0;
+    EXPECT_TRUE(reported);
+
+    auto* none = Start({}, &frame);
+    ASSERT_NE(none, nullptr);
+    Link();
+    EXPECT_FALSE(none->IsEnabled());
+}
+
+TEST_F(SystemControlElementTest, TheActionButtonTakesTheFontAndPublishesItAtTheZoom)
+{
+    ASSERT_TRUE(Load("<PARAM id='size' min='0' max='1638'/><PARAM_LINK from='b.font_size' to='size'/>"
+                     "<SYSTEM_ACTION_BUTTON id='b' font_size='12'/>",
+                     2.0))
+        << ::testing::PrintToString(Messages());
+    auto* button = Find<DataModel::GUIWidgets::CGUISysActionButton>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsEnabled());
+    EXPECT_EQ(button->GetFont()->GetDescription().GetSize(), 24);
+    DataModel::ICaptureParam* size = Param("b.font_size");
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(size->GetValue(), 12.0);
+    size->SetValue(10.0);
+    EXPECT_EQ(button->GetFont()->GetDescription().GetSize(), 20);
 }
 
 } // namespace
