@@ -380,7 +380,10 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
             ReportMessages(name.GetString(), name.GetString());
         m_log.Clear();
 
-        if (!result && !m_initialSource.IsEmpty() && (type == kSourceFile || m_fallback)) {
+        // Falling back to the source that just failed would only fail again,
+        // and at every level of nested sub-skins, doubling the work each time.
+        const bool failedWasInitial = type == kSourceFile && SameFile(text.GetString(), m_initialSource.GetString());
+        if (!result && !m_initialSource.IsEmpty() && (type == kSourceFile || m_fallback) && !failedWasInitial) {
             Unload();
             if (m_host != nullptr)
                 m_host->AddCaptureObject(&m_skinData);

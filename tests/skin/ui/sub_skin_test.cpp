@@ -320,5 +320,94 @@ TEST_F(SubSkinTest, ImportVariablesFalseHidesTheHostsVariables)
     }
 }
 
+TEST_F(SubSkinTest, AQueuedLoadDoesNothingAfterDisconnectOrDestruction)
+{
+    const std::string first = Write("first.xml", kSub);
+    const std::string second = Write("second.xml", kOther);
+    ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
+    String("s.src")->SetValue(second.c_str());
+    ASSERT_EQ(Sub()->GetPendingRequestCount(), 1u);
+    Sub()->Disconnect();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Find(SubModel(), "y"), nullptr);
+    EXPECT_FALSE(Sub()->IsLoaded());
+
+    ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
+    String("s.src")->SetValue(second.c_str());
+    ASSERT_EQ(Sub()->GetPendingRequestCount(), 1u);
+    // The host goes with the sub-skin; the request is still in the queue.
+    widget->UnloadSkin();
+    StandIn::Cocoa::RunUntilIdle();
+}
+
+TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
+{
+    const std::string first = Write("first.xml", kSub);
+    const std::string second = Write("second.xml", kOther);
+    ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
+    ISkinUI& host = widget->GetSkinData();
+    auto sub = std::make_unique<W>(&host, nullptr, CElementContext(), nullptr);
+    // An enabled model makes both requests wait for the queue.
+    sub->GetSkinData().GetSkinModel().Enable(true);
+    sub->SetSource(first.c_str(), W::kSourceFile, nullptr);
+    sub->SetSource(second.c_str(), W::kSourceFile, nullptr);
+    EXPECT_EQ(sub->GetPendingRequestCount(), 2u);
+    sub.reset();
+    StandIn::Cocoa::RunUntilIdle();
+}
+
+TEST_F(SubSkinTest, OuimlWindowContentIsASubSkinNamedContent)
+{
+    const std::string sub = Write("sub.xml", kSub);
+    ASSERT_TRUE(Load("<OUIML_WINDOW id='w' width='60' height='40' src='" + sub +
+                     "'/><TEXT string_id='w.content.src'/>"));
+    ASSERT_NE(Sub(), nullptr);
+    ASSERT_NE(String("w.content.src"), nullptr);
+    EXPECT_EQ(Str(String("w.content.src")->GetValue()), sub);
+    EXPECT_TRUE(Sub()->IsLoaded());
+    EXPECT_NE(Find(SubModel(), "x"), nullptr);
+    EXPECT_NE(widget->GetFactory().GetElementsHandler().GetLastWindowController(), nullptr);
+}
+
+TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
+{
+    // The skin shows itself; a chain of two shows its start again.
+    const std::string self = folder.Path() + "/skin.xml";
+    const std::string a = folder.Path() + "/a.xml";
+    const std::string b = Write("b.xml", "<SKIN><OUIML_WIDGET id='i' src='" + a + "'/></SKIN>");
+    Write("a.xml", "<SKIN><OUIML_WIDGET id='i' src='" + b + "'/></SKIN>");
+    for (const std::string& src : {self, a}) {
+        SCOPED_TRACE(src);
+        GUI::TakeRecordedMessageBoxes();
+        EXPECT_FALSE(Load("<PARAM id='p' persistent='true'/><OUIML_WIDGET id='s' src='" + src + "'/>"));
+        bool reported = false;
+        for (const auto& box : GUI::TakeRecordedMessageBoxes())
+            reported = reported || box.text.find("a sub-skin cannot show a skin it is part of") != std::string::npos;
+        EXPECT_TRUE(reported);
+    }
+}
+
+TEST_F(SubSkinTest, NestingStopsAtSixteenLevels)
+{
+    // level i shows level i + 1; the last one is a plain skin.
+    constexpr int kLevels = 18;
+    for (int i = kLevels; i >= 1; --i) {
+        const std::string body =
+            i == kLevels ? std::string()
+                         : "<OUIML_WIDGET id='i' src='" + folder.Path() + "/l" + std::to_string(i + 1) + ".xml'/>";
+        Write("l" + std::to_string(i) + ".xml", "<SKIN>" + body + "</SKIN>");
+    }
+    GUI::TakeRecordedMessageBoxes();
+    EXPECT_FALSE(Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/l1.xml'/>"));
+    bool reported = false;
+    for (const auto& box : GUI::TakeRecordedMessageBoxes())
+        reported = reported || box.text.find("nested deeper than 16 levels") != std::string::npos;
+    EXPECT_TRUE(reported);
+
+    // Sixteen levels load.
+    Write("l16.xml", "<SKIN/>");
+    EXPECT_TRUE(Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/l1.xml'/>"));
+}
+
 } // namespace
 } // namespace Orrin::AppEngine
