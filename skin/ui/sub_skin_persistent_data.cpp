@@ -69,6 +69,7 @@ CSubSkinPersistentWrapper::CSubSkinPersistentWrapper(CGUISubSkinLightWidget* wid
     m_widget->GetMarkupChangedEvents().AddListener(&m_markupChanged);
     if (Orrin::Core::IEventProvider* events = m_widget->GetSkinData().GetSkinModel().GetPersistentChangedEvent())
         events->AddListener(&m_modelChanged);
+    m_widget->GetOpenEvents().AddListener(&m_openChanged);
     m_subscribed = true;
     m_value.state.SetPropertyValueFactory(m_widget->GetSkinData().GetSkinModel().GetPropertyValueFactory());
 }
@@ -87,6 +88,7 @@ void CSubSkinPersistentWrapper::Disconnect()
     m_widget->GetMarkupChangedEvents().RemoveListener(&m_markupChanged);
     if (Orrin::Core::IEventProvider* events = m_widget->GetSkinData().GetSkinModel().GetPersistentChangedEvent())
         events->RemoveListener(&m_modelChanged);
+    m_widget->GetOpenEvents().RemoveListener(&m_openChanged);
 }
 
 void CSubSkinPersistentWrapper::OnModelChanged()

@@ -78,6 +78,12 @@ private:
 
     void OnSourceChanged() { m_valueChangedEvents.Notify(); }
     void OnModelChanged();
+    // A load or an unload replaces the model whose state the value holds.
+    void OnOpenChanged()
+    {
+        if (!m_setting)
+            m_dirty = true;
+    }
 
     Orrin::DataModel::Objects::CCustomPropertyInfo m_info;
     mutable Orrin::Core::CEventProvider m_valueChangedEvents;
@@ -87,6 +93,7 @@ private:
     CListener m_sourceChanged{&CSubSkinPersistentWrapper::OnSourceChanged, this};
     CListener m_markupChanged{&CSubSkinPersistentWrapper::OnSourceChanged, this};
     CListener m_modelChanged{&CSubSkinPersistentWrapper::OnModelChanged, this};
+    CListener m_openChanged{&CSubSkinPersistentWrapper::OnOpenChanged, this};
     bool m_subscribed = false;
     mutable CSubSkinPersistentData m_value;
     mutable bool m_dirty = true;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
 #include "core/system/message_box.h"
 #include "datamodel/objects/capture_object.h"
@@ -407,6 +408,223 @@ TEST_F(SubSkinTest, NestingStopsAtSixteenLevels)
     // Sixteen levels load.
     Write("l16.xml", "<SKIN/>");
     EXPECT_TRUE(Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/l1.xml'/>"));
+}
+
+// The names a value writes, in order; objects are not entered.
+class CNameRecorder : public Serialization::IWriteDataStream
+{
+public:
+    bool WriteBool(const char* name, const bool&) override { return Add(name); }
+    bool WriteInt32(const char* name, const int32_t&) override { return Add(name); }
+    bool WriteInt64(const char* name, const int64_t&) override { return Add(name); }
+    bool WriteFloat(const char* name, const float&) override { return Add(name); }
+    bool WriteDouble(const char* name, const double&) override { return Add(name); }
+    bool WriteString(const char* name, const char* text) override
+    {
+        strings.emplace_back(text != nullptr ? text : "");
+        return Add(name);
+    }
+    bool WriteData(const char* name, const void*, size_t) override { return Add(name); }
+    bool WriteObject(const char* name, const Serialization::ISerialize&) override { return Add(name); }
+    const Containers::IConstNamedAttributes* GetContext() const override { return nullptr; }
+
+    std::vector<std::string> names;
+    std::vector<std::string> strings;
+
+private:
+    bool Add(const char* name)
+    {
+        names.emplace_back(name);
+        return true;
+    }
+};
+
+double StateParam(const CModelState& state, const char* name)
+{
+    for (const auto& param : state.GetParams())
+        if (std::string(param.GetName()) == name)
+            return param.GetValue();
+    return -1.0;
+}
+
+TEST(SubSkinPersistentData, WritesTypeSourceAndStateOnly)
+{
+    for (int type : {0, 1}) {
+        CSubSkinPersistentData value;
+        value.sourceType = type;
+        value.source.Set("a.xml");
+        CNameRecorder recorder;
+        EXPECT_TRUE(value.Serialize(recorder));
+        EXPECT_EQ(recorder.names, (std::vector<std::string>{"srcType", "src", "state"}));
+        EXPECT_EQ(recorder.strings, (std::vector<std::string>{type == 0 ? "file" : "string", "a.xml"}));
+    }
+}
+
+TEST(SubSkinPersistentData, ReadsWhatItCanAndFailsWithoutSourceOrState)
+{
+    CModelState state;
+    struct SCase
+    {
+        const char* type;
+        const char* source;
+        bool withState;
+        bool partial;
+        bool expectResult;
+        int expectType;
+        const char* expectSource;
+    } cases[] = {
+        {"string", "<SKIN/>", true, false, true, 1, "<SKIN/>"},
+        {"file", "a.xml", true, false, true, 0, "a.xml"},
+        {"other", "a.xml", true, false, true, 1, "a.xml"},
+        {nullptr, "a.xml", true, false, true, 1, "a.xml"},
+        {"file", nullptr, true, false, false, 0, "kept"},
+        {"file", "a.xml", false, false, false, 0, "a.xml"},
+        {"file", nullptr, false, true, true, 0, "kept"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.type != nullptr ? c.type : "-") + " " + (c.source != nullptr ? c.source : "-"));
+        Serialization::CMemDataObject stream;
+        if (c.type != nullptr)
+            stream.WriteString("srcType", c.type);
+        if (c.source != nullptr)
+            stream.WriteString("src", c.source);
+        if (c.withState)
+            stream.WriteObject("state", state);
+        stream.SetPartialData(c.partial);
+        CSubSkinPersistentData value;
+        value.sourceType = 1;
+        value.source.Set("kept");
+        EXPECT_EQ(value.DeSerialize(stream), c.expectResult);
+        EXPECT_EQ(value.sourceType, c.expectType);
+        EXPECT_STREQ(value.source.GetString(), c.expectSource);
+    }
+}
+
+TEST(SubSkinPersistentData, IsCreatedByItsClassAndNeverEqual)
+{
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> made(
+        Runtime::CreateObject<DataModel::Objects::IDynamicPropertyValue>(CSubSkinPersistentData::kClassGUID));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetTypeGUID(), CSubSkinPersistentData::kClassGUID);
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> clone(made->Clone());
+    EXPECT_FALSE(made->IsEqual(*clone));
+    EXPECT_FALSE(made->IsEqual(*made));
+    EXPECT_EQ(made->GetConstMember(CSubSkinPersistentData::kClassGUID),
+              static_cast<const void*>(made.get()));
+    EXPECT_EQ(made->GetConstMember(nullptr), nullptr);
+    EXPECT_EQ(made->GetConstMember("{DED55871-A4C3-4ccf-856E-9EBFB0637FD9}"), nullptr);
+}
+
+class SubSkinPersistentTest : public SubSkinTest
+{
+protected:
+    void LoadPersistent()
+    {
+        first = Write("first.xml", kSub);
+        second = Write("second.xml", kOther);
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' persistent='true' src='" + first + "'/>" + kRefs));
+        property = Object<DataModel::ICaptureCustomProperty>("s.persistent_data");
+        ASSERT_NE(property, nullptr);
+        wrapper = dynamic_cast<CSubSkinPersistentWrapper*>(property);
+        ASSERT_NE(wrapper, nullptr);
+    }
+    DataModel::ICaptureParam* SubParam(const char* id)
+    {
+        return FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), id, false);
+    }
+    const CSubSkinPersistentData& Value()
+    {
+        return static_cast<const CSubSkinPersistentData&>(property->GetValue());
+    }
+
+    std::string first, second;
+    DataModel::ICaptureCustomProperty* property = nullptr;
+    CSubSkinPersistentWrapper* wrapper = nullptr;
+};
+
+TEST_F(SubSkinPersistentTest, RoundTripThroughTheHostModelsState)
+{
+    LoadPersistent();
+    SubParam("x")->SetValue(0.625);
+    CModelState saved;
+    Model().GetState(saved, nullptr, false);
+
+    String("s.src")->SetValue(second.c_str());
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_NE(SubParam("y"), nullptr);
+
+    Model().SetState(saved);
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_NE(SubParam("x"), nullptr);
+    EXPECT_EQ(SubParam("x")->GetValue(), 0.625);
+    EXPECT_EQ(std::string(Sub()->GetSource()), first);
+}
+
+TEST_F(SubSkinPersistentTest, ASavedStringValueReloadsItsMarkup)
+{
+    LoadPersistent();
+    CSubSkinPersistentData value;
+    value.sourceType = W::kSourceMarkup;
+    value.source.Set(kOther);
+    property->SetValue(value);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_NE(SubParam("y"), nullptr);
+    EXPECT_EQ(Sub()->GetSourceType(), W::kSourceMarkup);
+    EXPECT_EQ(Value().sourceType, W::kSourceMarkup);
+    EXPECT_FALSE(wrapper->IsDirty());
+}
+
+TEST_F(SubSkinPersistentTest, RestoringWhatIsShownAppliesOnlyTheState)
+{
+    LoadPersistent();
+    SubParam("x")->SetValue(0.625);
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> saved(property->GetValue().Clone());
+    EXPECT_EQ(StateParam(static_cast<CSubSkinPersistentData&>(*saved).state, "x"), 0.625);
+    SubParam("x")->SetValue(0.125);
+    DataModel::ICaptureParam* x = SubParam("x");
+
+    property->SetValue(*saved);
+    EXPECT_EQ(Sub()->GetPendingRequestCount(), 0u);
+    EXPECT_EQ(SubParam("x"), x) << "not reloaded";
+    EXPECT_EQ(x->GetValue(), 0.625);
+    EXPECT_FALSE(wrapper->IsDirty()) << "the model's own changes during SetValue mark nothing";
+}
+
+TEST_F(SubSkinPersistentTest, AChangeInsideTheSubSkinIsSeenByTheNextRead)
+{
+    LoadPersistent();
+    EXPECT_EQ(StateParam(Value().state, "x"), 0.25);
+    Testing::CCounter changes;
+    property->GetValueChangedEvent().AddListener(&changes);
+    SubParam("x")->SetValue(0.375);
+    EXPECT_GE(changes.count, 1);
+    EXPECT_TRUE(wrapper->IsDirty());
+    EXPECT_EQ(StateParam(Value().state, "x"), 0.375);
+    EXPECT_FALSE(wrapper->IsDirty());
+    property->GetValueChangedEvent().RemoveListener(&changes);
+}
+
+TEST_F(SubSkinPersistentTest, AValueOfAnotherTypeResetsToSrcWithAnEmptyState)
+{
+    LoadPersistent();
+    String("s.innerOUIML")->SetValue(kOther);
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_NE(SubParam("y"), nullptr);
+    property->SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_NE(SubParam("x"), nullptr);
+    EXPECT_EQ(SubParam("x")->GetValue(), 0.25);
+    EXPECT_EQ(Sub()->GetSourceType(), W::kSourceFile);
+    EXPECT_EQ(std::string(Sub()->GetSource()), first);
+}
+
+TEST_F(SubSkinPersistentTest, WithoutIdNothingIsPublished)
+{
+    first = Write("first.xml", kSub);
+    ASSERT_TRUE(Load("<OUIML_WIDGET persistent='true' src='" + first + "'/>"));
+    EXPECT_TRUE(Sub()->IsLoaded());
+    EXPECT_EQ(Find(Model(), ".persistent_data"), nullptr);
+    EXPECT_EQ(Find(Model(), "persistent_data"), nullptr);
 }
 
 } // namespace
