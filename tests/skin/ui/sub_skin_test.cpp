@@ -85,13 +85,15 @@ TEST_F(SubSkinTest, EmptyElementPublishesAndLoadsAWrittenFileOnceTheQueueRuns)
     EXPECT_EQ(Str(String("s.src")->GetValue()), sub);
     EXPECT_TRUE(BoxTitles().empty());
 
-    // Closing the host closes the sub-skin.
-    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
-    objc_release(window);
-    window = nil;
-    StandIn::Cocoa::RunUntilIdle();
-    if (!widget->GetSkinData().IsOpen())
-        EXPECT_EQ(ConstParam("s.loaded")->GetValue(), 0.0);
+    // The host closes with its view, and the sub-skin with it; it opens again
+    // with the host.
+    const int before = loadedEvents.count;
+    widget->Destroy();
+    EXPECT_FALSE(widget->GetSkinData().IsOpen());
+    EXPECT_EQ(ConstParam("s.loaded")->GetValue(), 0.0);
+    EXPECT_GT(loadedEvents.count, before);
+    ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+    EXPECT_EQ(ConstParam("s.loaded")->GetValue(), 1.0);
     ConstParam("s.loaded")->GetValueChangedEvent().RemoveListener(&loadedEvents);
 }
 
