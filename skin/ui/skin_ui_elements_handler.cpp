@@ -1,5 +1,6 @@
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "skin/ui/window_controller.h"
+#include "skin/ui/gui_sub_skin_light_widget.h"
 
 #include "actions/gui/custom_widget_factory.h"
 #include "core/containers/named_attribute_functions.h"
@@ -121,6 +122,8 @@ void CSkinUIElementsHandler::RegisterPreParseHandlers()
         for (const char* const* name = row.names; *name != nullptr; ++name)
             m_parser->RegisterElementHandler(*name, new CDeclarationCommand(*this, row, &CSkinUIElementsHandler::Declare));
     }
+    m_parser->RegisterElementHandler("OUIML_WIDGET", new CBeginHandler(&CSkinUIElementsHandler::DeclareOuimlWidget, this));
+    m_parser->RegisterElementHandler("OUIML_WINDOW", new CBeginHandler(&CSkinUIElementsHandler::DeclareOuimlWindow, this));
     RegisterCustomWidgetHandlers(*m_parser, *this, m_customWidgetClasses, true);
 }
 

@@ -94,6 +94,7 @@ class ILayoutOptions;
 
 namespace Orrin::AppEngine {
 
+class CGUISubSkinLightWidget;
 class CPopupMenuWidget;
 class CColorComponent;
 class CSkinParser;
@@ -441,6 +442,19 @@ public:
     // The controller made by the last ApplyWindowAttributes (for tests).
     CWindowController* GetLastWindowController() const { return m_lastWindowController; }
 
+    // OUIML_WIDGET: a sub-skin in a WIDGET container, loaded when the skin's
+    // model is built; OUIML_WINDOW: the same as a window's content. The
+    // declaration pass declares what the sub-skin requires of this skin.
+    bool StartOuimlWidget(const CAttributes& attributes);
+    bool DeclareOuimlWidget(const CAttributes& attributes);
+    bool StartOuimlWindow(const CAttributes& attributes);
+    bool DeclareOuimlWindow(const CAttributes& attributes);
+    // The build context at this point of the skin, for content built by
+    // another handler: the escapement is not carried over.
+    CElementContext CaptureCurrentContext() const;
+    // The sub-skin made by the last StartOuimlWidget (for tests).
+    CGUISubSkinLightWidget* GetLastSubSkin() const { return m_lastSubSkin; }
+
     // IMAGE, LOAD_FONT and svg.
     bool StartImage(const CAttributes& attributes);
     bool StartLoadFont(const CAttributes& attributes);
@@ -555,6 +569,10 @@ private:
     // The mouse, wheel, double-click and key objects of "<id>", each kind
     // of source made only when the skin refers to one of its objects.
     bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
+    // A sub-skin widget over the current context, the exported parser
+    // context and the element's import options; null without a skin.
+    CGUISubSkinLightWidget* NewSubSkinWidget(const CAttributes& attributes);
+    bool PublishSubSkinObjects(CGUISubSkinLightWidget& widget, const CAttributes& attributes);
     // The widget drawn with its native children, owned by the skin model.
     Graphics::I2DGraphics* CreateNativeDragImage(GUI::CWidget& widget, const CAttributes& attributes);
 
@@ -599,6 +617,8 @@ private:
     // Windows and controllers of a handler that builds for no skin.
     std::vector<std::unique_ptr<Core::ICommand>> m_unownedWindows;
     std::vector<std::unique_ptr<CWindowController>> m_unownedControllers;
+    std::vector<std::unique_ptr<CGUISubSkinLightWidget>> m_unownedSubSkins;
+    CGUISubSkinLightWidget* m_lastSubSkin = nullptr;
 };
 
 } // namespace Orrin::AppEngine
