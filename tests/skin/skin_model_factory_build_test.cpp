@@ -531,6 +531,7 @@ ICustomActionFactory* CreateBuiltIn()
 
 TEST(BuiltInActionTypes, OnlyTypesWithACreatorAreRegisteredInTheirOrder)
 {
+    g_created.clear();
     EXPECT_FALSE(SetBuiltInActionCreator("Script", &CreateBuiltIn<0>));
     EXPECT_FALSE(SetBuiltInActionCreator(nullptr, &CreateBuiltIn<0>));
     const BuiltInActionCreator previousSequence = GetBuiltInActionCreator("Sequence");

@@ -172,6 +172,7 @@ ICustomActionFactory* CreateFake()
 
 TEST(BuiltInGUIActionTypes, OnlyTypesWithACreatorAreRegisteredInTheirOrder)
 {
+    g_created.clear();
     EXPECT_FALSE(SetBuiltInGUIActionCreator("Sequence", &CreateFake<0>));
     EXPECT_FALSE(SetBuiltInGUIActionCreator(nullptr, &CreateFake<0>));
     std::vector<BuiltInGUIActionCreator> previous;
