@@ -368,6 +368,9 @@ private:
     void OnInputCCSettingsEdited();
     void OnOutputCCSettingsEdited();
     void OpenPresetSettingsAtLastPage() { OpenPresetSettings(-1); }
+    // The skin chosen in a settings window, loaded once the current event
+    // has been handled.
+    void ReloadAfterDialog();
     void OpenInputSettings() { OpenPresetSettings(1); }
     void OpenOutputSettings() { OpenPresetSettings(2); }
     // The set-up menus of one skin load, wrapped as actions it owns.

@@ -66,6 +66,13 @@ bool RunSettingsDialog(CPluginSettingsDialog& dialog, AppEngine::CGUISkinWidget&
 
 } // namespace
 
+void CAudioPluginSkinGUI::ReloadAfterDialog()
+{
+    // The window may have been opened by the skin itself: a load now would
+    // delete the widget and the action still running on the stack.
+    ScheduleReload();
+}
+
 void CAudioPluginSkinGUI::OpenPresetSettings(int page)
 {
     IMIDIController* controller = m_connections.GetMIDIController();
@@ -122,7 +129,7 @@ void CAudioPluginSkinGUI::OpenPresetSettings(int page)
     if (wanted != m_skinFilePath.GetString() && m_skinWidget.IsCreated())
     {
         m_skinFilePath.Set(wanted.c_str());
-        LoadSkinWithFallbacks();
+        ReloadAfterDialog();
     }
     SetPresetModified(true);
     Serialization::IHistoryManager* history = m_connections.GetHistoryManager();
@@ -168,7 +175,7 @@ void CAudioPluginSkinGUI::OpenGlobalSettings()
     if (m_useGlobalSkin && m_skinFilePath != skinFile.GetValue() && m_skinWidget.IsCreated())
     {
         m_skinFilePath.Set(skinFile.GetValue());
-        LoadSkinWithFallbacks();
+        ReloadAfterDialog();
         SetPresetModified(true);
         if (Serialization::IHistoryManager* history = m_connections.GetHistoryManager())
             history->TakeSnapshot();

@@ -447,6 +447,29 @@ TEST_F(SkinGUISettingsTest, PresetOkWithTheGlobalInputsTakesThemWhateverWasEdite
     gui->Connect(nullptr);
 }
 
+TEST_F(SkinGUISettingsTest, ASkinChosenInTheWindowOpenedByTheSkinLoadsAfterIt)
+{
+    ConnectAndOpen();
+    const std::string other = folder.WriteFile("other.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/></SKIN>");
+    AnswerSettings(
+        [&](CPluginSettingsDialog& dialog, id modal) {
+            dialog.SelectTab(0);
+            Click(modal, dialog.GetGeneralPane().GetUseGlobalSkinBox());
+            StandIn::Cocoa::QueuePanelPath(other);
+            Click(modal, &dialog.GetGeneralPane().GetBrowseButton());
+        },
+        true);
+    // The skin's own action: a load while it runs would delete it.
+    Action("Show_AllControls_Setup")->Execute();
+    EXPECT_STREQ(gui->GetSkinFilePath(), other.c_str());
+    EXPECT_FALSE(gui->IsUsingGlobalSkin());
+    EXPECT_TRUE(gui->IsPresetModified());
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(other.c_str(), 1.0));
+    EXPECT_TRUE(Has("Show_AllControls_Setup")) << "published again by the new skin";
+    gui->Connect(nullptr);
+}
+
 TEST_F(SkinGUISettingsTest, CancelAppliesNothingButTheNextOpeningShowsItsPage)
 {
     ConnectAndOpen();
