@@ -504,11 +504,17 @@ TEST_F(SkinGUISettingsTest, GlobalOkStoresEverythingAndSavesOnce)
     settings.sendMIDI = false;
     settings.refreshRate = 25.0;
     const int saves = settings.saves;
+    const int snapshots = history.snapshots;
+    const std::string other = folder.WriteFile("other.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/></SKIN>");
     std::string title;
     AnswerSettings(
         [&](CPluginSettingsDialog& dialog, id modal) {
             title = StandIn::Cocoa::GetWindowTitle(modal);
             EXPECT_EQ(dialog.GetPageLabels()[0], std::string("General"));
+            dialog.SelectTab(0);
+            Type(dialog.GetGeneralPane().GetRefreshRateBox(), "40");
+            StandIn::Cocoa::QueuePanelPath(other);
+            Click(modal, &dialog.GetGeneralPane().GetBrowseButton());
             dialog.SelectTab(1);
             EXPECT_EQ(Testing::FieldText(dialog.GetInputPane().GetControl(0, "channel")->GetNativeHandle()), "2");
             Type(dialog.GetInputPane().GetControl(1, "channel"), "6");
@@ -521,10 +527,15 @@ TEST_F(SkinGUISettingsTest, GlobalOkStoresEverythingAndSavesOnce)
     EXPECT_EQ(settings.inputs.GetItem(0).GetChannel(), 2);
     EXPECT_EQ(settings.inputs.GetItem(1).GetChannel(), 6);
     EXPECT_TRUE(settings.sendMIDI);
-    EXPECT_EQ(settings.refreshRate, 25.0);
-    EXPECT_EQ(settings.skin, settings.defaultSkin);
+    EXPECT_EQ(settings.refreshRate, 40.0);
+    EXPECT_EQ(settings.skin, other);
     EXPECT_EQ(Input(1).GetChannel(), 0) << "the preset's own settings are not touched";
-    EXPECT_FALSE(gui->IsPresetModified());
+    // The preset follows the global skin: it changes with it.
+    EXPECT_TRUE(gui->IsPresetModified());
+    EXPECT_EQ(history.snapshots, snapshots + 1);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(other.c_str(), 1.0));
+    EXPECT_EQ(settings.saves, saves + 1) << "the new global skin is saved once";
 
     // Cancel stores nothing.
     AnswerSettings([](CPluginSettingsDialog&, id) {}, false);
