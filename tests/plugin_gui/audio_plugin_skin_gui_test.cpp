@@ -968,7 +968,7 @@ TEST_F(AudioPluginSkinGUITest, ControlSettingsMoveBetweenThePresetAndTheGlobalSe
         inputDefault.SetValue(c.inputFollows);
         outputDefault.SetValue(c.outputFollows);
         const int saves = settings.saves;
-        gui->SaveAsGlobalControlSettings();
+        gui->SaveControlSettingsAsGlobal();
         EXPECT_EQ(settings.inputs.GetItem(1).GetNumber(), c.storedInput);
         EXPECT_EQ(settings.outputs.GetItem(1).GetNumber(), c.storedOutput);
         EXPECT_EQ(settings.sendMIDI, c.storedSendMIDI);
@@ -992,7 +992,7 @@ TEST_F(AudioPluginSkinGUITest, ControlSettingsMoveBetweenThePresetAndTheGlobalSe
     record.midiController = nullptr;
     gui->Connect(&record);
     const int saves = settings.saves;
-    gui->SaveAsGlobalControlSettings();
+    gui->SaveControlSettingsAsGlobal();
     gui->UseGlobalControlSettings();
     EXPECT_EQ(settings.saves, saves);
     gui->Close();
