@@ -143,5 +143,22 @@ TEST_F(HostedPluginSkinGUITest, AScaleNothingCanBeDrawnAtKeepsTheSkinsOwnSize)
     }
 }
 
+TEST_F(HostedPluginSkinGUITest, ABrokenSkinIsReportedAndLeavesAnEmptyEditor)
+{
+    const std::string broken = folder.WriteFile("broken.xml", "<SKIN><UNCLOSED></SKIN>");
+    gui = std::make_unique<CHostedPluginSkinGUI>(&plugin, 1.0);
+    gui->LoadSkin(broken.c_str());
+    // The person asked for another skin declines.
+    StandIn::Cocoa::QueuePanelCancel();
+    Open();
+    EXPECT_FALSE(gui->GetSkinWidget().IsSkinLoaded(broken.c_str(), 1.0));
+    const std::vector<GUI::SRecordedMessageBox> boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().title, "OUIML Loading Error");
+    EXPECT_NE(boxes.front().text.find("broken.xml"), std::string::npos) << boxes.front().text;
+    EXPECT_EQ(boxes.back().title, "Error") << "the skin GUI's last fall-back failed too";
+    EXPECT_EQ(params.items[0]->GetValue(), 0.0) << "the plug-in untouched";
+}
+
 } // namespace
 } // namespace Orrin::Audio::PluginHost
