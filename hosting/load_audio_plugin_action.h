@@ -64,6 +64,7 @@ class IPluginEditor;
 namespace Orrin::Audio::PluginHost {
 
 class CPluginEditorWindow;
+class CHostedPluginSkinGUI;
 class IAudioPluginPropertyValue;
 
 // The file a value of a plug-in file format was loaded from, as saved with
@@ -147,6 +148,7 @@ public:
     // State seen by tests and by the commands.
     int GetMappingIndex() const { return m_mappingIndex; }
     CPluginEditorWindow* GetEditorWindow() const { return m_editorWindow.get(); }
+    CHostedPluginSkinGUI* GetGenericEditor() const { return m_genericEditor.get(); }
     Plugin::IAudioPlugin* GetHostedPlugin() const;
     bool IsTrackingUndo() const
     {
@@ -327,6 +329,8 @@ private:
     System::ITimerProvider* m_pollTimerProvider = nullptr;
 
     std::unique_ptr<CPluginEditorWindow> m_editorWindow;
+    // The editor of a plug-in without one, made on first use.
+    std::unique_ptr<CHostedPluginSkinGUI> m_genericEditor;
     bool m_trackUndo = true;
     bool m_showEditorReaction = true;
     bool m_learnMode = false;
