@@ -18,6 +18,7 @@
 #include "core/files/file_path.h"
 #include "datamodel/objects/string_list.h"
 #include "hosting/audio_plugin_property_value.h"
+#include "hosting/plugin_file_location.h"
 #include "hosting/plugin_editor_scaling.h"
 #include "hosting/plugin_folders.h"
 
@@ -47,7 +48,9 @@ struct TFilePluginFormat
 };
 
 template <typename Derived, typename Traits>
-class TFilePluginPropertyValue : public CAudioPluginPropertyValue, public virtual IPluginEditorScaling
+class TFilePluginPropertyValue : public CAudioPluginPropertyValue,
+                                 public virtual IPluginEditorScaling,
+                                 public IPluginFileLocation
 {
 public:
     using ID = typename Traits::ID;
@@ -93,6 +96,7 @@ public:
     bool RelocatePlugin(const char* path);
 
     const Core::CCharString& GetPath() const { return m_path; }
+    Core::CCharString GetSavedPluginPath() const override { return MakeSavedPluginPath(m_path, Folders()); }
     const ID& GetPluginID() const { return m_pluginID; }
     const StateData* GetSavedState() const { return m_savedState; }
 

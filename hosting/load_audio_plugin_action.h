@@ -24,6 +24,7 @@
 #include "core/system/critical_section.h"
 #include "core/system/posted_relay.h"
 #include "core/text/char_string.h"
+#include "hosting/plugin_file_location.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_string.h"
 #include "datamodel/objects/custom_action.h"
@@ -66,15 +67,6 @@ namespace Orrin::Audio::PluginHost {
 class CPluginEditorWindow;
 class CHostedPluginSkinGUI;
 class IAudioPluginPropertyValue;
-
-// The file a value of a plug-in file format was loaded from, as saved with
-// it; the load error box names it.
-class IPluginFileLocation
-{
-public:
-    virtual Core::CCharString GetSavedPluginPath() const = 0;
-    virtual ~IPluginFileLocation() = default;
-};
 
 class CLoadAudioPluginAction : public AppEngine::ICustomAction
 {
