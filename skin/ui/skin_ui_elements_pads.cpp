@@ -210,8 +210,9 @@ bool CSkinUIElementsHandler::StartXyzParamScratchPad(const CAttributes& attribut
     for (int axis = 0; axis < 3; ++axis) {
         const std::string property = Prefixed(kAxes[axis], "pixel_range");
         const int range = Containers::GetIntAttribute(attributes, property.c_str(), -1);
+        // A negative range would turn the drag around: none instead.
         if (range != -1)
-            setters[axis](Graphics::RoundToPixels(double(range) * scale));
+            setters[axis](std::max(Graphics::RoundToPixels(double(range) * scale), 0));
         if (m_skinUI == nullptr)
             continue;
         const Core::CCharString name = GetSubObjectName(attributes, property.c_str());

@@ -1,6 +1,7 @@
 // IMAGE_PARAM_SLIDER, INVISIBLE_PARAM_SLIDER, the toggle switches, the meters
 // and the menu buttons: a widget bound to one parameter, with its settings,
 // its images, its published objects and its place in the layout.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ bool IsHorizontal(const IConstNamedAttributes& attributes)
 int ScaledPixels(const IConstNamedAttributes& attributes, const char* name, int defaultValue, double scale)
 {
     return Graphics::RoundToPixels(double(Containers::GetIntAttribute(attributes, name, defaultValue)) * scale);
+}
+
+// "pixel_range" scaled, -1 (the widget's own) when absent or -1; a negative
+// range would turn the drag around, so it stops dragging instead.
+int ScaledPixelRange(const IConstNamedAttributes& attributes, double scale)
+{
+    const int range = Containers::GetIntAttribute(attributes, "pixel_range", -1);
+    return range == -1 ? -1 : std::max(Graphics::RoundToPixels(double(range) * scale), 0);
 }
 
 // Scaled unless it is the -1 that means "centred".
@@ -109,9 +118,9 @@ bool CSkinUIElementsHandler::StartImageParamSlider(const CAttributes& attributes
     }
     graphics.UpdateSize();
     ApplySizeAttributes(*slider, attributes);
-    const int pixelRange = Containers::GetIntAttribute(attributes, "pixel_range", -1);
+    const int pixelRange = ScaledPixelRange(attributes, scale);
     if (pixelRange != -1)
-        slider->SetPixelRange(Graphics::RoundToPixels(double(pixelRange) * scale));
+        slider->SetPixelRange(pixelRange);
     const bool pushed = ExposePushedState(slider->GetPushableState(), attributes);
     const bool added = AddWidget(*slider, attributes, true, false, true, true, true);
     return keys && control && pushed && added;
@@ -132,9 +141,9 @@ bool CSkinUIElementsHandler::StartInvisibleParamSlider(const CAttributes& attrib
     const bool control = ApplyControlAttributes(slider->GetControl(), attributes, "", 0);
     const bool keys = m_modelFactory.ExposeEnabledParam(slider->GetKeyboardControl(), attributes, "default_keys_");
     ApplySizeAttributes(*slider, attributes);
-    const int pixelRange = Containers::GetIntAttribute(attributes, "pixel_range", -1);
+    const int pixelRange = ScaledPixelRange(attributes, GetPixelScaleFactor());
     if (pixelRange != -1)
-        slider->SetPixelRange(Graphics::RoundToPixels(double(pixelRange) * GetPixelScaleFactor()));
+        slider->SetPixelRange(pixelRange);
     const bool pushed = ExposePushedState(slider->GetPushableState(), attributes);
     const bool added = AddWidget(*slider, attributes, true, true, true, true, true);
     return control && keys && pushed && added;
