@@ -41,7 +41,7 @@ void CDropDownListButtonAction::Execute()
     const double ticks = m_control.GetTickCount();
     // A huge count would allocate entries without end; a menu of more
     // entries than this cannot be read anyway.
-    constexpr double kMaxEntries = 65536.0;
+    constexpr double kMaxEntries = 4096.0;
     const int n = std::isfinite(ticks) && ticks > 0.0 ? int(std::min(std::trunc(ticks), kMaxEntries)) : 0;
     if (host != nullptr && n > 0)
     {

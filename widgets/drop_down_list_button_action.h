@@ -8,7 +8,8 @@
 // A display configuration, once connected to another parameter info, gives
 // the entries' texts (the positions stay the controlled parameter's). A
 // parameter without positions gives no menu. A single position gives one
-// entry at position 0.
+// entry at position 0; more than 4096 positions get 4096 entries spread
+// evenly over the range.
 //
 // Main thread only; running blocks in the menu's modal tracking.
 #pragma once

@@ -254,6 +254,18 @@ TEST_F(DropDownListTest, OneNotchIsOnePositionAndTheBurstEndsTwoToFourHundredMil
     EXPECT_EQ(begins->count - beginsBefore, 2);
 }
 
+TEST_F(DropDownListTest, AHugeRangeListsAtMost4096Entries)
+{
+    Testing::Describe(param, Objects::kParamTypeInteger, 0.0, 1e9, 0.0, 0.0);
+    param.GetWritableInfo().SetValueToText(nullptr, false);
+    knob->GetControl().ResetStepsCount();
+    StandIn::Cocoa::QueueMenuDismissal();
+    ClickButton();
+    ASSERT_EQ(StandIn::Cocoa::GetTrackedMenus().size(), 1u);
+    EXPECT_EQ(StandIn::Cocoa::GetTrackedMenus().back().size(), 4096u);
+    EXPECT_DOUBLE_EQ(param.GetValue(), 0.0);
+}
+
 TEST_F(DropDownListTest, ArrowsAndPlusStepThroughTheMenuOrderEachAGestureClosedAtKeyUpOrFocusLoss)
 {
     Focus();
