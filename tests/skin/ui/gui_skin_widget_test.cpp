@@ -114,8 +114,9 @@ TEST_F(GUISkinWidgetTest, ASkinOpensInItsWindowAtTheZoomWithItsObjectsAndBackgro
                                                      "Building widgets..."});
     for (size_t i = 0; i < positions.size(); ++i) {
         ASSERT_NE(positions[i], std::string::npos) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(positions[i], positions[i - 1]) << i;
+        }
     }
 
     EXPECT_EQ(widget->GetSize(), Core::C2DSize(600, 400));

@@ -227,8 +227,9 @@ TEST_F(SubSkinTest, FallbackTable)
         } else {
             EXPECT_EQ(loaded, c.expectLoaded) << "a failing initial load fails the host";
         }
-        if (loaded)
+        if (loaded) {
             EXPECT_EQ(Find(SubModel(), "x") != nullptr, c.expectGood);
+        }
         const std::vector<std::string> titles = BoxTitles();
         int errorBoxes = 0;
         for (const std::string& title : titles)
