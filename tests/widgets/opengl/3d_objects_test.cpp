@@ -471,7 +471,9 @@ TEST_F(C3DGridTest, LinesStayOnTheDefaultValue)
     } cases[] = {
         {0.55, -1, {0.05, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65, 0.75, 0.85, 0.95}},
         {1, 3, {0, 0.5, 1}},
-        {0.3, 3, {0.3, 0.8}},
+        // A stepped axis puts its default on the nearest step.
+        {0.3, 3, {0.5, 1, 0}},
+        {0.04, -1, {0.04, 0.14, 0.24, 0.34, 0.44, 0.54, 0.64, 0.74, 0.84, 0.94}},
     };
     for (const auto& c : cases)
     {
@@ -482,8 +484,11 @@ TEST_F(C3DGridTest, LinesStayOnTheDefaultValue)
         grid->GetXAxisConfig().SetStepsCount(c.steps);
         std::vector<double> lines = VerticalLines();
         ASSERT_EQ(lines.size(), c.expected.size()) << ::testing::PrintToString(lines);
+        std::sort(lines.begin(), lines.end());
+        std::vector<double> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
         for (size_t i = 0; i < lines.size(); ++i)
-            EXPECT_NEAR(lines[i], c.expected[i], 0.015) << i;
+            EXPECT_NEAR(lines[i], expected[i], 0.015) << i;
     }
 }
 
