@@ -69,6 +69,8 @@ class CStringControl;
 class CStringViewer;
 class CParamViewerConfig;
 class IParamViewerConfig;
+class CCurveViewer;
+class CSurfaceViewer;
 } // namespace Orrin::DataModel::Controls
 
 namespace Orrin::DataModel::GUIWidgets {
@@ -328,6 +330,23 @@ public:
                                const char* prefix);
     // The axis and its objects, and a read-only "<id>.value".
     bool ApplyViewerAttributes(DataModel::Controls::CParamViewer& viewer, const CAttributes& attributes);
+    // The curve and surface groups of the graph and 3D elements. The
+    // bindings connect the viewer to the read-only curve (surface) that
+    // `prefix` + `name` names, at link time, as BindParam does. The viewer
+    // groups publish each axis with the prefix `text` + "x_" (then "y_",
+    // "z_"); the curve group also reads "orientation" and publishes
+    // "<id>.<text>orientation". Null `text`: none.
+    void BindCurve(const char* name, DataModel::Controls::CCurveViewer& viewer, const CAttributes& attributes,
+                   const char* prefix);
+    void BindSurface(const char* name, DataModel::Controls::CSurfaceViewer& viewer, const CAttributes& attributes,
+                     const char* prefix);
+    bool ApplyCurveViewerAttributes(DataModel::Controls::CCurveViewer& viewer, const CAttributes& attributes,
+                                    const char* text);
+    bool ApplySurfaceViewerAttributes(DataModel::Controls::CSurfaceViewer& viewer, const CAttributes& attributes,
+                                      const char* text);
+    // The graph elements, closed by EndWidgetElement.
+    bool StartXyCurvesGraph(const CAttributes& attributes);
+    bool StartSurfaceColormap2DPlot(const CAttributes& attributes);
     // The five state images ("image" with "", "_disabled", "_hover", "_focus"
     // and "_pushed") into slots 1, 0, 3, 2 and 4, then the graphics' size.
     bool LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics, const CAttributes& attributes);

@@ -12,10 +12,12 @@
 #include "core/ownership.h"
 #include "core/text/char_string.h"
 #include "core/text/string_functions.h"
+#include "datamodel/objects/curve_viewer.h"
 #include "datamodel/objects/enum_to_text.h"
 #include "datamodel/values/param_control.h"
 #include "datamodel/values/param_value_to_text.h"
 #include "datamodel/values/param_viewer.h"
+#include "datamodel/values/surface_viewer.h"
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
@@ -155,6 +157,19 @@ void CSkinUIElementsHandler::BindViewerParam(const char* name, DataModel::Contro
 {
     AppendBinding<DataModel::IConstCaptureParam>(*this, viewer,
                                                  attributes.GetValue(Prefixed(prefix, name).c_str()));
+}
+
+void CSkinUIElementsHandler::BindCurve(const char* name, DataModel::Controls::CCurveViewer& viewer,
+                                       const CAttributes& attributes, const char* prefix)
+{
+    AppendBinding<DataModel::IConstCaptureCurve>(*this, viewer, attributes.GetValue(Prefixed(prefix, name).c_str()));
+}
+
+void CSkinUIElementsHandler::BindSurface(const char* name, DataModel::Controls::CSurfaceViewer& viewer,
+                                         const CAttributes& attributes, const char* prefix)
+{
+    AppendBinding<DataModel::IConstCaptureSurface>(*this, viewer,
+                                                   attributes.GetValue(Prefixed(prefix, name).c_str()));
 }
 
 void CSkinUIElementsHandler::BindParamInfo(DataModel::Controls::CParamViewerConfig& configuration,

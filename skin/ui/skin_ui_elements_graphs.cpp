@@ -1,0 +1,302 @@
+// The graph elements: rulers and scales that label an axis, a colour scale,
+// grids, curve graphs, a graph of two curves against each other and the two
+// colour maps; and the curve and surface groups they share with the 3D
+// elements. None is interactive; every axis publishes its objects.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "core/color.h"
+#include "core/containers/named_attribute_functions.h"
+#include "core/text/char_string.h"
+#include "core/text/string_functions.h"
+#include "datamodel/objects/curve_viewer.h"
+#include "datamodel/objects/enum_to_text.h"
+#include "datamodel/values/param_value_to_text.h"
+#include "datamodel/values/surface_viewer.h"
+#include "datamodel/wrappers/capture_value_wrapper.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "gui/layout/layout_cell.h"
+#include "gui/native_conversions.h"
+#include "skin/ui/skin_ui.h"
+#include "skin/ui/skin_ui_elements_handler.h"
+#include "skin/ui/skin_ui_graph_objects.h"
+#include "widgets/gui_surface_color_map.h"
+#include "widgets/xy_curves_viewer.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+using Containers::IConstNamedAttributes;
+using DataModel::Objects::CParamInfo;
+using DataModel::Objects::IConstParamInfo;
+
+std::string Prefixed(const char* prefix, const char* name)
+{
+    std::string text(prefix != nullptr ? prefix : "");
+    text += name;
+    return text;
+}
+
+// One published property of a graph; the model owns it.
+class CGraphProperty : public Core::IDestroy
+{
+public:
+    CGraphProperty(std::function<double()> get, std::function<void(double)> set)
+        : m_get(std::move(get)), m_set(std::move(set))
+    {
+    }
+    double Get() const { return m_get(); }
+    void Set(double value)
+    {
+        // Scripts and links may write NaN: the widget keeps its state.
+        if (m_set && !std::isnan(value))
+            m_set(value);
+    }
+
+private:
+    std::function<double()> m_get;
+    std::function<void(double)> m_set;
+};
+
+using CConverter = DataModel::DefaultGetValueConverter<double, double, double>;
+using CGraphParam =
+    DataModel::TCaptureValueWrapper<CGraphProperty, IConstParamInfo, CParamInfo, double, double, CConverter>;
+using CConstGraphParam = DataModel::TConstCaptureValueWrapper<CGraphProperty, IConstParamInfo, CParamInfo, double,
+                                                              CConverter>;
+
+// "pen_style" and its kin: only the exact lower-case names select a pattern.
+int PenStyleFromName(const IConstNamedAttributes& attributes, const char* name)
+{
+    static const char* const kNames[] = {"dash", "dot", "dash_dot", "dash_dot_dot"};
+    for (int i = 0; i < 4; ++i)
+        if (Containers::AttributeEquals(attributes, name, kNames[i]))
+            return i + 1;
+    return 0;
+}
+
+// The drawing layer's anti-alias values: 4 fast, 6 best.
+int AntiAliasModeFromName(const IConstNamedAttributes& attributes)
+{
+    return Containers::AttributeEquals(attributes, "anti_alias_mode", "fast") ? 4 : 6;
+}
+
+bool AntiAliasFromAttributes(const IConstNamedAttributes& attributes)
+{
+    return !Containers::IsAttributeFalse(attributes, "anti_alias");
+}
+
+Core::CColor ColorOver(const IConstNamedAttributes& attributes, const char* name, const Core::CColor& current)
+{
+    return Containers::GetColorAttribute(attributes, name, current);
+}
+
+// A width in pixels of the skin; NaN and infinities keep the default.
+double ScaledWidth(const IConstNamedAttributes& attributes, const char* name, double unscaledDefault, double scale)
+{
+    double width = Containers::GetDoubleAttribute(attributes, name, unscaledDefault);
+    if (!std::isfinite(width))
+        width = unscaledDefault;
+    return width * scale;
+}
+
+// A count written by a link or a script: toward zero, 0 beyond the int
+// range.
+int ToCount(double value)
+{
+    return Layout::TruncateToPixels(value);
+}
+
+} // namespace
+
+bool PublishGraphObject(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                        const SGraphObject& object)
+{
+    ISkinUI* skinUI = handler.GetSkinUI();
+    if (skinUI == nullptr)
+        return true;
+    const Core::CCharString name = handler.GetSubObjectName(attributes, object.property.c_str());
+    if (name.IsEmpty())
+        return true;
+    ISkinModel& model = skinUI->GetSkinModel();
+    CSkinModelFactory& factory = handler.GetModelFactory();
+    auto* property = new CGraphProperty(object.get, object.set);
+    model.AddOwnedObject(property);
+
+    CParamInfo* info = nullptr;
+    CGraphParam* param = nullptr;
+    CConstGraphParam* constParam = nullptr;
+    if (object.set) {
+        param = new CGraphParam(property, &CGraphProperty::Get, &CGraphProperty::Set, object.event);
+        info = &param->GetWritableInfo();
+    } else {
+        constParam = new CConstGraphParam(property, &CGraphProperty::Get, object.event);
+        info = &constParam->GetWritableInfo();
+    }
+    info->SetName(name.GetString());
+    info->SetType(object.type);
+    info->SetMin(object.min);
+    info->SetMax(object.max);
+    info->SetDefault(property->Get());
+    if (object.texts != nullptr)
+        info->SetValueToText(new DataModel::Objects::CEnumToText(object.texts), true);
+    else
+        info->SetValueToText(new DataModel::Objects::CParamValueToText("%.0f", false, "{value}"), true);
+    bool metadata = true;
+    if (object.attributes == SGraphObject::kMetadata)
+        metadata = factory.ApplySubObjectMetadataAttributes(*info, attributes, object.key.c_str());
+    else if (object.attributes == SGraphObject::kSubParam)
+        metadata = factory.ApplySubParamAttributes(*info, attributes, object.key.c_str());
+    info->SetType(object.type);
+
+    ISkinModelExposure* required = factory.GetRequiredObjects();
+    if (param != nullptr) {
+        ISkinModel::TPlain<double, ISkinModel::ParamInfo>* registered = param;
+        return model.AddParam(name.GetString(), registered, required, 1) && metadata;
+    }
+    ISkinModel::TConstPlain<double, ISkinModel::ParamInfo>* registered = constParam;
+    return model.AddConstParam(name.GetString(), registered, required, 1) && metadata;
+}
+
+SGraphObject GraphSwitch(const std::string& property, const char* texts, const std::string& key,
+                         std::function<bool()> get, std::function<void(bool)> set, Core::IEventProvider* event)
+{
+    SGraphObject object;
+    object.property = property;
+    object.type = DataModel::Objects::kParamTypeBoolean;
+    object.min = 0.0;
+    object.max = 1.0;
+    object.texts = texts;
+    object.attributes = SGraphObject::kMetadata;
+    object.key = key;
+    object.get = [get] { return get() ? 1.0 : 0.0; };
+    object.set = [set](double value) { set(value != 0.0); };
+    object.event = event;
+    return object;
+}
+
+SGraphObject GraphExtraPixels(const char* property, std::function<double()> get, Core::IEventProvider& event)
+{
+    SGraphObject object;
+    object.property = property;
+    object.type = DataModel::Objects::kParamTypeInteger;
+    object.min = 0.0;
+    object.max = 2147483647.0;
+    object.get = std::move(get);
+    object.event = &event;
+    return object;
+}
+
+bool PublishExtraPixels(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                        std::function<double()> x, std::function<double()> y, Core::IEventProvider& event)
+{
+    const bool xObject = PublishGraphObject(handler, attributes, GraphExtraPixels("x_extra_pixels", x, event));
+    const bool yObject = PublishGraphObject(handler, attributes, GraphExtraPixels("y_extra_pixels", y, event));
+    return xObject && yObject;
+}
+
+bool CSkinUIElementsHandler::ApplyCurveViewerAttributes(DataModel::Controls::CCurveViewer& viewer,
+                                                        const CAttributes& attributes, const char* text)
+{
+    const bool x = PublishConfigObjects(viewer.GetXAxisConfig(), attributes, Prefixed(text, "x_").c_str(), 0);
+    const bool y = PublishConfigObjects(viewer.GetYAxisConfig(), attributes, Prefixed(text, "y_").c_str(), 0);
+    viewer.SetVertical(Containers::AttributeEquals(attributes, "orientation", "vertical"));
+    bool orientation = true;
+    if (!Core::IsEmptyString(attributes.GetValue("id"))) {
+        DataModel::Controls::CCurveViewer* v = &viewer;
+        const std::string property = Prefixed(text, "orientation");
+        orientation = PublishGraphObject(
+            *this, attributes,
+            GraphSwitch(property, "horizontal;vertical", property, [v] { return v->IsVertical(); },
+                        [v](bool vertical) { v->SetVertical(vertical); }, &viewer.GetConfigChangedEvent()));
+    }
+    return x && y && orientation;
+}
+
+bool CSkinUIElementsHandler::ApplySurfaceViewerAttributes(DataModel::Controls::CSurfaceViewer& viewer,
+                                                          const CAttributes& attributes, const char* text)
+{
+    const bool x = PublishConfigObjects(viewer.GetXAxisConfig(), attributes, Prefixed(text, "x_").c_str(), 0);
+    const bool y = PublishConfigObjects(viewer.GetYAxisConfig(), attributes, Prefixed(text, "y_").c_str(), 0);
+    const bool z = PublishConfigObjects(viewer.GetZAxisConfig(), attributes, Prefixed(text, "z_").c_str(), 0);
+    return x && y && z;
+}
+
+bool CSkinUIElementsHandler::StartXyCurvesGraph(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* graph = new DataModel::GUIWidgets::CXYCurvesViewer(nullptr, nullptr);
+    BindCurve("curve_id", graph->GetXCurveViewer(), attributes, "x_");
+    BindCurve("curve_id", graph->GetYCurveViewer(), attributes, "y_");
+    const bool r1 = ApplyCurveViewerAttributes(graph->GetXCurveViewer(), attributes, "x_curve.");
+    const bool r2 = ApplyCurveViewerAttributes(graph->GetYCurveViewer(), attributes, "y_curve.");
+
+    DataModel::GUIWidgets::CXYCurvesGraphics& graphics = graph->GetCurvesGraphics();
+    graphics.SetColor(ColorOver(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
+    graphics.SetPenStyle(PenStyleFromName(attributes, "pen_style"));
+    graphics.SetGraphStyle(Containers::AttributeEquals(attributes, "graph_style", "curve") ? 1 : 0);
+    graphics.SetAntiAlias(AntiAliasFromAttributes(attributes));
+    graphics.SetAntiAliasMode(AntiAliasModeFromName(attributes));
+    graphics.SetLineWidth(ScaledWidth(attributes, "line_width", 1.0, GetPixelScaleFactor()));
+    graphics.SetPositionsCount(Containers::GetIntAttribute(attributes, "positions_count", 1024));
+    ApplySizeAttributes(graphics, attributes);
+
+    using DataModel::Objects::kParamTypeInteger;
+    DataModel::GUIWidgets::CXYCurvesGraphics* g = &graphics;
+    bool objects = PublishExtraPixels(
+        *this, attributes, [g] { return g->GetXExtraPixels(); }, [g] { return g->GetYExtraPixels(); },
+        graphics.GetExtraPixelsChangedEvent());
+    objects = PublishGraphObject(*this, attributes,
+                                 GraphSwitch("anti_alias", "Off;On", "anti_alias", [g] { return g->GetAntiAlias(); },
+                                             [g](bool on) { g->SetAntiAlias(on); }, nullptr)) &&
+              objects;
+    SGraphObject style;
+    style.property = "graph_style";
+    style.type = kParamTypeInteger;
+    style.min = 0.0;
+    style.max = 1.0;
+    style.texts = "Dots;Curve";
+    style.attributes = SGraphObject::kMetadata;
+    style.key = "graph_style";
+    style.get = [g] { return double(g->GetGraphStyle()); };
+    style.set = [g](double value) { g->SetGraphStyle(value >= 0.5 ? 1 : 0); };
+    objects = PublishGraphObject(*this, attributes, style) && objects;
+    SGraphObject count;
+    count.property = "positions_count";
+    count.type = kParamTypeInteger;
+    count.min = 0.0;
+    count.max = 2147483647.0;
+    count.attributes = SGraphObject::kSubParam;
+    count.key = "positions_count";
+    count.get = [g] { return double(g->GetPositionsCount()); };
+    count.set = [g](double value) { g->SetPositionsCount(ToCount(value)); };
+    objects = PublishGraphObject(*this, attributes, count) && objects;
+
+    const bool added = AddWidget(*graph, attributes, false, true, true, true, true);
+    return r1 && r2 && objects && added;
+}
+
+bool CSkinUIElementsHandler::StartSurfaceColormap2DPlot(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* map = new DataModel::GUIWidgets::CGUISurfaceColorMap(nullptr);
+    BindSurface("surface_id", map->GetViewer(), attributes, "");
+    const bool r1 = ApplySurfaceViewerAttributes(map->GetViewer(), attributes, "");
+
+    DataModel::GUIWidgets::CGUISurfaceColorMapDrawer& drawer = map->GetDrawer();
+    drawer.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
+    drawer.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
+    drawer.SetAntiAlias(AntiAliasFromAttributes(attributes));
+    drawer.SetTransposed(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    drawer.SetSampleRate(Containers::GetFloatAttribute(attributes, "sample_rate", 1.0f));
+    ApplySizeAttributes(drawer, attributes);
+
+    DataModel::GUIWidgets::CGUISurfaceColorMapDrawer* d = &drawer;
+    const bool objects = PublishExtraPixels(
+        *this, attributes, [d] { return d->GetXExtraPixels(); }, [d] { return d->GetYExtraPixels(); },
+        drawer.GetExtraPixelsChangedEvent());
+    const bool added = AddWidget(*map, attributes, false, true, true, true, true);
+    return r1 && objects && added;
+}
+
+} // namespace Orrin::AppEngine
