@@ -46,6 +46,9 @@ void CScriptCanvasGraphics::Draw(Graphics::IDrawSurface& surface)
     if (m_renderCommand == nullptr)
         return;
     surface.SaveState();
+    // The container's clip leaves its rectangle in the path: the script
+    // starts from an empty one, or its first stroke would outline the canvas.
+    surface.GetPath().Clear();
     if (m_fontSet && m_font != nullptr)
         surface.GetFont().SetFont(m_font.get());
     surface.GetSource().SetRGBA(m_color.r / 255.0, m_color.g / 255.0, m_color.b / 255.0, 1.0);

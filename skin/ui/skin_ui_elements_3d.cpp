@@ -376,6 +376,10 @@ bool CSkinUIElementsHandler::StartXyCurves3D(const CAttributes& attributes)
     C3DXYZCurves* curves = Start3DObject<C3DXYZCurves>(attributes, [] { return new C3DXYZCurves(); }, result);
     if (curves == nullptr)
         return result;
+    BindCurve("curve_id", curves->GetXCurveViewer(), attributes, "x_");
+    BindCurve("curve_id", curves->GetYCurveViewer(), attributes, "y_");
+    result = ApplyCurveViewerAttributes(curves->GetXCurveViewer(), attributes, "x_curve.") && result;
+    result = ApplyCurveViewerAttributes(curves->GetYCurveViewer(), attributes, "y_curve.") && result;
     curves->SetColor(Containers::GetColorAttribute(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
     curves->SetPositionsCount(Containers::GetIntAttribute(attributes, "positions_count", C3DXYZCurves::kDefaultPositions));
     result = Publish3DParam(attributes, "positions_count", kParamTypeInteger, 0, 2147483647.0,
@@ -393,6 +397,8 @@ bool CSkinUIElementsHandler::StartColorSurface3D(const CAttributes& attributes)
         Start3DObject<C3DColorSurface>(attributes, [] { return new C3DColorSurface(); }, result);
     if (surface == nullptr)
         return result;
+    BindSurface("surface_id", surface->GetSurfaceViewer(), attributes, nullptr);
+    result = ApplySurfaceViewerAttributes(surface->GetSurfaceViewer(), attributes, nullptr) && result;
     surface->SetLowColor(Containers::GetColorAttribute(attributes, "low_color", Core::CColor(0, 0, 0)));
     surface->SetHighColor(Containers::GetColorAttribute(attributes, "high_color", Core::CColor(255, 255, 255)));
     const int style = Containers::AttributeEquals(attributes, "draw_style", "points")      ? C3DColorSurface::kPoints

@@ -12,6 +12,7 @@
 
 #include "datamodel/objects/action.h"
 #include "graphics/widgets/graphics_light_widget.h"
+#include "gui/native_view.h"
 #include "platform/cocoa/driver.h"
 #include "script/app_script_engine_factory.h"
 #include "skin/model_state.h"
@@ -34,6 +35,11 @@ using DataModel::GUIWidgets::C3DGrid;
 using DataModel::GUIWidgets::C3DXYZCurves;
 using GUI::OpenGL::C3DObjectBase;
 using GUI::OpenGL::CGUI3DObjectViewer;
+using namespace std::string_literals;
+
+// A curve and a surface for the objects to show.
+constexpr const char* kData = "<FORMULA_CURVE id='f' formula='x'/><FORMULA_SURFACE id='s' formula='x'/>";
+constexpr const char* kCurves = "x_curve_id='f' y_curve_id='f'";
 
 class View3DElementTest : public Testing::OpenSkinTest
 {
@@ -71,10 +77,11 @@ protected:
 TEST_F(View3DElementTest, ObjectsAttachInReverseDocumentOrderAndNestInsideEachOther)
 {
     OpenWindow(300, 300);
-    ASSERT_TRUE(Load("<VIEW_3D width='100' height='100'><XY_CURVES_3D positions_count='10'/>"
-                     "<XY_CURVES_3D positions_count='20' x_position='0.25' y_position='-0.5'>"
+    ASSERT_TRUE(Load(std::string(kData) +
+                     "<VIEW_3D width='100' height='100'><XY_CURVES_3D " + kCurves + " positions_count='10'/>"
+                     "<XY_CURVES_3D " + kCurves + " positions_count='20' x_position='0.25' y_position='-0.5'>"
                      "<GRID_3D x_position='0.5' z_position='0.125' opacity='3' visible='0'/></XY_CURVES_3D>"
-                     "<COLOR_SURFACE_3D/></VIEW_3D>"))
+                     "<COLOR_SURFACE_3D surface_id='s'/></VIEW_3D>"))
         << ::testing::PrintToString(Messages());
     CGUI3DObjectViewer* viewer = Viewer();
     ASSERT_NE(viewer, nullptr);
@@ -231,13 +238,22 @@ TEST_F(View3DElementTest, TransformObjectsFollowTheViewAndItsMouseGesture)
     EXPECT_NEAR(viewer->GetRotationX(), 30, 1e-4);
     viewer->SetTranslationY(2.5f);
     EXPECT_EQ(Value("v.transform.ty"), 2.5);
+    viewer->SetTranslationY(0);
 
     // A vertical drag turns the scene about x; the drag is a gesture of the
     // whole skin while it lasts.
     CGUISkinData& data = widget->GetSkinData();
-    const Core::C2DPoint origin = viewer->GetPosition();
+    // The view's top-left corner in the window's content.
+    Core::C2DPoint origin(0, 0);
+    for (id view = viewer->GetNativeHandle(); view != nil && view != StandIn::Cocoa::Testing::ContentView(window);
+         view = GUI::GetNativeParentView(view)) {
+        const Core::C2DPoint position = GUI::GetNativeViewPosition(view);
+        origin = Core::C2DPoint(origin.x + position.x, origin.y + position.y);
+    }
     const NSPoint from = NSMakePoint(origin.x + 50, origin.y + 30);
     const NSPoint to = NSMakePoint(origin.x + 50, origin.y + 70);
+    // Drawn once, so that the view has its projection.
+    cairo_surface_destroy(StandIn::Cocoa::CopyWindowSnapshot(window));
     StandIn::Cocoa::AdvanceTime(1);
     StandIn::Cocoa::PressMouse(window, from);
     StandIn::Cocoa::MoveMouse(window, to);
@@ -284,11 +300,11 @@ TEST_F(View3DElementTest, RendererTextsAreEmptyUntilTheViewExists)
 TEST_F(View3DElementTest, ObjectParametersAndTheirRanges)
 {
     OpenWindow(300, 300);
-    ASSERT_TRUE(Load("<SCRIPT script='int unused;' requires='s.draw_style;s.opacity;c.positions_count;c.visible'/>"
+    ASSERT_TRUE(Load("<SCRIPT script='int unused;' requires='s.draw_style;s.opacity;c.positions_count;c.visible'/>"s
                      "<VIEW_3D width='100' height='100'>"
-                     "<COLOR_SURFACE_3D id='s' draw_style='points' opacity='0.5'/>"
-                     "<XY_CURVES_3D id='c' positions_count='2147483647' positions_count.max='100'/>"
-                     "</VIEW_3D>"))
+                     "<COLOR_SURFACE_3D id='s' surface_id='s' draw_style='points' opacity='0.5'/>"
+                     "<XY_CURVES_3D id='c' " + kCurves + " positions_count='2147483647' positions_count.max='100'/>"
+                     "</VIEW_3D>" + kData))
         << ::testing::PrintToString(Messages());
     C3DObjectBase& root = Root(*Viewer());
     C3DXYZCurves* curves = Child<C3DXYZCurves>(root, 0);

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <functional>
 #include <string>
@@ -90,15 +91,15 @@ TEST_F(CanvasElementTest, TheIdStandsForTheWholeWordThis)
 {
     // "thisValue" and "my_this" are names of their own; the string "this"
     // is a whole word too, so only the canvas without an id keeps it.
-    const std::string model = "<PARAM id='meter.value' max='10' default='2'/><PARAM id='out' max='100000'/>"
+    const std::string model = "<PARAM id='meter.value' max='10' default='2'/><PARAM id='total' max='100000'/>"
                               "<PARAM id='kept' max='1'/>"
                               "<SCRIPT script='double thisValue = 3; double my_this = 4;'/>";
-    ASSERT_TRUE(Load(model + "<CANVAS id='meter' width='10' height='10' requires='meter.value;out' "
-                             "render_script='out = this.value + thisValue * 10 + my_this * 100;'/>"))
+    ASSERT_TRUE(Load(model + "<CANVAS id='meter' width='10' height='10' requires='meter.value;total' "
+                             "render_script='total = this.value + thisValue * 10 + my_this * 100;'/>"))
         << ::testing::PrintToString(Messages());
     ASSERT_NE(Canvas(), nullptr);
     Snap();
-    EXPECT_EQ(Value("out"), 432);
+    EXPECT_EQ(Value("total"), 432);
 
     ASSERT_TRUE(Load(model + "<CANVAS width='10' height='10' requires='kept' "
                              "render_script='if (\"this\" == \"th\" + \"is\") kept = 1;'/>"))
@@ -110,11 +111,11 @@ TEST_F(CanvasElementTest, TheIdStandsForTheWholeWordThis)
 TEST_F(CanvasElementTest, AtZoomTwoTheScriptDrawsInSkinUnits)
 {
     ASSERT_TRUE(Load("<PARAM id='size' max='1638'/><PARAM_LINK from='c.font_size' to='size'/>"
-                     "<COLUMN h_align='left' v_align='top'><CANVAS id='c' width='20' height='10' font_size='13' "
+                     "<CANVAS id='c' width='20' height='10' font_size='13' "
                      "render_script='Orn::Graphics::Context@ g = Orn::Graphics::GetCurrentContext();"
                      "g.path.MoveTo(0, 5); g.path.LineTo(10, 5); g.settings.lineWidth = 2; g.source.SetRGB(1, 1, 1);"
-                     "g.StrokePath();'/></COLUMN>",
-                     2.0))
+                     "g.StrokePath();'/>",
+                     2.0, "width='100' height='100'"))
         << ::testing::PrintToString(Messages());
     CScriptCanvasGraphics* canvas = Canvas();
     ASSERT_NE(canvas, nullptr);
@@ -123,14 +124,19 @@ TEST_F(CanvasElementTest, AtZoomTwoTheScriptDrawsInSkinUnits)
     EXPECT_EQ(Value("c.font_size"), 13);
 
     Snap();
-    const Core::C2DPoint origin = CanvasWidget()->GetNativePosition();
-    cairo_surface_t* area = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 20);
-    cairo_t* cr = cairo_create(area);
-    cairo_set_source_surface(cr, snapshot, -origin.x, -origin.y);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("skin/ui/canvas_line_at_zoom_2.png", area, 8));
-    cairo_surface_destroy(area);
+    // The line 2 units wide from x = 0 to 10 covers 20 × 4 pixels.
+    int left = 200, top = 200, right = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (Pixel(x, y) == 0xFFFFFFu) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(right - left + 1, 20);
+    EXPECT_EQ(bottom - top + 1, 4);
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("skin/ui/canvas_line_at_zoom_2.png", snapshot, 8));
 }
 
 TEST_F(CanvasElementTest, TheColourObjectsRedrawOnAChangeOnly)
@@ -237,6 +243,7 @@ TEST_F(CanvasElementTest, ACanvasThatMakesNoWidgetLeavesTheEnclosingContainerAlo
         IAppScriptEngineFactory* previous = nullptr;
         if (!c.engine)
             previous = Handler().GetModelFactory().SetScriptEngineFactory(nullptr);
+        widget->GetFactory().ResetContexts();
         std::string skin = body;
         skin.replace(skin.find("CANVAS"), 6, c.canvas);
         const std::string path = Write("skin.xml", "<SKIN width='200' height='200'>" + skin + "</SKIN>");
