@@ -24,6 +24,7 @@
 #include "widgets/opengl/3d_composite_object.h"
 #include "widgets/opengl/3d_gl_script_object.h"
 #include "widgets/opengl/3d_grid.h"
+#include "widgets/opengl/3d_sample_counts.h"
 #include "widgets/opengl/3d_xyz_curves.h"
 #include "widgets/opengl/gui_3d_object_viewer.h"
 
@@ -83,6 +84,15 @@ int ToCount(double value)
     return DataModel::ConverterDetail::TruncateSaturating<int>(value);
 }
 
+// The objects cap their counts when they draw, silently: the log of a load
+// does not outlive it. What the skin itself asks for beyond the cap is
+// reported once, at load.
+void WarnIfCapped(Core::IMessageLog* log, bool capped, const char* text)
+{
+    if (capped && log != nullptr)
+        log->LogMessage(Core::IMessageLog::kWarning, text, 0);
+}
+
 } // namespace
 
 bool CSkinUIElementsHandler::Publish3DParam(const CAttributes& attributes, const char* property, unsigned type,
@@ -125,7 +135,6 @@ bool CSkinUIElementsHandler::StartView3D(const CAttributes& attributes)
         return false;
     }
     auto* root = new C3DCompositeObject();
-    root->SetMessageLog(m_log);
     Push3DParent(root);
     m_current3DObject = nullptr;
     auto* view = new CGUI3DObjectViewer(root);
@@ -262,7 +271,6 @@ Object* CSkinUIElementsHandler::Start3DObject(const CAttributes& attributes, Cre
         m_object3DStarts.push_back(false);
         return nullptr;
     }
-    object->SetMessageLog(m_log);
     parent->AddChild(object, m_current3DObject);
     Push3DParent(object);
     m_current3DObject = nullptr;
@@ -305,14 +313,17 @@ bool CSkinUIElementsHandler::StartGrid3D(const CAttributes& attributes)
     if (grid == nullptr)
         return result;
     static const char* const kPrefixes[] = {"x_", "y_", "z_"};
+    bool capped = false;
     for (int axis = 0; axis < 3; ++axis) {
         result = PublishConfigObjects(grid->GetAxisConfig(axis), attributes, kPrefixes[axis], 0) && result;
+        capped = capped || grid->GetAxisConfig(axis).GetPositionsCount() > DataModel::GUIWidgets::k3DMaxPositions;
         // An axis without a parameter keeps no range of its own; nothing to
         // report at link time.
         const std::string link = std::string(kPrefixes[axis]) + "param_info_id";
         if (attributes.GetValue(link.c_str()) != nullptr)
             BindParamInfo(grid->GetAxisConfig(axis), attributes, kPrefixes[axis]);
     }
+    WarnIfCapped(m_log, capped, "GRID_3D: positions count limited to 65536 per axis.");
     return result;
 }
 
@@ -382,6 +393,8 @@ bool CSkinUIElementsHandler::StartXyCurves3D(const CAttributes& attributes)
     result = ApplyCurveViewerAttributes(curves->GetYCurveViewer(), attributes, "y_curve.") && result;
     curves->SetColor(Containers::GetColorAttribute(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
     curves->SetPositionsCount(Containers::GetIntAttribute(attributes, "positions_count", C3DXYZCurves::kDefaultPositions));
+    WarnIfCapped(m_log, curves->GetPositionsCount() > DataModel::GUIWidgets::k3DMaxPositions,
+                 "XY_CURVES_3D: positions count limited to 65536.");
     result = Publish3DParam(attributes, "positions_count", kParamTypeInteger, 0, 2147483647.0,
                             [curves] { return double(curves->GetPositionsCount()); },
                             [curves](double value) { curves->SetPositionsCount(ToCount(value)); }, nullptr, nullptr,
@@ -399,6 +412,12 @@ bool CSkinUIElementsHandler::StartColorSurface3D(const CAttributes& attributes)
         return result;
     BindSurface("surface_id", surface->GetSurfaceViewer(), attributes, nullptr);
     result = ApplySurfaceViewerAttributes(surface->GetSurfaceViewer(), attributes, nullptr) && result;
+    WarnIfCapped(m_log,
+                 surface->GetSurfaceViewer().GetXAxisConfig().GetPositionsCount() >
+                         DataModel::GUIWidgets::k3DMaxSurfacePositions ||
+                     surface->GetSurfaceViewer().GetYAxisConfig().GetPositionsCount() >
+                         DataModel::GUIWidgets::k3DMaxSurfacePositions,
+                 "COLOR_SURFACE_3D: positions count limited to 1024 per axis.");
     surface->SetLowColor(Containers::GetColorAttribute(attributes, "low_color", Core::CColor(0, 0, 0)));
     surface->SetHighColor(Containers::GetColorAttribute(attributes, "high_color", Core::CColor(255, 255, 255)));
     const int style = Containers::AttributeEquals(attributes, "draw_style", "points")      ? C3DColorSurface::kPoints

@@ -44,7 +44,7 @@ public:
     void NotifyChanged();
 
     // Where the object reports, once, a count it had to cap. Not owned; may
-    // be null.
+    // be null; must outlive the object.
     void SetMessageLog(Core::IMessageLog* log) { m_log = log; }
 
 protected:

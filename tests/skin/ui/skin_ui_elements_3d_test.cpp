@@ -306,6 +306,11 @@ TEST_F(View3DElementTest, ObjectParametersAndTheirRanges)
                      "<XY_CURVES_3D id='c' " + kCurves + " positions_count='2147483647' positions_count.max='100'/>"
                      "</VIEW_3D>" + kData))
         << ::testing::PrintToString(Messages());
+    // Beyond what a frame draws: kept, and reported once.
+    bool reported = false;
+    for (const auto& box : Boxes())
+        reported = reported || box.text.find("XY_CURVES_3D: positions count limited to 65536.") != std::string::npos;
+    EXPECT_TRUE(reported);
     C3DObjectBase& root = Root(*Viewer());
     C3DXYZCurves* curves = Child<C3DXYZCurves>(root, 0);
     C3DColorSurface* surface = Child<C3DColorSurface>(root, 1);
