@@ -26,6 +26,14 @@
 #include "widgets/opengl/3d_xyz_curves.h"
 #include "widgets/opengl/gui_3d_object_viewer.h"
 
+// The one thread-sanitizer suppression list of this test binary. Mesa's
+// renderer hands frames to threads of its own, synchronised inside the
+// library where the sanitizer cannot follow.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libOSMesa.so\nrace:libOSMesa.so\n";
+}
+
 namespace Orrin::AppEngine {
 namespace {
 
