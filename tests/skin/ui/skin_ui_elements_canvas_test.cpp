@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ protected:
         return param != nullptr ? param->GetValue() : -1;
     }
     CSkinUIElementsHandler& Handler() { return widget->GetFactory().GetElementsHandler(); }
+    std::set<std::string> Names()
+    {
+        std::set<std::string> names;
+        std::unique_ptr<Containers::IConstValueIterator<const char*>> it(Model().GetAllObjects()->NewNamesIterator());
+        for (it->First(); !it->IsEnd(); it->Next())
+            names.insert(it->GetValue());
+        return names;
+    }
 
     cairo_surface_t* snapshot = nullptr;
 
@@ -106,6 +115,10 @@ TEST_F(CanvasElementTest, TheIdStandsForTheWholeWordThis)
         << ::testing::PrintToString(Messages());
     Snap();
     EXPECT_EQ(Value("kept"), 1);
+    // Without an id it publishes nothing, whatever the skin refers to.
+    const std::set<std::string> withCanvas = Names();
+    ASSERT_TRUE(Load(model + "<SCRIPT script='int a;' requires='kept'/>"));
+    EXPECT_EQ(Names(), withCanvas);
 }
 
 TEST_F(CanvasElementTest, AtZoomTwoTheScriptDrawsInSkinUnits)
