@@ -84,6 +84,9 @@ void CSkinUIElementsHandler::Reset()
     // pointing into what the failed load's clearing deleted.
     m_openLists.clear();
     m_parents3D.clear();
+    m_view3DStarts.clear();
+    m_object3DStarts.clear();
+    m_canvasStarts.clear();
     m_topLevelCells.clear();
     m_current3DObject = m_root.object3D;
     m_skinHostWidget = nullptr;

@@ -108,6 +108,7 @@ class ISkinCollectionItemFactory;
 class ISkinUI;
 class ISkinWidget;
 class CSkinUIElementsHandler;
+class CScriptCanvasGraphics;
 
 // A widget class an application added under an element name.
 struct CCustomWidgetClass
@@ -506,6 +507,22 @@ public:
     bool StartSvg(const CAttributes& attributes);
     bool EndSvg();
 
+    // VIEW_3D and the 3D objects inside it. A VIEW_3D refused inside
+    // another, and an object element that made no object, leave the stacks
+    // to their end handlers as they found them.
+    bool StartView3D(const CAttributes& attributes);
+    bool EndView3D();
+    bool StartXyCurves3D(const CAttributes& attributes);
+    bool StartColorSurface3D(const CAttributes& attributes);
+    bool StartGrid3D(const CAttributes& attributes);
+    bool StartGlObject3D(const CAttributes& attributes);
+    bool End3DObject();
+    // CANVAS: a widget drawn by a skin script. One that makes no widget
+    // pushes no container level, and its end pops none.
+    bool StartCanvas(const CAttributes& attributes);
+    bool EndCanvas();
+    bool ExposeFontObjects(CScriptCanvasGraphics& canvas, const CAttributes& attributes, double scale);
+
     // End handlers that many elements share.
     bool EndWidgetElement();
     bool EndGroupCell();
@@ -580,6 +597,20 @@ private:
     Cell* CreateWidgetCell(Widget& widget, const CAttributes& attributes, bool fit, bool naturalWidth,
                            bool naturalHeight);
     bool Declare(const SDeclarationRow& row, const CAttributes& attributes);
+    // The common start of the 3D object elements: the parent, the object
+    // (made by `create` once the parent is known), the common attributes and
+    // objects. Null when the element made no object; `result` is the
+    // element's result so far.
+    template <typename Object, typename Create>
+    Object* Start3DObject(const CAttributes& attributes, Create create, bool& result);
+    // "<id>.<property>", named by its identifier, when the skin refers to it:
+    // a parameter over `get` and `set` (null: read-only) whose default is the
+    // current value. `rangeAttributes` also lets the property's ".min",
+    // ".max" and ".default" replace its range. Without an `event`, only
+    // writes through the object announce a change.
+    bool Publish3DParam(const CAttributes& attributes, const char* property, unsigned type, double min, double max,
+                        std::function<double()> get, std::function<void(double)> set, Core::IEventProvider* event,
+                        Core::ICapture* capture, bool rangeAttributes, const char* valueTexts = nullptr);
     void DeclareDragDropReferences(const CAttributes& attributes);
     void RegisterBuiltInGUIActionTypes();
     // Text attributes, content when asked, text size and AddWidget of a
@@ -658,6 +689,12 @@ private:
     int m_refusedPopupMenus = 0;
     std::vector<ISkinWidgetOpenList*> m_openLists;
     GUI::OpenGL::I3DObject* m_current3DObject = nullptr;
+    // Per open VIEW_3D, 3D object and CANVAS element: whether its start
+    // pushed what its end pops (a root and a container level, a 3D parent,
+    // a container level).
+    std::vector<bool> m_view3DStarts;
+    std::vector<bool> m_object3DStarts;
+    std::vector<bool> m_canvasStarts;
     CWindowController* m_lastWindowController = nullptr;
     // Windows and controllers of a handler that builds for no skin.
     std::vector<std::unique_ptr<Core::ICommand>> m_unownedWindows;

@@ -15,6 +15,7 @@
 #include "gui/macos/button.h"
 #include "gui/macos/drop_down_list_widget_base.h"
 #include "gui/macos/text_edit_box_base.h"
+#include "skin/ui/script_canvas_graphics.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 
@@ -90,6 +91,7 @@ template class FontWrapper<Graphics::CTextDrawer>;
 template class FontWrapper<GUI::Widgets::CTextEditBoxBase>;
 template class FontWrapper<GUI::Widgets::CDropDownListWidgetBase>;
 template class FontWrapper<GUI::Widgets::CButton>;
+template class FontWrapper<CScriptCanvasGraphics>;
 
 CColorComponent::CColorComponent(Graphics::CTextDrawer* drawer, bool background, int shift)
     : m_get([drawer, background] {
@@ -239,6 +241,12 @@ bool CSkinUIElementsHandler::ExposeFontObjects(GUI::Widgets::CButton& button, co
                                                double scale)
 {
     return ExposeFontObjectsOf(*this, button, attributes, scale);
+}
+
+bool CSkinUIElementsHandler::ExposeFontObjects(CScriptCanvasGraphics& canvas, const CAttributes& attributes,
+                                               double scale)
+{
+    return ExposeFontObjectsOf(*this, canvas, attributes, scale);
 }
 
 bool CSkinUIElementsHandler::ExposeColorComponents(Graphics::CTextDrawer& drawer, bool background, const char* base,

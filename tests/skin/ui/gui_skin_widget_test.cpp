@@ -24,10 +24,11 @@
 
 // The one suppression list of this test binary. Fonts are found through
 // fontconfig, which keeps what it reads in a form the leak checker cannot
-// follow.
+// follow. Mesa's off-screen library (3D views) keeps the framebuffer it makes
+// for each buffer made current until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libOSMesa.so\n";
 }
 
 namespace Orrin::AppEngine {
