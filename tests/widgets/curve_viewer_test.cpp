@@ -9,6 +9,7 @@
 
 #include "datamodel/values/param_info.h"
 #include "tests/widgets/graph_canvas.h"
+#include "widgets/xy_curves_viewer.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 namespace {
@@ -286,6 +287,20 @@ TEST_F(CurveGraphicsTest, SettersRedrawOnChangeAndExtraPixelsFollowZoomAndSize)
     EXPECT_EQ(extra.count, 3);
     graphics.GetInvalidateEventProvider().RemoveListener(&redraws);
     graphics.GetExtraPixelsChangedEvent().RemoveListener(&extra);
+}
+
+TEST(XYCurvesBound, ASkinsPositionsCountIsTakenUpToTheBound)
+{
+    CRecordingViewer x;
+    CRecordingViewer y;
+    CXYCurvesGraphics graphics(x, y);
+    graphics.SetSize(Core::C2DSize(20, 20));
+    graphics.SetPositionsCount(2147483647);
+    CGraphCanvas canvas(20, 20);
+    graphics.Draw(canvas.Surface());
+    EXPECT_EQ(x.positions.size(), size_t(CXYCurvesGraphics::kMaxPositions));
+    EXPECT_EQ(y.positions.size(), size_t(CXYCurvesGraphics::kMaxPositions));
+    EXPECT_NEAR(x.positions.back(), 1.0, 1e-9);
 }
 
 TEST(CurveGridViewer, TheGridFollowsTheCurvesAxesAndIgnoresItsOrientation)

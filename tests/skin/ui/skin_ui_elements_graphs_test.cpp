@@ -456,5 +456,57 @@ TEST_F(GraphElementTest, AColorScaleShowsItsParameterBetweenItsColours)
     EXPECT_EQ(up.At(1, 4), 0xFF000000u);
 }
 
+// Draws every light widget under `widget` on a canvas of its size.
+void DrawAll(GUI::ILightWidget* widget, int& drawn)
+{
+    if (widget == nullptr)
+        return;
+    if (Graphics::I2DGraphics* graphics = widget->GetGraphics()) {
+        const Core::C2DSize size = graphics->GetSize();
+        if (size.width > 0 && size.height > 0 && size.width < 4096 && size.height < 4096) {
+            CGraphCanvas canvas(size.width, size.height);
+            graphics->Draw(canvas.Surface());
+            ++drawn;
+        }
+    }
+    std::unique_ptr<Containers::I2WaysIterator<GUI::ILightWidget>> children(widget->CreateChildrenIterator());
+    for (children->First(); !children->IsEnd(); children->Next())
+        DrawAll(&children->GetItem(), drawn);
+}
+
+TEST_F(GraphElementTest, HostileAttributesLoadAndDraw)
+{
+    const std::string model = "<PARAM id='p' max='1'/><FORMULA_CURVE id='f' formula='sqrt(x - 0.5)' x_max='1' "
+                              "y_max='1'/><FORMULA_SURFACE id='s' formula='x*y' x_max='1' y_max='1' z_max='1'/>";
+    const char* const bodies[] = {
+        "<GRID x_param_info_id='p.info' y_param_info_id='p.info' line_width='nan' origin_line_width='-3' "
+        "subdiv_line_width='1e308' x_subdiv_count='-5' y_subdiv_count='2147483647' x_positions_count='2147483647' "
+        "y_zoom='nan' width='50' height='40'/>",
+        "<CURVE_GRAPH curve_id='f' sample_rate='nan' graph_style='7' line_width='inf' width='50' height='40'/>",
+        "<CURVE_GRAPH curve_id='f' sample_rate='1e30' graph_style='filled' x_positions_count='2147483647' "
+        "width='50' height='40'/>",
+        "<CURVE_GRAPH curve_id='f' graph_style='bargraph' x_zoom='1e300' x_offset='-7' width='50' height='40'/>",
+        "<CURVE_GRID curve_id='f' x_subdiv_count='2147483647' x_positions_count='2147483647' width='50' "
+        "height='40'/>",
+        "<COLOR_SCALE param_info_id='p.info' positions_count='2147483647' width='50' height='10'/>",
+        "<XY_CURVES_GRAPH x_curve_id='f' y_curve_id='f' positions_count='2147483647' line_width='-1' "
+        "graph_style='curve' width='50' height='40'/>",
+        "<RULER param_info_id='p.info' offset='-1e300' margin='1e300' width='50' height='20'/>",
+        "<CURVE_XSCALE curve_id='f' h_margin='-2147483648' x_zoom='1e300' width='50' "
+        "height='20'/>",
+        "<CURVE_OVER_TIME_COLOR_MAP curve_id='f' duration_ms='-5' sample_rate='nan' y_positions_count='2147483647' "
+        "width='50' height='40'/>",
+        "<SURFACE_COLORMAP_2DPLOT surface_id='s' sample_rate='-1' z_positions_count='2147483647' width='50' "
+        "height='40'/>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        ASSERT_TRUE(Load(model + body)) << Errors();
+        int drawn = 0;
+        DrawAll(widget->GetRootLightWidget(), drawn);
+        EXPECT_GE(drawn, 1);
+    }
+}
+
 } // namespace
 } // namespace Orrin::AppEngine
