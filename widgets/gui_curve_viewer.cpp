@@ -52,10 +52,11 @@ public:
         double i = std::max(1.0, std::ceil(from / m_step));
         if (!(i < limit))
             return limit;
-        // The division may be one off either way.
-        while (i > 1.0 && (i - 1.0) * m_step >= from)
+        // The division may be one off either way (a few steps at most;
+        // beyond whole doubles there is no next index to step to).
+        for (int n = 0; n < 4 && i > 1.0 && (i - 1.0) * m_step >= from; ++n)
             i -= 1.0;
-        while (i < limit && i * m_step < from)
+        for (int n = 0; n < 4 && i < limit && i * m_step < from; ++n)
             i += 1.0;
         return std::min(i, limit);
     }

@@ -78,7 +78,8 @@ public:
     // + 0.5); only those in the area, each coordinate once.
     void Subdivisions(double line, int toward, double pixelStep, int count)
     {
-        if (count <= 0 || !(pixelStep > 0.0))
+        // Beyond whole doubles an offset + 1 is the offset again.
+        if (count <= 0 || !(pixelStep > 0.0 && pixelStep < kMaxIndex && std::fabs(line) < kMaxIndex))
             return;
         const double parts = double(count) + 1.0;
         auto offset = [&](double k) { return std::trunc(k * pixelStep / parts + 0.5); };

@@ -124,6 +124,14 @@ TEST_F(CurveGraphicsTest, APartialRedrawEvaluatesOnlyTheVisiblePartAndOneStepEac
     graphics.SetSampleRate(1e9f);
     Drawn(300, 20);
     EXPECT_EQ(viewer.positions.size(), size_t(CCurveGraphics::kMaxSamples));
+    // Samples beyond whole doubles: a partial redraw still ends.
+    graphics.SetSampleRate(3e38f);
+    graphics.SetSize(Core::C2DSize(300, 20));
+    viewer.positions.clear();
+    CGraphCanvas canvas(300, 20);
+    canvas.Clip(100, 0, 100, 20);
+    graphics.Draw(canvas.Surface());
+    EXPECT_LE(viewer.positions.size(), size_t(CCurveGraphics::kMaxSamples) + 1);
 }
 
 TEST_F(CurveGraphicsTest, ValuesArePlacedUpTheValueAxisAndInfinityOneLengthAbove)
