@@ -245,6 +245,17 @@ bool CAudioPluginPropertyValue::ReadIOMap(const Serialization::IReadDataStream& 
     return true;
 }
 
+bool CAudioPluginPropertyValue::ReadText(const Serialization::IReadDataStream& stream, const char* name,
+                                         Core::CCharString& text)
+{
+    char* read = nullptr;
+    if (!stream.ReadString(name, read))
+        return false;
+    text = read ? read : "";
+    delete[] read;
+    return true;
+}
+
 bool CAudioPluginPropertyValue::ReadOptions(const Serialization::IReadDataStream& stream)
 {
     const bool partial = stream.IsPartialData();

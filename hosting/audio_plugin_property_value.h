@@ -17,6 +17,7 @@
 #include "audio/plugin/audio_plugin_property_value.h"
 #include "audio/plugin/audio_processing_options.h"
 #include "audio/plugin/plugin_processing_setup.h"
+#include "core/text/char_string.h"
 
 namespace Orrin::Audio::PluginHost {
 
@@ -99,6 +100,8 @@ protected:
     // True when the map changed. A failing nested map resets it in a full
     // stream and keeps it in a partial one.
     bool ReadIOMap(const Serialization::IReadDataStream& stream);
+    // Reads a text key into `text`; false, leaving it, when the key is missing.
+    static bool ReadText(const Serialization::IReadDataStream& stream, const char* name, Core::CCharString& text);
 
 private:
     // The requested set-up as the configuration adjusts it for the loaded

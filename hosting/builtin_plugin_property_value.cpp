@@ -27,17 +27,6 @@ bool Is(const char* name, const char* guid)
     return Core::CNameEqual{}(name, guid);
 }
 
-// Reads a text key into a string; false when the key is missing.
-bool ReadText(const Serialization::IReadDataStream& stream, const char* name, Core::CCharString& text)
-{
-    char* read = nullptr;
-    if (!stream.ReadString(name, read))
-        return false;
-    text = read ? read : "";
-    delete[] read;
-    return true;
-}
-
 DataModel::Objects::IDynamicPropertyValue* CreateForPlugin(Plugin::IAudioPlugin* plugin, const char* extra)
 {
     auto* value = new CBuiltInPluginPropertyValue();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "actions/gui/object_data_provider.h"
 #include "actions/gui/object_data_receiver.h"
@@ -33,6 +34,7 @@
 #include "gui/macos/menu.h"
 #include "gui/macos/popup_menu.h"
 #include "gui/widget.h"
+#include "hosting/hosted_plugin_skin_gui.h"
 #include "hosting/params_mapping_table.h"
 #include "hosting/plugin_editor_window.h"
 #include "plugin_gui/hosting_action_factories.h"
@@ -93,12 +95,15 @@ public:
         : m_target(target), m_method(method), m_arguments(arguments...)
     {
     }
-    void Execute() override
-    {
-        std::apply([this](A... arguments) { (m_target->*m_method)(arguments...); }, m_arguments);
-    }
+    void Execute() override { Call(std::index_sequence_for<A...>()); }
 
 private:
+    template <size_t... I>
+    void Call(std::index_sequence<I...>)
+    {
+        (m_target->*m_method)(std::get<I>(m_arguments)...);
+    }
+
     CLoadAudioPluginAction* m_target;
     Method m_method;
     std::tuple<A...> m_arguments;
@@ -706,6 +711,10 @@ void CLoadAudioPluginAction::ReleasePlugin()
     m_learnMode = false;
     StopLearning();
     DisconnectMappedParameters();
+    // The window must not keep an editor that goes with the plug-in.
+    if (m_genericEditor && m_editorWindow && m_editorWindow->GetEditor() == &m_genericEditor->GetEditor())
+        m_editorWindow->SetEditor(nullptr, nullptr, static_cast<void*>(nullptr));
+    m_genericEditor.reset();
     if (Plugin())
     {
         DetachHostedParams();
@@ -923,7 +932,19 @@ void CLoadAudioPluginAction::BringEditorToFront()
 Plugin::IPluginEditor* CLoadAudioPluginAction::GetPluginEditor()
 {
     Plugin::IAudioPlugin* plugin = Plugin();
-    return plugin ? plugin->GetEditor() : nullptr;
+    if (!plugin)
+        return nullptr;
+    if (Plugin::IPluginEditor* own = plugin->GetEditor())
+        return own;
+    if (m_genericEditorSkinPath.IsEmpty())
+        return nullptr;
+    if (!m_genericEditor)
+    {
+        const double zoom = m_zoom ? m_zoom->GetValue() * 0.01 : 1.0;
+        m_genericEditor = std::make_unique<CHostedPluginSkinGUI>(plugin, zoom);
+        m_genericEditor->LoadSkin(m_genericEditorSkinPath.GetString());
+    }
+    return &m_genericEditor->GetEditor();
 }
 
 void CLoadAudioPluginAction::OpenEditorWindow()

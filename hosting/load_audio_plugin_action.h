@@ -24,6 +24,7 @@
 #include "core/system/critical_section.h"
 #include "core/system/posted_relay.h"
 #include "core/text/char_string.h"
+#include "hosting/plugin_file_location.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_string.h"
 #include "datamodel/objects/custom_action.h"
@@ -64,16 +65,8 @@ class IPluginEditor;
 namespace Orrin::Audio::PluginHost {
 
 class CPluginEditorWindow;
+class CHostedPluginSkinGUI;
 class IAudioPluginPropertyValue;
-
-// The file a value of a plug-in file format was loaded from, as saved with
-// it; the load error box names it.
-class IPluginFileLocation
-{
-public:
-    virtual Core::CCharString GetSavedPluginPath() const = 0;
-    virtual ~IPluginFileLocation() = default;
-};
 
 class CLoadAudioPluginAction : public AppEngine::ICustomAction
 {
@@ -147,6 +140,7 @@ public:
     // State seen by tests and by the commands.
     int GetMappingIndex() const { return m_mappingIndex; }
     CPluginEditorWindow* GetEditorWindow() const { return m_editorWindow.get(); }
+    CHostedPluginSkinGUI* GetGenericEditor() const { return m_genericEditor.get(); }
     Plugin::IAudioPlugin* GetHostedPlugin() const;
     bool IsTrackingUndo() const
     {
@@ -327,6 +321,8 @@ private:
     System::ITimerProvider* m_pollTimerProvider = nullptr;
 
     std::unique_ptr<CPluginEditorWindow> m_editorWindow;
+    // The editor of a plug-in without one, made on first use.
+    std::unique_ptr<CHostedPluginSkinGUI> m_genericEditor;
     bool m_trackUndo = true;
     bool m_showEditorReaction = true;
     bool m_learnMode = false;

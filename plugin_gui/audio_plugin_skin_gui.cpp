@@ -16,6 +16,7 @@
 #include "plugin_gui/hosting_action_factories.h"
 #include "plugin_gui/list_plugin_parameters_action.h"
 #include "plugin_gui/load_preset_action.h"
+#include "plugin_gui/midi_setup_commands.h"
 
 namespace Orrin::Audio::Plugin {
 
@@ -153,10 +154,10 @@ void CAudioPluginSkinGUI::BuildActions()
         {kUserManualAction, &G::OpenManual},
         {kCheckForUpdatesAction, &G::OpenWebsite},
         {kUseGlobalControlSettingsAction, &G::UseGlobalControlSettings},
-        {kSaveAsGlobalControlSettingsAction, &G::SaveAsGlobalControlSettings},
+        {kSaveAsGlobalControlSettingsAction, &G::SaveControlSettingsAsGlobal},
         {kLegalInformationAction, &G::OpenLegalInformation},
         {kCopyAction, &G::CopyPreset},
-        {kPresetSettingsAction, &G::OpenPresetSettings},
+        {kPresetSettingsAction, &G::OpenPresetSettingsAtLastPage},
         {kGlobalSettingsAction, &G::OpenGlobalSettings},
         {kReloadSkinAction, &G::ForceReload},
     };
@@ -200,6 +201,8 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
         factory.RemoveCustomActionFactory(type);
     m_undoAction.reset();
     m_redoAction.reset();
+    for (auto& action : m_navigationActions)
+        action.reset();
     m_publishedObjects.clear();
     m_ccMessageProxy.reset();
     if (Core::ICommand* tick = m_connections.GetTickCommand())
@@ -232,8 +235,11 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
             m_redoAction = std::move(redo);
         }
         if (IMIDIController* controller = m_connections.GetMIDIController())
+        {
             m_ccMessageProxy = std::make_unique<CConstMIDICCMessageTimerProxy>(
                 controller->GetLastCCMessage(), &m_skinWidget.GetTimerProvider());
+            BuildNavigationActions();
+        }
         if (IPresetsManager* manager = m_connections.GetPresetsManager())
         {
             manager->GetPresetChangedEvent().AddListener(&m_presetChangedRelay);
@@ -249,6 +255,30 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
     }
     if (m_connections.GetDefaultSettings())
         TakeGlobalSkin();
+}
+
+void CAudioPluginSkinGUI::BuildNavigationActions()
+{
+    IMIDIController& controller = *m_connections.GetMIDIController();
+    const struct
+    {
+        ENavigationAction action;
+        IMIDIActionTriggerSetting& trigger;
+        const char* name;
+    } triggers[kNavigationActionCount] = {
+        {kNextPresetMIDIAction, controller.GetNextPresetSetting(), "Next Preset"},
+        {kPreviousPresetMIDIAction, controller.GetPreviousPresetSetting(), "Previous Preset"},
+        {kNextBankMIDIAction, controller.GetNextBankSetting(), "Next Bank"},
+        {kPreviousBankMIDIAction, controller.GetPreviousBankSetting(), "Previous Bank"},
+    };
+    for (const auto& entry : triggers)
+    {
+        auto* command = new CMIDITriggerSetupDialogCommand(m_skinWidget, entry.trigger, *m_ccMessageProxy, entry.name,
+                                                           m_skinWidget.GetSkinData(), &m_skinRefreshCommand);
+        auto action = std::make_unique<DataModel::Objects::CAction>(command, true);
+        action->GetWritableInfo().SetName((std::string(entry.name) + " MIDI Settings...").c_str());
+        m_navigationActions[entry.action] = std::move(action);
+    }
 }
 
 void CAudioPluginSkinGUI::UpdateEnabledStates()

@@ -24,6 +24,7 @@
 #include "audio/plugin/plugin_gui.h"
 #include "audio/plugin/presets_manager.h"
 #include "core/command.h"
+#include "core/containers/folder.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
 #include "core/serialization/mem_data_object.h"
@@ -43,6 +44,15 @@ class ISkinModelExposure;
 } // namespace Orrin::AppEngine
 
 namespace Orrin::Audio::Plugin {
+
+// A skin of the skin folders as the main menu lists it.
+struct SkinFile
+{
+    Core::CCharString name;
+    Core::CCharString path;
+    bool operator==(const SkinFile& other) const { return name == other.name && path == other.path; }
+};
+using CSkinFolder = Containers::Folder<SkinFile, SkinFile>;
 
 class CAudioPluginSkinGUI : public ICustomPluginGUI, public IPluginGUI, public AppEngine::ICustomAppModel
 {
@@ -75,6 +85,25 @@ public:
         kActionCount
     };
     static constexpr int kAsyncActionCount = 7;
+
+    // The MIDI set-up commands: the pop-up of a continuous control, the
+    // pop-up of a trigger, and the set-up window of a navigation trigger.
+    class CMIDIAutomSetupMenuCommand;
+    class CMIDITriggerSetupMenuCommand;
+    class CMIDITriggerSetupDialogCommand;
+    // The navigation triggers' set-up actions, made at each connection with a
+    // MIDI controller.
+    enum ENavigationAction : int
+    {
+        kNextPresetMIDIAction,
+        kPreviousPresetMIDIAction,
+        kNextBankMIDIAction,
+        kPreviousBankMIDIAction,
+        kNavigationActionCount
+    };
+    // Where the maker's pages are.
+    static constexpr const char* kWebsiteAddress = "https://www.quenlo-audio.com/updates";
+    static constexpr const char* kMoreSkinsAddress = "https://www.quenlo-audio.com/skins";
 
     CAudioPluginSkinGUI();
     CAudioPluginSkinGUI(const CAudioPluginSkinGUI&) = delete;
@@ -163,14 +192,30 @@ public:
     bool LoadPresetFile(const char* path, const char* context);
     IPresetsManager* GetPresetsManager() const { return m_connections.GetPresetsManager(); }
 
-    // Operations of the built-in actions whose menus and dialogs come later:
-    // until then they do nothing.
-    void OpenMenu() {}
-    void DisplayAbout() {}
-    void OpenMoreSkinsPage() {}
-    void OpenWebsite() {}
-    void OpenManual() {}
-    void OpenLegalInformation() {}
+    // The main menu at the mouse: presets, the preset's skin, undo, the
+    // settings windows, help and About.
+    void OpenMenu();
+    // Fills `folder` with the ".xml" skins of a folder (and, when asked, of
+    // its sub-folders, one level); answers how many it found.
+    int ScanSkinsFolder(const char* path, CSkinFolder& folder, bool scanSubFolders);
+    // One entry per skin, one sub-menu per sub-folder; answers the number of
+    // skins added.
+    int AddSkinFolderToMenu(GUI::IMenu& menu, Containers::IFolder<SkinFile, SkinFile>& folder);
+    // The skin commands of the main menu. A preset skin that loads marks the
+    // preset modified and takes one undo step.
+    void LoadPresetSkin(const char* path);
+    void ChoosePresetSkin();
+    void UseGlobalSkin();
+    void SaveAsGlobalSkin();
+    // The preset's skin without a reload, for callers that reload themselves.
+    void SetPresetSkinFile(const char* path);
+    bool IsUsingGlobalSkin() const { return m_useGlobalSkin; }
+    // The About skin of the data paths, else an information box.
+    void DisplayAbout();
+    void OpenMoreSkinsPage();
+    void OpenWebsite();
+    void OpenManual();
+    void OpenLegalInformation();
     // The unlocked bodies of Serialize and DeSerialize.
     void WriteState(Serialization::IWriteDataStream& stream) const;
     void ReadState(const Serialization::IReadDataStream& stream);
@@ -179,9 +224,14 @@ public:
     // Between the controller's MIDI CC settings and the global ones; both
     // need global settings and a MIDI controller.
     void UseGlobalControlSettings();
-    void SaveAsGlobalControlSettings();
-    void OpenPresetSettings() {}
-    void OpenGlobalSettings() {}
+    void SaveControlSettingsAsGlobal();
+    // The settings window over copies of the current preset's settings, at a
+    // page (negative: the page of last time); Ok applies them. Needs a MIDI
+    // controller.
+    void OpenPresetSettings(int page);
+    // The same over the global settings; Ok stores and saves them. Needs
+    // global settings.
+    void OpenGlobalSettings();
     // The Presets menu at the mouse, and its entries appended to a menu.
     void OpenPresetsMenu();
     void FillPresetsMenu(GUI::IMenu& menu);
@@ -206,6 +256,11 @@ public:
     DataModel::Objects::IAction& GetAction(EAction action) { return *m_actions[action]; }
     DataModel::Objects::IConstAction* GetUndoAction() const { return m_undoAction.get(); }
     DataModel::Objects::IConstAction* GetRedoAction() const { return m_redoAction.get(); }
+    // Null without a MIDI controller.
+    DataModel::Objects::IAction* GetNavigationAction(ENavigationAction action) const
+    {
+        return m_navigationActions[action].get();
+    }
     AppEngine::CGUISkinWidget& GetSkinWidget() { return m_skinWidget; }
     const IPluginGUIConnections& GetConnections() const { return m_connections; }
     // The skin's change count recorded after the last preset load.
@@ -312,6 +367,22 @@ private:
     void SetModelEnable();
     void OnInputCCSettingsEdited();
     void OnOutputCCSettingsEdited();
+    void OpenPresetSettingsAtLastPage() { OpenPresetSettings(-1); }
+    // The skin chosen in a settings window, loaded once the current event
+    // has been handled.
+    void ReloadAfterDialog();
+    void OpenInputSettings() { OpenPresetSettings(1); }
+    void OpenOutputSettings() { OpenPresetSettings(2); }
+    // The set-up menus of one skin load, wrapped as actions it owns.
+    void AddSetupActions(const AppEngine::ISkinModelExposure* required,
+                         std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>>& actions);
+    void BuildNavigationActions();
+    // The About box as text, for a product without an About skin.
+    void ShowAboutText();
+    // The skins of the factory and user skin folders, then the skin
+    // commands.
+    void FillPresetSkinMenu(GUI::IMenu& menu, DataModel::Objects::IConstAction* useGlobal,
+                            DataModel::Objects::IConstAction* load, DataModel::Objects::IConstAction* saveAsGlobal);
 
     // A call of one of the GUI's members, posted to its thread.
     class CPost : public Core::ICommand
@@ -353,13 +424,17 @@ private:
     std::unique_ptr<DataModel::Objects::IAction> m_undoAction;
     std::unique_ptr<DataModel::Objects::IAction> m_redoAction;
     std::unique_ptr<CConstMIDICCMessageTimerProxy> m_ccMessageProxy;
+    std::unique_ptr<DataModel::Objects::IAction> m_navigationActions[kNavigationActionCount];
 
     CListener m_skinRefreshCommand{&CAudioPluginSkinGUI::RefreshSkin, this};
     CListener m_changeCountCommand{&CAudioPluginSkinGUI::CountChange, this};
     CListener m_inputCCEdited{&CAudioPluginSkinGUI::OnInputCCSettingsEdited, this};
     CListener m_outputCCEdited{&CAudioPluginSkinGUI::OnOutputCCSettingsEdited, this};
-    // Objects published at the last load that the GUI owns.
-    std::vector<std::unique_ptr<Core::IDestroy>> m_publishedObjects;
+    CCommand m_openInputSettings{&CAudioPluginSkinGUI::OpenInputSettings, this};
+    CCommand m_openOutputSettings{&CAudioPluginSkinGUI::OpenOutputSettings, this};
+    // Objects published at the last load that the GUI owns: the set-up
+    // actions with their commands.
+    std::vector<std::unique_ptr<DataModel::Objects::IAction>> m_publishedObjects;
     Serialization::CMemDataObject m_presetSettingsDialogState;
     Serialization::CMemDataObject m_globalSettingsDialogState;
     std::vector<std::pair<std::string, std::string>> m_variables;

@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 
+#include "audio/plugin/audio_engine_control.h"
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/audio_plugin_model.h"
+#include "audio/plugin/midi_controller.h"
 #include "audio/plugin/plugin_dsp_model.h"
 #include "audio/plugin/plugin_dsp_objects.h"
 #include "core/containers/named_attributes.h"
@@ -21,6 +23,7 @@
 #include "datamodel/wrappers/default_get_value_converter.h"
 #include "gui/macos/dialogs/file_dialog.h"
 #include "gui/native_view.h"
+#include "plugin_gui/midi_setup_commands.h"
 #include "skin/skin_loading_messages.h"
 #include "skin/skin_model_mt_exposure.h"
 
@@ -87,6 +90,21 @@ bool IsRegularFile(const char* path)
 {
     struct stat info;
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The transport's play and record switches have no parameter of the plug-in
+// to describe them: one description each for the whole process.
+const CParamInfo& TransportSwitchInfo(bool recording)
+{
+    if (recording)
+    {
+        static const CParamInfo record(DataModel::Objects::kParamTypeBoolean, "Recording", nullptr, nullptr,
+                                       new DataModel::Objects::CEnumToText("Off;On"), 0.0, 1.0, 0.0);
+        return record;
+    }
+    static const CParamInfo play(DataModel::Objects::kParamTypeBoolean, "Play", nullptr, nullptr,
+                                 new DataModel::Objects::CEnumToText("Off;On"), 0.0, 1.0, 0.0);
+    return play;
 }
 
 std::string TakeString(char* text)
@@ -251,7 +269,7 @@ void CAudioPluginSkinGUI::PublishObjects(const AppEngine::ISkinModelExposure* re
 {
     AppEngine::ISkinModel& model = m_skinWidget.GetSkinData().GetSkinModel();
     const bool presets = GetPresetsManager() != nullptr;
-    std::vector<std::pair<const char*, DataModel::Objects::IConstAction*>> actions;
+    std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>> actions;
     auto add = [&](const char* id, DataModel::Objects::IConstAction* action) {
         if (action && Required(required, id))
             actions.emplace_back(id, action);
@@ -277,16 +295,19 @@ void CAudioPluginSkinGUI::PublishObjects(const AppEngine::ISkinModelExposure* re
     }
     add("ResetPresetMIDISettings", m_actions[kUseGlobalControlSettingsAction].get());
     add("SavePresetMIDISettingsAsGlobal", m_actions[kSaveAsGlobalControlSettingsAction].get());
-    // The skin can be reloaded by a MIDI control only where one exists.
+    // The set-up menus and the skin reload need a MIDI controller.
     if (m_connections.GetMIDIController() && m_ccMessageProxy)
+    {
+        AddSetupActions(required, actions);
         add("gui.Reload", m_actions[kReloadSkinAction].get());
+    }
 
     ExposePluginDspObjects(m_connections, model, required, &m_skinRefreshCommand, &m_changeCountCommand,
                            &m_inputCCEdited, &m_outputCCEdited, m_timerProxyFlag);
     for (const auto& [id, action] : actions)
     {
-        model.AddAction(id, action, required, 0);
-        const std::string enabledId = std::string(id) + ".enabled";
+        model.AddAction(id.c_str(), action, required, 0);
+        const std::string enabledId = id + ".enabled";
         if (Required(required, enabledId.c_str()))
             model.AddConstParam(enabledId.c_str(), static_cast<ConstParamPlain*>(new CEnabledParam(*action)),
                                 required, 1);
@@ -297,6 +318,111 @@ void CAudioPluginSkinGUI::PublishObjects(const AppEngine::ISkinModelExposure* re
              {pluginModel->GetModel(), pluginModel->GetSharedModel(), pluginModel->GetGlobalModel()})
             if (source)
                 AppEngine::ExposeObjectsWithMTProxies(model, *source, required);
+}
+
+void CAudioPluginSkinGUI::AddSetupActions(const AppEngine::ISkinModelExposure* required,
+                                          std::vector<std::pair<std::string, DataModel::Objects::IConstAction*>>& actions)
+{
+    using DataModel::Objects::CAction;
+    IMIDIController& controller = *m_connections.GetMIDIController();
+    Core::ICapture& capture = m_skinWidget.GetSkinData();
+    auto publish = [&](const std::string& id, Core::ICommand* command, bool owned) -> CAction& {
+        auto action = std::make_unique<CAction>(command, owned);
+        CAction& published = *action;
+        actions.emplace_back(id, action.get());
+        m_publishedObjects.push_back(std::move(action));
+        return published;
+    };
+    // The commands exist only for a skin that asks for them: each holds
+    // listeners on its setting.
+    auto wanted = [&](const std::string& id) { return Required(required, id.c_str()); };
+
+    struct SList
+    {
+        const char* prefix;
+        Containers::IVector<IMIDICCSetting>& settings;
+        Core::TIValue<bool>* useGlobal;
+        bool output;
+        Core::ICommand* allControls;
+    };
+    const SList lists[] = {
+        {"Show_dsp.input", controller.GetInputCCSettings(), m_connections.GetMIDIInputDefault(), false,
+         &m_openInputSettings},
+        {"Show_dsp.output", controller.GetOutputCCSettings(), m_connections.GetMIDIOutputDefault(), true,
+         &m_openOutputSettings},
+    };
+    for (const SList& list : lists)
+    {
+        for (int i = 0; i < list.settings.GetCount(); ++i)
+        {
+            const std::string id = list.prefix + std::to_string(i) + "_ControlSetup";
+            if (!wanted(id))
+                continue;
+            // A setting without its parameter has nothing to name its window.
+            const IConstParamInfo* info = nullptr;
+            if (!list.output)
+            {
+                if (IInputParams* params = m_connections.GetInputParams(); params && i < params->GetCount())
+                    info = &params->GetItem(i).GetInfo();
+            }
+            else if (const IOutputParams* params = m_connections.GetOutputParams(); params && i < params->GetCount())
+                info = &params->GetItem(i).GetInfo();
+            if (!info)
+                continue;
+            publish(id,
+                    new CMIDIAutomSetupMenuCommand(m_skinWidget, list.settings.GetItem(i), *m_ccMessageProxy, *info,
+                                                   capture, list.useGlobal, list.output, &m_skinRefreshCommand,
+                                                   list.allControls, true),
+                    true);
+        }
+    }
+    if (wanted("Show_AllControls_Setup"))
+    {
+        publish("Show_AllControls_Setup", &m_openInputSettings, false)
+            .GetWritableInfo()
+            .SetName("Control Settings Window...");
+    }
+
+    struct STrigger
+    {
+        const char* id;
+        IMIDIActionTriggerSetting* trigger;
+        const char* name;
+        Core::INotify* change;
+    };
+    ITransportControl* transport =
+        m_connections.GetEngineControl() ? m_connections.GetEngineControl()->GetTransportControl() : nullptr;
+    const STrigger triggers[] = {
+        {"Show_NextPreset_ControlSetup", &controller.GetNextPresetSetting(), "Next Preset", &m_skinRefreshCommand},
+        {"Show_PreviousPreset_ControlSetup", &controller.GetPreviousPresetSetting(), "Previous Preset",
+         &m_skinRefreshCommand},
+        {"Show_TapTempo_ControlSetup", transport ? transport->GetTapTempoTrigger() : nullptr, "Tap Tempo", nullptr},
+        {"Show_dsp.transport.Rewind_ControlSetup", transport ? transport->GetRewindTrigger() : nullptr, "Rewind",
+         nullptr},
+    };
+    for (const STrigger& entry : triggers)
+        if (entry.trigger && wanted(entry.id))
+            publish(entry.id,
+                    new CMIDITriggerSetupMenuCommand(m_skinWidget, *entry.trigger, *m_ccMessageProxy, entry.name,
+                                                     capture, entry.change),
+                    true);
+
+    const struct
+    {
+        const char* id;
+        IMIDICCSetting* setting;
+        bool recording;
+    } switches[] = {
+        {"Show_dsp.transport.playing_ControlSetup", transport ? transport->GetPlayingCCSetting() : nullptr, false},
+        {"Show_dsp.transport.recording_ControlSetup", transport ? transport->GetRecordingCCSetting() : nullptr, true},
+    };
+    for (const auto& entry : switches)
+        if (entry.setting && wanted(entry.id))
+            publish(entry.id,
+                    new CMIDIAutomSetupMenuCommand(m_skinWidget, *entry.setting, *m_ccMessageProxy,
+                                                   TransportSwitchInfo(entry.recording), capture, nullptr, false,
+                                                   nullptr, nullptr, false),
+                    true);
 }
 
 void CAudioPluginSkinGUI::PublishValues(AppEngine::ISkinModel& model, const AppEngine::ISkinModelExposure* required)

@@ -42,9 +42,9 @@ CAction* MakeAction(const char* label, std::function<void()> run)
     return action;
 }
 
-int AddChecked(GUI::IMenu& menu, CAction* action, bool checked)
+int AddChecked(GUI::IMenu& menu, DataModel::Objects::IConstAction* action, bool checked, bool owned = true)
 {
-    const int index = menu.AddAction(action, true, nullptr);
+    const int index = menu.AddAction(action, owned, nullptr);
     menu.SetItemChecked(index, checked);
     return index;
 }
@@ -135,9 +135,8 @@ void CAudioPluginSkinGUI::FillPresetsMenu(GUI::IMenu& menu)
     Core::TIValue<int>* programChange = m_connections.GetMIDIProgramChangeChannel();
     const bool programChangeOn = programChange && programChange->GetValue() >= 0;
     Core::TIValue<bool>* bankCycle = m_connections.GetCycleNextPrevPresetInBank();
-    // The MIDI navigation actions are not built yet: only the bank-cycle
-    // setting shows the navigation menu.
-    const bool showNavigation = bankCycle != nullptr;
+    const bool showNavigation = bankCycle || m_navigationActions[kNextPresetMIDIAction] ||
+                                m_navigationActions[kPreviousPresetMIDIAction];
 
     Containers::IVector<IPreset>& factoryPresets = manager->GetFactoryPresets();
     Containers::IVector<IPreset>& userPresets = manager->GetUserPresets();
@@ -211,6 +210,15 @@ void CAudioPluginSkinGUI::FillPresetsMenu(GUI::IMenu& menu)
                                   [bankCycle] { bankCycle->SetValue(!bankCycle->GetValue()); }),
                        bankCycle->GetValue());
             subMenu->AddSeparator();
+        }
+        if (IMIDIController* controller = m_connections.GetMIDIController())
+        {
+            const IMIDIActionTriggerSetting* triggers[kNavigationActionCount] = {
+                &controller->GetNextPresetSetting(), &controller->GetPreviousPresetSetting(),
+                &controller->GetNextBankSetting(), &controller->GetPreviousBankSetting()};
+            for (int i = 0; i < kNavigationActionCount; ++i)
+                if (m_navigationActions[i])
+                    AddChecked(*subMenu, m_navigationActions[i].get(), triggers[i]->IsMidiEnabled(), false);
         }
         menu.AddSubMenu(subMenu, true);
         settingsAdded = true;

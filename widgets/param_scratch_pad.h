@@ -45,8 +45,12 @@ public:
 
     // A modifier code: 0 Alt, 1 Shift, 2 Command, 3 Ctrl.
     void SetResetModifierKey(int modifier) { m_resetModifier = modifier; }
+    int GetResetModifierKey() const { return m_resetModifier; }
     void SetReverseMouseWheel(bool reverse) { m_reverseWheel = reverse; }
+    bool IsReverseMouseWheel() const { return m_reverseWheel; }
     void SetWheelEndCaptureDelay(unsigned milliseconds) { m_wheelDelay = milliseconds; }
+    unsigned GetWheelEndCaptureDelay() const { return m_wheelDelay; }
+    bool IsFineEditDialogEnabled() const { return m_dialogEnabled; }
     void SetXPixelRange(double pixels) { m_xRange = pixels; }
     void SetYPixelRange(double pixels) { m_yRange = pixels; }
     void SetZPixelRange(double pixels) { m_zRange = pixels; }
@@ -55,6 +59,11 @@ public:
     double GetZPixelRange() const { return m_zRange; }
     void SetFineEditDialogEnabled(bool enabled) { m_dialogEnabled = enabled; }
     GUI::CWindow* GetFineEditDialog() const { return m_dialog.GetDialog(); }
+
+protected:
+    GUI::ILightWidget& GetWidget() { return m_widget; }
+    Controls::IParamControl& GetX() { return m_x; }
+    Controls::IParamControl& GetY() { return m_y; }
 
 private:
     void FineFromShift(const GUI::IMouseEvent& event);

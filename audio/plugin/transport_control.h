@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "audio/midi/midi_action_trigger_setting.h"
+#include "audio/midi/midi_cc_setting.h"
 #include "core/events/notify.h"
 
 namespace Orrin::Audio::Plugin {
@@ -35,6 +37,14 @@ public:
     virtual void SetRecordOnPlay(bool recordOnPlay) = 0;
     virtual Core::IEventProvider& GetRecordOnPlayChangedEvent() = 0;
     virtual ~ITransportControl() = default;
+
+    // The MIDI mapping of the transport, where the host offers one: CC
+    // settings that switch playing and recording, triggers of rewind and tap
+    // tempo. Null when absent.
+    virtual IMIDICCSetting* GetPlayingCCSetting() { return nullptr; }
+    virtual IMIDICCSetting* GetRecordingCCSetting() { return nullptr; }
+    virtual IMIDIActionTriggerSetting* GetRewindTrigger() { return nullptr; }
+    virtual IMIDIActionTriggerSetting* GetTapTempoTrigger() { return nullptr; }
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -38,6 +38,19 @@ bool HasMember(Runtime::IDynamicObject& object, const char* guid)
     return object.GetConstMember(guid) != nullptr;
 }
 
+// The object named by a drag or drop list, if it offers the interface the
+// transfer needs; the refusal is logged with the role it was meant to play.
+Runtime::IDynamicObject* FindTransferObject(CSkinUIElementsHandler& handler, CAppObjectsDictionary& objects,
+                                            const char* identifier, const char* guid, const char* refusal)
+{
+    Runtime::IDynamicObject* object = FindTypedObject<Runtime::IDynamicObject>(objects, identifier, true);
+    if (object != nullptr && !HasMember(*object, guid)) {
+        LogError(handler, std::string(identifier) + refusal);
+        return nullptr;
+    }
+    return object;
+}
+
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -200,13 +213,10 @@ bool CDragSourcesConnect::Execute()
         const char* identifier = identifiers[i].c_str();
         if (*identifier == '\0')
             continue;
-        Runtime::IDynamicObject* object = FindTypedObject<Runtime::IDynamicObject>(*objects, identifier, true);
+        Runtime::IDynamicObject* object =
+            FindTransferObject(*m_handler, *objects, identifier, Runtime::GetInterfaceGUID<Serialization::IValueSerialize>(),
+                               ": cannot use as drag source, object is not serializable.");
         if (object == nullptr) {
-            result = false;
-            continue;
-        }
-        if (!HasMember(*object, Runtime::GetInterfaceGUID<Serialization::IValueSerialize>())) {
-            LogError(*m_handler, std::string(identifier) + ": cannot use as drag source, object is not serializable.");
             result = false;
             continue;
         }
@@ -259,13 +269,10 @@ bool CDropTargetsConnect::Execute()
         const char* identifier = identifiers[i].c_str();
         if (*identifier == '\0')
             continue;
-        Runtime::IDynamicObject* object = FindTypedObject<Runtime::IDynamicObject>(*objects, identifier, true);
+        Runtime::IDynamicObject* object = FindTransferObject(
+            *m_handler, *objects, identifier, Runtime::GetInterfaceGUID<Serialization::IValueDeSerialize>(),
+            ": cannot use as drop target, object is not deserializable.");
         if (object == nullptr) {
-            result = false;
-            continue;
-        }
-        if (!HasMember(*object, Runtime::GetInterfaceGUID<Serialization::IValueDeSerialize>())) {
-            LogError(*m_handler, std::string(identifier) + ": cannot use as drop target, object is not deserializable.");
             result = false;
             continue;
         }

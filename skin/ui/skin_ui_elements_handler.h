@@ -79,6 +79,8 @@ class CActionButtonUserControl;
 class CGUIImageParamButton;
 class CButtonUserControl;
 class CPushableWidgetState;
+class CDropDownListButtonAction;
+class CSkinParamDropDownUserControl;
 } // namespace Orrin::DataModel::GUIWidgets
 
 namespace Orrin::DataModel::Objects {
@@ -373,6 +375,30 @@ public:
     // The parameter button element and its "<id>.loop".
     bool StartImageParamButton(const CAttributes& attributes);
     bool ExposeLoopParam(DataModel::GUIWidgets::CButtonUserControl& button, const CAttributes& attributes);
+
+    // The sliders, switches, meters and menu buttons bound to one parameter.
+    bool StartImageParamSlider(const CAttributes& attributes);
+    bool StartInvisibleParamSlider(const CAttributes& attributes);
+    bool StartImageParamToggleSwitch(const CAttributes& attributes);
+    bool StartInvisibleParamToggleSwitch(const CAttributes& attributes);
+    bool StartImageParamMeter(const CAttributes& attributes);
+    bool StartImageParamLinearMeter(const CAttributes& attributes);
+    bool StartImageParamMenuButton(const CAttributes& attributes);
+    bool StartInvisibleParamMenuButton(const CAttributes& attributes);
+    // What both menu buttons share, up to their images or size.
+    bool ApplyMenuButtonAttributes(DataModel::GUIWidgets::CDropDownListButtonAction& action,
+                                   DataModel::GUIWidgets::CSkinParamDropDownUserControl& control,
+                                   DataModel::GUIWidgets::CActionButtonUserControl& buttonControl,
+                                   const CAttributes& attributes);
+
+    // The pads and the joystick, over two or three parameters.
+    bool StartXyzParamScratchPad(const CAttributes& attributes);
+    bool StartXyzImageParamJoystick(const CAttributes& attributes);
+    bool StartXyzParamClickPad(const CAttributes& attributes);
+    bool StartXyParamPad(const CAttributes& attributes);
+    bool StartXyZoomSelectPad(const CAttributes& attributes);
+    // The element's name followed by `text`, as a warning.
+    void WarnUnconnected(const char* text);
 
     // The text elements, closed by EndWidgetElement, and the tooltips.
     bool StartText(const CAttributes& attributes);

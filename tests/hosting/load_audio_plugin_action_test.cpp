@@ -30,12 +30,15 @@
 #include "datamodel/values/model_object_context.h"
 #include "datamodel/values/model_objects.h"
 #include "gui/widget.h"
+#include "datamodel/wrappers/find_typed_object.h"
 #include "hosting/builtin_plugin_property_value.h"
+#include "hosting/hosted_plugin_skin_gui.h"
 #include "hosting/params_mapping_table.h"
 #include "hosting/plugin_editor_window.h"
 #include "platform/cocoa/driver.h"
 #include "plugin_gui/hosting_action_factories.h"
 #include "skin/ui/gui_skin_data.h"
+#include "tests/core/scoped_temp_directory.h"
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/hosting/fake_hosted_plugin.h"
@@ -223,7 +226,7 @@ public:
         testProcessor.params = &params;
     }
     Plugin::IAudioProcessor& GetAudioProcessor() override { return testProcessor; }
-    Plugin::IPluginEditor* GetEditor() override { return &editor; }
+    Plugin::IPluginEditor* GetEditor() override { return hasEditor ? &editor : nullptr; }
     Containers::IVector<Plugin::IPreset>& GetPresets() override { return presets; }
 
     CCaptureParam& Param(int i) { return *params.items[static_cast<size_t>(i)]; }
@@ -232,6 +235,7 @@ public:
     COwningVector<DataModel::ICaptureParam, CCaptureParam> params;
     COwningVector<Plugin::IPreset, CPreset> presets;
     CEditor editor;
+    bool hasEditor = true;
 };
 
 // A value whose plug-in is still loading.
@@ -349,6 +353,7 @@ protected:
     {
         auto* plugin = new CTestPlugin(pluginName, params, presets, deleted);
         plugin->testProcessor.bypassEvent = bypassEvent;
+        plugin->hasEditor = hostWithEditor;
         CBuiltInPluginPropertyValue value;
         value.SetPluginInstance(plugin, "test");
         property.SetValue(value);
@@ -382,6 +387,7 @@ protected:
     // body in the property.
     bool deleted = false;
     bool deletedA = false;
+    bool hostWithEditor = true;
     GUI::Testing::CPlainWidget widget;
     AppEngine::CGUISkinData skinData{nullptr, nullptr, nullptr, nullptr, nullptr};
     SCounter skinGestures;
@@ -551,6 +557,120 @@ TEST_F(LoadAudioPluginActionTest, RemovingThePluginDestroysTheWindowAndResetsIts
     EXPECT_EQ(showEditor.GetValue(), 0.0);
     EXPECT_EQ(skinGestures.count, gestures + 1);
     EXPECT_FALSE(skinData.IsCapturing());
+}
+
+TEST_F(LoadAudioPluginActionTest, APluginWithoutEditorShowsTheGenericSkinEditorMadeOncePerPlugin)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    const std::string skin = folder.WriteFile("generic.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/></SKIN>");
+    attributes.SetValue("generic_editor_skin_path", skin.c_str());
+    CCaptureParam zoom;
+    zoom.SetClipValue(false);
+    zoom.SetValue(150.0);
+    Add("gui.zoom", DataModel::MakeConstParamObject(context, zoom, false));
+    hostWithEditor = false;
+    CTestPlugin* a = Host("A", 2, 0, &deletedA);
+    showEditor.SetValue(1.0);
+    Connect();
+    CPluginEditorWindow* window = action->GetEditorWindow();
+    CHostedPluginSkinGUI* generic = action->GetGenericEditor();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->GetPlugin(), a);
+    EXPECT_EQ(window->GetEditor(), &generic->GetEditor());
+    EXPECT_TRUE(generic->GetSkinWidget().IsCreated()) << "opened in the editor window";
+    EXPECT_TRUE(generic->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.5)) << "at \"gui.zoom\"";
+
+    // An edit in the generic editor is an edit of the hosted plug-in, and so
+    // one undo step of the skin.
+    AppEngine::ISkinModel& genericModel = generic->GetSkinWidget().GetSkinData().GetSkinModel();
+    auto* first = AppEngine::FindTypedObject<DataModel::ICaptureParam>(*genericModel.GetAllObjects(), "dsp.input0",
+                                                                       false);
+    ASSERT_NE(first, nullptr);
+    const int gestures = skinGestures.count;
+    first->BeginCapture();
+    first->SetValue(0.5);
+    first->EndCapture();
+    model.invoker.Pump();
+    EXPECT_EQ(a->Param(0).GetValue(), 0.5);
+    EXPECT_EQ(skinGestures.count, gestures + 1);
+    ASSERT_FALSE(stateChanged.inSkinGesture.empty());
+    EXPECT_TRUE(stateChanged.inSkinGesture.back());
+
+    showEditor.SetValue(0.0);
+    showEditor.SetValue(1.0);
+    EXPECT_EQ(action->GetGenericEditor(), generic) << "made once per plug-in";
+    EXPECT_TRUE(generic->GetSkinWidget().IsCreated());
+
+    CTestPlugin* b = Host("B");
+    EXPECT_TRUE(deletedA);
+    ASSERT_NE(action->GetGenericEditor(), nullptr);
+    EXPECT_EQ(action->GetGenericEditor()->GetPlugin(), b);
+    EXPECT_EQ(window->GetEditor(), &action->GetGenericEditor()->GetEditor());
+    EXPECT_TRUE(window->IsCreated());
+
+    SetMissing();
+    EXPECT_EQ(action->GetGenericEditor(), nullptr);
+    EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty());
+}
+
+TEST_F(LoadAudioPluginActionTest, TheEditorIsThePluginsOwnElseAGenericOneWhenASkinPathIsGiven)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    const std::string skin = folder.WriteFile("generic.xml", "<SKIN><REQUIRED_OBJECTS object_ids='*'/></SKIN>");
+    enum EEditor
+    {
+        kOwn,
+        kGeneric,
+        kNone
+    };
+    const struct
+    {
+        bool withEditor;
+        const char* path;
+        EEditor expected;
+    } cases[] = {
+        {true, skin.c_str(), kOwn},
+        {false, skin.c_str(), kGeneric},
+        {false, "", kNone},
+        {false, nullptr, kNone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path ? c.path : "<absent>");
+        if (c.path)
+            attributes.SetValue("generic_editor_skin_path", c.path);
+        else
+            attributes.RemoveValue("generic_editor_skin_path");
+        hostWithEditor = c.withEditor;
+        CTestPlugin* plugin = Host("A");
+        showEditor.SetValue(1.0);
+        Connect();
+        CPluginEditorWindow* window = action->GetEditorWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->IsCreated(), c.expected != kNone) << "the window has nothing to show";
+        CHostedPluginSkinGUI* generic = action->GetGenericEditor();
+        switch (c.expected)
+        {
+        case kOwn:
+            EXPECT_EQ(window->GetEditor(), &plugin->editor);
+            EXPECT_EQ(generic, nullptr);
+            break;
+        case kGeneric:
+            ASSERT_NE(generic, nullptr);
+            EXPECT_EQ(window->GetEditor(), &generic->GetEditor());
+            EXPECT_TRUE(generic->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0)) << "without \"gui.zoom\"";
+            break;
+        case kNone:
+            EXPECT_EQ(window->GetEditor(), nullptr);
+            EXPECT_EQ(generic, nullptr);
+            break;
+        }
+        action->Disconnect();
+        action.reset();
+        SetMissing();
+        showEditor.SetValue(0.0);
+    }
 }
 
 TEST_F(LoadAudioPluginActionTest, PositionParametersPlaceTheWindowAndMovesWriteThemBack)

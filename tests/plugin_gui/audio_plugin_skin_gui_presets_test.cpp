@@ -482,7 +482,13 @@ TEST_F(SkinGUIPresetsTest, TheProgramChangeMenuSetsTheChannelAndTheApplicationKe
     EXPECT_EQ(program[4].state, 1) << "channel 3";
     EXPECT_TRUE(program[19].enabled);
     EXPECT_EQ(items[3].title, "Next/Previous Navigation");
-    EXPECT_EQ(Titles(items[3].submenu), (std::vector<std::string>{"Next/Prev Preset Cycle In Current Bank", "-"}));
+    controller.GetPreviousBankSetting().SetMidiEnabled(true);
+    items = ShowMenu(*gui);
+    EXPECT_EQ(Titles(items[3].submenu),
+              (std::vector<std::string>{"Next/Prev Preset Cycle In Current Bank", "-", "Next Preset MIDI Settings...",
+                                        "Previous Preset MIDI Settings...", "Next Bank MIDI Settings...",
+                                        "Previous Bank MIDI Settings... *"}))
+        << "each trigger's window, checked while its MIDI is on";
 
     StandIn::Cocoa::QueueMenuChoice({"MIDI Program Change", "Disabled"});
     gui->OpenPresetsMenu();

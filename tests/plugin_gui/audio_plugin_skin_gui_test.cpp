@@ -513,6 +513,30 @@ TEST_F(AudioPluginSkinGUITest, ZoomChangesReloadOnceAtTheProductOfZoomAndScale)
     EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(mainSkin.c_str(), 3.0));
 }
 
+TEST_F(AudioPluginSkinGUITest, AScaleOrZoomChangeWhileClosedLoadsNothingUntilTheNextOpen)
+{
+    for (const bool openedBefore : {true, false})
+    {
+        gui = std::make_unique<CAudioPluginSkinGUI>();
+        gui->AddCustomActionFactory("Count", new CCountingFactory(made), true);
+        gui->Connect(&record);
+        if (openedBefore)
+        {
+            ASSERT_TRUE(OpenView());
+            gui->Close();
+        }
+        const int loads = Loads();
+        EXPECT_TRUE(gui->SetScaleFactor(2.0));
+        gui->SetZoomPercent(120.0);
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_EQ(Loads(), loads) << openedBefore;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>()) << "no failed load, no fall-back; " << openedBefore;
+        ASSERT_TRUE(OpenView());
+        EXPECT_EQ(Loads(), loads + 1) << openedBefore;
+        EXPECT_TRUE(gui->GetSkinWidget().IsSkinLoaded(mainSkin.c_str(), 2.4)) << openedBefore;
+    }
+}
+
 TEST_F(AudioPluginSkinGUITest, ZoomValuesFromSkinsAreKeptWithinRangeAndNaNIsIgnored)
 {
     const double nan = std::nan("");
@@ -968,7 +992,7 @@ TEST_F(AudioPluginSkinGUITest, ControlSettingsMoveBetweenThePresetAndTheGlobalSe
         inputDefault.SetValue(c.inputFollows);
         outputDefault.SetValue(c.outputFollows);
         const int saves = settings.saves;
-        gui->SaveAsGlobalControlSettings();
+        gui->SaveControlSettingsAsGlobal();
         EXPECT_EQ(settings.inputs.GetItem(1).GetNumber(), c.storedInput);
         EXPECT_EQ(settings.outputs.GetItem(1).GetNumber(), c.storedOutput);
         EXPECT_EQ(settings.sendMIDI, c.storedSendMIDI);
@@ -992,7 +1016,7 @@ TEST_F(AudioPluginSkinGUITest, ControlSettingsMoveBetweenThePresetAndTheGlobalSe
     record.midiController = nullptr;
     gui->Connect(&record);
     const int saves = settings.saves;
-    gui->SaveAsGlobalControlSettings();
+    gui->SaveControlSettingsAsGlobal();
     gui->UseGlobalControlSettings();
     EXPECT_EQ(settings.saves, saves);
     gui->Close();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/plugin/audio_engine_control.h"
 #include "audio/plugin/audio_plugin_data_path.h"
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/audio_plugin_property_value.h"
@@ -35,12 +36,12 @@ public:
     const char* GetSharedModelFilePath() const override { return ""; }
     const char* GetGlobalModelFilePath() const override { return ""; }
     const char* GetManualFilePath() const override { return manual.c_str(); }
-    const char* GetAboutFilePath() const override { return ""; }
+    const char* GetAboutFilePath() const override { return about.c_str(); }
     const char* GetDefaultSkinFilePath() const override { return ""; }
     const char* GetDataFolder() const override { return ""; }
     const char* GetFactoryPresetsFolder() const override { return factoryPresets.c_str(); }
     const char* GetFactorySkinsFolder() const override { return factorySkins.c_str(); }
-    const char* GetLegalFolder() const override { return ""; }
+    const char* GetLegalFolder() const override { return legal.c_str(); }
     const char* GetPreferencesFilePath() const override { return ""; }
     const char* GetPreferencesFolder() const override { return ""; }
     const char* GetUserDataFolder() const override { return ""; }
@@ -49,6 +50,8 @@ public:
     const char* GetIdentifier() const override { return "Test"; }
 
     std::string manual;
+    std::string about;
+    std::string legal;
     std::string factoryPresets;
     std::string userPresets;
     std::string factorySkins;
@@ -128,7 +131,7 @@ public:
     {
         CopyMIDICCSettings(list, outputs);
     }
-    void SetOutputRefreshRate(double) override {}
+    void SetOutputRefreshRate(double rate) override { refreshRate = rate; }
     void SetProgramChangeChannel(int) override {}
     void SetMIDIOutForInputParamsEnabled(bool enabled) override { sendMIDI = enabled; }
     void GetSkinFile(char*& out) const override { out = CopyText(skin); }
@@ -137,7 +140,7 @@ public:
     {
         CopyMIDICCSettings(outputs, out);
     }
-    double GetOutputRefreshRate() const override { return 30.0; }
+    double GetOutputRefreshRate() const override { return refreshRate; }
     int GetProgramChangeChannel() const override { return -1; }
     bool IsMIDIOutForInputParamsEnabled() const override { return sendMIDI; }
     void GetDefaultSkinFile(char*& out) const override { out = CopyText(defaultSkin); }
@@ -157,6 +160,7 @@ public:
     CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting> inputs{2};
     CoreUtilities::TDynamicCollection<CMIDICCSetting, IMIDICCSetting> outputs{2};
     bool sendMIDI = false;
+    double refreshRate = 30.0;
 
 private:
     mutable Core::CEventProvider m_event;
@@ -186,6 +190,69 @@ public:
 
 private:
     Core::CEventProvider m_snapshot;
+};
+
+// A host transport with its MIDI mapping.
+class CFakeTransport : public ITransportControl
+{
+public:
+    bool IsPlaying() const override { return false; }
+    void SetPlaying(bool) override {}
+    Core::IEventProvider& GetPlayingChangedEvent() override { return m_event; }
+    bool IsRecording() const override { return false; }
+    void SetRecording(bool) override {}
+    Core::IEventProvider& GetRecordingChangedEvent() override { return m_event; }
+    int64_t GetPosition() const override { return 0; }
+    void SetPosition(int64_t) override {}
+    double GetTempo() const override { return 120; }
+    void SetTempo(double) override {}
+    Core::IEventProvider& GetTempoChangedEvent() override { return m_event; }
+    int GetTimeSignatureTop() const override { return 4; }
+    void SetTimeSignatureTop(int) override {}
+    int GetTimeSignatureBottom() const override { return 4; }
+    void SetTimeSignatureBottom(int) override {}
+    Core::IEventProvider& GetTimeSignatureChangedEvent() override { return m_event; }
+    bool IsRecordOnPlay() const override { return false; }
+    void SetRecordOnPlay(bool) override {}
+    Core::IEventProvider& GetRecordOnPlayChangedEvent() override { return m_event; }
+    IMIDICCSetting* GetPlayingCCSetting() override { return &playing; }
+    IMIDICCSetting* GetRecordingCCSetting() override { return &recording; }
+    IMIDIActionTriggerSetting* GetRewindTrigger() override { return &rewind; }
+    IMIDIActionTriggerSetting* GetTapTempoTrigger() override { return &tapTempo; }
+
+    CInputMIDICCSetting playing;
+    CInputMIDICCSetting recording;
+    CMIDIActionTriggerSetting rewind;
+    CMIDIActionTriggerSetting tapTempo;
+
+private:
+    Core::CEventProvider m_event;
+};
+
+class CFakeEngine : public IAudioEngineControl
+{
+public:
+    void SetRunning(bool) override {}
+    bool IsRunning() const override { return false; }
+    Core::IEventProvider& GetRunningChangedEvent() override { return m_event; }
+    ITransportControl* GetTransportControl() override { return transport; }
+    void ReservedOperation0() override {}
+    void ReservedOperation1() override {}
+    void ReservedOperation2() override {}
+    void ReservedOperation3() override {}
+    void SetMTCSync(bool) override {}
+    bool GetMTCSync() const override { return false; }
+    void SetMIDIClockSync(bool) override {}
+    bool GetMIDIClockSync() const override { return false; }
+    void SetMTCOutput(bool) override {}
+    bool GetMTCOutput() const override { return false; }
+    void SetMIDIClockOutput(bool) override {}
+    bool GetMIDIClockOutput() const override { return false; }
+    Core::IEventProvider& GetSyncChangedEvent() override { return m_event; }
+    ITransportControl* transport = nullptr;
+
+private:
+    Core::CEventProvider m_event;
 };
 
 class CEditorListener : public IConnectNotify

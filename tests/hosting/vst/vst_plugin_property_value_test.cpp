@@ -169,6 +169,8 @@ TEST_F(VSTPluginValueTest, PathInsideThePluginFolderIsSavedRelative)
     ASSERT_TRUE(stream.ReadString("path", text));
     EXPECT_STREQ(text, "Sub/Delay");
     delete[] text;
+    // The load error box names the path in the form it is saved.
+    EXPECT_EQ(std::string(value.GetSavedPluginPath()), "Sub/Delay");
 
     // Read back into an empty value: resolved in the folder.
     CVSTPluginPropertyValue read;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,14 +14,27 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/mem_message_log.h"
 #include "platform/audiounit/host/au_host.h"
+#include "platform/cocoa/driver.h"
 #include "platform/corefoundation/cf_url.h"
+#include "platform/objc/autorelease_pool.h"
 #include "platform/objc/runtime.h"
+#include "tests/platform/cocoa/foundation_test_support.h"
 #include "tests/product/player/player_test_support.h"
+
+// The one suppression list of this test binary. Fonts are found through
+// fontconfig, which keeps what it reads in a form the leak checker cannot
+// follow.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
 using StandIn::AUHost;
+using StandIn::Cocoa::Testing::Sel;
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path)
 {
@@ -180,6 +194,60 @@ TEST_F(AUPlugModuleLoadTest, EachLoadedCopyNamesItsOwnBundleAndViewFactoryClass)
     EXPECT_NE(names[0], names[1]);
     EXPECT_EQ(names[0].rfind("OrrinAUCocoaViewFactory_", 0), 0u);
     EXPECT_EQ(names[1].rfind("OrrinAUCocoaViewFactory_", 0), 0u);
+}
+
+// Skins of the shipped plug-in may host another plug-in: the loading action
+// is one of their action types. A skin that uses a type the module lacks
+// fails to load, which says so in an alert and asks for another skin.
+TEST_F(AUPlugModuleLoadTest, ItsSkinsOfferThePluginLoadingAction)
+{
+    const std::filesystem::path home = std::filesystem::path(module).parent_path().parent_path().parent_path().parent_path();
+    // A copy of its own, so that it reads the package packed here with a skin.
+    const std::filesystem::path copy = home / "Hosting" / "H.component" / "Contents" / "MacOS" / "H";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(ORRIN_AU_PLUG_MODULE, copy);
+    const std::filesystem::path skins = home / "skins";
+    std::filesystem::create_directories(skins);
+    std::ofstream(skins / "default.xml")
+        << "<SKIN width='100' height='50'><PROPERTY id='slot'/>"
+           "<ACTION type='load_plugin_action' id='slot_menu' plugin_property_id='slot'/></SKIN>";
+    const std::filesystem::path script = home / "hosting.cxx";
+    std::ofstream(script) << PluginsFilters::Testing::kDefaultScript;
+    Orrin::CoreUtilities::CMemMessageLog log;
+    ASSERT_TRUE(PluginsFilters::WritePlayerPackage(project, copy.c_str(), script.c_str(), skins.c_str(), false, &log));
+    void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    const auto factory = reinterpret_cast<AudioComponentFactoryFunction>(::dlsym(handle, "AudioUnitPlugFactoryEntry"));
+    ASSERT_NE(factory, nullptr);
+
+    AUHost host;
+    ASSERT_EQ(host.Open({kAudioUnitType_Effect, 0x54657374, 0x4F72726E, 0, 0}, factory), noErr);
+    AudioUnitCocoaViewInfo info{};
+    UInt32 size = sizeof(info);
+    ASSERT_EQ(AudioUnitGetProperty(host.GetUnit(), kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size),
+              noErr);
+    char name[256] = {};
+    ASSERT_TRUE(CFStringGetCString(info.mCocoaAUViewClass[0], name, sizeof(name), kCFStringEncodingUTF8));
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    CFRelease(info.mCocoaAUViewClass[0]);
+
+    std::string shown;
+    StandIn::Cocoa::SetMissingAnswerHandler([&shown](const std::string& message) { shown += message + "\n"; });
+    const size_t alertsBefore = StandIn::Cocoa::GetShownAlerts().size();
+    void* pool = objc_autoreleasePoolPush();
+    id viewFactory = objc_msgSend<id>(objc_msgSend<id>(reinterpret_cast<id>(objc_getClass(name)), Sel("alloc")),
+                                      Sel("init"));
+    id view = objc_msgSend<id, AudioUnit, CGSize>(viewFactory, Sel("uiViewForAudioUnit:withSize:"), host.GetUnit(),
+                                                  CGSize{0, 0});
+    EXPECT_NE(view, nil);
+    objc_release(viewFactory);
+    objc_autoreleasePoolPop(pool);
+    StandIn::Cocoa::SetMissingAnswerHandler(nullptr);
+    const std::vector<StandIn::Cocoa::AlertRecord> alerts = StandIn::Cocoa::GetShownAlerts();
+    for (size_t i = alertsBefore; i < alerts.size(); ++i)
+        shown += alerts[i].messageText + "\n" + alerts[i].informativeText + "\n";
+    EXPECT_EQ(shown, "") << "the skin loads as it is";
+    EXPECT_EQ(host.Close(), noErr);
 }
 
 } // namespace

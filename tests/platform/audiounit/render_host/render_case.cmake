@@ -1,7 +1,7 @@
 # One command-line case of the render host, run by CTest as
 #   cmake -D NAME=value ... -P render_case.cmake
 #
-# Packs SCRIPT into a bundle around a copy of MODULE (a component module)
+# Packs SCRIPT into a bundle around a link to MODULE (a component module)
 # with the packer, renders a generated input through it and checks the
 # result. Everything lives in WORK: the bundle, the per-user folders (HOME)
 # and the temporary folder.
@@ -30,7 +30,9 @@ file(MAKE_DIRECTORY "${WORK}/home" "${WORK}/tmp" "${WORK}/Case.component/Content
 set(ENV{HOME} "${WORK}/home")
 set(ENV{TMPDIR} "${WORK}/tmp")
 set(module "${WORK}/Case.component/Contents/MacOS/Case")
-file(COPY_FILE "${MODULE}" "${module}")
+# A hard link: the packer only reads the module, and a copy per case costs
+# hundreds of megabytes in a sanitizer build.
+file(CREATE_LINK "${MODULE}" "${module}" COPY_ON_ERROR)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
