@@ -7,6 +7,18 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
+namespace {
+
+// A label's place: a skin's margin or a default far off the axis must not
+// overflow, and the moves between two places must fit an int.
+int ToCoordinate(double value)
+{
+    constexpr double kLimit = 536870912.0;
+    return std::isnan(value) ? 0 : int(std::clamp(value, -kLimit, kLimit));
+}
+
+} // namespace
+
 void CGUIRulerGraphics::CLabelValue::Store(double value)
 {
     // Past the clamping hook: a label half a step beyond the end shows its
@@ -123,7 +135,7 @@ void CGUIRulerGraphics::Draw(Graphics::IDrawSurface& surface)
         m_label.Store(m_config.PositionToValue(p));
         if (first)
             m_formatter.Refresh();
-        const int offset = int(std::trunc(p * span + 0.5));
+        const double offset = std::trunc(p * span + 0.5);
         Core::C2DPoint target(0, 0);
         if (vertical)
         {
@@ -132,13 +144,11 @@ void CGUIRulerGraphics::Draw(Graphics::IDrawSurface& surface)
                 const int lift = m_drawer.GetSize().height / 2;
                 surface.GetTransform().Translate(0, -lift);
             }
-            target.y = (size.height - m_margin) - offset;
+            target.y = ToCoordinate(double(size.height) - m_margin - offset);
         }
         else
         {
-            target.x = offset + m_margin;
-            if (m_textCentered)
-                target.x -= m_drawer.GetSize().width / 2;
+            target.x = ToCoordinate(offset + m_margin - (m_textCentered ? m_drawer.GetSize().width / 2 : 0));
         }
         surface.GetTransform().Translate(target.x - at.x, target.y - at.y);
         at = target;

@@ -1,5 +1,7 @@
 #include "widgets/xy_curves_viewer.h"
 
+#include <algorithm>
+
 #include "graphics/draw_surface.h"
 #include "graphics/drawing_helpers.h"
 
@@ -99,7 +101,7 @@ double CXYCurvesGraphics::GetYExtraPixels() const
 
 void CXYCurvesGraphics::Draw(Graphics::IDrawSurface& surface)
 {
-    const int n = m_positionsCount;
+    const int n = std::min(m_positionsCount, kMaxPositions);
     if (n < 2)
         return;
     const Core::C2DSize size = GetSize();

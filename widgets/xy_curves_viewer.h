@@ -18,6 +18,9 @@ namespace Orrin::DataModel::GUIWidgets {
 class CXYCurvesGraphics : public Graphics::C2DGraphicsBase
 {
 public:
+    // Most points one drawing takes: the count is the skin's.
+    static constexpr int kMaxPositions = 65536;
+
     // Neither viewer is owned; both must outlive the graphics.
     CXYCurvesGraphics(Controls::ICurveViewer& xViewer, Controls::ICurveViewer& yViewer);
     ~CXYCurvesGraphics() override;

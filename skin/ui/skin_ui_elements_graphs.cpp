@@ -21,6 +21,15 @@
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "skin/ui/skin_ui_graph_objects.h"
+#include "skin/skin_parser.h"
+#include "graphics/bitmap_conversions.h"
+#include "graphics/text_drawer.h"
+#include "widgets/gui_color_scale_viewer.h"
+#include "widgets/gui_curve_over_time_color_map.h"
+#include "widgets/gui_curve_rulers.h"
+#include "widgets/gui_curve_viewer.h"
+#include "widgets/gui_grid.h"
+#include "widgets/gui_ruler.h"
 #include "widgets/gui_surface_color_map.h"
 #include "widgets/xy_curves_viewer.h"
 
@@ -105,6 +114,37 @@ double ScaledWidth(const IConstNamedAttributes& attributes, const char* name, do
 int ToCount(double value)
 {
     return Layout::TruncateToPixels(value);
+}
+
+// A count of the grid's subdivisions: read-write, 0 to 2147483647, with the
+// range and metadata attributes of `property`.
+SGraphObject SubdivCount(const char* property, std::function<int()> get, std::function<void(int)> set)
+{
+    SGraphObject object;
+    object.property = property;
+    object.type = DataModel::Objects::kParamTypeInteger;
+    object.min = 0.0;
+    object.max = 2147483647.0;
+    object.attributes = SGraphObject::kSubParam;
+    object.key = property;
+    object.get = [get] { return double(get()); };
+    object.set = [set](double value) { set(ToCount(value)); };
+    return object;
+}
+
+// The styles of the three line families of a grid; widths in pixels.
+void ApplyGridStyles(DataModel::GUIWidgets::CGridGraphics& grid, const IConstNamedAttributes& attributes,
+                     const Core::CColor& textColor, const Core::CColor& originDefault)
+{
+    const Core::CColor color = ColorOver(attributes, "color", textColor);
+    grid.SetColor(color);
+    grid.SetPenStyle(PenStyleFromName(attributes, "pen_style"));
+    grid.SetOriginColor(ColorOver(attributes, "origin_color", originDefault));
+    grid.SetOriginPenStyle(PenStyleFromName(attributes, "origin_pen_style"));
+    grid.SetSubdivColor(ColorOver(attributes, "subdiv_color", color));
+    grid.SetSubdivPenStyle(PenStyleFromName(attributes, "subdiv_pen_style"));
+    grid.SetXSubdivCount(Containers::GetIntAttribute(attributes, "x_subdiv_count", 0));
+    grid.SetYSubdivCount(Containers::GetIntAttribute(attributes, "y_subdiv_count", 0));
 }
 
 } // namespace
@@ -297,6 +337,216 @@ bool CSkinUIElementsHandler::StartSurfaceColormap2DPlot(const CAttributes& attri
         drawer.GetExtraPixelsChangedEvent());
     const bool added = AddWidget(*map, attributes, false, true, true, true, true);
     return r1 && objects && added;
+}
+
+bool CSkinUIElementsHandler::StartRuler(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* ruler = new DataModel::GUIWidgets::CGUIRuler(nullptr);
+    DataModel::GUIWidgets::CGUIRulerGraphics& graphics = ruler->GetRulerGraphics();
+    BindParamInfo(ruler->GetConfig(), attributes, nullptr);
+    const bool r1 = PublishConfigObjects(ruler->GetConfig(), attributes, nullptr, 0);
+    m_modelFactory.ApplyContentAttribute(graphics.GetLabelFormatter().GetDataToText(), attributes, nullptr);
+    Graphics::CTextDrawer& drawer = graphics.GetLabelDrawer();
+    const bool r2 = ApplyTextAttributes(drawer, attributes);
+
+    graphics.SetColor(ColorOver(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
+    const bool vertical = Containers::AttributeEquals(attributes, "orientation", "vertical");
+    graphics.SetVertical(vertical ? 1 : 0);
+    Graphics::STextOptions options = drawer.GetTextOptions();
+    if (vertical && attributes.GetValue("text_h_align") == nullptr)
+        options.horizontalAlignment = 2;
+    if (!vertical && attributes.GetValue("text_v_align") == nullptr)
+        options.verticalAlignment = 0;
+    drawer.SetTextOptions(options);
+    const double margin = Containers::GetDoubleAttribute(
+        attributes, vertical ? "v_margin" : "h_margin", Containers::GetDoubleAttribute(attributes, "margin", 0.0));
+    graphics.SetMargin(Graphics::RoundToPixels(margin * GetPixelScaleFactor()));
+    graphics.SetTextCentered(Containers::AttributeEquals(attributes, vertical ? "text_v_align" : "text_h_align",
+                                                         "center"));
+    graphics.SetFont(GetFont());
+    // Labels run across a horizontal ruler: it is as high as a line of
+    // them. A vertical one takes its width from the skin.
+    if (!vertical)
+        graphics.FitHeightToText();
+    ApplySizeAttributes(graphics, attributes);
+    const bool r3 = AddWidget(*ruler, attributes, false, false, true, true, true);
+    return r1 && r2 && r3;
+}
+
+bool CSkinUIElementsHandler::StartColorScale(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* scale = new DataModel::GUIWidgets::CGUIColorScaleViewer();
+    BindParamInfo(scale->GetAxisConfig(), attributes, nullptr);
+    const bool r1 = PublishConfigObjects(scale->GetAxisConfig(), attributes, nullptr, 0);
+    DataModel::GUIWidgets::CColorScaleGraphics& graphics = scale->GetScaleGraphics();
+    graphics.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
+    graphics.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
+    graphics.SetVertical(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    ApplySizeAttributes(graphics, attributes);
+    const bool r2 = AddWidget(*scale, attributes, false, true, true, true, true);
+    return r1 && r2;
+}
+
+bool CSkinUIElementsHandler::StartGrid(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* grid = new DataModel::GUIWidgets::CGUIGrid();
+    DataModel::GUIWidgets::CGridGraphics& graphics = grid->GetGridGraphics();
+    bool axes = true;
+    const bool hasX = attributes.GetValue("x_param_info_id") != nullptr;
+    const bool hasY = attributes.GetValue("y_param_info_id") != nullptr;
+    if (hasX) {
+        BindParamInfo(grid->GetXAxisConfig(), attributes, "x_");
+        axes = PublishConfigObjects(grid->GetXAxisConfig(), attributes, "x_", 0) && axes;
+    } else {
+        graphics.SetShowXLines(false);
+    }
+    if (hasY) {
+        BindParamInfo(grid->GetYAxisConfig(), attributes, "y_");
+        axes = PublishConfigObjects(grid->GetYAxisConfig(), attributes, "y_", 0) && axes;
+    } else {
+        graphics.SetShowYLines(false);
+    }
+    if (!hasX && !hasY && m_log != nullptr) {
+        std::string message(m_parser != nullptr ? m_parser->GetCurrentElementName() : "GRID");
+        message += ", not connected to any parameter information (x or y)";
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+
+    const Core::CColor textColor = GUI::ColorFromRGB(GetTextColor());
+    const Core::CColor color = ColorOver(attributes, "color", textColor);
+    ApplyGridStyles(graphics, attributes, textColor, color);
+    // The origin and subdivision widths default to the unscaled main width,
+    // scaled once.
+    const double scale = GetPixelScaleFactor();
+    double width = Containers::GetDoubleAttribute(attributes, "line_width", 1.0);
+    if (!std::isfinite(width))
+        width = 1.0;
+    graphics.SetLineWidth(width * scale);
+    graphics.SetOriginLineWidth(ScaledWidth(attributes, "origin_line_width", width, scale));
+    graphics.SetSubdivLineWidth(ScaledWidth(attributes, "subdiv_line_width", width, scale));
+    ApplySizeAttributes(graphics, attributes);
+
+    DataModel::GUIWidgets::CGridGraphics* g = &graphics;
+    bool objects = PublishExtraPixels(
+        *this, attributes, [g] { return g->GetXExtraPixels(); }, [g] { return g->GetYExtraPixels(); },
+        graphics.GetExtraPixelsChangedEvent());
+    objects = PublishGraphObject(*this, attributes,
+                                 SubdivCount("x_subdiv_count", [g] { return g->GetXSubdivCount(); },
+                                             [g](int count) { g->SetXSubdivCount(count); })) &&
+              objects;
+    objects = PublishGraphObject(*this, attributes,
+                                 SubdivCount("y_subdiv_count", [g] { return g->GetYSubdivCount(); },
+                                             [g](int count) { g->SetYSubdivCount(count); })) &&
+              objects;
+    const bool added = AddWidget(*grid, attributes, false, true, true, true, true);
+    return axes && objects && added;
+}
+
+bool CSkinUIElementsHandler::StartCurveGraph(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* graph = new DataModel::GUIWidgets::CGUICurveViewer();
+    BindCurve("curve_id", graph->GetViewer(), attributes, nullptr);
+    const bool r1 = ApplyCurveViewerAttributes(graph->GetViewer(), attributes, nullptr);
+
+    DataModel::GUIWidgets::CCurveGraphics& graphics = graph->GetCurveGraphics();
+    graphics.SetColor(ColorOver(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
+    graphics.SetPenStyle(PenStyleFromName(attributes, "pen_style"));
+    graphics.SetGraphStyle(Containers::AttributeEquals(attributes, "graph_style", "bargraph") ? 1
+                           : Containers::AttributeEquals(attributes, "graph_style", "filled") ? 2
+                                                                                                : 0);
+    graphics.SetAntiAlias(AntiAliasFromAttributes(attributes));
+    graphics.SetAntiAliasMode(AntiAliasModeFromName(attributes));
+    graphics.SetSampleRate(Containers::GetFloatAttribute(attributes, "sample_rate", 1.0f));
+    graphics.SetLineWidth(ScaledWidth(attributes, "line_width", 1.0, GetPixelScaleFactor()));
+    ApplySizeAttributes(graphics, attributes);
+
+    DataModel::GUIWidgets::CCurveGraphics* g = &graphics;
+    bool objects = PublishExtraPixels(
+        *this, attributes, [g] { return g->GetXExtraPixels(); }, [g] { return g->GetYExtraPixels(); },
+        graphics.GetExtraPixelsChangedEvent());
+    objects = PublishGraphObject(*this, attributes,
+                                 GraphSwitch("anti_alias", "Off;On", "anti_alias", [g] { return g->IsAntiAlias(); },
+                                             [g](bool on) { g->SetAntiAlias(on); }, nullptr)) &&
+              objects;
+    const bool added = AddWidget(*graph, attributes, false, true, true, true, true);
+    return r1 && objects && added;
+}
+
+bool CSkinUIElementsHandler::StartCurveGrid(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* grid = new DataModel::GUIWidgets::CGUICurveGridViewer();
+    BindCurve("curve_id", grid->GetViewer(), attributes, nullptr);
+    const bool r1 = ApplyCurveViewerAttributes(grid->GetViewer(), attributes, nullptr);
+    DataModel::GUIWidgets::CGridGraphics& graphics = grid->GetGridGraphics();
+    const Core::CColor textColor = GUI::ColorFromRGB(GetTextColor());
+    ApplyGridStyles(graphics, attributes, textColor, textColor);
+    ApplySizeAttributes(graphics, attributes);
+    DataModel::GUIWidgets::CGridGraphics* g = &graphics;
+    const bool objects = PublishExtraPixels(
+        *this, attributes, [g] { return g->GetXExtraPixels(); }, [g] { return g->GetYExtraPixels(); },
+        graphics.GetExtraPixelsChangedEvent());
+    const bool added = AddWidget(*grid, attributes, false, true, true, true, true);
+    return r1 && objects && added;
+}
+
+bool CSkinUIElementsHandler::StartCurveScale(const CAttributes& attributes, bool vertical)
+{
+    PushInheritedAttributes(attributes, false);
+    DataModel::GUIWidgets::CGUICurveRulerBase* scale = nullptr;
+    if (vertical)
+        scale = new DataModel::GUIWidgets::CGUIYCurveRuler();
+    else
+        scale = new DataModel::GUIWidgets::CGUIXCurveRuler();
+    BindCurve("curve_id", scale->GetViewer(), attributes, nullptr);
+    const bool r1 = ApplyCurveViewerAttributes(scale->GetViewer(), attributes, nullptr);
+    DataModel::GUIWidgets::CGUIRulerGraphics& graphics = scale->GetRulerGraphics();
+    m_modelFactory.ApplyContentAttribute(graphics.GetLabelFormatter().GetDataToText(), attributes, nullptr);
+    graphics.SetColor(ColorOver(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
+    // In pixels at any zoom.
+    graphics.SetMargin(Containers::GetIntAttribute(attributes, vertical ? "v_margin" : "h_margin", 0));
+    graphics.SetTextCentered(
+        Containers::AttributeEquals(attributes, vertical ? "text_v_align" : "text_h_align", "center"));
+    graphics.SetFont(GetFont());
+    ApplySizeAttributes(graphics, attributes);
+    const bool r2 = AddWidget(*scale, attributes, false, true, true, true, true);
+    return r1 && r2;
+}
+
+bool CSkinUIElementsHandler::StartCurveOverTimeColorMap(const CAttributes& attributes)
+{
+    PushInheritedAttributes(attributes, false);
+    auto* map = new DataModel::GUIWidgets::CGUICurveOverTimeColorMap(GetModelTimerProvider(), nullptr);
+    BindCurve("curve_id", map->GetViewer(), attributes, nullptr);
+    // The curve's x axis runs along the map's y axis; its values are the
+    // colours.
+    const bool r1 = PublishConfigObjects(map->GetViewer().GetXAxisConfig(), attributes, "y_", 0);
+    const bool r2 = PublishConfigObjects(map->GetViewer().GetYAxisConfig(), attributes, "z_", 0);
+
+    DataModel::GUIWidgets::CGUICurveOverTimeColorMapDrawer& drawer = map->GetDrawer();
+    drawer.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
+    drawer.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
+    drawer.SetAntiAlias(AntiAliasFromAttributes(attributes));
+    drawer.SetOrientation(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    drawer.SetDuration(Containers::GetIntAttribute(attributes, "duration_ms", 5000));
+    drawer.SetPaused(Containers::IsAttributeTrue(attributes, "paused"));
+    drawer.SetSampleRate(Containers::GetFloatAttribute(attributes, "sample_rate", 1.0f));
+    ApplySizeAttributes(drawer, attributes);
+
+    DataModel::GUIWidgets::CGUICurveOverTimeColorMapDrawer* d = &drawer;
+    bool objects = PublishExtraPixels(
+        *this, attributes, [d] { return d->GetXExtraPixels(); }, [d] { return d->GetYExtraPixels(); },
+        drawer.GetExtraPixelsChangedEvent());
+    objects = PublishGraphObject(*this, attributes,
+                                 GraphSwitch("paused", "running;paused", "paused", [d] { return d->IsPaused(); },
+                                             [d](bool paused) { d->SetPaused(paused); }, nullptr)) &&
+              objects;
+    const bool added = AddWidget(*map, attributes, false, true, true, true, true);
+    return r1 && r2 && objects && added;
 }
 
 } // namespace Orrin::AppEngine

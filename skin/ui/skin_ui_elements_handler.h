@@ -347,7 +347,16 @@ public:
     bool ApplySurfaceViewerAttributes(DataModel::Controls::CSurfaceViewer& viewer, const CAttributes& attributes,
                                       const char* text);
     // The graph elements, closed by EndWidgetElement.
+    bool StartRuler(const CAttributes& attributes);
+    bool StartColorScale(const CAttributes& attributes);
+    bool StartGrid(const CAttributes& attributes);
+    bool StartCurveGraph(const CAttributes& attributes);
     bool StartXyCurvesGraph(const CAttributes& attributes);
+    bool StartCurveGrid(const CAttributes& attributes);
+    bool StartCurveXscale(const CAttributes& attributes) { return StartCurveScale(attributes, false); }
+    bool StartCurveYscale(const CAttributes& attributes) { return StartCurveScale(attributes, true); }
+    bool StartCurveScale(const CAttributes& attributes, bool vertical);
+    bool StartCurveOverTimeColorMap(const CAttributes& attributes);
     bool StartSurfaceColormap2DPlot(const CAttributes& attributes);
     // The five state images ("image" with "", "_disabled", "_hover", "_focus"
     // and "_pushed") into slots 1, 0, 3, 2 and 4, then the graphics' size.
