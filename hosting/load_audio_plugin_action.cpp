@@ -504,6 +504,11 @@ void CLoadAudioPluginAction::Disconnect()
 
     DestroyEditorWindow();
 
+    // The listeners' deletion goes through the invoker, after the events
+    // they queued.
+    m_learnMode = false;
+    StopLearning();
+    DisconnectMappedParameters();
     {
         System::CScopedLock scope(m_lock);
         m_invoker = nullptr;
@@ -1022,6 +1027,7 @@ void CLoadAudioPluginAction::ShowEditor(bool show, bool updateParam)
 void CLoadAudioPluginAction::OnAliveChanged()
 {
     const bool awake = IsAwake();
+    SetMappedParametersActive(awake);
     if (m_editorWindow && awake)
     {
         RestoreEditorPosition();

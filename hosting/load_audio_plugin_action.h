@@ -23,6 +23,7 @@
 #include "core/geometry.h"
 #include "core/system/critical_section.h"
 #include "core/system/posted_relay.h"
+#include "core/containers/vector_views.h"
 #include "core/text/char_string.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_string.h"
@@ -64,6 +65,7 @@ class IPluginEditor;
 namespace Orrin::Audio::PluginHost {
 
 class CPluginEditorWindow;
+class CParamsMappingTable;
 class IAudioPluginPropertyValue;
 
 // The file a value of a plug-in file format was loaded from, as saved with
@@ -134,15 +136,27 @@ public:
     void DisableMIDIInput(int, int) {}
     void EnableMIDIOutput(int) {}
     void DisableMIDIOutput(int) {}
-    // Parameter mapping and learning; each does nothing yet.
-    void MapAllParameters() {}
-    void ToggleLearnMode() {}
-    void AssignParameter(int) {}
-    void ChangeParameterMapping(int) {}
-    void StartLearning() {}
-    void StopLearning() {}
-    void ConnectMappedParameters() {}
-    void DisconnectMappedParameters() {}
+    // Parameter mapping and learning (the table in the mapping property;
+    // slot i belongs to mapping control i).
+    class CMappedParameter;
+    class CParamLearner;
+    // Toggles hosted parameter `p` in `table`: frees its slots, or assigns it
+    // to the first free slot; -1 clears this action's assignments. False when
+    // no control is left.
+    bool MapParameter(CParamsMappingTable& table, int p);
+    // MapParameter on a copy of the stored table, stored back in one gesture
+    // when it succeeds.
+    bool ChangeParameterMapping(int p);
+    void AssignParameter(int p);
+    void MapAllParameters();
+    void ToggleLearnMode();
+    void StartLearning();
+    void StopLearning();
+    void ConnectMappedParameters();
+    void DisconnectMappedParameters();
+    bool IsLearning() const { return m_learnMode; }
+    const std::vector<CParamLearner*>& GetLearners() const { return m_learners; }
+    const std::vector<CMappedParameter*>& GetMappedParameters() const { return m_mappedParams; }
 
     // State seen by tests and by the commands.
     int GetMappingIndex() const { return m_mappingIndex; }
@@ -367,8 +381,15 @@ private:
     CListener m_delayLoadListener{&CLoadAudioPluginAction::OnDelayedLoadDone, this};
     CListener m_directorySelectionListener{&CLoadAudioPluginAction::OnDirectoryMenuSelection, this};
 
-    // The mapping property's change; does nothing yet.
-    void ChangeParameterMappingFromProperty() {}
+    // Mapping.
+    void ChangeParameterMappingFromProperty();
+    void SetMappedParametersActive(bool active);
+    void ResetNameString(int slot);
+    void LearnParameter(CParamLearner& learner);
+    // Null without a loaded plug-in.
+    Containers::IVector<DataModel::ICaptureParam>* HostedParams() const;
+    std::vector<CParamLearner*> m_learners;
+    std::vector<CMappedParameter*> m_mappedParams;
 };
 
 class CLoadAudioPluginActionFactory : public AppEngine::CBaseCustomActionFactory
