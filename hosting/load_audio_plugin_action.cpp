@@ -503,6 +503,8 @@ void CLoadAudioPluginAction::Disconnect()
     m_global = nullptr;
 
     DestroyEditorWindow();
+    m_renameDialog.reset();
+    m_renameControl.reset();
 
     // The listeners' deletion goes through the invoker, after the events
     // they queued.
