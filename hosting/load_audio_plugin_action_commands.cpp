@@ -25,7 +25,6 @@
 #include "datamodel/objects/dynamic_property_value.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
 #include "datamodel/objects/named_objects_factory.h"
-#include "datamodel/objects/string_list.h"
 #include "datamodel/values/file_loader.h"
 #include "datamodel/values/file_saver.h"
 #include "datamodel/values/param_info.h"
@@ -77,6 +76,28 @@ std::string DefaultExtension(const char* types)
     for (size_t at = first.find("*."); at != std::string::npos; at = first.find("*."))
         first.erase(at, 2);
     return first;
+}
+
+// The first folder of a ";"-separated list, its items trimmed and empty
+// ones dropped; empty when none is left.
+std::string FirstFolder(const char* list)
+{
+    const std::string text = list ? list : "";
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t first = text.find_first_not_of(" \t\r\n", start);
+        if (first != std::string::npos && first < end)
+        {
+            const size_t last = text.find_last_not_of(" \t\r\n", end - 1);
+            return text.substr(first, last - first + 1);
+        }
+        start = end + 1;
+    }
+    return "";
 }
 
 class CColorDialogChooser : public IColorChooser
@@ -149,16 +170,9 @@ void CLoadAudioPluginAction::ResetColors()
 
 void CLoadAudioPluginAction::LoadVSTPlugin()
 {
-    std::string folder = GetVSTPluginsFolder();
-    const char* initial = folder.c_str();
-    if (m_vstPathString)
-    {
-        DataModel::Objects::CStringList folders;
-        DataModel::Objects::AppendSplitString(folders, m_vstPathString->GetValue(), ';');
-        const char* first = DataModel::Objects::GetStringListItem(folders, 0);
-        folder = first ? first : "";
-        initial = first ? folder.c_str() : nullptr;
-    }
+    // The string's first folder; no folder when it names none.
+    const std::string folder = m_vstPathString ? FirstFolder(m_vstPathString->GetValue()) : GetVSTPluginsFolder();
+    const char* initial = folder.empty() ? nullptr : folder.c_str();
     OpenPluginFile(initial, "*.vst", "VST");
 }
 
@@ -233,16 +247,9 @@ void CLoadAudioPluginAction::OpenPluginFile(const char* folder, const char* patt
 
 void CLoadAudioPluginAction::RelocateVSTPlugin()
 {
-    std::string folder = GetVSTPluginsFolder();
-    const char* initial = folder.c_str();
-    if (m_vstPathString)
-    {
-        DataModel::Objects::CStringList folders;
-        DataModel::Objects::AppendSplitString(folders, m_vstPathString->GetValue(), ';');
-        const char* first = DataModel::Objects::GetStringListItem(folders, 0);
-        folder = first ? first : "";
-        initial = first ? folder.c_str() : nullptr;
-    }
+    // The string's first folder; no folder when it names none.
+    const std::string folder = m_vstPathString ? FirstFolder(m_vstPathString->GetValue()) : GetVSTPluginsFolder();
+    const char* initial = folder.empty() ? nullptr : folder.c_str();
     RelocatePlugin(VSTHost::CVSTPluginPropertyValue::kClassGUID, initial, "VST Plug-In", "*.vst");
 }
 

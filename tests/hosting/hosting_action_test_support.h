@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/events/event_provider.h"
 #include "core/system/thread_invoker.h"
 #include "datamodel/objects/app_model_connect.h"
 #include "datamodel/objects/capture_param.h"
@@ -140,11 +141,35 @@ public:
     COwningVector<DataModel::ICaptureParam, DataModel::Objects::CCaptureParam> params;
 };
 
+// An editor that opens in any view.
+class CTestEditor : public Plugin::IPluginEditor
+{
+public:
+    Core::C2DSize GetSize() const override { return {200, 100}; }
+    Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChanged; }
+    bool Open(void*) override { return true; }
+    void Close() override {}
+    bool SetZoomFactor(double) override { return false; }
+    void Idle() override {}
+
+private:
+    Core::CEventProvider m_sizeChanged;
+};
+
+// The same with an editor.
+class CEditorPlugin : public CParamsPlugin
+{
+public:
+    using CParamsPlugin::CParamsPlugin;
+    Plugin::IPluginEditor* GetEditor() override { return &editor; }
+    CTestEditor editor;
+};
+
 // A built-in value holding `plugin` (owned by the value's holder from here).
-inline CBuiltInPluginPropertyValue HostingValue(Audio::Plugin::IAudioPlugin* plugin)
+inline CBuiltInPluginPropertyValue HostingValue(Audio::Plugin::IAudioPlugin* plugin, const char* id = "test")
 {
     CBuiltInPluginPropertyValue value;
-    value.SetPluginInstance(plugin, "test");
+    value.SetPluginInstance(plugin, id);
     return value;
 }
 
