@@ -4,7 +4,9 @@
 // loaders that the property's metadata offers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@
 #include "datamodel/objects/capture_custom_property.h"
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/capture_string.h"
+#include "datamodel/objects/delayed_loading.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
 #include "datamodel/values/file_loader.h"
 #include "datamodel/values/file_saver.h"
@@ -65,6 +68,54 @@ struct SCount : Core::INotify
     int count = 0;
 };
 
+// A value whose plug-in is still loading; clones share the load.
+struct SDelayedLoad
+{
+    struct CConnection : DataModel::Objects::IDelayedLoadConnection
+    {
+        void Release() override
+        {
+            load->handler = nullptr;
+            ++load->released;
+        }
+        SDelayedLoad* load = nullptr;
+    };
+    SDelayedLoad() { connection.load = this; }
+    std::atomic<Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>*> handler{nullptr};
+    int released = 0;
+    CConnection connection;
+};
+
+class CDelayedValue : public CBuiltInPluginPropertyValue, public DataModel::Objects::IDelayedLoading
+{
+public:
+    explicit CDelayedValue(std::shared_ptr<SDelayedLoad> load) : m_load(std::move(load)) {}
+    CDelayedValue(const CDelayedValue& other) : CBuiltInPluginPropertyValue(other), m_load(other.m_load) {}
+    const void* GetConstMember(const char* name) const override
+    {
+        if (std::strcmp(name, Runtime::GetInterfaceGUID<DataModel::Objects::IDelayedLoading>()) == 0)
+            return static_cast<const DataModel::Objects::IDelayedLoading*>(this);
+        return CBuiltInPluginPropertyValue::GetConstMember(name);
+    }
+    void* GetMember(const char* name) override
+    {
+        if (std::strcmp(name, Runtime::GetInterfaceGUID<DataModel::Objects::IDelayedLoading>()) == 0)
+            return static_cast<DataModel::Objects::IDelayedLoading*>(this);
+        return CBuiltInPluginPropertyValue::GetMember(name);
+    }
+    DataModel::Objects::IDynamicPropertyValue* Clone() const override { return new CDelayedValue(*this); }
+    DataModel::Objects::IDelayedLoadConnection* ConnectDelayLoadHandler(
+        Core::TIArgCommand<DataModel::Objects::IDynamicPropertyValue*>* handler) override
+    {
+        m_load->handler = handler;
+        return &m_load->connection;
+    }
+    bool IsLoadPending() const override { return m_load->handler != nullptr; }
+
+private:
+    std::shared_ptr<SDelayedLoad> m_load;
+};
+
 // Offers file loaders by name; each makes a built-in value hosting a plug-in
 // named after the file, and records what it was asked.
 class CLoaders : public Runtime::IClonableNamedObjectsFactory
@@ -79,6 +130,8 @@ public:
             m_owner.loads.push_back(m_name + ":" + path);
             if (!m_owner.makeValues)
                 return nullptr;
+            if (m_owner.delayed)
+                return new CDelayedValue(m_owner.delayed);
             std::string file = path;
             file = file.substr(file.rfind('/') + 1);
             auto* value = new CBuiltInPluginPropertyValue();
@@ -106,6 +159,7 @@ public:
 
     std::vector<std::string> names;
     bool makeValues = true;
+    std::shared_ptr<SDelayedLoad> delayed;
     mutable std::vector<std::string> loads;
 };
 
@@ -810,6 +864,84 @@ TEST_F(LoadAudioPluginActionCommandsTest, SwitchesWorkOnACopyInOneGesture)
     EXPECT_TRUE(action->IsTrackingUndo());
     action->ToggleTrackUndo();
     EXPECT_FALSE(action->IsTrackingUndo());
+}
+
+TEST_F(LoadAudioPluginActionCommandsTest, ADelayedLoadInstallsTheFinishedValueOnTheModelThread)
+{
+    for (bool disconnected : {false, true})
+    {
+        SCOPED_TRACE(disconnected);
+        loaders.names = {"ANY_file_loader"};
+        loaders.delayed = std::make_shared<SDelayedLoad>();
+        Host("Old");
+        Connect();
+        StandIn::Cocoa::QueuePanelPath("/x/Later.vst3");
+        action->LoadVST3Plugin();
+        EXPECT_TRUE(action->IsDelayedLoadPending());
+        EXPECT_STREQ("Loading...", name.GetValue());
+        // Neither the editor nor the load error while it loads.
+        EXPECT_TRUE(action->GetEditorWindow() == nullptr || !action->GetEditorWindow()->IsCreated());
+        EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty());
+        if (disconnected)
+            action->Disconnect();
+        propertyChanges.count = propertyGestures.count = 0;
+
+        // The plug-in's loader thread finishes.
+        std::thread loader([load = loaders.delayed] {
+            auto* done = new CBuiltInPluginPropertyValue();
+            done->SetPluginInstance(new CEditorPlugin("Done", 2), kRestorableID);
+            load->handler.load()->Execute(done);
+        });
+        loader.join();
+        model.invoker.Pump();
+        if (disconnected)
+        {
+            EXPECT_EQ(0, propertyChanges.count);
+            continue;
+        }
+        EXPECT_EQ("Done", HostedName());
+        EXPECT_EQ(1, propertyChanges.count);
+        EXPECT_EQ(0, propertyGestures.count);
+        EXPECT_FALSE(action->IsDelayedLoadPending());
+        ASSERT_NE(nullptr, action->GetEditorWindow());
+        EXPECT_TRUE(action->GetEditorWindow()->IsCreated());
+    }
+}
+
+TEST(PluginParamsListTest, ReadsOnlyACompleteListOfABoundedCount)
+{
+    const struct
+    {
+        const char* label;
+        std::vector<std::pair<std::string, int32_t>> keys;
+        bool read;
+        std::vector<int32_t> items;
+    } cases[] = {
+        {"two", {{"itemCount", 2}, {"item0", 5}, {"item1", 3}}, true, {5, 3}},
+        {"empty", {{"itemCount", 0}}, true, {}},
+        {"no count", {{"item0", 5}}, false, {9}},
+        {"missing item", {{"itemCount", 2}, {"item0", 5}}, false, {9}},
+        {"negative", {{"itemCount", -1}}, false, {9}},
+        {"beyond the bound", {{"itemCount", 65537}}, false, {9}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Serialization::CMemDataObject stream;
+        for (const auto& [key, value] : c.keys)
+            stream.WriteInt32(key.c_str(), value);
+        CPluginParamsList list;
+        list.items = {9};
+        EXPECT_EQ(c.read, list.DeSerialize(stream));
+        EXPECT_EQ(c.items, list.items);
+    }
+    CPluginParamsList written;
+    written.items = {4, 0};
+    Serialization::CMemDataObject stream;
+    ASSERT_TRUE(written.Serialize(stream));
+    CPluginParamsList read;
+    ASSERT_TRUE(read.DeSerialize(stream));
+    EXPECT_EQ(written.items, read.items);
 }
 
 } // namespace
