@@ -15,6 +15,7 @@
 #include "core/system/thread_invoker.h"
 #include "datamodel/objects/app_model_connect.h"
 #include "datamodel/objects/capture_param.h"
+#include "datamodel/objects/mt_capture_objects.h"
 #include "gui/widget.h"
 #include "hosting/builtin_plugin_property_value.h"
 #include "tests/hosting/fake_hosted_plugin.h"
@@ -120,7 +121,8 @@ public:
     std::vector<std::unique_ptr<T>> items;
 };
 
-// A hosted plug-in with parameters "P0", "P1"... over [0, 1].
+// A hosted plug-in with parameters "P0", "P1"... over [0, 1], safe to move
+// on any thread as a hosted plug-in's are.
 class CParamsPlugin : public Testing::CFakePlugin
 {
 public:
@@ -128,7 +130,7 @@ public:
     {
         for (int i = 0; i < paramCount; ++i)
         {
-            params.items.push_back(std::make_unique<DataModel::Objects::CCaptureParam>());
+            params.items.push_back(std::make_unique<DataModel::Objects::CMTCaptureParam>(nullptr));
             auto& info = params.items.back()->GetWritableInfo();
             info.SetName(("P" + std::to_string(i)).c_str());
             info.SetMin(0.0);
@@ -136,9 +138,9 @@ public:
         }
         processor.params = &params;
     }
-    DataModel::Objects::CCaptureParam& Param(int i) { return *params.items[static_cast<size_t>(i)]; }
+    DataModel::Objects::CMTCaptureParam& Param(int i) { return *params.items[static_cast<size_t>(i)]; }
 
-    COwningVector<DataModel::ICaptureParam, DataModel::Objects::CCaptureParam> params;
+    COwningVector<DataModel::ICaptureParam, DataModel::Objects::CMTCaptureParam> params;
 };
 
 // An editor that opens in any view.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/midi/midi_routing_table.h"
+#include "audio/plugin/audio_processing_options.h"
 #include "core/containers/named_attributes.h"
 #include "core/files/file_functions.h"
 #include "core/runtime/objects_factory_registry.h"
@@ -33,6 +34,7 @@
 #include "hosting/load_audio_plugin_action.h"
 #include "hosting/params_mapping_table.h"
 #include "hosting/plugin_color_selection.h"
+#include "hosting/plugin_editor_scaling.h"
 #include "hosting/plugin_editor_window.h"
 #include "hosting/plugin_folders.h"
 #include "hosting/plugin_params_list.h"
@@ -864,6 +866,58 @@ TEST_F(LoadAudioPluginActionCommandsTest, SwitchesWorkOnACopyInOneGesture)
     EXPECT_TRUE(action->IsTrackingUndo());
     action->ToggleTrackUndo();
     EXPECT_FALSE(action->IsTrackingUndo());
+
+    // "Suspend On Silence" flips the infinite tail of a copy, in one gesture.
+    const auto tail = [this] {
+        return static_cast<const Plugin::IAudioProcessingOptions*>(
+                   property.GetValue().GetConstMember(Runtime::GetInterfaceGUID<Plugin::IAudioProcessingOptions>()))
+            ->GetInfiniteTail();
+    };
+    propertyGestures.count = 0;
+    EXPECT_FALSE(tail());
+    action->ToggleSuspendOnSilence();
+    EXPECT_TRUE(tail());
+    action->ToggleSuspendOnSilence();
+    EXPECT_FALSE(tail());
+    EXPECT_EQ(2, propertyGestures.count);
+}
+
+TEST_F(LoadAudioPluginActionCommandsTest, CenterEditorShowsAHiddenEditor)
+{
+    Host("Synth");
+    Connect();
+    EXPECT_EQ(nullptr, action->GetEditorWindow());
+    action->CenterEditor();
+    ASSERT_NE(nullptr, action->GetEditorWindow());
+    EXPECT_TRUE(action->GetEditorWindow()->IsCreated());
+    EXPECT_EQ(1.0, show.GetValue());
+}
+
+TEST_F(LoadAudioPluginActionCommandsTest, AutoScaleRecreatesTheValueThroughItsSavedForm)
+{
+    VST2TestPlugin::Testing::CTestBundle gain("Gain");
+    ASSERT_TRUE(gain.IsValid());
+    {
+        VSTHost::CVSTPluginPropertyValue loaded;
+        ASSERT_TRUE(loaded.LoadPlugin(VST2TestPlugin::Testing::BundlePath("Gain").c_str(), 0));
+        property.SetValue(loaded);
+    }
+    Connect();
+    Plugin::IAudioPlugin* before = action->GetHostedPlugin();
+    const auto scaling = [this] {
+        return static_cast<const IPluginEditorScaling*>(
+                   property.GetValue().GetConstMember(Runtime::GetInterfaceGUID<IPluginEditorScaling>()))
+            ->GetAutoScaleEditor();
+    };
+    const bool start = scaling();
+    action->ToggleAutoScaleEditor();
+    EXPECT_NE(start, scaling());
+    EXPECT_EQ(1, propertyGestures.count);
+    // A new instance made from the saved form.
+    EXPECT_NE(nullptr, action->GetHostedPlugin());
+    EXPECT_NE(before, action->GetHostedPlugin());
+    action->Disconnect();
+    property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
 }
 
 TEST_F(LoadAudioPluginActionCommandsTest, ADelayedLoadInstallsTheFinishedValueOnTheModelThread)

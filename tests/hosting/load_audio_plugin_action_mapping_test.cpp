@@ -143,7 +143,7 @@ protected:
         return entry;
     }
     // One gesture of the hosted parameter through the given values.
-    void Move(CCaptureParam& hosted, const std::vector<double>& values)
+    void Move(DataModel::ICaptureParam& hosted, const std::vector<double>& values)
     {
         hosted.BeginCapture();
         for (double value : values)

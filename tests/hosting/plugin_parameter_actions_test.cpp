@@ -121,7 +121,7 @@ protected:
             static_cast<const CParamsMappingTable*>(mapping.GetValue().GetConstMember(CParamsMappingTable::kClassGUID));
         return table ? table->GetCount() : 0;
     }
-    static void Move(CCaptureParam& hosted, double value)
+    static void Move(DataModel::ICaptureParam& hosted, double value)
     {
         hosted.BeginCapture();
         hosted.SetValue(value);
