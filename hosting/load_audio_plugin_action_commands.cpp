@@ -576,9 +576,18 @@ void CLoadAudioPluginAction::ToggleAutoScaleEditor()
 void CLoadAudioPluginAction::EditAudioIO()
 {
     IAudioPluginPropertyValue* value = GetPluginValue();
-    Plugin::IAudioPlugin* plugin = value ? Plugin() : nullptr;
+    Core::IRefCountItem<Plugin::IAudioPlugin*>* holder = value ? value->GetPlugin() : nullptr;
+    Plugin::IAudioPlugin* plugin = holder ? holder->GetValue() : nullptr;
     if (!plugin)
         return;
+    // The window works on the processor while it runs: the plug-in stays
+    // alive even if the property changes meanwhile.
+    holder->AddRef();
+    struct SRelease
+    {
+        ~SRelease() { holder->Release(); }
+        Core::IRefCountItem<Plugin::IAudioPlugin*>* holder;
+    } release{holder};
     DSP::CProcessorIOMap map = value->GetIOMap();
     const auto rounded = [](const DataModel::IConstCaptureParam* param) {
         const double count = param ? param->GetValue() + 0.5 : 0.0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "audio/plugin/audio_plugin.h"
@@ -337,8 +338,12 @@ CLoadPluginPresetAction::~CLoadPluginPresetAction()
 bool CLoadPluginPresetAction::Connect(AppEngine::IAppModelConnect& model)
 {
     Disconnect();
-    m_invoker = model.GetThreadInvoker();
-    m_relay = std::make_shared<System::CPostedRelay>(std::initializer_list<Core::ICommand*>{&m_writePathCommand});
+    {
+        std::lock_guard<std::mutex> guard(m_postLock);
+        m_invoker = model.GetThreadInvoker();
+        m_relay =
+            std::make_shared<System::CPostedRelay>(std::initializer_list<Core::ICommand*>{&m_writePathCommand});
+    }
     m_property = FindObject<DataModel::IConstCaptureCustomProperty>(model, m_pluginPropertyID, m_log);
     m_pathString = FindObject<DataModel::ICaptureString>(model, m_pathStringID, m_log);
     if (m_property)
@@ -353,17 +358,20 @@ bool CLoadPluginPresetAction::Connect(AppEngine::IAppModelConnect& model)
 
 void CLoadPluginPresetAction::Disconnect()
 {
-    if (m_relay)
-    {
-        m_relay->Detach();
-        m_relay.reset();
-    }
     if (m_property)
         m_property->GetValueChangedEvent().RemoveListener(&m_pluginChangedListener);
+    // No preset change reaches the relay once the listener is off.
     Detach();
+    std::shared_ptr<System::CPostedRelay> relay;
+    {
+        std::lock_guard<std::mutex> guard(m_postLock);
+        relay = std::move(m_relay);
+        m_invoker = nullptr;
+    }
+    if (relay)
+        relay->Detach();
     m_property = nullptr;
     m_pathString = nullptr;
-    m_invoker = nullptr;
 }
 
 void CLoadPluginPresetAction::Detach()
@@ -401,6 +409,7 @@ void CLoadPluginPresetAction::Reattach()
 
 void CLoadPluginPresetAction::OnPresetChanged()
 {
+    std::lock_guard<std::mutex> guard(m_postLock);
     if (m_syncPath && m_invoker && m_relay)
         System::CPostedRelay::PostMerged(m_relay, *m_invoker, 0);
 }

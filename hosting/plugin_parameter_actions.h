@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/events/notify.h"
@@ -168,7 +169,8 @@ private:
     Core::IRefCountItem<Plugin::IAudioPlugin*>* m_heldPlugin = nullptr;
     Core::IEventProvider* m_presetEvent = nullptr;
     // Preset changes arrive on any thread; the write is posted through this
-    // relay, which Disconnect detaches.
+    // relay, which Disconnect detaches. The lock guards it and the invoker.
+    std::mutex m_postLock;
     std::shared_ptr<System::CPostedRelay> m_relay;
     Core::TCommand<CLoadPluginPresetAction> m_writePathCommand{&CLoadPluginPresetAction::WritePresetPath, this};
     CListener m_pluginChangedListener{&CLoadPluginPresetAction::Reattach, this};
