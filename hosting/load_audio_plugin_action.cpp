@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "actions/gui/object_data_provider.h"
 #include "actions/gui/object_data_receiver.h"
@@ -93,12 +94,15 @@ public:
         : m_target(target), m_method(method), m_arguments(arguments...)
     {
     }
-    void Execute() override
-    {
-        std::apply([this](A... arguments) { (m_target->*m_method)(arguments...); }, m_arguments);
-    }
+    void Execute() override { Call(std::index_sequence_for<A...>{}); }
 
 private:
+    template <size_t... I>
+    void Call(std::index_sequence<I...>)
+    {
+        (m_target->*m_method)(std::get<I>(m_arguments)...);
+    }
+
     CLoadAudioPluginAction* m_target;
     Method m_method;
     std::tuple<A...> m_arguments;

@@ -882,6 +882,22 @@ TEST_F(LoadAudioPluginActionCommandsTest, SwitchesWorkOnACopyInOneGesture)
     EXPECT_EQ(2, propertyGestures.count);
 }
 
+TEST_F(LoadAudioPluginActionCommandsTest, MenuEntriesRunTheirCommands)
+{
+    Host("Synth");
+    Connect();
+    StandIn::Cocoa::QueueMenuChoice({"Load VST3..."});
+    StandIn::Cocoa::QueuePanelCancel();
+    action->Execute();
+    EXPECT_EQ("Open VST3 (64-bit)", LastPanel().title);
+    StandIn::Cocoa::QueueMenuChoice({"Params Map", "P1"});
+    action->Execute();
+    EXPECT_EQ((std::vector<std::vector<std::pair<int, int>>>{{{kMine, 1}}}), Table());
+    StandIn::Cocoa::QueueMenuChoice({"MIDI Input", "In B", "Channel 2"});
+    action->Execute();
+    EXPECT_EQ((std::vector<Route>{{0, 1, 1, kMine, 2}}), Routes());
+}
+
 TEST_F(LoadAudioPluginActionCommandsTest, CenterEditorShowsAHiddenEditor)
 {
     Host("Synth");
