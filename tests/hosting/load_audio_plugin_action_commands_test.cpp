@@ -39,6 +39,7 @@
 #include "hosting/plugin_folders.h"
 #include "hosting/plugin_params_list.h"
 #include "hosting/vst/vst_plugin_property_value.h"
+#include "hosting/vst3/vst3_plugin_property_value.h"
 #include "platform/cocoa/driver.h"
 #include "skin/object_clipboard.h"
 #include "skin/ui/gui_skin_data.h"
@@ -543,6 +544,50 @@ TEST_F(LoadAudioPluginActionCommandsTest, RelocatingToAnotherPluginReportsAndAsk
     action->Disconnect();
     property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
     SetVSTPluginsFolderForTesting(nullptr);
+}
+
+TEST_F(LoadAudioPluginActionCommandsTest, RelocatingAVST3PluginNeedsAFileWithItsClass)
+{
+    const std::string kit = PluginFilesTesting::kVST3Bundles + "/Kit.vst3";
+    PluginFilesTesting::CTempFolder folder;
+    SetVST3PluginsFolderForTesting(folder.Path().c_str());
+    {
+        OrrinVST3::TUID bytes;
+        std::memset(bytes, 1, sizeof(bytes));
+        VST3Host::CVST3PluginPropertyValue loaded;
+        ASSERT_TRUE(loaded.LoadPlugin(kit.c_str(), VST3Host::FUID(bytes)));
+        Serialization::CMemDataObject saved;
+        loaded.Serialize(saved);
+        saved.WriteString("path", "Gone/Missing");
+        saved.RemoveValue("pluginName");
+        VST3Host::CVST3PluginPropertyValue missing;
+        missing.DeSerialize(saved);
+        ASSERT_EQ(nullptr, missing.GetPlugin());
+        property.SetValue(missing);
+    }
+    Connect();
+    StandIn::Cocoa::QueuePanelPath(PluginFilesTesting::kVST3Bundles + "/NoFactory.vst3");
+    StandIn::Cocoa::QueuePanelCancel();
+    action->RelocateVST3Plugin();
+    const auto panels = StandIn::Cocoa::GetShownPanels();
+    ASSERT_EQ(2u, panels.size());
+    EXPECT_EQ("Locate Missing (64-bit)", panels[0].title);
+    EXPECT_EQ(folder.Path(), panels[0].directory);
+    EXPECT_EQ(std::vector<std::string>{"vst3"}, panels[0].allowedTypes);
+    const auto boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Could not reload \"Missing (64-bit)\" from this file.\n\nPlease select a compatible plug-in.",
+              boxes[0].text);
+    EXPECT_EQ(0, propertyChanges.count);
+
+    // Any bundle holding the class, whatever its name.
+    StandIn::Cocoa::QueuePanelPath(folder.Copy("Kit.vst3", "Renamed.vst3"));
+    action->RelocateVST3Plugin();
+    EXPECT_EQ(1, propertyGestures.count);
+    EXPECT_NE(nullptr, action->GetHostedPlugin());
+    action->Disconnect();
+    property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
+    SetVST3PluginsFolderForTesting(nullptr);
 }
 
 TEST_F(LoadAudioPluginActionCommandsTest, PresetDialogsStartOnTheLastFileAndProposeTheExtension)
