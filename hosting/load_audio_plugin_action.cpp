@@ -95,7 +95,7 @@ public:
         : m_target(target), m_method(method), m_arguments(arguments...)
     {
     }
-    void Execute() override { Call(std::index_sequence_for<A...>()); }
+    void Execute() override { Call(std::index_sequence_for<A...>{}); }
 
 private:
     template <size_t... I>
@@ -508,7 +508,14 @@ void CLoadAudioPluginAction::Disconnect()
     m_global = nullptr;
 
     DestroyEditorWindow();
+    m_renameDialog.reset();
+    m_renameControl.reset();
 
+    // The listeners' deletion goes through the invoker, after the events
+    // they queued.
+    m_learnMode = false;
+    StopLearning();
+    DisconnectMappedParameters();
     {
         System::CScopedLock scope(m_lock);
         m_invoker = nullptr;
@@ -1043,6 +1050,7 @@ void CLoadAudioPluginAction::ShowEditor(bool show, bool updateParam)
 void CLoadAudioPluginAction::OnAliveChanged()
 {
     const bool awake = IsAwake();
+    SetMappedParametersActive(awake);
     if (m_editorWindow && awake)
     {
         RestoreEditorPosition();

@@ -23,6 +23,7 @@
 #include "core/geometry.h"
 #include "core/system/critical_section.h"
 #include "core/system/posted_relay.h"
+#include "core/containers/vector_views.h"
 #include "core/text/char_string.h"
 #include "hosting/plugin_file_location.h"
 #include "datamodel/objects/capture_object.h"
@@ -30,6 +31,8 @@
 #include "datamodel/objects/custom_action.h"
 #include "datamodel/objects/custom_action_factory.h"
 #include "datamodel/objects/custom_property_delay_load_handler.h"
+#include "datamodel/values/string_control.h"
+#include "gui/macos/window.h"
 #include "hosting/capture_plugin_as_impulse_action.h"
 
 namespace Orrin::Core {
@@ -66,6 +69,7 @@ namespace Orrin::Audio::PluginHost {
 
 class CPluginEditorWindow;
 class CHostedPluginSkinGUI;
+class CParamsMappingTable;
 class IAudioPluginPropertyValue;
 
 class CLoadAudioPluginAction : public AppEngine::ICustomAction
@@ -100,42 +104,60 @@ public:
     // Shows the load error box too when the value holds no plug-in.
     void ShowEditorOrLoadError(bool show, bool updateParam);
 
-    // Menu commands; each does nothing yet.
-    void RelocateVSTPlugin() {}
-    void RelocateVST3Plugin() {}
-    void ToggleBypass() {}
-    void OpenPresetFile() {}
-    void SavePresetFileAs() {}
-    void CutPlugin() {}
-    void CopyPlugin() {}
-    void CenterEditor() {}
-    void LoadVSTPlugin() {}
-    void LoadVST3Plugin() {}
-    void LoadAUPlugin() {}
-    void PastePlugin() {}
-    void PastePluginWithMap() {}
-    void RemovePlugin() {}
-    void EditAudioIO() {}
-    void ToggleSuspendOnSilence() {}
-    void RenamePlugin() {}
-    void SelectColor() {}
-    void ToggleTrackUndo() {}
-    void ToggleAutoScaleEditor() {}
-    void SetOversamplingRatio(int) {}
-    void SetOversamplingQuality(int) {}
-    void EnableMIDIInput(int, int) {}
-    void DisableMIDIInput(int, int) {}
-    void EnableMIDIOutput(int) {}
-    void DisableMIDIOutput(int) {}
-    // Parameter mapping and learning; each does nothing yet.
-    void MapAllParameters() {}
-    void ToggleLearnMode() {}
-    void AssignParameter(int) {}
-    void ChangeParameterMapping(int) {}
-    void StartLearning() {}
-    void StopLearning() {}
-    void ConnectMappedParameters() {}
-    void DisconnectMappedParameters() {}
+    // Menu commands. Each works on the objects resolved at connection and
+    // does nothing, silently, when one it needs is missing.
+    void RelocateVSTPlugin();
+    void RelocateVST3Plugin();
+    void ToggleBypass();
+    void OpenPresetFile();
+    void SavePresetFileAs();
+    void CutPlugin();
+    void CopyPlugin();
+    void CenterEditor();
+    void LoadVSTPlugin();
+    void LoadVST3Plugin();
+    void LoadAUPlugin();
+    // The load commands' shared body.
+    void OpenPluginFile(const char* folder, const char* pattern, const char* type);
+    void PastePlugin();
+    void PastePluginWithMap();
+    void RemovePlugin();
+    void EditAudioIO();
+    void ToggleSuspendOnSilence();
+    void RenamePlugin();
+    void SelectColor();
+    void ToggleTrackUndo();
+    void ToggleAutoScaleEditor();
+    void SetOversamplingRatio(int ratio);
+    void SetOversamplingQuality(int quality);
+    // Port -1 stands for every port, channel 0 for every channel.
+    void EnableMIDIInput(int port, int channel);
+    void DisableMIDIInput(int port, int channel);
+    void EnableMIDIOutput(int port);
+    void DisableMIDIOutput(int port);
+    const Core::CCharString& GetLastPresetPath() const { return m_lastPresetPath; }
+    bool IsDelayedLoadPending() const { return m_delayLoadHandler.IsRegistered(); }
+    // Parameter mapping and learning (the table in the mapping property;
+    // slot i belongs to mapping control i).
+    class CMappedParameter;
+    class CParamLearner;
+    // Toggles hosted parameter `p` in `table`: frees its slots, or assigns it
+    // to the first free slot; -1 clears this action's assignments. False when
+    // no control is left.
+    bool MapParameter(CParamsMappingTable& table, int p);
+    // MapParameter on a copy of the stored table, stored back in one gesture
+    // when it succeeds.
+    bool ChangeParameterMapping(int p);
+    void AssignParameter(int p);
+    void MapAllParameters();
+    void ToggleLearnMode();
+    void StartLearning();
+    void StopLearning();
+    void ConnectMappedParameters();
+    void DisconnectMappedParameters();
+    bool IsLearning() const { return m_learnMode; }
+    const std::vector<CParamLearner*>& GetLearners() const { return m_learners; }
+    const std::vector<CMappedParameter*>& GetMappedParameters() const { return m_mappedParams; }
 
     // State seen by tests and by the commands.
     int GetMappingIndex() const { return m_mappingIndex; }
@@ -363,8 +385,30 @@ private:
     CListener m_delayLoadListener{&CLoadAudioPluginAction::OnDelayedLoadDone, this};
     CListener m_directorySelectionListener{&CLoadAudioPluginAction::OnDirectoryMenuSelection, this};
 
-    // The mapping property's change; does nothing yet.
-    void ChangeParameterMappingFromProperty() {}
+    // Commands.
+    // The set-up handed to every new value, and the value's context.
+    void ConnectNewValue(DataModel::Objects::IDynamicPropertyValue& value);
+    // Re-creates the current value through its saved form; null on failure.
+    DataModel::Objects::IDynamicPropertyValue* RecreateValue();
+    // Sets the writable property, plainly or as one gesture.
+    void SetPluginProperty(const DataModel::Objects::IDynamicPropertyValue& value, bool inGesture);
+    void ResetColors();
+    void RelocatePlugin(const char* classGUID, const char* folder, const char* filter, const char* pattern);
+    template <typename Change>
+    void ChangeMIDIRoutes(Change change);
+    void ChangeOversampling(double ratio, int quality);
+    std::unique_ptr<DataModel::Controls::CStringControl> m_renameControl;
+    std::unique_ptr<GUI::CWindow> m_renameDialog;
+
+    // Mapping.
+    void ChangeParameterMappingFromProperty();
+    void SetMappedParametersActive(bool active);
+    void ResetNameString(int slot);
+    void LearnParameter(CParamLearner& learner);
+    // Null without a loaded plug-in.
+    Containers::IVector<DataModel::ICaptureParam>* HostedParams() const;
+    std::vector<CParamLearner*> m_learners;
+    std::vector<CMappedParameter*> m_mappedParams;
 };
 
 class CLoadAudioPluginActionFactory : public AppEngine::CBaseCustomActionFactory
