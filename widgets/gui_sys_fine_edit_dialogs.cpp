@@ -40,13 +40,13 @@ void CGUISysFineEditDialogBase::Listen(bool listen)
     m_listening = listen;
     if (listen)
     {
-        m_editBox.GetFocusChangedEventProvider().AddListener(&m_closeDialog);
+        m_editBox.GetFocusChangedEventProvider().AddListener(&m_closeIfUnfocused);
         m_editBox.GetEnterEvent().AddListener(&m_closeDialog);
         GetFocusChangedEventProvider().AddListener(&m_closeIfNotKey);
     }
     else
     {
-        m_editBox.GetFocusChangedEventProvider().RemoveListener(&m_closeDialog);
+        m_editBox.GetFocusChangedEventProvider().RemoveListener(&m_closeIfUnfocused);
         m_editBox.GetEnterEvent().RemoveListener(&m_closeDialog);
         GetFocusChangedEventProvider().RemoveListener(&m_closeIfNotKey);
     }
@@ -88,6 +88,12 @@ void CGUISysFineEditDialogBase::CloseDialog()
         Close();
 }
 
+void CGUISysFineEditDialogBase::CloseIfUnfocused()
+{
+    if (!m_editBox.HasFocus())
+        CloseDialog();
+}
+
 void CGUISysFineEditDialogBase::CloseIfNotKey()
 {
     if (!GetNativeHandle() || HasFocus())
@@ -100,7 +106,9 @@ void CGUISysFineEditDialogBase::CloseIfNotKey()
 
 void CGUISysFineEditDialogBase::DestroyPosted()
 {
-    if (GetNativeHandle())
+    // Key again by now (a modal run or the opener's showing made it so):
+    // the user is not done.
+    if (GetNativeHandle() && !HasFocus())
         Close();
 }
 

@@ -77,6 +77,9 @@ private:
     bool OnCreate(const GUI::IWindowCreateEvent& event);
     void Listen(bool listen);
     void CloseDialog();
+    // The edit box's focus event fires on gains too (a modal run making the
+    // panel key again refocuses it): only a loss closes.
+    void CloseIfUnfocused();
     void CloseIfNotKey();
     void DestroyPosted();
 
@@ -86,6 +89,8 @@ private:
     bool m_listening = false;
     Core::TCommandListener<Core::TCommand<CGUISysFineEditDialogBase>> m_closeDialog{
         &CGUISysFineEditDialogBase::CloseDialog, this};
+    Core::TCommandListener<Core::TCommand<CGUISysFineEditDialogBase>> m_closeIfUnfocused{
+        &CGUISysFineEditDialogBase::CloseIfUnfocused, this};
     Core::TCommandListener<Core::TCommand<CGUISysFineEditDialogBase>> m_closeIfNotKey{
         &CGUISysFineEditDialogBase::CloseIfNotKey, this};
 };

@@ -618,13 +618,20 @@ BOOL MakeFirstResponder(id self, SEL, id responder)
         return YES;
     if (responder != self && !objc_msgSend<BOOL>(responder, Sel("acceptsFirstResponder")))
         return NO;
+    // A responder may close the window while it resigns or becomes first
+    // responder: the window outlives this call, as an event's pool would
+    // keep it.
+    objc_retain(self);
+    BOOL result = NO;
     id current = state->firstResponder;
-    if (current && current != self && !objc_msgSend<BOOL>(current, Sel("resignFirstResponder")))
-        return NO;
-    state->firstResponder = self;
-    if (responder != self && objc_msgSend<BOOL>(responder, Sel("becomeFirstResponder")))
-        state->firstResponder = responder;
-    return state->firstResponder == responder ? YES : NO;
+    if (!current || current == self || objc_msgSend<BOOL>(current, Sel("resignFirstResponder"))) {
+        state->firstResponder = self;
+        if (responder != self && objc_msgSend<BOOL>(responder, Sel("becomeFirstResponder")))
+            state->firstResponder = responder;
+        result = state->firstResponder == responder ? YES : NO;
+    }
+    objc_release(self);
+    return result;
 }
 
 id ParentWindow(id self, SEL)

@@ -132,6 +132,29 @@ TEST_F(FineEditDialogTest, AnotherKeyWindowClosesThePanelOnceThePostedDestructio
     EXPECT_FALSE(control.IsCapturing());
 }
 
+TEST_F(FineEditDialogTest, OnlyTheEditBoxLosingTheFocusClosesThePanel)
+{
+    CGUISysParamFineEditDialog dialog(control);
+    Show(dialog);
+    id panel = dialog.GetNativeHandle();
+    id field = dialog.GetEditBox().GetNativeHandle();
+    // Showing it passes the key status around; it ends with the panel.
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(dialog.GetNativeHandle(), panel);
+    // Made key and focused again, as a modal run does: stays open.
+    objc_msgSend<void>(owner, Sel("makeKeyAndOrderFront:"), nil);
+    objc_msgSend<void>(panel, Sel("makeKeyAndOrderFront:"), nil);
+    objc_msgSend<BOOL>(panel, Sel("makeFirstResponder:"), field);
+    StandIn::Cocoa::RunUntilIdle();
+    ASSERT_EQ(dialog.GetNativeHandle(), panel);
+    EXPECT_TRUE(control.IsCapturing());
+
+    objc_msgSend<BOOL>(panel, Sel("makeFirstResponder:"), nil);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(dialog.GetNativeHandle(), nil);
+    EXPECT_FALSE(control.IsCapturing());
+}
+
 TEST_F(FineEditDialogTest, APanelDeletedWhileItsDestructionWaitsRunsNothingLater)
 {
     auto dialog = std::make_unique<CGUISysParamFineEditDialog>(control);
