@@ -286,6 +286,51 @@ public:
     // VM at the next instruction.
     std::vector<AngelScript::asDWORD*> passingEntries;
 
+    // Array buffers carried through a loop in rsi and rdi. In an innermost
+    // loop whose instructions cannot call (so cannot resize or free an
+    // array) and do not write the handle variables, the buffer of each
+    // array the loop indexes inline (PshV4 i; PshVPtr a; Thiscall1) is loaded
+    // once on the way in, and each access is a bounds test against it. A
+    // null handle or buffer loads an empty buffer instead, whose test always
+    // fails, so the VM calls the operator and raises what it would. Every way
+    // into the loop loads them: the code falling into its head, jumps from
+    // outside (a stub for forward ones), the VM's way in at a JitEntry and
+    // the return of SUSPEND's call.
+    struct BufferLoop
+    {
+        static constexpr int Registers = 2;
+        size_t head = 0;
+        size_t last = 0;
+        int arrays[Registers] = {};
+        int count = 0;
+        bool active = false;
+    };
+    static constexpr uint8_t BufferRegister(int slot) { return slot == 0 ? Rsi : Rdi; }
+    static constexpr uint32_t BufferLoadSpace = 48 * BufferLoop::Registers;
+    std::vector<BufferLoop> bufferLoops;
+    // The loop whose instructions are being translated, with its buffers
+    // loaded (-1: none).
+    int activeLoop = -1;
+    void FindBufferLoops();
+    // The activated loop that includes instruction `index`, or -1.
+    int LoopAt(size_t index) const;
+    // The register holding the buffer of the array whose handle is v(array)
+    // at this point of the code, or -1.
+    int BufferRegisterOf(int array) const;
+    void LoadBuffers(int loop);
+    // PshV4 i; PshVPtr a; Thiscall1 of an inline index operator starts at
+    // `instruction`, as TryArrayPatterns takes it.
+    bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
+
+    // The global address an LDG would put in rbx, not put there yet (0:
+    // none). Where the global's value is in a register, the following
+    // instructions do not need its address; rbx gets it before the first
+    // instruction that could read rbx or let the VM see it, and on the way
+    // out of a failing inline element access.
+    uint64_t rbxDeferred = 0;
+    bool KeepsRbxDeferred(const AngelScript::asDWORD* instruction) const;
+    void MaterializeRbx();
+
     // Jump targets: what the xmm registers hold where a target's code
     // begins. A target reached by a jump back (a loop's head) expects the
     // double variables its loop reads before writing, in registers of their
@@ -339,6 +384,8 @@ public:
     {
         unsigned char* slot;
         XmmCache cache;
+        // The buffer loop whose registers the jump holds (-1: none).
+        int loop = -1;
     };
     std::unordered_map<size_t, std::vector<ForwardJump>> forwardJumps;
     // Forward jumps whose target expects more in registers than they hold:
@@ -350,6 +397,8 @@ public:
         XmmCache from;
         XmmCache to;
         size_t target;
+        // The buffer loop whose registers the stub loads (-1: none).
+        int loop = -1;
     };
     std::vector<EntryStub> entryStubs;
     // Code that runs only when a test fails (an array index out of bounds,
@@ -379,6 +428,7 @@ public:
         AngelScript::asDWORD* instruction;
         const unsigned char* code;
         XmmCache cache;
+        int loop = -1;
     };
     std::vector<ReloadingEntry> reloadingEntries;
     std::vector<std::unique_ptr<uint64_t[]>> blocks;
@@ -452,6 +502,7 @@ private:
     bool TranslateObject(AngelScript::asBYTE opcode);
     bool TryObjectPatterns(bool allowThree);
     bool TryTemporaryHandleCopy();
+    bool TryIndexTemporary();
     void TranslateHandleCopy(AngelScript::asBYTE opcode);
     void TranslateFree();
     void TranslateAlloc();

@@ -603,14 +603,23 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         const MemRef constant = Absolute(first + 1, 64);
         XmmCache cache = xmmBefore;
         const int source = CachedDouble(cache, s);
-        const int result = AllocateXmm(cache, source);
+        // The constant in a register already (kept through a loop, see
+        // SetV8), else read from the instruction.
+        const int constantReg = cache.RegisterOf(GlobalKey(first + 1));
+        const int result = AllocateXmm(cache, source, constantReg);
         Reg value = Xmm(result);
-        CopyXmm(result, source);
-        switch (next) {
-        case asBC_ADDd: value.AddMem(constant); break;
-        case asBC_SUBd: value.SubMem(constant); break;
-        case asBC_MULd: value.MulMem(constant); break;
-        default: value.DivMem(constant); break;
+        if (constantReg >= 0) {
+            cache.Use(constantReg);
+            const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : next == asBC_MULd ? 0x59 : 0x5E;
+            ScalarDouble(form, result, source, constantReg);
+        } else {
+            CopyXmm(result, source);
+            switch (next) {
+            case asBC_ADDd: value.AddMem(constant); break;
+            case asBC_SUBd: value.SubMem(constant); break;
+            case asBC_MULd: value.MulMem(constant); break;
+            default: value.DivMem(constant); break;
+            }
         }
         WriteDouble(cache, t, result);
         const asDWORD* third = Following(second);

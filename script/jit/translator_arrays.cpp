@@ -92,9 +92,23 @@ bool Translator::TryArrayPatterns(bool allowThree)
     }
     std::vector<unsigned char*> failures;
     Reg rax = Register(Rax);
-    if (cached < 0) {
+    const int buffer = BufferRegisterOf(array);
+    if (cached < 0 && buffer >= 0) {
+        // The buffer is in a register through the loop: the bounds test
+        // alone.
+        Reg edx = Register(Rdx, 32);
+        edx.Load(Variable(index, 32));
+        edx.CompareMem(At(static_cast<uint8_t>(buffer), layout::ArrayBufferLength, 32));
+        failures.push_back(emitter.JumpLongForward(JumpType::NotBelow));
+        MemRef element = At(static_cast<uint8_t>(buffer), layout::ArrayBufferData, 64);
+        element.index = Rdx;
+        element.scale = static_cast<uint8_t>(elementSize);
+        Register(Rbx).LoadAddress(element);
+    } else if (cached < 0) {
         rax.Load(Variable(array, 64));
         EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true);
+    }
+    if (cached < 0) {
         int slot = 0;
         for (int r = 1; r < AddressCache::Registers; ++r) {
             const AddressCache::Entry& e = addresses.entries[r];
@@ -107,16 +121,21 @@ bool Translator::TryArrayPatterns(bool allowThree)
     }
     addressesContents = addresses;
     addressesHandled = true;
-    // Doubles not stored yet are stored on the way to the VM.
+    // Doubles not stored yet are stored on the way to the VM, and rbx gets
+    // the global address an LDG left for it.
+    const uint64_t rbxAtExit = rbxDeferred;
+    rbxDeferred = 0;
     std::vector<std::pair<int, int>> dirty;
     for (int i = 0; i < xmmBefore.count; ++i) {
         if (xmmBefore.dirty[i])
             dirty.emplace_back(xmmBefore.variables[i], xmmBefore.registers[i]);
     }
     if (!failures.empty())
-        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty] {
+        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty, rbxAtExit] {
                              for (const auto& [variable, reg] : dirty)
                                  CacheSlot(variable).StoreReg(Xmm(reg));
+                             if (rbxAtExit != 0)
+                                 Register(Rbx).SetImm(rbxAtExit);
                              Register(R13).SubImm(ArgumentBytes);
                              Reg eax = Register(Rax, 32);
                              eax.Load(Variable(index, 32));

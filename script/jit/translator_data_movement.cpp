@@ -133,11 +133,19 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         return true;
     case asBC_SetV8: {
         // The constant also goes to the xmm cache (movq), for the operation
-        // that takes it next.
-        rax.SetImm(QwordArgument(op));
+        // that takes it next. It is cached under the address of the
+        // instruction's argument, as a global would be, so that a loop
+        // keeps it in a register across its passes.
         XmmCache cache = xmmBefore;
-        const int reg = AllocateXmm(cache);
-        emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+        const int key = GlobalKey(op + 1);
+        int reg = cache.RegisterOf(key);
+        if (reg < 0) {
+            rax.SetImm(QwordArgument(op));
+            reg = AllocateXmm(cache);
+            emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+            cache.Add(key, reg);
+        }
+        cache.Use(reg);
         WriteDouble(cache, a0, reg);
         SetXmm(cache);
         return true;
@@ -232,7 +240,8 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         return true;
     }
     case asBC_LDG:
-        rbx.SetImm(PointerArgument(op));
+        // Set when an instruction needs it (see rbxDeferred).
+        rbxDeferred = PointerArgument(op);
         return true;
     case asBC_LDV:
         rbx.LoadAddress(Variable(a0, 64));
