@@ -198,17 +198,17 @@ void Translator::TranslateNext()
         rbxElementContents = false;
         rbxVariableContents = -1;
         rbxGlobalContents = -1;
-        rbxDeferred = 0;
+        ForgetRbxDeferred();
         addressesContents = AddressCache{};
         pOp = Following(pOp);
         return;
     }
 
     EnsureSpace(InstructionSpace);
-    if (rbxDeferred != 0 && (!fallsThrough || target || !KeepsRbxDeferred(pOp))) {
+    if (RbxDeferred() && (!fallsThrough || target || !KeepsRbxDeferred(pOp))) {
         if (fallsThrough)
             MaterializeRbx();
-        rbxDeferred = 0;
+        ForgetRbxDeferred();
     }
     // A switch's table jumps to its entries with the registers unknown.
     const bool switchEntry = switchTable.filled < switchTable.count;
@@ -573,11 +573,22 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
     case asBC_CpyVtoV8:
     case asBC_JitEntry:
     case asBC_LDG:
-        // Neither reads rbx nor leaves the compiled code; LDG replaces it.
+    case asBC_LDV:
+        // Neither reads rbx nor leaves the compiled code; LDG and LDV
+        // replace it.
         return true;
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+        // Through r8 or r9 (see RbxBase).
+        return rbxDeferredRegister != 0;
     case asBC_RDR8:
-        // A global's value taken from its register.
-        return rbxGlobalContents >= 0 && xmmContents.Holds(rbxGlobalContents);
+        // Through r8 or r9, or a global's value taken from its register.
+        return rbxDeferredRegister != 0 || (rbxGlobalContents >= 0 && xmmContents.Holds(rbxGlobalContents));
     case asBC_PshV4:
         // The inline index replaces rbx; its way to the VM sets it first.
         return IsInlineIndexPattern(instruction);
@@ -588,10 +599,11 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
 
 void Translator::MaterializeRbx()
 {
-    if (rbxDeferred == 0)
-        return;
-    Register(Rbx).SetImm(rbxDeferred);
-    rbxDeferred = 0;
+    if (rbxDeferredRegister != 0)
+        Register(Rbx).MovFrom(Register(rbxDeferredRegister));
+    else if (rbxDeferred != 0)
+        Register(Rbx).SetImm(rbxDeferred);
+    ForgetRbxDeferred();
 }
 
 int Translator::AddressCache::Find(int array, int index, int size) const

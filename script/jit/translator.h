@@ -322,14 +322,25 @@ public:
     // `instruction`, as TryArrayPatterns takes it.
     bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
 
-    // The global address an LDG would put in rbx, not put there yet (0:
-    // none). Where the global's value is in a register, the following
-    // instructions do not need its address; rbx gets it before the first
-    // instruction that could read rbx or let the VM see it, and on the way
-    // out of a failing inline element access.
+    // What rbx should hold but does not yet: the global address of an LDG
+    // (rbxDeferred) or the element address an inline index left in r8 or r9
+    // (rbxDeferredRegister; 0: none). Where a global's value is in a
+    // register its address is not needed, and reads and writes of the
+    // element go through r8 or r9 itself; rbx gets the value before the
+    // first instruction that could read rbx otherwise or let the VM see it,
+    // and on the way out of a failing inline element access.
     uint64_t rbxDeferred = 0;
+    uint8_t rbxDeferredRegister = 0;
+    bool RbxDeferred() const { return rbxDeferred != 0 || rbxDeferredRegister != 0; }
+    // The register holding what rbx should: rbx, or r8 or r9.
+    uint8_t RbxBase() const { return rbxDeferredRegister != 0 ? rbxDeferredRegister : Rbx; }
     bool KeepsRbxDeferred(const AngelScript::asDWORD* instruction) const;
     void MaterializeRbx();
+    void ForgetRbxDeferred()
+    {
+        rbxDeferred = 0;
+        rbxDeferredRegister = 0;
+    }
 
     // Jump targets: what the xmm registers hold where a target's code
     // begins. A target reached by a jump back (a loop's head) expects the
@@ -492,11 +503,11 @@ private:
     bool TryArrayPatterns(bool allowThree);
     bool TryCountedArrayPattern();
     // The address of element `index` (a 32-bit operand) of the array in rax,
-    // into rbx; each jump in `failures` (long ones when `far`) is taken for a
-    // null array or buffer or an index out of bounds (rax, rcx and rdx are
-    // used).
+    // into `destination`; each jump in `failures` (long ones when `far`) is
+    // taken for a null array or buffer or an index out of bounds (rax, rcx
+    // and rdx are used).
     void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures,
-                                 bool far = false);
+                                 bool far = false, uint8_t destination = Rbx);
 
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);

@@ -172,9 +172,18 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         stepAtRbx(64, opcode == asBC_INCd);
         return true;
     case asBC_IncVi:
-    case asBC_DecVi:
+    case asBC_DecVi: {
         // Through eax, which then holds the value for the comparison that
-        // usually follows.
+        // usually follows; in memory when nothing can take it from eax (a
+        // jump target or a JitEntry comes next, where rax is not known).
+        const asDWORD* next = PatternFollower(op);
+        if ((next == nullptr || Opcode(next) == asBC_JitEntry) && !RaxHolds(RaxVariable(a0))) {
+            if (opcode == asBC_IncVi)
+                Variable(a0, 32).Increment();
+            else
+                Variable(a0, 32).Decrement();
+            return true;
+        }
         if (!RaxHolds(RaxVariable(a0)))
             eax.Load(Variable(a0, 32));
         if (opcode == asBC_IncVi)
@@ -184,6 +193,7 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
+    }
     case asBC_BNOT:
         Variable(a0, 32).Not();
         return true;
@@ -543,7 +553,7 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         int read = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
         if (read < 0) {
             read = AllocateXmm(cache);
-            Xmm(read).Load(At(Rbx, 0, 64));
+            Xmm(read).Load(At(RbxBase(), 0, 64));
             if (rbxGlobalBefore >= 0)
                 cache.Add(rbxGlobalBefore, read);
         }

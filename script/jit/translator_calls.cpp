@@ -178,9 +178,9 @@ bool Translator::TranslateCall(asBYTE opcode)
         // (one value per register).
         const XmmCache cache = Distinct(xmmBefore);
         EnsureSpace(CallSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(cache.count));
-        Reg cl = Register(Rcx, 8);
-        cl.Load(At(Rbp, layout::RegistersProcessSuspend, 8));
-        cl.AndReg(cl);
+        // cmp byte [flag], 0: one instruction on every pass of a loop.
+        emitter.OpMem(0, false, 0x80, -1, At(Rbp, layout::RegistersProcessSuspend, 8), 7);
+        emitter.Byte(0);
         unsigned char* noSuspend = emitter.JumpLongForward(JumpType::Zero);
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
