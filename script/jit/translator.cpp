@@ -435,6 +435,15 @@ void Translator::FindBufferLoops()
             case asBC_DIVf:
             case asBC_iTOf:
             case asBC_dTOf:
+            case asBC_sbTOi:
+            case asBC_swTOi:
+            case asBC_ubTOi:
+            case asBC_uwTOi:
+            case asBC_iTOb:
+            case asBC_iTOw:
+            case asBC_ADDIf:
+            case asBC_SUBIf:
+            case asBC_MULIf:
                 written = 32;
                 break;
             case asBC_RDR1:
@@ -584,7 +593,7 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
     case asBC_WRTV2:
     case asBC_WRTV4:
     case asBC_WRTV8:
-        // Through r8 or r9 (see RbxBase).
+        // Through r8 or r9 (see RbxTarget).
         return rbxDeferredRegister != 0;
     case asBC_RDR8:
         // Through r8 or r9, or a global's value taken from its register.
@@ -597,9 +606,23 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
     }
 }
 
+MemRef Translator::RbxTarget(int width)
+{
+    if (rbxDeferredRegister == 0)
+        return At(Rbx, 0, width);
+    if (rbxDeferredBuffer == 0)
+        return At(rbxDeferredRegister, 0, width);
+    MemRef element = At(rbxDeferredBuffer, layout::ArrayBufferData, width);
+    element.index = rbxDeferredRegister;
+    element.scale = rbxDeferredScale;
+    return element;
+}
+
 void Translator::MaterializeRbx()
 {
-    if (rbxDeferredRegister != 0)
+    if (rbxDeferredRegister != 0 && rbxDeferredBuffer != 0)
+        Register(Rbx).LoadAddress(RbxTarget(64));
+    else if (rbxDeferredRegister != 0)
         Register(Rbx).MovFrom(Register(rbxDeferredRegister));
     else if (rbxDeferred != 0)
         Register(Rbx).SetImm(rbxDeferred);

@@ -266,6 +266,9 @@ public:
             int size = 0;
             bool used = false;
             uint32_t lastUse = 0;
+            // The register holds the index into this buffer register (see
+            // BufferLoop), not the address (0).
+            uint8_t buffer = 0;
         };
         Entry entries[Registers];
         uint32_t clock = 0;
@@ -323,23 +326,28 @@ public:
     bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
 
     // What rbx should hold but does not yet: the global address of an LDG
-    // (rbxDeferred) or the element address an inline index left in r8 or r9
-    // (rbxDeferredRegister; 0: none). Where a global's value is in a
-    // register its address is not needed, and reads and writes of the
-    // element go through r8 or r9 itself; rbx gets the value before the
-    // first instruction that could read rbx otherwise or let the VM see it,
-    // and on the way out of a failing inline element access.
+    // (rbxDeferred) or the element an inline index left in r8 or r9
+    // (rbxDeferredRegister; 0: none): its address, or, in a buffer loop, its
+    // index into the buffer in rbxDeferredBuffer (elements of
+    // rbxDeferredScale bytes). Where a global's value is in a register its
+    // address is not needed, and reads and writes of the element go through
+    // r8 or r9 itself; rbx gets the value before the first instruction that
+    // could read rbx otherwise or let the VM see it, and on the way out of a
+    // failing inline element access.
     uint64_t rbxDeferred = 0;
     uint8_t rbxDeferredRegister = 0;
+    uint8_t rbxDeferredBuffer = 0;
+    uint8_t rbxDeferredScale = 0;
     bool RbxDeferred() const { return rbxDeferred != 0 || rbxDeferredRegister != 0; }
-    // The register holding what rbx should: rbx, or r8 or r9.
-    uint8_t RbxBase() const { return rbxDeferredRegister != 0 ? rbxDeferredRegister : Rbx; }
+    // [rbx] as the instructions that read or write through rbx see it.
+    assembler::MemRef RbxTarget(int width);
     bool KeepsRbxDeferred(const AngelScript::asDWORD* instruction) const;
     void MaterializeRbx();
     void ForgetRbxDeferred()
     {
         rbxDeferred = 0;
         rbxDeferredRegister = 0;
+        rbxDeferredBuffer = 0;
     }
 
     // Jump targets: what the xmm registers hold where a target's code

@@ -553,7 +553,7 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         int read = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
         if (read < 0) {
             read = AllocateXmm(cache);
-            Xmm(read).Load(At(RbxBase(), 0, 64));
+            Xmm(read).Load(RbxTarget(64));
             if (rbxGlobalBefore >= 0)
                 cache.Add(rbxGlobalBefore, read);
         }

@@ -98,50 +98,57 @@ bool Translator::TryArrayPatterns(bool allowThree)
                 slot = r;
         }
     }
-    // The element's address goes to r8 or r9 only; rbx gets it when needed
-    // (see rbxDeferredRegister).
+    // The element goes to r8 or r9 only, rbx gets its address when needed
+    // (see rbxDeferredRegister); what rbx should hold before, if in that
+    // register, is set now.
     const uint8_t destination = AddressRegister(slot);
+    if (!cached && rbxDeferredRegister == destination)
+        MaterializeRbx();
     std::vector<unsigned char*> failures;
     Reg rax = Register(Rax);
     const int buffer = BufferRegisterOf(array);
     if (!cached && buffer >= 0) {
         // The buffer is in a register through the loop: the bounds test
-        // alone.
-        Reg edx = Register(Rdx, 32);
-        edx.Load(Variable(index, 32));
-        edx.CompareMem(At(static_cast<uint8_t>(buffer), layout::ArrayBufferLength, 32));
+        // alone, and the index (zero-extended) is what r8 or r9 keeps.
+        Reg index32 = Register(destination, 32);
+        index32.Load(Variable(index, 32));
+        index32.CompareMem(At(static_cast<uint8_t>(buffer), layout::ArrayBufferLength, 32));
         failures.push_back(emitter.JumpLongForward(JumpType::NotBelow));
-        MemRef element = At(static_cast<uint8_t>(buffer), layout::ArrayBufferData, 64);
-        element.index = Rdx;
-        element.scale = static_cast<uint8_t>(elementSize);
-        Register(destination).LoadAddress(element);
     } else if (!cached) {
         rax.Load(Variable(array, 64));
         EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true, destination);
     }
-    if (!cached)
-        addresses.entries[slot] = {array, index, elementSize, true, ++addresses.clock};
+    if (!cached) {
+        addresses.entries[slot] = {array, index, elementSize, true, ++addresses.clock,
+                                   static_cast<uint8_t>(buffer >= 0 ? buffer : 0)};
+    }
     addressesContents = addresses;
     addressesHandled = true;
     // Doubles not stored yet are stored on the way to the VM, and rbx gets
     // what it should hold before (failures jump before r8 or r9 changes).
     const uint64_t rbxAtExit = rbxDeferred;
     const uint8_t rbxRegisterAtExit = rbxDeferredRegister;
+    const uint8_t rbxBufferAtExit = rbxDeferredBuffer;
+    const uint8_t rbxScaleAtExit = rbxDeferredScale;
     ForgetRbxDeferred();
     rbxDeferredRegister = destination;
+    rbxDeferredBuffer = addresses.entries[slot].buffer;
+    rbxDeferredScale = static_cast<uint8_t>(elementSize);
     std::vector<std::pair<int, int>> dirty;
     for (int i = 0; i < xmmBefore.count; ++i) {
         if (xmmBefore.dirty[i])
             dirty.emplace_back(xmmBefore.variables[i], xmmBefore.registers[i]);
     }
     if (!failures.empty())
-        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty, rbxAtExit, rbxRegisterAtExit] {
+        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty, rbxAtExit, rbxRegisterAtExit,
+                                                   rbxBufferAtExit, rbxScaleAtExit] {
                              for (const auto& [variable, reg] : dirty)
                                  CacheSlot(variable).StoreReg(Xmm(reg));
-                             if (rbxRegisterAtExit != 0)
-                                 Register(Rbx).MovFrom(Register(rbxRegisterAtExit));
-                             else if (rbxAtExit != 0)
-                                 Register(Rbx).SetImm(rbxAtExit);
+                             rbxDeferred = rbxAtExit;
+                             rbxDeferredRegister = rbxRegisterAtExit;
+                             rbxDeferredBuffer = rbxBufferAtExit;
+                             rbxDeferredScale = rbxScaleAtExit;
+                             MaterializeRbx();
                              Register(R13).SubImm(ArgumentBytes);
                              Reg eax = Register(Rax, 32);
                              eax.Load(Variable(index, 32));

@@ -320,12 +320,16 @@ TEST(LoopRegistersTest, HandlesInLoopsAndTheirExitsAreReleasedAsInterpreted)
 // condition; with a third array beyond the registers, a null handle, a
 // handle taken before an inner loop, a function's handle parameter, an
 // index that runs past the end on pass K (read and write), and an element
-// written through one handle and read through another of the same array.
+// written through one handle and read through another of the same array;
+// arrays of doubles, ints, floats and bytes.
 const char* const BufferLoopsScript = R"(
     array<double> left(16);
     array<double> right(16);
     array<double> third = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     array<int> counts = {5, 3, 8, 1};
+    array<int> ints = {9, -3, 7, 100, -50, 6, 2, 8, 11, -1, 0, 4, 5, 13, 21, 34};
+    array<float> floats(16);
+    array<int8> bytes(16);
     double total = 0;
     int position = 0;
     int caught = 0;
@@ -383,6 +387,15 @@ const char* const BufferLoopsScript = R"(
         for (int i = 0; i < 4; ++i) {
             if (i == NULLPASS) total += none[i];
             total += s[i];
+        }
+        array<int>@ ih = ints;
+        array<float>@ fh = floats;
+        array<int8>@ bh = bytes;
+        for (int i = 0; i < 16; ++i) {
+            fh[i] = float(ih[i]) * 0.5f;
+            ih[i] += i;
+            bh[15 - i] = int8(ih[i] % 100);
+            fh[i] += float(bh[i]);
         }
         position = p + k;
         for (int i = 0; i < 20; ++i) {
