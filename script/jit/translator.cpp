@@ -334,9 +334,10 @@ void Translator::FindBufferLoops()
         std::vector<std::pair<int, int>> writes;
         std::vector<int> arrays;
         // What rbx holds: an element's or a global's address, variable n's
-        // (>= 0), or something else.
-        constexpr int Element = -2;
-        constexpr int Unknown = -1;
+        // (any other value: variables may have negative numbers), or
+        // something else.
+        constexpr int Element = INT32_MIN;
+        constexpr int Unknown = INT32_MIN + 1;
         int rbx = Unknown;
         bool safe = true;
         const asDWORD* previous = nullptr;
@@ -480,7 +481,7 @@ void Translator::FindBufferLoops()
             case asBC_DECi64: {
                 if (rbxBefore == Element)
                     break;
-                if (rbxBefore < 0) {
+                if (rbxBefore == Unknown) {
                     safe = false;
                     break;
                 }
@@ -593,11 +594,44 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
     case asBC_WRTV2:
     case asBC_WRTV4:
     case asBC_WRTV8:
-        // Through r8 or r9 (see RbxTarget).
-        return rbxDeferredRegister != 0;
+        // Through r8 or r9 or at the variable itself (see RbxTarget).
+        return rbxDeferredRegister != 0 || rbxDeferredIsVariable;
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64:
+        return rbxDeferredIsVariable;
     case asBC_RDR8:
-        // Through r8 or r9, or a global's value taken from its register.
-        return rbxDeferredRegister != 0 || (rbxGlobalContents >= 0 && xmmContents.Holds(rbxGlobalContents));
+        // Through r8 or r9 or at the variable, or a global's value taken
+        // from its register.
+        return rbxDeferredRegister != 0 || rbxDeferredIsVariable ||
+               (rbxGlobalContents >= 0 && xmmContents.Holds(rbxGlobalContents));
+    case asBC_CMPi:
+    case asBC_CMPu:
+    case asBC_CMPIi:
+    case asBC_CMPIu: {
+        // Fused with its jump, a comparison leaves rbx as it finds it rather
+        // than the result the VM's would put there: nothing reads rbx after
+        // it, so what it should hold before does not matter either.
+        const asDWORD* jump = PatternFollower(instruction);
+        if (jump == nullptr)
+            return false;
+        switch (Opcode(jump)) {
+        case asBC_JZ:
+        case asBC_JNZ:
+        case asBC_JS:
+        case asBC_JNS:
+        case asBC_JP:
+        case asBC_JNP:
+            return true;
+        default:
+            return false;
+        }
+    }
     case asBC_PshV4:
         // The inline index replaces rbx; its way to the VM sets it first.
         return IsInlineIndexPattern(instruction);
@@ -608,6 +642,8 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
 
 MemRef Translator::RbxTarget(int width)
 {
+    if (rbxDeferredIsVariable)
+        return Variable(rbxDeferredVariable, width);
     if (rbxDeferredRegister == 0)
         return At(Rbx, 0, width);
     if (rbxDeferredBuffer == 0)
@@ -620,7 +656,9 @@ MemRef Translator::RbxTarget(int width)
 
 void Translator::MaterializeRbx()
 {
-    if (rbxDeferredRegister != 0 && rbxDeferredBuffer != 0)
+    if (rbxDeferredIsVariable)
+        Register(Rbx).LoadAddress(Variable(rbxDeferredVariable, 64));
+    else if (rbxDeferredRegister != 0 && rbxDeferredBuffer != 0)
         Register(Rbx).LoadAddress(RbxTarget(64));
     else if (rbxDeferredRegister != 0)
         Register(Rbx).MovFrom(Register(rbxDeferredRegister));
@@ -1475,6 +1513,16 @@ void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
     }
     // Back to a loop's head: its registers are set up on the way.
     EnsureSpace(32 + BufferLoadSpace + (covered ? 0 : 10 * static_cast<uint32_t>(expected->second.count)));
+    if (condition != JumpType::Jump && load < 0 && jumpCache != nullptr) {
+        // Moves and loads keep the flags: set up before the jump, for the way
+        // on too, which then holds what the head expects; one jump, not a
+        // jump past and a jump back.
+        Reconcile(held, expected->second);
+        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
+        jumpReconciled = true;
+        afterJump = expected->second;
+        return;
+    }
     unsigned char* past = nullptr;
     if (condition != JumpType::Jump)
         past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));

@@ -326,19 +326,22 @@ public:
     bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
 
     // What rbx should hold but does not yet: the global address of an LDG
-    // (rbxDeferred) or the element an inline index left in r8 or r9
-    // (rbxDeferredRegister; 0: none): its address, or, in a buffer loop, its
-    // index into the buffer in rbxDeferredBuffer (elements of
+    // (rbxDeferred), the address of an LDV's variable (rbxDeferredVariable,
+    // when rbxDeferredIsVariable), or the element an inline index left in r8
+    // or r9 (rbxDeferredRegister; 0: none): its address, or, in a buffer
+    // loop, its index into the buffer in rbxDeferredBuffer (elements of
     // rbxDeferredScale bytes). Where a global's value is in a register its
-    // address is not needed, and reads and writes of the element go through
-    // r8 or r9 itself; rbx gets the value before the first instruction that
-    // could read rbx otherwise or let the VM see it, and on the way out of a
-    // failing inline element access.
+    // address is not needed, and reads and writes through rbx go to the
+    // variable or through r8 or r9 instead; rbx gets the value before the
+    // first instruction that could read rbx otherwise or let the VM see it,
+    // and on the way out of a failing inline element access.
     uint64_t rbxDeferred = 0;
     uint8_t rbxDeferredRegister = 0;
     uint8_t rbxDeferredBuffer = 0;
     uint8_t rbxDeferredScale = 0;
-    bool RbxDeferred() const { return rbxDeferred != 0 || rbxDeferredRegister != 0; }
+    int rbxDeferredVariable = 0;
+    bool rbxDeferredIsVariable = false;
+    bool RbxDeferred() const { return rbxDeferred != 0 || rbxDeferredRegister != 0 || rbxDeferredIsVariable; }
     // [rbx] as the instructions that read or write through rbx see it.
     assembler::MemRef RbxTarget(int width);
     bool KeepsRbxDeferred(const AngelScript::asDWORD* instruction) const;
@@ -348,6 +351,7 @@ public:
         rbxDeferred = 0;
         rbxDeferredRegister = 0;
         rbxDeferredBuffer = 0;
+        rbxDeferredIsVariable = false;
     }
 
     // Jump targets: what the xmm registers hold where a target's code
@@ -363,6 +367,11 @@ public:
     // The cache at the jump being written, when the caller knows it exactly
     // (else the jump is taken to hold nothing).
     const XmmCache* jumpCache = nullptr;
+    // Set by a conditional jump back that moved the registers to what its
+    // target expects before the jump, on both ways (the moves keep the
+    // flags): what they hold after it.
+    bool jumpReconciled = false;
+    XmmCache afterJump;
     // The last instruction was an unconditional jump: nothing falls through.
     bool jumpedAway = false;
     // From registers holding `from` to holding `to` (one variable per

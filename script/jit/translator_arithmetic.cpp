@@ -155,13 +155,13 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
     case asBC_INCi8:
     case asBC_INCi:
     case asBC_INCi64:
-        At(Rbx, 0, opcode == asBC_INCi16 ? 16 : opcode == asBC_INCi8 ? 8 : opcode == asBC_INCi ? 32 : 64).Increment();
+        RbxTarget(opcode == asBC_INCi16 ? 16 : opcode == asBC_INCi8 ? 8 : opcode == asBC_INCi ? 32 : 64).Increment();
         return true;
     case asBC_DECi16:
     case asBC_DECi8:
     case asBC_DECi:
     case asBC_DECi64:
-        At(Rbx, 0, opcode == asBC_DECi16 ? 16 : opcode == asBC_DECi8 ? 8 : opcode == asBC_DECi ? 32 : 64).Decrement();
+        RbxTarget(opcode == asBC_DECi16 ? 16 : opcode == asBC_DECi8 ? 8 : opcode == asBC_DECi ? 32 : 64).Decrement();
         return true;
     case asBC_INCf:
     case asBC_DECf:

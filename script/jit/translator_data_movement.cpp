@@ -245,8 +245,10 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         rbxDeferred = PointerArgument(op);
         return true;
     case asBC_LDV:
+        // Set when an instruction needs it (see rbxDeferredVariable).
         ForgetRbxDeferred();
-        rbx.LoadAddress(Variable(a0, 64));
+        rbxDeferredVariable = a0;
+        rbxDeferredIsVariable = true;
         return true;
     case asBC_SetG4:
         Absolute(AsPointer(PointerArgument(op)), 32).StoreImm(IntArgument(op, AS_PTR_SIZE));
