@@ -67,6 +67,31 @@ const int32_t ArrayBufferData = offsetof(ArrayBufferRecord, data);
 
 } // namespace layout
 
+bool IsArrayIndexOperator(const AngelScript::asCScriptFunction* function)
+{
+    using namespace AngelScript;
+    const asSSystemFunctionInterface* record = function->sysFuncIntf;
+    return record != nullptr && record->callConv == ICC_THISCALL && record->baseOffset == 0 &&
+           (record->func == IndexOperator() || record->func == ConstIndexOperator());
+}
+
+bool IsArrayOfPrimitives(const AngelScript::asCObjectType* type)
+{
+    using namespace AngelScript;
+    if (type == nullptr || type->templateSubTypes.GetLength() != 1)
+        return false;
+    // The add-on's array: its release behaviour is the add-on's.
+    const int release = type->beh.release;
+    if (release <= 0 || static_cast<asUINT>(release) >= type->engine->scriptFunctions.GetLength())
+        return false;
+    const asCScriptFunction* function = type->engine->scriptFunctions[release];
+    if (function == nullptr || function->sysFuncIntf == nullptr ||
+        function->sysFuncIntf->func != asMETHODPR(CScriptArray, Release, () const, void).ptr.f.func)
+        return false;
+    const asCDataType& element = type->templateSubTypes[0];
+    return !element.IsObjectHandle() && !element.IsReference() && element.IsPrimitive();
+}
+
 int InlineArrayElementSize(const AngelScript::asCScriptFunction* function)
 {
     using namespace AngelScript;

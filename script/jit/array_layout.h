@@ -8,6 +8,7 @@
 #include <cstdint>
 
 namespace AngelScript {
+class asCObjectType;
 class asCScriptFunction;
 } // namespace AngelScript
 
@@ -27,5 +28,12 @@ namespace jit {
 // form) of an array whose elements are of a primitive type (bool, the
 // integers, float, double) and stand in the buffer itself; else 0.
 int InlineArrayElementSize(const AngelScript::asCScriptFunction* function);
+
+// `function` is the add-on's index operator (either form), of any array.
+bool IsArrayIndexOperator(const AngelScript::asCScriptFunction* function);
+
+// `type` is an array of a primitive type: releasing one frees memory and
+// nothing else (no script code runs, no other object is released).
+bool IsArrayOfPrimitives(const AngelScript::asCObjectType* type);
 
 } // namespace jit

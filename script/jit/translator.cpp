@@ -43,6 +43,7 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
 void Translator::Translate()
 {
     MarkJumpTargets();
+    FindBufferLoops();
     WritePrologue();
     WriteExitSequence();
     while (pOp < end)
@@ -169,6 +170,20 @@ void Translator::TranslateNext()
     const bool target = instructionTable[index] != 0;
     const bool fallsThrough = !unreachable && !jumpedAway;
     jumpedAway = false;
+    if (activeLoop >= 0 && index > bufferLoops[static_cast<size_t>(activeLoop)].last)
+        activeLoop = -1;
+    bool enteringLoop = false;
+    if (activeLoop < 0 && firstJitEntry != nullptr) {
+        // Not before the first JitEntry: the prologue's way in would not
+        // load the buffers.
+        for (size_t i = 0; i < bufferLoops.size(); ++i) {
+            if (bufferLoops[i].head == index) {
+                bufferLoops[i].active = true;
+                activeLoop = static_cast<int>(i);
+                enteringLoop = true;
+            }
+        }
+    }
 
     if (target && opcode != asBC_JitEntry && unreachable) {
         // Only jumps reach this instruction, and the code before it was left
@@ -183,12 +198,18 @@ void Translator::TranslateNext()
         rbxElementContents = false;
         rbxVariableContents = -1;
         rbxGlobalContents = -1;
+        ForgetRbxDeferred();
         addressesContents = AddressCache{};
         pOp = Following(pOp);
         return;
     }
 
     EnsureSpace(InstructionSpace);
+    if (RbxDeferred() && (!fallsThrough || target || !KeepsRbxDeferred(pOp))) {
+        if (fallsThrough)
+            MaterializeRbx();
+        ForgetRbxDeferred();
+    }
     // A switch's table jumps to its entries with the registers unknown.
     const bool switchEntry = switchTable.filled < switchTable.count;
     storesDeferred = fallsThrough && !target && !switchEntry && DefersStores(pOp, xmmContents, rbxElementContents);
@@ -205,6 +226,10 @@ void Translator::TranslateNext()
         }
     } else if (target) {
         targetCaches[index] = XmmCache{};
+    }
+    if (enteringLoop && fallsThrough) {
+        EnsureSpace(BufferLoadSpace + InstructionSpace);
+        LoadBuffers(activeLoop);
     }
     if (switchEntry)
         switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
@@ -286,6 +311,360 @@ void Translator::TranslateNext()
     pOp += InstructionLength(opcode);
     if (!addressesHandled)
         FinishAddressCache(first);
+}
+
+namespace {
+
+// What a buffer loop's register holds for a null handle or buffer: a buffer
+// of no elements, so that every bounds test against it fails.
+alignas(16) const uint64_t EmptyArrayBuffer[8] = {};
+
+} // namespace
+
+void Translator::FindBufferLoops()
+{
+    for (const auto& [head, last] : loopEnds) {
+        // Innermost loops only, so that the loops never overlap.
+        bool nested = false;
+        for (const auto& other : loopEnds)
+            nested = nested || (other.first > head && other.first <= last);
+        if (nested)
+            continue;
+        // Variables written (word, width) and arrays indexed inline, in order.
+        std::vector<std::pair<int, int>> writes;
+        std::vector<int> arrays;
+        // What rbx holds: an element's or a global's address, variable n's
+        // (any other value: variables may have negative numbers), or
+        // something else.
+        constexpr int Element = INT32_MIN;
+        constexpr int Unknown = INT32_MIN + 1;
+        int rbx = Unknown;
+        bool safe = true;
+        const asDWORD* previous = nullptr;
+        const asDWORD* beforePrevious = nullptr;
+        for (const asDWORD* p = start + head; safe && p <= start + last && p < end; p = Following(p)) {
+            const asBYTE op = Opcode(p);
+            if (InstructionLength(op) == 0) {
+                safe = false;
+                break;
+            }
+            // Only the instructions that set the value register change rbx.
+            const int rbxBefore = rbx;
+            int written = 0;
+            switch (op) {
+            case asBC_JitEntry:
+            case asBC_PshRPtr:
+            case asBC_PshV4:
+            case asBC_PshVPtr:
+            case asBC_PshV8:
+            case asBC_PshC4:
+            case asBC_PshC8:
+            case asBC_PshGPtr:
+            case asBC_PshG4:
+            case asBC_PSF:
+            case asBC_PshNull:
+            case asBC_PopPtr:
+            case asBC_VAR:
+            case asBC_TYPEID:
+            case asBC_CpyVtoG4:
+            case asBC_JMP:
+            case asBC_JZ:
+            case asBC_JNZ:
+            case asBC_JS:
+            case asBC_JNS:
+            case asBC_JP:
+            case asBC_JNP:
+                break;
+            case asBC_SUSPEND:
+            case asBC_CpyVtoR4:
+            case asBC_CpyVtoR8:
+            case asBC_CMPi:
+            case asBC_CMPu:
+            case asBC_CMPIi:
+            case asBC_CMPIu:
+            case asBC_CMPd:
+            case asBC_CMPf:
+            case asBC_CMPIf:
+            case asBC_TZ:
+            case asBC_TNZ:
+            case asBC_TS:
+            case asBC_TNS:
+            case asBC_TP:
+            case asBC_TNP:
+            case asBC_ClrHi:
+                rbx = Unknown;
+                break;
+            case asBC_LDG:
+                rbx = Element;
+                break;
+            case asBC_LdGRdR4:
+                rbx = Element;
+                written = 32;
+                break;
+            case asBC_LDV:
+                rbx = ShortArgument(p, 0);
+                break;
+            case asBC_Thiscall1:
+                if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(p)]) == 0) {
+                    safe = false;
+                    break;
+                }
+                rbx = Element;
+                if (previous != nullptr && beforePrevious != nullptr && Opcode(previous) == asBC_PshVPtr &&
+                    Opcode(beforePrevious) == asBC_PshV4)
+                    arrays.push_back(ShortArgument(previous, 0));
+                break;
+            case asBC_SetV1:
+            case asBC_SetV2:
+            case asBC_SetV4:
+            case asBC_CpyVtoV4:
+            case asBC_CpyGtoV4:
+            case asBC_CpyRtoV4:
+            case asBC_IncVi:
+            case asBC_DecVi:
+            case asBC_ADDi:
+            case asBC_SUBi:
+            case asBC_MULi:
+            case asBC_ADDIi:
+            case asBC_SUBIi:
+            case asBC_MULIi:
+            case asBC_DIVi:
+            case asBC_MODi:
+            case asBC_ADDf:
+            case asBC_SUBf:
+            case asBC_MULf:
+            case asBC_DIVf:
+            case asBC_iTOf:
+            case asBC_dTOf:
+            case asBC_sbTOi:
+            case asBC_swTOi:
+            case asBC_ubTOi:
+            case asBC_uwTOi:
+            case asBC_iTOb:
+            case asBC_iTOw:
+            case asBC_ADDIf:
+            case asBC_SUBIf:
+            case asBC_MULIf:
+                written = 32;
+                break;
+            case asBC_RDR1:
+            case asBC_RDR2:
+            case asBC_RDR4:
+                written = 32;
+                break;
+            case asBC_RDR8:
+                written = 64;
+                break;
+            case asBC_iTOd:
+            case asBC_fTOd:
+            case asBC_SetV8:
+            case asBC_CpyVtoV8:
+            case asBC_ADDd:
+            case asBC_SUBd:
+            case asBC_MULd:
+            case asBC_DIVd:
+            case asBC_CpyRtoV8:
+            case asBC_ClrVPtr:
+                written = 64;
+                break;
+            case asBC_WRTV1:
+            case asBC_WRTV2:
+            case asBC_WRTV4:
+            case asBC_WRTV8:
+            case asBC_INCi8:
+            case asBC_INCi16:
+            case asBC_INCi:
+            case asBC_INCi64:
+            case asBC_DECi8:
+            case asBC_DECi16:
+            case asBC_DECi:
+            case asBC_DECi64: {
+                if (rbxBefore == Element)
+                    break;
+                if (rbxBefore == Unknown) {
+                    safe = false;
+                    break;
+                }
+                const bool wide = op == asBC_WRTV8 || op == asBC_INCi64 || op == asBC_DECi64;
+                writes.emplace_back(rbxBefore, wide ? 64 : 32);
+                break;
+            }
+            default:
+                // Calls, handle copies, frees and whatever else could change
+                // an array or the registers.
+                safe = false;
+                break;
+            }
+            if (written != 0)
+                writes.emplace_back(ShortArgument(p, 0), written);
+            beforePrevious = previous;
+            previous = p;
+        }
+        if (!safe)
+            continue;
+        BufferLoop loop;
+        loop.head = head;
+        loop.last = last;
+        for (int array : arrays) {
+            bool changed = false;
+            for (const auto& [n, width] : writes) {
+                // The handle spans words array and array - 1.
+                const int low = width > 32 ? n - 1 : n;
+                changed = changed || (array >= low && array - 1 <= n);
+            }
+            bool known = false;
+            for (int i = 0; i < loop.count; ++i)
+                known = known || loop.arrays[i] == array;
+            if (!changed && !known && loop.count < BufferLoop::Registers)
+                loop.arrays[loop.count++] = array;
+        }
+        if (loop.count > 0)
+            bufferLoops.push_back(loop);
+    }
+}
+
+int Translator::LoopAt(size_t index) const
+{
+    for (size_t i = 0; i < bufferLoops.size(); ++i) {
+        const BufferLoop& loop = bufferLoops[i];
+        if (loop.active && index >= loop.head && index <= loop.last)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Translator::BufferRegisterOf(int array) const
+{
+    if (activeLoop < 0)
+        return -1;
+    const BufferLoop& loop = bufferLoops[static_cast<size_t>(activeLoop)];
+    for (int i = 0; i < loop.count; ++i) {
+        if (loop.arrays[i] == array)
+            return BufferRegister(i);
+    }
+    return -1;
+}
+
+void Translator::LoadBuffers(int loopIndex)
+{
+    const BufferLoop& loop = bufferLoops[static_cast<size_t>(loopIndex)];
+    for (int i = 0; i < loop.count; ++i) {
+        const uint8_t number = BufferRegister(i);
+        Reg reg = Register(number);
+        reg.Load(Variable(loop.arrays[i], 64));
+        reg.AndReg(reg);
+        unsigned char* none = emitter.JumpShortForward(JumpType::Zero);
+        reg.Load(At(number, layout::ArrayBuffer, 64));
+        reg.AndReg(reg);
+        unsigned char* loaded = emitter.JumpShortForward(JumpType::NotZero);
+        emitter.ResolveShort(none);
+        reg.SetImm(reinterpret_cast<uintptr_t>(EmptyArrayBuffer));
+        emitter.ResolveShort(loaded);
+    }
+}
+
+bool Translator::IsInlineIndexPattern(const asDWORD* instruction) const
+{
+    if (pendingStackBytes != 0 || Opcode(instruction) != asBC_PshV4)
+        return false;
+    const asDWORD* second = PatternFollower(instruction);
+    const asDWORD* third = second != nullptr ? PatternFollower(second) : nullptr;
+    return third != nullptr && Opcode(second) == asBC_PshVPtr && Opcode(third) == asBC_Thiscall1 &&
+           InlineArrayElementSize(engine->scriptFunctions[IntArgument(third)]) != 0;
+}
+
+bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
+{
+    switch (Opcode(instruction)) {
+    case asBC_ADDd:
+    case asBC_SUBd:
+    case asBC_MULd:
+    case asBC_SetV8:
+    case asBC_CpyVtoV8:
+    case asBC_JitEntry:
+    case asBC_LDG:
+    case asBC_LDV:
+        // Neither reads rbx nor leaves the compiled code; LDG and LDV
+        // replace it.
+        return true;
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_WRTV8:
+        // Through r8 or r9 or at the variable itself (see RbxTarget).
+        return rbxDeferredRegister != 0 || rbxDeferredIsVariable;
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_INCi64:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+    case asBC_DECi64:
+        return rbxDeferredIsVariable;
+    case asBC_RDR8:
+        // Through r8 or r9 or at the variable, or a global's value taken
+        // from its register.
+        return rbxDeferredRegister != 0 || rbxDeferredIsVariable ||
+               (rbxGlobalContents >= 0 && xmmContents.Holds(rbxGlobalContents));
+    case asBC_CMPi:
+    case asBC_CMPu:
+    case asBC_CMPIi:
+    case asBC_CMPIu: {
+        // Fused with its jump, a comparison leaves rbx as it finds it rather
+        // than the result the VM's would put there: nothing reads rbx after
+        // it, so what it should hold before does not matter either.
+        const asDWORD* jump = PatternFollower(instruction);
+        if (jump == nullptr)
+            return false;
+        switch (Opcode(jump)) {
+        case asBC_JZ:
+        case asBC_JNZ:
+        case asBC_JS:
+        case asBC_JNS:
+        case asBC_JP:
+        case asBC_JNP:
+            return true;
+        default:
+            return false;
+        }
+    }
+    case asBC_PshV4:
+        // The inline index replaces rbx; its way to the VM sets it first.
+        return IsInlineIndexPattern(instruction);
+    default:
+        return false;
+    }
+}
+
+MemRef Translator::RbxTarget(int width)
+{
+    if (rbxDeferredIsVariable)
+        return Variable(rbxDeferredVariable, width);
+    if (rbxDeferredRegister == 0)
+        return At(Rbx, 0, width);
+    if (rbxDeferredBuffer == 0)
+        return At(rbxDeferredRegister, 0, width);
+    MemRef element = At(rbxDeferredBuffer, layout::ArrayBufferData, width);
+    element.index = rbxDeferredRegister;
+    element.scale = rbxDeferredScale;
+    return element;
+}
+
+void Translator::MaterializeRbx()
+{
+    if (rbxDeferredIsVariable)
+        Register(Rbx).LoadAddress(Variable(rbxDeferredVariable, 64));
+    else if (rbxDeferredRegister != 0 && rbxDeferredBuffer != 0)
+        Register(Rbx).LoadAddress(RbxTarget(64));
+    else if (rbxDeferredRegister != 0)
+        Register(Rbx).MovFrom(Register(rbxDeferredRegister));
+    else if (rbxDeferred != 0)
+        Register(Rbx).SetImm(rbxDeferred);
+    ForgetRbxDeferred();
 }
 
 int Translator::AddressCache::Find(int array, int index, int size) const
@@ -805,14 +1184,15 @@ void Translator::TranslateJitEntry()
         unreachable = false;
         return;
     }
-    if (!xmmBefore.Empty() && firstJitEntry != nullptr) {
+    if ((!xmmBefore.Empty() || activeLoop >= 0) && firstJitEntry != nullptr) {
         // The VM enters with the xmm registers unknown: its way in, written
         // after the function's code, reloads the cached variables first.
         // The code arriving from above runs on without a jump. The VM comes
         // here only by running the instructions before (a jump target or a
         // place nothing falls into starts empty), so variables that share a
         // register are equal and one load serves them all.
-        reloadingEntries.push_back({instruction, emitter.writePosition, Distinct(xmmBefore)});
+        // Inside a buffer loop, it loads the buffers too.
+        reloadingEntries.push_back({instruction, emitter.writePosition, Distinct(xmmBefore), activeLoop});
         jitEntries.push_back(instruction);
         SetXmm(xmmBefore);
         unreachable = false;
@@ -830,11 +1210,14 @@ void Translator::ResolveForwardJumps(size_t index, const XmmCache& entryCache)
     const auto waiting = forwardJumps.find(index);
     if (waiting == forwardJumps.end())
         return;
+    const int loop = LoopAt(index);
     for (const ForwardJump& jump : waiting->second) {
-        if (Covers(jump.cache, entryCache))
+        // A jump into a buffer loop from outside it loads the buffers.
+        const int load = loop >= 0 && jump.loop != loop ? loop : -1;
+        if (Covers(jump.cache, entryCache) && load < 0)
             emitter.ResolveLong(jump.slot);
         else
-            entryStubs.push_back({jump.slot, jump.cache, entryCache, index});
+            entryStubs.push_back({jump.slot, jump.cache, entryCache, index, load});
     }
     forwardJumps.erase(waiting);
 }
@@ -874,7 +1257,7 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
         // The double variables the loop reads before it writes them, as far
         // as its instructions in order tell, in the highest registers; the
         // loop's own values take the lowest first.
-        constexpr int Carried = 10;
+        constexpr int Carried = 12;
         std::vector<int> written;
         auto isWritten = [&](int n) {
             for (int w : written) {
@@ -953,6 +1336,8 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
                 global = rbxGlobal;
                 break;
             case asBC_SetV8:
+                // The constant, cached as a global (see SetV8).
+                read(GlobalKey(p + 1));
                 written.push_back(ShortArgument(p, 0));
                 break;
             default:
@@ -1032,6 +1417,7 @@ void Translator::FinishFunction()
     if (!unreachable) {
         StoreDirty(xmmContents, [](int) { return true; });
         EnsureSpace(ExitSpace);
+        MaterializeRbx();
         ExitToVmAt(JumpType::Jump, end);
         unreachable = true;
     }
@@ -1052,17 +1438,21 @@ void Translator::FinishFunction()
     }
     coldPaths.clear();
     for (const EntryStub& stub : entryStubs) {
-        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(stub.to.count));
+        EnsureSpace(ExitSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(stub.to.count));
         emitter.ResolveLong(stub.slot);
         Reconcile(stub.from, stub.to);
+        if (stub.loop >= 0)
+            LoadBuffers(stub.loop);
         emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(instructionTable[stub.target]));
     }
     entryStubs.clear();
     for (const ReloadingEntry& entry : reloadingEntries) {
-        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(entry.cache.count));
+        EnsureSpace(ExitSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(entry.cache.count));
         SetPointerArgument(entry.instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
         for (int i = 0; i < entry.cache.count; ++i)
             Xmm(entry.cache.registers[i]).Load(CacheSlot(entry.cache.variables[i]));
+        if (entry.loop >= 0)
+            LoadBuffers(entry.loop);
         emitter.JumpTo(JumpType::Jump, entry.code);
     }
     reloadingEntries.clear();
@@ -1104,7 +1494,7 @@ void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
     const XmmCache held = jumpCache != nullptr ? *jumpCache : XmmCache{};
     if (target > pOp && target < end) {
         unsigned char* slot = emitter.JumpLongForward(condition);
-        forwardJumps[IndexOf(target)].push_back({slot, held});
+        forwardJumps[IndexOf(target)].push_back({slot, held, activeLoop});
         return;
     }
     const uint64_t word = target >= start && target < end ? instructionTable[IndexOf(target)] : 0;
@@ -1113,16 +1503,33 @@ void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
         return;
     }
     const auto expected = targetCaches.find(IndexOf(target));
-    if (expected == targetCaches.end() || Covers(held, expected->second)) {
+    const bool covered = expected == targetCaches.end() || Covers(held, expected->second);
+    // Back into a buffer loop from outside it: the buffers are loaded too.
+    const int targetLoop = LoopAt(IndexOf(target));
+    const int load = targetLoop >= 0 && targetLoop != activeLoop ? targetLoop : -1;
+    if (covered && load < 0) {
         emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
         return;
     }
     // Back to a loop's head: its registers are set up on the way.
-    EnsureSpace(32 + 10 * static_cast<uint32_t>(expected->second.count));
+    EnsureSpace(32 + BufferLoadSpace + (covered ? 0 : 10 * static_cast<uint32_t>(expected->second.count)));
+    if (condition != JumpType::Jump && load < 0 && jumpCache != nullptr) {
+        // Moves and loads keep the flags: set up before the jump, for the way
+        // on too, which then holds what the head expects; one jump, not a
+        // jump past and a jump back.
+        Reconcile(held, expected->second);
+        emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
+        jumpReconciled = true;
+        afterJump = expected->second;
+        return;
+    }
     unsigned char* past = nullptr;
     if (condition != JumpType::Jump)
         past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));
-    Reconcile(held, expected->second);
+    if (!covered)
+        Reconcile(held, expected->second);
+    if (load >= 0)
+        LoadBuffers(load);
     emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(word));
     if (past != nullptr)
         emitter.ResolveLong(past);

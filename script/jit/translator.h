@@ -266,6 +266,9 @@ public:
             int size = 0;
             bool used = false;
             uint32_t lastUse = 0;
+            // The register holds the index into this buffer register (see
+            // BufferLoop), not the address (0).
+            uint8_t buffer = 0;
         };
         Entry entries[Registers];
         uint32_t clock = 0;
@@ -286,6 +289,71 @@ public:
     // VM at the next instruction.
     std::vector<AngelScript::asDWORD*> passingEntries;
 
+    // Array buffers carried through a loop in rsi and rdi. In an innermost
+    // loop whose instructions cannot call (so cannot resize or free an
+    // array) and do not write the handle variables, the buffer of each
+    // array the loop indexes inline (PshV4 i; PshVPtr a; Thiscall1) is loaded
+    // once on the way in, and each access is a bounds test against it. A
+    // null handle or buffer loads an empty buffer instead, whose test always
+    // fails, so the VM calls the operator and raises what it would. Every way
+    // into the loop loads them: the code falling into its head, jumps from
+    // outside (a stub for forward ones), the VM's way in at a JitEntry and
+    // the return of SUSPEND's call.
+    struct BufferLoop
+    {
+        static constexpr int Registers = 2;
+        size_t head = 0;
+        size_t last = 0;
+        int arrays[Registers] = {};
+        int count = 0;
+        bool active = false;
+    };
+    static constexpr uint8_t BufferRegister(int slot) { return slot == 0 ? Rsi : Rdi; }
+    static constexpr uint32_t BufferLoadSpace = 48 * BufferLoop::Registers;
+    std::vector<BufferLoop> bufferLoops;
+    // The loop whose instructions are being translated, with its buffers
+    // loaded (-1: none).
+    int activeLoop = -1;
+    void FindBufferLoops();
+    // The activated loop that includes instruction `index`, or -1.
+    int LoopAt(size_t index) const;
+    // The register holding the buffer of the array whose handle is v(array)
+    // at this point of the code, or -1.
+    int BufferRegisterOf(int array) const;
+    void LoadBuffers(int loop);
+    // PshV4 i; PshVPtr a; Thiscall1 of an inline index operator starts at
+    // `instruction`, as TryArrayPatterns takes it.
+    bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
+
+    // What rbx should hold but does not yet: the global address of an LDG
+    // (rbxDeferred), the address of an LDV's variable (rbxDeferredVariable,
+    // when rbxDeferredIsVariable), or the element an inline index left in r8
+    // or r9 (rbxDeferredRegister; 0: none): its address, or, in a buffer
+    // loop, its index into the buffer in rbxDeferredBuffer (elements of
+    // rbxDeferredScale bytes). Where a global's value is in a register its
+    // address is not needed, and reads and writes through rbx go to the
+    // variable or through r8 or r9 instead; rbx gets the value before the
+    // first instruction that could read rbx otherwise or let the VM see it,
+    // and on the way out of a failing inline element access.
+    uint64_t rbxDeferred = 0;
+    uint8_t rbxDeferredRegister = 0;
+    uint8_t rbxDeferredBuffer = 0;
+    uint8_t rbxDeferredScale = 0;
+    int rbxDeferredVariable = 0;
+    bool rbxDeferredIsVariable = false;
+    bool RbxDeferred() const { return rbxDeferred != 0 || rbxDeferredRegister != 0 || rbxDeferredIsVariable; }
+    // [rbx] as the instructions that read or write through rbx see it.
+    assembler::MemRef RbxTarget(int width);
+    bool KeepsRbxDeferred(const AngelScript::asDWORD* instruction) const;
+    void MaterializeRbx();
+    void ForgetRbxDeferred()
+    {
+        rbxDeferred = 0;
+        rbxDeferredRegister = 0;
+        rbxDeferredBuffer = 0;
+        rbxDeferredIsVariable = false;
+    }
+
     // Jump targets: what the xmm registers hold where a target's code
     // begins. A target reached by a jump back (a loop's head) expects the
     // double variables its loop reads before writing, in registers of their
@@ -299,6 +367,11 @@ public:
     // The cache at the jump being written, when the caller knows it exactly
     // (else the jump is taken to hold nothing).
     const XmmCache* jumpCache = nullptr;
+    // Set by a conditional jump back that moved the registers to what its
+    // target expects before the jump, on both ways (the moves keep the
+    // flags): what they hold after it.
+    bool jumpReconciled = false;
+    XmmCache afterJump;
     // The last instruction was an unconditional jump: nothing falls through.
     bool jumpedAway = false;
     // From registers holding `from` to holding `to` (one variable per
@@ -339,6 +412,8 @@ public:
     {
         unsigned char* slot;
         XmmCache cache;
+        // The buffer loop whose registers the jump holds (-1: none).
+        int loop = -1;
     };
     std::unordered_map<size_t, std::vector<ForwardJump>> forwardJumps;
     // Forward jumps whose target expects more in registers than they hold:
@@ -350,6 +425,8 @@ public:
         XmmCache from;
         XmmCache to;
         size_t target;
+        // The buffer loop whose registers the stub loads (-1: none).
+        int loop = -1;
     };
     std::vector<EntryStub> entryStubs;
     // Code that runs only when a test fails (an array index out of bounds,
@@ -379,6 +456,7 @@ public:
         AngelScript::asDWORD* instruction;
         const unsigned char* code;
         XmmCache cache;
+        int loop = -1;
     };
     std::vector<ReloadingEntry> reloadingEntries;
     std::vector<std::unique_ptr<uint64_t[]>> blocks;
@@ -442,16 +520,17 @@ private:
     bool TryArrayPatterns(bool allowThree);
     bool TryCountedArrayPattern();
     // The address of element `index` (a 32-bit operand) of the array in rax,
-    // into rbx; each jump in `failures` (long ones when `far`) is taken for a
-    // null array or buffer or an index out of bounds (rax, rcx and rdx are
-    // used).
+    // into `destination`; each jump in `failures` (long ones when `far`) is
+    // taken for a null array or buffer or an index out of bounds (rax, rcx
+    // and rdx are used).
     void EmitArrayElementAddress(int elementSize, assembler::MemRef index, std::vector<unsigned char*>& failures,
-                                 bool far = false);
+                                 bool far = false, uint8_t destination = Rbx);
 
     // Objects, handles and memory (translator_objects.cpp).
     bool TranslateObject(AngelScript::asBYTE opcode);
     bool TryObjectPatterns(bool allowThree);
     bool TryTemporaryHandleCopy();
+    bool TryIndexTemporary();
     void TranslateHandleCopy(AngelScript::asBYTE opcode);
     void TranslateFree();
     void TranslateAlloc();

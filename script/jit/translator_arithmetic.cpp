@@ -155,13 +155,13 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
     case asBC_INCi8:
     case asBC_INCi:
     case asBC_INCi64:
-        At(Rbx, 0, opcode == asBC_INCi16 ? 16 : opcode == asBC_INCi8 ? 8 : opcode == asBC_INCi ? 32 : 64).Increment();
+        RbxTarget(opcode == asBC_INCi16 ? 16 : opcode == asBC_INCi8 ? 8 : opcode == asBC_INCi ? 32 : 64).Increment();
         return true;
     case asBC_DECi16:
     case asBC_DECi8:
     case asBC_DECi:
     case asBC_DECi64:
-        At(Rbx, 0, opcode == asBC_DECi16 ? 16 : opcode == asBC_DECi8 ? 8 : opcode == asBC_DECi ? 32 : 64).Decrement();
+        RbxTarget(opcode == asBC_DECi16 ? 16 : opcode == asBC_DECi8 ? 8 : opcode == asBC_DECi ? 32 : 64).Decrement();
         return true;
     case asBC_INCf:
     case asBC_DECf:
@@ -172,9 +172,18 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         stepAtRbx(64, opcode == asBC_INCd);
         return true;
     case asBC_IncVi:
-    case asBC_DecVi:
+    case asBC_DecVi: {
         // Through eax, which then holds the value for the comparison that
-        // usually follows.
+        // usually follows; in memory when nothing can take it from eax (a
+        // jump target or a JitEntry comes next, where rax is not known).
+        const asDWORD* next = PatternFollower(op);
+        if ((next == nullptr || Opcode(next) == asBC_JitEntry) && !RaxHolds(RaxVariable(a0))) {
+            if (opcode == asBC_IncVi)
+                Variable(a0, 32).Increment();
+            else
+                Variable(a0, 32).Decrement();
+            return true;
+        }
         if (!RaxHolds(RaxVariable(a0)))
             eax.Load(Variable(a0, 32));
         if (opcode == asBC_IncVi)
@@ -184,6 +193,7 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
+    }
     case asBC_BNOT:
         Variable(a0, 32).Not();
         return true;
@@ -543,7 +553,7 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         int read = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
         if (read < 0) {
             read = AllocateXmm(cache);
-            Xmm(read).Load(At(Rbx, 0, 64));
+            Xmm(read).Load(RbxTarget(64));
             if (rbxGlobalBefore >= 0)
                 cache.Add(rbxGlobalBefore, read);
         }
@@ -603,14 +613,23 @@ bool Translator::TryArithmeticPatterns(bool allowThree)
         const MemRef constant = Absolute(first + 1, 64);
         XmmCache cache = xmmBefore;
         const int source = CachedDouble(cache, s);
-        const int result = AllocateXmm(cache, source);
+        // The constant in a register already (kept through a loop, see
+        // SetV8), else read from the instruction.
+        const int constantReg = cache.RegisterOf(GlobalKey(first + 1));
+        const int result = AllocateXmm(cache, source, constantReg);
         Reg value = Xmm(result);
-        CopyXmm(result, source);
-        switch (next) {
-        case asBC_ADDd: value.AddMem(constant); break;
-        case asBC_SUBd: value.SubMem(constant); break;
-        case asBC_MULd: value.MulMem(constant); break;
-        default: value.DivMem(constant); break;
+        if (constantReg >= 0) {
+            cache.Use(constantReg);
+            const uint8_t form = next == asBC_ADDd ? 0x58 : next == asBC_SUBd ? 0x5C : next == asBC_MULd ? 0x59 : 0x5E;
+            ScalarDouble(form, result, source, constantReg);
+        } else {
+            CopyXmm(result, source);
+            switch (next) {
+            case asBC_ADDd: value.AddMem(constant); break;
+            case asBC_SUBd: value.SubMem(constant); break;
+            case asBC_MULd: value.MulMem(constant); break;
+            default: value.DivMem(constant); break;
+            }
         }
         WriteDouble(cache, t, result);
         const asDWORD* third = Following(second);

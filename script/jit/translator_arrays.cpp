@@ -26,7 +26,7 @@ constexpr int ArgumentBytes = 8 + 4;
 } // namespace
 
 void Translator::EmitArrayElementAddress(int elementSize, MemRef index, std::vector<unsigned char*>& failures,
-                                         bool far)
+                                         bool far, uint8_t destination)
 {
     Reg rax = Register(Rax);
     Reg rcx = Register(Rcx);
@@ -46,7 +46,7 @@ void Translator::EmitArrayElementAddress(int elementSize, MemRef index, std::vec
     MemRef element = At(Rcx, layout::ArrayBufferData, 64);
     element.index = Rdx;
     element.scale = static_cast<uint8_t>(elementSize);
-    Register(Rbx).LoadAddress(element);
+    Register(destination).LoadAddress(element);
 }
 
 // Thiscall1 with the array and the index on the VM stack.
@@ -83,40 +83,72 @@ bool Translator::TryArrayPatterns(bool allowThree)
     const int array = ShortArgument(second, 0);
     EnsureSpace(ArrayIndexSpace);
     AddressCache addresses = addressesBefore;
-    const int cached = addresses.Find(array, index, elementSize);
-    if (cached >= 0) {
+    int slot = addresses.Find(array, index, elementSize);
+    const bool cached = slot >= 0;
+    if (cached) {
         // Tested already in this straight run, with neither variable written
         // since and nothing between that could change the array.
-        Register(Rbx).MovFrom(Register(AddressRegister(cached)));
-        addresses.entries[cached].lastUse = ++addresses.clock;
-    }
-    std::vector<unsigned char*> failures;
-    Reg rax = Register(Rax);
-    if (cached < 0) {
-        rax.Load(Variable(array, 64));
-        EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true);
-        int slot = 0;
+        addresses.entries[slot].lastUse = ++addresses.clock;
+    } else {
+        slot = 0;
         for (int r = 1; r < AddressCache::Registers; ++r) {
             const AddressCache::Entry& e = addresses.entries[r];
             const AddressCache::Entry& chosen = addresses.entries[slot];
             if (chosen.used && (!e.used || e.lastUse < chosen.lastUse))
                 slot = r;
         }
-        Register(AddressRegister(slot)).MovFrom(Register(Rbx));
-        addresses.entries[slot] = {array, index, elementSize, true, ++addresses.clock};
+    }
+    // The element goes to r8 or r9 only, rbx gets its address when needed
+    // (see rbxDeferredRegister); what rbx should hold before, if in that
+    // register, is set now.
+    const uint8_t destination = AddressRegister(slot);
+    if (!cached && rbxDeferredRegister == destination)
+        MaterializeRbx();
+    std::vector<unsigned char*> failures;
+    Reg rax = Register(Rax);
+    const int buffer = BufferRegisterOf(array);
+    if (!cached && buffer >= 0) {
+        // The buffer is in a register through the loop: the bounds test
+        // alone, and the index (zero-extended) is what r8 or r9 keeps.
+        Reg index32 = Register(destination, 32);
+        index32.Load(Variable(index, 32));
+        index32.CompareMem(At(static_cast<uint8_t>(buffer), layout::ArrayBufferLength, 32));
+        failures.push_back(emitter.JumpLongForward(JumpType::NotBelow));
+    } else if (!cached) {
+        rax.Load(Variable(array, 64));
+        EmitArrayElementAddress(elementSize, Variable(index, 32), failures, true, destination);
+    }
+    if (!cached) {
+        addresses.entries[slot] = {array, index, elementSize, true, ++addresses.clock,
+                                   static_cast<uint8_t>(buffer >= 0 ? buffer : 0)};
     }
     addressesContents = addresses;
     addressesHandled = true;
-    // Doubles not stored yet are stored on the way to the VM.
+    // Doubles not stored yet are stored on the way to the VM, and rbx gets
+    // what it should hold before (failures jump before r8 or r9 changes).
+    const uint64_t rbxAtExit = rbxDeferred;
+    const uint8_t rbxRegisterAtExit = rbxDeferredRegister;
+    const uint8_t rbxBufferAtExit = rbxDeferredBuffer;
+    const uint8_t rbxScaleAtExit = rbxDeferredScale;
+    ForgetRbxDeferred();
+    rbxDeferredRegister = destination;
+    rbxDeferredBuffer = addresses.entries[slot].buffer;
+    rbxDeferredScale = static_cast<uint8_t>(elementSize);
     std::vector<std::pair<int, int>> dirty;
     for (int i = 0; i < xmmBefore.count; ++i) {
         if (xmmBefore.dirty[i])
             dirty.emplace_back(xmmBefore.variables[i], xmmBefore.registers[i]);
     }
     if (!failures.empty())
-        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty] {
+        coldPaths.push_back({std::move(failures), [this, index, array, third, dirty, rbxAtExit, rbxRegisterAtExit,
+                                                   rbxBufferAtExit, rbxScaleAtExit] {
                              for (const auto& [variable, reg] : dirty)
                                  CacheSlot(variable).StoreReg(Xmm(reg));
+                             rbxDeferred = rbxAtExit;
+                             rbxDeferredRegister = rbxRegisterAtExit;
+                             rbxDeferredBuffer = rbxBufferAtExit;
+                             rbxDeferredScale = rbxScaleAtExit;
+                             MaterializeRbx();
                              Register(R13).SubImm(ArgumentBytes);
                              Reg eax = Register(Rax, 32);
                              eax.Load(Variable(index, 32));

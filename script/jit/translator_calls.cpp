@@ -177,10 +177,10 @@ bool Translator::TranslateCall(asBYTE opcode)
         // The call's way back reloads the xmm cache, so that it goes on
         // (one value per register).
         const XmmCache cache = Distinct(xmmBefore);
-        EnsureSpace(CallSpace + 10 * static_cast<uint32_t>(cache.count));
-        Reg cl = Register(Rcx, 8);
-        cl.Load(At(Rbp, layout::RegistersProcessSuspend, 8));
-        cl.AndReg(cl);
+        EnsureSpace(CallSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(cache.count));
+        // cmp byte [flag], 0: one instruction on every pass of a loop.
+        emitter.OpMem(0, false, 0x80, -1, At(Rbp, layout::RegistersProcessSuspend, 8), 7);
+        emitter.Byte(0);
         unsigned char* noSuspend = emitter.JumpLongForward(JumpType::Zero);
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
@@ -193,6 +193,9 @@ bool Translator::TranslateCall(asBYTE opcode)
         emitter.JumpTo(JumpType::NotZero, exitSequence);
         for (int i = 0; i < cache.count; ++i)
             Xmm(cache.registers[i]).Load(CacheSlot(cache.variables[i]));
+        // The call may have changed the arrays, and took rsi and rdi.
+        if (activeLoop >= 0)
+            LoadBuffers(activeLoop);
         emitter.ResolveLong(noSuspend);
         // The callback may have changed a global or a variable, so only what
         // was reloaded stays.

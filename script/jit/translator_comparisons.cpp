@@ -82,9 +82,12 @@ bool Translator::TranslateComparison(asBYTE opcode)
                 bl.TestReg(bl);
         }
         jumpCache = &xmmBefore;
+        jumpReconciled = false;
         JumpToInstruction(condition, JumpTarget(op));
         jumpCache = nullptr;
         jumpedAway = condition == JumpType::Jump;
+        if (jumpReconciled)
+            SetXmm(afterJump);
     };
     // Floating comparisons compare v(a1) with v(a0), the operands swapped:
     // unordered operands then set the carry as "a0 greater" does, which gives
@@ -239,6 +242,8 @@ bool Translator::TryComparisonPatterns()
     if (!FusedCondition(Opcode(jumpOp), opcode == asBC_CMPi || opcode == asBC_CMPIi, condition))
         return false;
 
+    // rbx is left as it is (see KeepsRbxDeferred).
+    ForgetRbxDeferred();
     Reg eax = Register(Rax, 32);
     if (!RaxHolds(RaxVariable(ShortArgument(comparison, 0))))
         eax.Load(Variable(ShortArgument(comparison, 0), 32));
@@ -248,11 +253,13 @@ bool Translator::TryComparisonPatterns()
         eax.CompareImm(IntArgument(comparison));
     pOp = jumpOp;
     jumpCache = &xmmBefore;
+    jumpReconciled = false;
     JumpToInstruction(condition, JumpTarget(jumpOp));
     jumpCache = nullptr;
     pOp = Following(jumpOp);
-    // Neither the comparison nor the jump touches the xmm registers.
-    SetXmm(xmmBefore);
+    // Neither the comparison nor the jump touches the xmm registers, unless
+    // the jump set them up for a loop's head.
+    SetXmm(jumpReconciled ? afterJump : xmmBefore);
     return true;
 }
 

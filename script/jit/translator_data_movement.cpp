@@ -133,11 +133,19 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         return true;
     case asBC_SetV8: {
         // The constant also goes to the xmm cache (movq), for the operation
-        // that takes it next.
-        rax.SetImm(QwordArgument(op));
+        // that takes it next. It is cached under the address of the
+        // instruction's argument, as a global would be, so that a loop
+        // keeps it in a register across its passes.
         XmmCache cache = xmmBefore;
-        const int reg = AllocateXmm(cache);
-        emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+        const int key = GlobalKey(op + 1);
+        int reg = cache.RegisterOf(key);
+        if (reg < 0) {
+            rax.SetImm(QwordArgument(op));
+            reg = AllocateXmm(cache);
+            emitter.OpRegReg(0x66, true, 0x0F, 0x6E, static_cast<uint8_t>(Xmm0Number + reg), Rax);
+            cache.Add(key, reg);
+        }
+        cache.Use(reg);
         WriteDouble(cache, a0, reg);
         SetXmm(cache);
         return true;
@@ -185,7 +193,7 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         const int width = opcode == asBC_WRTV1 ? 8 : opcode == asBC_WRTV2 ? 16 : opcode == asBC_WRTV4 ? 32 : 64;
         const int cached = width == 64 ? xmmBefore.RegisterOf(a0) : -1;
         if (cached >= 0) {
-            At(Rbx, 0, 64).StoreReg(Xmm(cached));
+            RbxTarget(64).StoreReg(Xmm(cached));
             return true;
         }
         if (width == 64 && xmmBefore.AnyDirty()) {
@@ -196,7 +204,7 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         }
         Reg value = Register(Rax, width);
         value.Load(Variable(a0, width));
-        At(Rbx, 0, width).StoreReg(value);
+        RbxTarget(width).StoreReg(value);
         if (opcode == asBC_WRTV4)
             raxContents = RaxVariable(a0);
         return true;
@@ -205,13 +213,13 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
     case asBC_RDR2:
         // movzx: a 4-byte load would read past a 1- or 2-byte value, which
         // may end a mapping.
-        emitter.OpMem(0, false, 0x0F, opcode == asBC_RDR1 ? 0xB6 : 0xB7, At(Rbx, 0, opcode == asBC_RDR1 ? 8 : 16),
+        emitter.OpMem(0, false, 0x0F, opcode == asBC_RDR1 ? 0xB6 : 0xB7, RbxTarget(opcode == asBC_RDR1 ? 8 : 16),
                       Rax);
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
     case asBC_RDR4:
-        eax.Load(At(Rbx, 0, 32));
+        eax.Load(RbxTarget(32));
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
@@ -223,7 +231,7 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         int reg = rbxGlobalBefore >= 0 ? cache.RegisterOf(rbxGlobalBefore) : -1;
         if (reg < 0) {
             reg = AllocateXmm(cache);
-            Xmm(reg).Load(At(Rbx, 0, 64));
+            Xmm(reg).Load(RbxTarget(64));
             if (rbxGlobalBefore >= 0)
                 cache.Add(rbxGlobalBefore, reg);
         }
@@ -232,10 +240,15 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         return true;
     }
     case asBC_LDG:
-        rbx.SetImm(PointerArgument(op));
+        // Set when an instruction needs it (see rbxDeferred).
+        ForgetRbxDeferred();
+        rbxDeferred = PointerArgument(op);
         return true;
     case asBC_LDV:
-        rbx.LoadAddress(Variable(a0, 64));
+        // Set when an instruction needs it (see rbxDeferredVariable).
+        ForgetRbxDeferred();
+        rbxDeferredVariable = a0;
+        rbxDeferredIsVariable = true;
         return true;
     case asBC_SetG4:
         Absolute(AsPointer(PointerArgument(op)), 32).StoreImm(IntArgument(op, AS_PTR_SIZE));
@@ -288,7 +301,7 @@ bool Translator::TryDataMovementPatterns(bool allowThree)
 
     // RDR4 x; PshV4 x: the value read is pushed from eax.
     if (opcode == asBC_RDR4 && next == asBC_PshV4 && ShortArgument(first, 0) == ShortArgument(second, 0)) {
-        eax.Load(At(Rbx, 0, 32));
+        eax.Load(RbxTarget(32));
         Variable(ShortArgument(first, 0), 32).StoreReg(eax);
         PushSlot(second, 4).StoreReg(eax);
         if (pendingStackBytes == 0)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "script/jit/array_layout.h"
 #include "script/jit/engine_layout.h"
 #include "script/jit/engine_routines.h"
 #include "script/jit/jit_compiler.h"
@@ -523,12 +524,74 @@ bool Translator::TryTemporaryHandleCopy()
     return true;
 }
 
+// RefCpyV t; Thiscall1 (the array add-on's index operator, not inline) ...
+// FREE t: the temporary keeps the array alive across the call and what
+// follows up to the FREE. The operator releases nothing, so while t is null
+// the reference is not taken (t stays null and its FREE does nothing), as
+// long as nothing up to the FREE could release the array: a straight run of
+// pushes, pops, reads of the stack, JitEntries and copies and frees of
+// handles to arrays of primitives, whose release frees memory and nothing
+// else. An exit on the way leaves t null, which the VM's FREE (or the
+// exception's clean-up) then skips, so the counts end as the VM's would.
+// When t is not null the VM runs the copy itself.
+bool Translator::TryIndexTemporary()
+{
+    const asDWORD* copy = pOp;
+    if (Opcode(copy) != asBC_RefCpyV || pendingStackBytes != 0)
+        return false;
+    const asDWORD* call = Following(copy);
+    if (call >= end || Opcode(call) != asBC_Thiscall1 || IsJumpTarget(call))
+        return false;
+    const asCScriptFunction* callee = engine->scriptFunctions[IntArgument(call)];
+    if (!IsArrayIndexOperator(callee) || InlineArrayElementSize(callee) != 0)
+        return false;
+    const int temporary = ShortArgument(copy, 0);
+    const asPWORD type = PointerArgument(copy);
+    constexpr int MaxRun = 16;
+    int run = 0;
+    for (const asDWORD* p = Following(call); p < end && run < MaxRun; p = Following(p), ++run) {
+        if (IsJumpTarget(p))
+            return false;
+        const asBYTE op = Opcode(p);
+        switch (op) {
+        case asBC_JitEntry:
+        case asBC_PshRPtr:
+        case asBC_RDSPtr:
+        case asBC_PopPtr:
+        case asBC_PshVPtr:
+        case asBC_PshV4:
+        case asBC_PshC4:
+            continue;
+        case asBC_RefCpyV:
+        case asBC_FREE: {
+            const int variable = ShortArgument(p, 0);
+            if (op == asBC_FREE && variable == temporary && PointerArgument(p) == type) {
+                Reg rax = Register(Rax);
+                rax.Load(Variable(temporary, 64));
+                rax.AndReg(rax);
+                ExitToVm(JumpType::NotZero);
+                pOp = call;
+                return true;
+            }
+            if (variable >= temporary - 1 && variable <= temporary + 1)
+                return false;
+            if (!IsArrayOfPrimitives(reinterpret_cast<const asCObjectType*>(PointerArgument(p))))
+                return false;
+            continue;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 bool Translator::TryObjectPatterns(bool allowThree)
 {
     const asDWORD* first = pOp;
     const asDWORD* second = Following(first);
     Reg rax = Register(Rax);
-    if (TryTemporaryHandleCopy())
+    if (TryTemporaryHandleCopy() || TryIndexTemporary())
         return true;
 
     if (allowThree && Opcode(first) == asBC_PshVPtr && Opcode(second) == asBC_ADDSi &&

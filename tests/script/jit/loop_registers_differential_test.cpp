@@ -313,5 +313,210 @@ TEST(LoopRegistersTest, HandlesInLoopsAndTheirExitsAreReleasedAsInterpreted)
     }
 }
 
+// Loops that index arrays through local handles, whose buffers the compiled
+// code keeps in registers through the loop: entered by the jump to the
+// condition, by falling in (do-while), from an outer loop, and by the VM
+// after a caught exception; left by break, by continue's jump and by the
+// condition; with a third array beyond the registers, a null handle, a
+// handle taken before an inner loop, a function's handle parameter, an
+// index that runs past the end on pass K (read and write), and an element
+// written through one handle and read through another of the same array;
+// arrays of doubles, ints, floats and bytes.
+const char* const BufferLoopsScript = R"(
+    array<double> left(16);
+    array<double> right(16);
+    array<double> third = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    array<int> counts = {5, 3, 8, 1};
+    array<int> ints = {9, -3, 7, 100, -50, 6, 2, 8, 11, -1, 0, 4, 5, 13, 21, 34};
+    array<float> floats(16);
+    array<int8> bytes(16);
+    double total = 0;
+    int position = 0;
+    int caught = 0;
+    double fill(array<double>@ a, int n, double v) {
+        double sum = 0;
+        for (int i = 0; i < n; ++i) { a[i] = v * double(i); sum += a[i]; }
+        return sum;
+    }
+    void main() {
+        array<double>@ s = left;
+        array<double>@ d = right;
+        array<double>@ t = third;
+        array<double>@ none;
+        array<double> local(6);
+        for (int i = 0; i < 16; ++i) left[i] = double(i) * 0.5 - 2.0;
+        int p = 3;
+        for (uint i = 0; i < 16; ++i) {
+            double x = s[i] * 0.75;
+            double delayed = d[p];
+            s[i] = x + delayed;
+            d[p] = x + delayed * 0.5 + t[i];
+            if (++p == 16) p = 0;
+        }
+        int k = 0;
+        do {
+            local[k % 6] += d[k] - s[k];
+            k += 1;
+        } while (k < INDEX);
+        for (int round = 0; round < 4; ++round) {
+            int n = counts[round];
+            array<double>@ r = round % 2 == 0 ? s : d;
+            for (int j = 0; j < 16; ++j) {
+                if (j == n) break;
+                if (j == 2) continue;
+                r[j] = r[j] * 1.5 + s[j + round];
+                total += r[j];
+            }
+            for (int j = 0; j < 3; ++j) {
+                try {
+                    total += d[j * CATCH];
+                } catch {
+                    caught += 1;
+                }
+                total += s[j];
+            }
+        }
+        total += fill(local, 6, 0.25) + fill(s, 8, total);
+        int w = 0;
+        while (w < 16) {
+            s[w] = d[w];
+            d[w] = 2.0;
+            total += s[w] + d[w];
+            w += 2;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (i == NULLPASS) total += none[i];
+            total += s[i];
+        }
+        array<int>@ ih = ints;
+        array<float>@ fh = floats;
+        array<int8>@ bh = bytes;
+        for (int i = 0; i < 16; ++i) {
+            fh[i] = float(ih[i]) * 0.5f;
+            ih[i] += i;
+            bh[15 - i] = int8(ih[i] % 100);
+            fh[i] += float(bh[i]);
+        }
+        position = p + k;
+        for (int i = 0; i < 20; ++i) {
+            d[i] = s[i] * 0.5;
+            total += d[i];
+        }
+    })";
+
+TEST(LoopRegistersTest, ArrayBuffersKeptThroughALoopFollowEveryWayInAndOut)
+{
+    struct Case
+    {
+        int index;    // the do-while's last index + 1 (past 16: reads past the end)
+        int caught;   // multiplier of j in the caught read (past 7: the read fails)
+        int nullPass; // the pass that reads a null handle (-1: none)
+    };
+    const Case cases[] = {
+        {16, 1, -1}, // to the last loop, which writes past the end
+        {17, 1, -1}, // the do-while reads past the end
+        {6, 9, -1},  // reads caught inside a loop on every round
+        {6, 1, 0},   // a null handle on the first pass
+        {6, 1, 3},   // a null handle on the last pass
+    };
+    for (const Case& c : cases) {
+        const std::string script =
+            Replace(Replace(Replace(BufferLoopsScript, "NULLPASS", std::to_string(c.nullPass)), "CATCH",
+                            std::to_string(c.caught)),
+                    "INDEX", std::to_string(c.index));
+        SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.caught) + " " + std::to_string(c.nullPass));
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()", Options());
+        EXPECT_EQ(compiled.state, asEXECUTION_EXCEPTION);
+    }
+}
+
+// Handles taken from an array of array handles (through a local handle to
+// it, from a global one, replacing a handle that held the last reference to
+// its array), with an index past the end on row R or a null array of rows:
+// the compiled code takes no temporary reference to the outer array while
+// it indexes it, and ends with the same counts.
+const char* const RowsScript = R"(
+    array<array<double>@> grid = {{1, 2}, {3, 4, 5}, {6}};
+    array<array<double>@>@ missing;
+    double total = 0;
+    int rows = 0;
+    void main() {
+        array<array<double>@>@ all = grid;
+        array<double>@ kept = array<double> = {7, 8};
+        for (uint r = 0; r < 4; ++r) {
+            rows = int(r);
+            array<double>@ row = all[r % 3];
+            array<double>@ again = grid[int(r) == R ? 3 : int(r % 3)];
+            total += row[0] + again[again.length() - 1];
+            @kept = grid[(r + 1) % 3];
+            @row = MISSING[r % 3];
+            total += row[0] + kept[0];
+        }
+    })";
+
+TEST(LoopRegistersTest, ARowTakenFromAnArrayOfArraysNeedsNoTemporaryReference)
+{
+    struct Case
+    {
+        int row;
+        const char* rows;
+        int state;
+    };
+    const Case cases[] = {
+        {-1, "all", asEXECUTION_FINISHED},
+        {0, "all", asEXECUTION_EXCEPTION},
+        {2, "grid", asEXECUTION_EXCEPTION},
+        {-1, "missing", asEXECUTION_EXCEPTION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + c.rows);
+        const std::string script =
+            Replace(Replace(RowsScript, "MISSING", c.rows), " R ", " " + std::to_string(c.row) + " ");
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()", Options());
+        EXPECT_EQ(compiled.state, c.state);
+    }
+}
+
+// A line callback (which SUSPEND calls at every loop's head) that resizes the
+// array a loop indexes through a local handle, on a chosen pass: the loop
+// goes on with the new buffer and its new length (a shorter one fails on the
+// pass that reads past its end).
+const char* const ResizedScript = R"(
+    array<double> values(64);
+    int pass = 0;
+    double total = 0;
+    void main() {
+        array<double>@ v = values;
+        for (int i = 0; i < 64; ++i) {
+            pass = i;
+            v[i] = double(i) * 0.5;
+            total += v[i] + v[63 - i];
+        }
+    })";
+
+void ResizeOnPass(asIScriptContext* context, int* resizeAt)
+{
+    asIScriptModule* module = context->GetFunction()->GetModule();
+    const int pass = *static_cast<int*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("pass")));
+    auto* values =
+        static_cast<CScriptArray*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("values")));
+    if (pass == *resizeAt && values->GetSize() == 64)
+        values->Resize(pass % 2 == 0 ? 4096 : 40);
+}
+
+TEST(LoopRegistersTest, AnArrayResizedByTheLineCallbackIsIndexedAfresh)
+{
+    for (int resizeAt : {2, 20, 45}) {
+        SCOPED_TRACE("resized on pass " + std::to_string(resizeAt));
+        RunOptions options = Options();
+        options.compilerFlags = asCJITCompiler::kCountExits;
+        options.prepare = [&resizeAt](asIScriptContext* context) {
+            context->SetLineCallback(asFUNCTION(ResizeOnPass), &resizeAt, asCALL_CDECL);
+        };
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(ResizedScript, "void main()", options);
+        EXPECT_EQ(compiled.state, resizeAt % 2 == 1 ? asEXECUTION_EXCEPTION : asEXECUTION_FINISHED);
+    }
+}
+
 } // namespace
 } // namespace jit::test

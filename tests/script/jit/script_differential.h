@@ -55,6 +55,8 @@ struct RunOptions
     std::function<std::string()> probe;
     // Compiler flags the compiled run adds to the engine's own.
     int compilerFlags = asCJITCompiler::kCountExits;
+    // Called with the context before it runs (a line callback, say).
+    std::function<void(AngelScript::asIScriptContext*)> prepare;
 };
 
 class ScriptRunner
@@ -91,6 +93,8 @@ public:
 
         asIScriptContext* context = engine->CreateContext();
         context->Prepare(function);
+        if (options.prepare)
+            options.prepare(context);
         const uint64_t exitsBefore = asCJITCompiler::ExitsToVm();
         outcome.state = context->Execute();
         outcome.exitsToVm = asCJITCompiler::ExitsToVm() - exitsBefore;

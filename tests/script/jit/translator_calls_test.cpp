@@ -16,7 +16,7 @@ std::string CompiledAfterEntry(asCJITCompiler& compiler, HandFunction& function,
                                reinterpret_cast<uintptr_t>(from));
 }
 
-TEST(SuspendTest, AClearProcessSuspendFlagCostsALoadATestAndABranch)
+TEST(SuspendTest, AClearProcessSuspendFlagCostsACompareAndABranch)
 {
     asCJITCompiler compiler{0};
     RawEngine raw;
@@ -25,7 +25,7 @@ TEST(SuspendTest, AClearProcessSuspendFlagCostsALoadATestAndABranch)
     code.JitEntry().Op(asBC_SUSPEND).D(asBC_PshC4, 7);
     HandFunction function(raw.engine, code);
     const std::string text = CompiledAfterEntry(compiler, function, disassembler);
-    EXPECT_EQ(text.find("mov cl, m8[rbp,*0,48]; and cl, cl; je #"), 0u) << text;
+    EXPECT_EQ(text.find("cmp m8[rbp,*0,48], #0; je #"), 0u) << text;
 
     NativeFrame frame;
     frame.registers.doProcessSuspend = false;
