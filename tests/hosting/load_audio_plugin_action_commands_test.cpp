@@ -873,6 +873,28 @@ TEST_F(LoadAudioPluginActionCommandsTest, MIDIRoutesChangeOnlyThisSlotsRoutes)
     EXPECT_EQ(1, routeChanges.count);
 }
 
+TEST_F(LoadAudioPluginActionCommandsTest, RenameTypesTheCustomNameInAModalPanel)
+{
+    Host("Synth");
+    Connect();
+    customName.SetValue("Lead");
+    SCount begins;
+    SCount ends;
+    customName.GetBeginCaptureEvent().AddListener(&begins);
+    customName.GetEndCaptureEvent().AddListener(&ends);
+    StandIn::Cocoa::QueueModalResponder([](id) {
+        StandIn::Cocoa::TypeText("Bass");
+        StandIn::Cocoa::PressKey(StandIn::Cocoa::ReturnKey());
+    });
+    action->RenamePlugin();
+    EXPECT_EQ(0u, StandIn::Cocoa::GetQueuedModalResponderCount());
+    EXPECT_STREQ("Bass", customName.GetValue());
+    EXPECT_EQ(1, begins.count);
+    EXPECT_EQ(1, ends.count);
+    customName.GetBeginCaptureEvent().RemoveListener(&begins);
+    customName.GetEndCaptureEvent().RemoveListener(&ends);
+}
+
 TEST_F(LoadAudioPluginActionCommandsTest, AudioIOConfirmedUnchangedRecreatesNothing)
 {
     Host("Synth");
