@@ -12,7 +12,7 @@ using H = CSkinUIElementsHandler;
 } // namespace
 
 // In registration order; a later row of the same name would replace an
-// earlier one. Rows whose element is not built yet have no begin handler.
+// earlier one.
 const H::SElementRow H::kElementRows[] = {
     {"LOAD_FONT", &H::StartLoadFont, nullptr},
     {"COLUMN", &H::StartColumn, &H::EndGroupCell},
