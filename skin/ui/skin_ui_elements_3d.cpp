@@ -18,6 +18,7 @@
 #include "gui/native_conversions.h"
 #include "script/app_script_engine.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "widgets/opengl/3d_color_surface.h"
@@ -43,26 +44,6 @@ using GUI::OpenGL::C3DCompositeObject;
 using GUI::OpenGL::C3DObjectBase;
 using GUI::OpenGL::CGUI3DObjectViewer;
 using GUI::OpenGL::COpenGLWidget;
-
-// A value read and written through two functions; owned by the skin model.
-class CFunctionProperty : public Core::IDestroy
-{
-public:
-    CFunctionProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
-    void Set(double value)
-    {
-        if (m_set)
-            m_set(value);
-    }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
-};
 
 using NumberConverter = DataModel::DefaultGetValueConverter<double, double, double>;
 using TextConverter = DataModel::DefaultGetValueConverter<const char*, const char*, const char*>;

@@ -18,34 +18,15 @@
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/layout_options.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 
 namespace Orrin::AppEngine {
 namespace {
 
-// One published property of a cell or of its options; the model owns it.
-class CCellProperty : public Core::IDestroy
-{
-public:
-    CCellProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
-    void Set(double value)
-    {
-        if (m_set)
-            m_set(value);
-    }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
-};
-
 using CPropertyParam =
-    DataModel::TCaptureValueWrapper<CCellProperty, DataModel::Objects::IConstParamInfo, DataModel::Objects::CParamInfo,
+    DataModel::TCaptureValueWrapper<CFunctionProperty, DataModel::Objects::IConstParamInfo, DataModel::Objects::CParamInfo,
                                     double, double, DataModel::DefaultGetValueConverter<double, double, double>>;
 
 // Written values come from scripts and skins: a checked conversion.
@@ -85,9 +66,9 @@ static bool PublishProperties(CSkinUIElementsHandler& handler, const Containers:
         const Core::CCharString id = handler.GetSubObjectName(attributes, p.property);
         if (id.IsEmpty())
             continue;
-        auto* property = new CCellProperty(p.get, p.set);
+        auto* property = new CFunctionProperty(p.get, p.set);
         model.AddOwnedObject(property);
-        auto* param = new CPropertyParam(property, &CCellProperty::Get, &CCellProperty::Set, p.event);
+        auto* param = new CPropertyParam(property, &CFunctionProperty::Get, &CFunctionProperty::Set, p.event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         info.SetName(p.name);
         bool ok = true;

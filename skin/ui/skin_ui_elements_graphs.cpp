@@ -18,6 +18,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/native_conversions.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "skin/ui/skin_ui_graph_objects.h"
@@ -40,32 +41,17 @@ using Containers::IConstNamedAttributes;
 using DataModel::Objects::CParamInfo;
 using DataModel::Objects::IConstParamInfo;
 
-std::string Prefixed(const char* prefix, const char* name)
-{
-    std::string text(prefix != nullptr ? prefix : "");
-    text += name;
-    return text;
-}
-
-// One published property of a graph; the model owns it.
-class CGraphProperty : public Core::IDestroy
+// One published property of a graph. Scripts and links may write NaN: the
+// widget keeps its state.
+class CGraphProperty : public CFunctionProperty
 {
 public:
-    CGraphProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
+    using CFunctionProperty::CFunctionProperty;
     void Set(double value)
     {
-        // Scripts and links may write NaN: the widget keeps its state.
-        if (m_set && !std::isnan(value))
-            m_set(value);
+        if (!std::isnan(value))
+            CFunctionProperty::Set(value);
     }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
 };
 
 using CConverter = DataModel::DefaultGetValueConverter<double, double, double>;

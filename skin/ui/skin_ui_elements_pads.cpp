@@ -16,6 +16,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/bitmap_conversions.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "widgets/gui_image_param_joystick.h"
@@ -34,11 +35,6 @@ using DataModel::Objects::IConstParamInfo;
 constexpr int kCtrlModifier = 3;
 constexpr int kAltModifier = 0;
 constexpr const char* kAxes[] = {"x_", "y_", "z_"};
-
-std::string Prefixed(const char* prefix, const char* name)
-{
-    return std::string(prefix) + name;
-}
 
 bool HasAxis(const IConstNamedAttributes& attributes, const char* prefix)
 {

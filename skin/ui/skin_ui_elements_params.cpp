@@ -22,6 +22,7 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/pushable_image_widget_graphics.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "widgets/pushable_widget_state.h"
@@ -33,37 +34,10 @@ using Containers::IConstNamedAttributes;
 using DataModel::Objects::CParamInfo;
 using DataModel::Objects::IConstParamInfo;
 
-std::string Prefixed(const char* prefix, const char* name)
-{
-    std::string text(prefix != nullptr ? prefix : "");
-    text += name;
-    return text;
-}
-
-// One published property of a control or axis; the model owns it.
-class CProperty : public Core::IDestroy
-{
-public:
-    CProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
-    void Set(double value)
-    {
-        if (m_set)
-            m_set(value);
-    }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
-};
-
 using CConverter = DataModel::DefaultGetValueConverter<double, double, double>;
 using CPropertyParam =
-    DataModel::TCaptureValueWrapper<CProperty, IConstParamInfo, CParamInfo, double, double, CConverter>;
-using CConstPropertyParam = DataModel::TConstCaptureValueWrapper<CProperty, IConstParamInfo, CParamInfo, double, CConverter>;
+    DataModel::TCaptureValueWrapper<CFunctionProperty, IConstParamInfo, CParamInfo, double, double, CConverter>;
+using CConstPropertyParam = DataModel::TConstCaptureValueWrapper<CFunctionProperty, IConstParamInfo, CParamInfo, double, CConverter>;
 using CPushedParam =
     DataModel::TConstCaptureValueWrapper<DataModel::GUIWidgets::CPushableWidgetState, IConstParamInfo, CParamInfo,
                                          bool, DataModel::DefaultGetValueConverter<bool, double, bool>>;
@@ -251,9 +225,9 @@ bool CSkinUIElementsHandler::PublishConfigObjects(DataModel::Controls::IParamVie
         const Core::CCharString name = GetSubObjectName(attributes, property.c_str());
         if (name.IsEmpty())
             continue;
-        auto* target = new CProperty(o.get, o.set);
+        auto* target = new CFunctionProperty(o.get, o.set);
         model.AddOwnedObject(target);
-        auto* param = new CPropertyParam(target, &CProperty::Get, &CProperty::Set, o.event);
+        auto* param = new CPropertyParam(target, &CFunctionProperty::Get, &CFunctionProperty::Set, o.event);
         CParamInfo& info = param->GetWritableInfo();
         Describe(info, name.GetString(), o.type, o.min, o.max, o.defaultValue);
         const bool metadata = o.subParam
@@ -294,9 +268,9 @@ bool CSkinUIElementsHandler::PublishControlObjects(DataModel::Controls::CParamCo
     // be able to put the control anywhere a drag could.
     const Core::CCharString value = GetSubObjectName(attributes, Prefixed(prefix, "value").c_str());
     if (!value.IsEmpty()) {
-        auto* target = new CProperty([c] { return c->GetPosition(); }, [c](double v) { c->MapPosition(v); });
+        auto* target = new CFunctionProperty([c] { return c->GetPosition(); }, [c](double v) { c->MapPosition(v); });
         model.AddOwnedObject(target);
-        auto* param = new CPropertyParam(target, &CProperty::Get, &CProperty::Set, &control.GetParamChangedEvent(),
+        auto* param = new CPropertyParam(target, &CFunctionProperty::Get, &CFunctionProperty::Set, &control.GetParamChangedEvent(),
                                          &control);
         CParamInfo& info = param->GetWritableInfo();
         Describe(info, value.GetString(), DataModel::Objects::kParamTypeContinuous, 0.0, 1.0, control.GetPosition());
@@ -310,9 +284,9 @@ bool CSkinUIElementsHandler::PublishControlObjects(DataModel::Controls::CParamCo
         auto* events = new CoreUtilities::CEventProviderMux(&control.GetBeginCaptureEvent(),
                                                             &control.GetEndCaptureEvent());
         model.AddOwnedObject(new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(events));
-        auto* target = new CProperty([c] { return c->IsCapturing() ? 1.0 : 0.0; }, nullptr);
+        auto* target = new CFunctionProperty([c] { return c->IsCapturing() ? 1.0 : 0.0; }, nullptr);
         model.AddOwnedObject(target);
-        auto* param = new CConstPropertyParam(target, &CProperty::Get, events);
+        auto* param = new CConstPropertyParam(target, &CFunctionProperty::Get, events);
         CParamInfo& info = param->GetWritableInfo();
         Describe(info, capturing.GetString(), DataModel::Objects::kParamTypeBoolean, 0.0, 1.0, 0.0);
         const bool metadata = m_modelFactory.ApplySubObjectMetadataAttributes(info, attributes, "value");
@@ -333,9 +307,9 @@ bool CSkinUIElementsHandler::ApplyViewerAttributes(DataModel::Controls::CParamVi
         return result;
     ISkinModel& model = m_skinUI->GetSkinModel();
     DataModel::Controls::CParamViewer* v = &viewer;
-    auto* target = new CProperty([v] { return v->GetPosition(); }, nullptr);
+    auto* target = new CFunctionProperty([v] { return v->GetPosition(); }, nullptr);
     model.AddOwnedObject(target);
-    auto* param = new CConstPropertyParam(target, &CProperty::Get, &viewer.GetParamChangedEvent());
+    auto* param = new CConstPropertyParam(target, &CFunctionProperty::Get, &viewer.GetParamChangedEvent());
     Describe(param->GetWritableInfo(), value.GetString(), DataModel::Objects::kParamTypeContinuous, 0.0, 1.0,
              viewer.GetPosition());
     ISkinModel::TConstPlain<double, ISkinModel::ParamInfo>* registered = param;

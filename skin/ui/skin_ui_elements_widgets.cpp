@@ -30,6 +30,7 @@
 #include "gui/native_conversions.h"
 #include "gui/resources_manager.h"
 #include "skin/skin_parser.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/model_drag_drop.h"
 #include "skin/ui/open_widget_command.h"
 #include "skin/ui/skin_ui.h"
@@ -56,31 +57,11 @@ struct SPath
     char* text;
 };
 
-// One published state of a widget; the model owns it.
-class CWidgetProperty : public Core::IDestroy
-{
-public:
-    CWidgetProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
-    void Set(double value)
-    {
-        if (m_set)
-            m_set(value);
-    }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
-};
-
 using CValueConverter = DataModel::DefaultGetValueConverter<double, double, double>;
-using CPropertyParam = DataModel::TCaptureValueWrapper<CWidgetProperty, DataModel::Objects::IConstParamInfo,
+using CPropertyParam = DataModel::TCaptureValueWrapper<CFunctionProperty, DataModel::Objects::IConstParamInfo,
                                                        DataModel::Objects::CParamInfo, double, double, CValueConverter>;
 using CConstPropertyParam =
-    DataModel::TConstCaptureValueWrapper<CWidgetProperty, DataModel::Objects::IConstParamInfo,
+    DataModel::TConstCaptureValueWrapper<CFunctionProperty, DataModel::Objects::IConstParamInfo,
                                          DataModel::Objects::CParamInfo, double, CValueConverter>;
 
 const char* const kBlendModes[] = {
@@ -447,9 +428,9 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
 
     const Core::CCharString mouseOver = GetSubObjectName(attributes, "mouse_over");
     if (!mouseOver.IsEmpty()) {
-        auto* property = new CWidgetProperty([w] { return w->IsMouseOver() ? 1.0 : 0.0; }, nullptr);
+        auto* property = new CFunctionProperty([w] { return w->IsMouseOver() ? 1.0 : 0.0; }, nullptr);
         model.AddOwnedObject(property);
-        auto* param = new CConstPropertyParam(property, &CWidgetProperty::Get,
+        auto* param = new CConstPropertyParam(property, &CFunctionProperty::Get,
                                               &widget.GetMouseOverChangedEventProvider());
         makeInfo(param->GetWritableInfo(), mouseOver, DataModel::Objects::kParamTypeBoolean, 0.0);
         ISkinModel::TConstPlain<double, ISkinModel::ParamInfo>* registered = param;
@@ -484,9 +465,9 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
         const Core::CCharString id = GetSubObjectName(attributes, p.property);
         if (id.IsEmpty())
             continue;
-        auto* property = new CWidgetProperty(p.get, p.set);
+        auto* property = new CFunctionProperty(p.get, p.set);
         model.AddOwnedObject(property);
-        auto* param = new CPropertyParam(property, &CWidgetProperty::Get, &CWidgetProperty::Set, p.event);
+        auto* param = new CPropertyParam(property, &CFunctionProperty::Get, &CFunctionProperty::Set, p.event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         makeInfo(info, id, p.type, p.defaultValue);
         if (p.type == DataModel::Objects::kParamTypeContinuous)

@@ -13,6 +13,7 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/macos/generic_window.h"
+#include "skin/ui/function_property.h"
 #include "skin/ui/skin_ui.h"
 #include "skin/ui/skin_ui_elements_handler.h"
 #include "skin/ui/window_controller.h"
@@ -34,22 +35,6 @@ private:
     std::unique_ptr<GUI::CWindow> m_window;
 };
 
-// One published number of a window; the model owns it.
-class CWindowProperty : public Core::IDestroy
-{
-public:
-    CWindowProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
-    {
-    }
-    double Get() const { return m_get(); }
-    void Set(double value) { m_set(value); }
-
-private:
-    std::function<double()> m_get;
-    std::function<void(double)> m_set;
-};
-
 class CWindowTitle : public Core::IDestroy
 {
 public:
@@ -63,7 +48,7 @@ private:
 
 using CNumberConverter = DataModel::DefaultGetValueConverter<double, double, double>;
 using CTextConverter = DataModel::DefaultGetValueConverter<const char*, const char*, const char*>;
-using CPropertyParam = DataModel::TCaptureValueWrapper<CWindowProperty, DataModel::Objects::IConstParamInfo,
+using CPropertyParam = DataModel::TCaptureValueWrapper<CFunctionProperty, DataModel::Objects::IConstParamInfo,
                                                        DataModel::Objects::CParamInfo, double, double,
                                                        CNumberConverter>;
 using CTitleString = DataModel::TCaptureValueWrapper<CWindowTitle, DataModel::Objects::IConstStringInfo,
@@ -249,9 +234,9 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window, const C
         const Core::CCharString id = GetSubObjectName(attributes, property);
         if (id.IsEmpty())
             return true;
-        auto* property_ = new CWindowProperty(std::move(get), std::move(set));
+        auto* property_ = new CFunctionProperty(std::move(get), std::move(set));
         model.AddOwnedObject(property_);
-        auto* param = new CPropertyParam(property_, &CWindowProperty::Get, &CWindowProperty::Set, event);
+        auto* param = new CPropertyParam(property_, &CFunctionProperty::Get, &CFunctionProperty::Set, event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         info.SetName(name != nullptr ? name : id.GetString());
         info.SetType(type);
