@@ -42,6 +42,7 @@
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/hosting/fake_hosted_plugin.h"
+#include "tests/hosting/hosting_action_test_support.h"
 
 namespace Orrin::Audio::PluginHost {
 namespace {
@@ -51,93 +52,9 @@ using DataModel::Objects::CCaptureParam;
 using DataModel::Objects::CCaptureString;
 using StandIn::Cocoa::MenuItemRecord;
 
-// Runs posted commands only when the test pumps it; its thread is the one
-// that made it.
-class CPumpedInvoker : public System::IThreadInvoker
-{
-public:
-    ~CPumpedInvoker() override
-    {
-        for (auto& [command, owned] : m_queue)
-            if (owned)
-                delete command;
-    }
-    bool Invoke(Core::ICommand* command, bool deleteIt) override
-    {
-        command->Execute();
-        if (deleteIt)
-            delete command;
-        return true;
-    }
-    bool InvokeAsync(Core::ICommand* command, bool deleteIt) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_queue.emplace_back(command, deleteIt);
-        return true;
-    }
-    bool IsInvokerThread() const override { return std::this_thread::get_id() == m_owner; }
-    int Pump()
-    {
-        int count = 0;
-        for (;;)
-        {
-            std::vector<std::pair<Core::ICommand*, bool>> queue;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                queue.swap(m_queue);
-            }
-            if (queue.empty())
-                return count;
-            for (auto& [command, owned] : queue)
-            {
-                command->Execute();
-                if (owned)
-                    delete command;
-                ++count;
-            }
-        }
-    }
-    size_t Pending()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_queue.size();
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::pair<Core::ICommand*, bool>> m_queue;
-    std::thread::id m_owner = std::this_thread::get_id();
-};
-
-class CFakeModel : public AppEngine::IAppModelConnect
-{
-public:
-    Runtime::IDynamicObject* FindObject(const char* identifier) override
-    {
-        auto found = objects.find(identifier ? identifier : "");
-        return found == objects.end() ? nullptr : found->second.get();
-    }
-    System::IThreadInvoker* GetThreadInvoker() override { return &invoker; }
-    System::ITimerProvider* GetTimerProvider() override { return nullptr; }
-
-    std::map<std::string, std::unique_ptr<Runtime::IDynamicObject>> objects;
-    CPumpedInvoker invoker;
-};
-
-// The skin widget as the model publishes it.
-class CWidgetObject : public Runtime::IDynamicObject
-{
-public:
-    explicit CWidgetObject(GUI::IWidget* widget) : m_widget(widget) {}
-    const void* GetConstMember(const char* name) const override
-    {
-        return std::strcmp(name, Runtime::GetInterfaceGUID<GUI::IWidget>()) == 0 ? m_widget : nullptr;
-    }
-    void* GetMember(const char* name) override { return const_cast<void*>(GetConstMember(name)); }
-
-private:
-    GUI::IWidget* m_widget;
-};
+using ActionTesting::CFakeModel;
+using ActionTesting::CPumpedInvoker;
+using ActionTesting::CWidgetObject;
 
 class CEditor : public Plugin::IPluginEditor
 {
