@@ -314,7 +314,10 @@ int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
     int state = context->Prepare(m_function);
     if (state < 0)
         return state;
-    state = ExecutePrepared(context);
+    // The wrapper's own context carries the wrapper's abort flag: read it
+    // here rather than through the context's user data, which takes the
+    // engine's lock on every run.
+    state = m_engine->m_scriptsAborted.load() ? asEXECUTION_ABORTED : context->Execute();
     if (state != asEXECUTION_FINISHED || !checkType)
         return state;
     if (m_function->GetReturnTypeId() != resultTypeId)

@@ -68,6 +68,50 @@ bool IsEncipheredSource(const char* path)
     return dot && !std::strchr(dot, '/') && std::strcmp(dot, ".czz") == 0;
 }
 
+// Host floats into the script's doubles and back, for every channel of every
+// block. Where the processor has AVX2 the same loops are built with it,
+// converting four samples per instruction to the same bits.
+[[gnu::always_inline]] inline void WidenSamples(const float* source, double* target, int count)
+{
+    for (int i = 0; i < count; ++i)
+        target[i] = static_cast<double>(source[i]);
+}
+
+[[gnu::always_inline]] inline void NarrowSamples(const double* source, float* target, int count)
+{
+    for (int i = 0; i < count; ++i)
+        target[i] = ScriptSampleToFloat(source[i], false);
+}
+
+[[gnu::target("avx2")]] void WidenSamplesAvx2(const float* source, double* target, int count)
+{
+    WidenSamples(source, target, count);
+}
+
+[[gnu::target("avx2")]] void NarrowSamplesAvx2(const double* source, float* target, int count)
+{
+    NarrowSamples(source, target, count);
+}
+
+void WidenSamplesPlain(const float* source, double* target, int count)
+{
+    WidenSamples(source, target, count);
+}
+
+void NarrowSamplesPlain(const double* source, float* target, int count)
+{
+    NarrowSamples(source, target, count);
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 // Puts the host's own array back into a handle field a script may have
 // changed, releasing what the script stored there.
 void RestoreHandle(CScriptArray*& field, CScriptArray* own)
@@ -580,7 +624,9 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
         auto* channel = static_cast<CScriptArray*>(block.samples->At(static_cast<asUINT>(c)));
         if (!channel)
             continue;
-        channel->Resize(static_cast<asUINT>(frames));
+        // Resizing to the same length does nothing but check the length.
+        if (static_cast<int>(channel->GetSize()) != frames)
+            channel->Resize(static_cast<asUINT>(frames));
         if (c >= inputs || static_cast<int>(channel->GetSize()) < frames)
             continue;
         const Orrin::Audio::DSP::IAudioStream& stream = data.inputs->GetItem(c);
@@ -592,8 +638,7 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
         // vectorised.
         if (stride == 1)
         {
-            for (int i = 0; i < available; ++i)
-                target[i] = static_cast<double>(samples[i]);
+            (HasAvx2() ? WidenSamplesAvx2 : WidenSamplesPlain)(samples, target, available);
         }
         else
         {
@@ -637,6 +682,14 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
             const int writable = stride == 0 ? std::min(frames, 1) : std::min(frames, stream.GetLength());
             const int length = Length(channel);
             const double* source = length > 0 ? static_cast<const double*>(channel->At(0)) : nullptr;
+            if (stride == 1)
+            {
+                const int count = std::max(writable, 0);
+                const int converted = std::clamp(length, 0, count);
+                (HasAvx2() ? NarrowSamplesAvx2 : NarrowSamplesPlain)(source, target, converted);
+                std::fill(target + converted, target + count, 0.0f);
+                continue;
+            }
             for (int i = 0; i < writable; ++i)
                 target[i * stride] = i < length ? ScriptSampleToFloat(source[i], false) : 0.0f;
         }

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "product/player/package_cipher.h"
 #include "script/as_engine.h"
@@ -478,6 +481,73 @@ TEST_P(ASImplTest, ConvertsOutputSamples)
     EXPECT_TRUE(std::isnan(block.outputs.Channel(0)[3]));
     EXPECT_EQ(block.outputs.Channel(1)[0], 1e-30f);
     EXPECT_EQ(block.outputs.Channel(1)[1], -0.5f);
+}
+
+// Every lane of the block's conversion loops and their tails: each special
+// value lands on every position of blocks whose lengths are no multiple of
+// the vector width, and a channel the script shortened ends in zeros.
+TEST_P(ASImplTest, ConvertsEverySampleOfLongBlocksAlike)
+{
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<float> inputs = {0.5f, -0.0f, tiny, -tiny, infinity, -infinity, std::nanf(""), 3e38f, -1.25f};
+    // Written by the script: zero, denormal and infinite floats reach the
+    // host as +0, and so do doubles too large for a float; NaN stays NaN.
+    const std::vector<std::string> written = {"0.5",   "-0.0",  "1e-320", "-1e-40",      "1e39",
+                                              "-1e300", "1e-38", "3e38",  "sqrt(-1.0)", "-1.25"};
+    const std::vector<double> writtenValues = {0.5, -0.0, 1e-320, -1e-40, 1e39, -1e300, 1e-38, 3e38, std::nan(""), -1.25};
+    const auto hostFloat = [](double value) {
+        const float sample = static_cast<float>(value);
+        return std::isnan(sample) || std::fpclassify(sample) == FP_NORMAL ? sample : 0.0f;
+    };
+    const auto bits = [](auto value) {
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof value);
+        return word;
+    };
+    std::string list;
+    for (const std::string& value : written)
+        list += (list.empty() ? "" : ", ") + value;
+    ASSERT_TRUE(Load("array<double> values = {" + list + R"(};
+        uint shift = 0;
+        void processBlock(BlockData& data) {
+            for (uint i = 0; i < data.samplesToProcess; i++)
+                data.samples[0][i] = values[(i + shift) % values.length()];
+            data.samples[1].resize(data.samplesToProcess - 11);
+            shift++;
+        }
+    )")) << Messages();
+    for (const int frames : {37, 64, 12})
+    {
+        for (size_t shift = 0; shift < written.size(); ++shift)
+        {
+            SCOPED_TRACE("frames " + std::to_string(frames) + ", shift " + std::to_string(shift));
+            CTestBlock block(2, frames);
+            for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
+                block.inputs.Channel(1)[i] = inputs[(i + shift) % inputs.size()];
+            ASSERT_TRUE(impl->ProcessBlock(block.data)) << Messages();
+            int length = 0;
+            const double* kept = impl->GetBlockSamples(1, length);
+            ASSERT_EQ(length, frames - 11);
+            for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
+            {
+                const size_t index = (i + shift) % written.size();
+                const float written0 = block.outputs.Channel(0)[i];
+                if (std::isnan(writtenValues[index]))
+                    EXPECT_TRUE(std::isnan(written0)) << i; // the script's NaN has its own sign
+                else
+                    EXPECT_EQ(bits(written0), bits(hostFloat(writtenValues[index]))) << i;
+                const float input = block.inputs.Channel(1)[i];
+                if (i >= static_cast<size_t>(length))
+                {
+                    EXPECT_EQ(bits(block.outputs.Channel(1)[i]), bits(0.0f)) << i;
+                    continue;
+                }
+                EXPECT_EQ(bits(kept[i]), bits(static_cast<double>(input))) << i;
+                EXPECT_EQ(bits(block.outputs.Channel(1)[i]), bits(hostFloat(input))) << i;
+            }
+        }
+    }
 }
 
 TEST_P(ASImplTest, ExchangesMIDIEvents)
