@@ -103,14 +103,12 @@ void NarrowSamplesPlain(const double* source, float* target, int count)
     NarrowSamples(source, target, count);
 }
 
-bool HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
+// Asked once when the module loads, so the audio thread never meets a
+// function-local static's guard.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // Puts the host's own array back into a handle field a script may have
 // changed, releasing what the script stored there.
@@ -638,7 +636,7 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
         // vectorised.
         if (stride == 1)
         {
-            (HasAvx2() ? WidenSamplesAvx2 : WidenSamplesPlain)(samples, target, available);
+            (kHasAvx2 ? WidenSamplesAvx2 : WidenSamplesPlain)(samples, target, available);
         }
         else
         {
@@ -686,7 +684,7 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
             {
                 const int count = std::max(writable, 0);
                 const int converted = std::clamp(length, 0, count);
-                (HasAvx2() ? NarrowSamplesAvx2 : NarrowSamplesPlain)(source, target, converted);
+                (kHasAvx2 ? NarrowSamplesAvx2 : NarrowSamplesPlain)(source, target, converted);
                 std::fill(target + converted, target + count, 0.0f);
                 continue;
             }
