@@ -270,8 +270,10 @@ void Translator::TranslateNext()
     addressesContents = AddressCache{};
     addressesHandled = false;
     const asDWORD* first = pOp;
-    if (!borrowedHandles.empty() && !KeepsBorrowedHandles(pOp))
+    if (!borrowedHandles.empty() && !KeepsBorrowedHandles(pOp)) {
         MakeReferencesReal();
+        EnsureSpace(InstructionSpace);
+    }
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr)) {

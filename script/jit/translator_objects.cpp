@@ -779,10 +779,11 @@ void Translator::FindBorrowedHandles()
                     origin = j - 1;
             }
         }
-        bool joined = origin == k;
+        // Another way into the run could bring another handle.
+        bool unknown = origin == k;
         for (size_t i = origin + 1; i <= last; ++i)
-            joined = joined || IsJumpTarget(order[i]);
-        if (joined)
+            unknown = unknown || IsJumpTarget(order[i]);
+        if (unknown)
             continue;
         Candidate* found = nullptr;
         for (Candidate& c : candidates)
