@@ -17,8 +17,8 @@ namespace jit {
 namespace {
 
 using namespace regs;
-// Bytes of scratch in a compiled function's native frame.
-constexpr int FrameScratch = 40;
+// Bytes of scratch in a compiled function's native frame (the translator's).
+constexpr int FrameScratch = 56;
 // Byte offset of a JitEntry's pointer argument.
 constexpr int JitEntryArgument = 4;
 

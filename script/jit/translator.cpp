@@ -44,6 +44,7 @@ void Translator::Translate()
 {
     MarkJumpTargets();
     FindBufferLoops();
+    FindBorrowedHandles();
     WritePrologue();
     WriteExitSequence();
     while (pOp < end)
@@ -127,6 +128,11 @@ void Translator::WritePrologue()
     emitter.Push(Register(Rbx));
     emitter.Push(Register(Rbp));
     Register(Rsp).SubImm(FrameScratch);
+    if (!borrowedHandles.empty()) {
+        // mov byte [rsp+BorrowMaskSlot], 0
+        emitter.OpMem(0, false, 0xC6, -1, At(Rsp, BorrowMaskSlot, 8), 0);
+        emitter.Byte(0);
+    }
     Register(Rbp).MovFrom(Register(Rdi));
     Register(Rax).MovFrom(Register(Rsi));
     Register(R12).Load(At(Rbp, layout::RegistersStackFramePointer, 64));
@@ -139,7 +145,10 @@ void Translator::WritePrologue()
 
 void Translator::WriteExitSequence()
 {
+    if (!borrowedHandles.empty())
+        WriteRealReferencesRoutine();
     exitSequence = emitter.writePosition;
+    MakeReferencesReal();
     if ((flags & asCJITCompiler::kCountExits) != 0) {
         // lock inc qword [r11], with r11 loaded here rather than by the
         // operand, so that the lock prefix lands on the increment.
@@ -261,6 +270,10 @@ void Translator::TranslateNext()
     addressesContents = AddressCache{};
     addressesHandled = false;
     const asDWORD* first = pOp;
+    if (!borrowedHandles.empty() && !KeepsBorrowedHandles(pOp)) {
+        MakeReferencesReal();
+        EnsureSpace(InstructionSpace);
+    }
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr)) {

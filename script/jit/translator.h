@@ -33,6 +33,7 @@
 class asCJITCompiler;
 
 namespace AngelScript {
+class asCObjectType;
 class asCScriptEngine;
 class asCScriptFunction;
 } // namespace AngelScript
@@ -48,8 +49,9 @@ public:
     static constexpr uint8_t R12 = regs::R12, R13 = regs::R13;
     static constexpr uint8_t Xmm0Number = regs::Xmm0, Xmm1Number = regs::Xmm1;
     // Bytes of scratch in the native frame: [rsp], [rsp+8], [rsp+16] hold
-    // values across calls.
-    static constexpr int FrameScratch = 40;
+    // values across calls, [rsp+24] and [rsp+32] belong to system calls,
+    // [rsp+40] holds the bits of the borrowed handles (BorrowMaskSlot).
+    static constexpr int FrameScratch = 56;
     // The emitter's stack depth after the prologue: return address, four
     // saved registers and the scratch, so calls need no further alignment.
     static constexpr int FrameDepth = 8 + 4 * 8 + FrameScratch;
@@ -325,6 +327,47 @@ public:
     // `instruction`, as TryArrayPatterns takes it.
     bool IsInlineIndexPattern(const AngelScript::asDWORD* instruction) const;
 
+    // Local handles borrowed from where they were read. A handle to an array
+    // of primitives copied into local v from a global or an element of an
+    // array (RefCpyV v, or RefCpyV t; PopPtr; PshVPtr t; RefCpyV v; FREE t,
+    // right after PshGPtr or the index operator's PshRPtr) takes no reference
+    // of its own: the global or the element holds one as long as nothing runs
+    // that could call, write a handle other than a local's or release an
+    // object other than a local's array of primitives (whose release frees
+    // memory and nothing else). A bit per variable at BorrowMaskSlot marks v
+    // borrowed; its FREE, or another copy into it, then skips the release.
+    // Whatever could end the hold makes the references real first (an add-ref
+    // of each borrowed handle, the bits cleared) through a routine of the
+    // function: the exit sequence, SUSPEND's call, the release of any other
+    // object and every instruction not known to be harmless. So the VM only
+    // ever sees counted handles, and the prologue clears the bits: where the
+    // VM comes in, the handles are its own.
+    struct BorrowedHandle
+    {
+        int variable = 0;
+        const AngelScript::asCObjectType* type = nullptr;
+    };
+    static constexpr int32_t BorrowMaskSlot = 40;
+    static constexpr size_t MaxBorrowedHandles = 8;
+    std::vector<BorrowedHandle> borrowedHandles;
+    // The RefCpyV v of each copy that borrows.
+    std::vector<const AngelScript::asDWORD*> borrowingCopies;
+    unsigned char* realReferences = nullptr;
+    void FindBorrowedHandles();
+    // The bit of v(n) at BorrowMaskSlot, or 0.
+    uint8_t BorrowBit(int n) const;
+    bool IsBorrowingCopy(const AngelScript::asDWORD* copy) const;
+    // The instruction leaves borrowed handles valid (or makes them real
+    // itself where needed).
+    bool KeepsBorrowedHandles(const AngelScript::asDWORD* instruction) const;
+    // Calls the routine when any handle is borrowed; changes only the flags.
+    void MakeReferencesReal();
+    void WriteRealReferencesRoutine();
+    // test byte [rsp+BorrowMaskSlot], bits; and (extension 4) or or (1) it
+    // with `bits`.
+    void TestBorrowBits(uint8_t bits);
+    void ChangeBorrowBits(unsigned extension, uint8_t bits);
+
     // What rbx should hold but does not yet: the global address of an LDG
     // (rbxDeferred), the address of an LDV's variable (rbxDeferredVariable,
     // when rbxDeferredIsVariable), or the element an inline index left in r8
@@ -530,6 +573,7 @@ private:
     bool TranslateObject(AngelScript::asBYTE opcode);
     bool TryObjectPatterns(bool allowThree);
     bool TryTemporaryHandleCopy();
+    void BorrowHandle(int variable, const AngelScript::asCObjectType* type);
     bool TryIndexTemporary();
     void TranslateHandleCopy(AngelScript::asBYTE opcode);
     void TranslateFree();

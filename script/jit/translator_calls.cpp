@@ -182,6 +182,8 @@ bool Translator::TranslateCall(asBYTE opcode)
         emitter.OpMem(0, false, 0x80, -1, At(Rbp, layout::RegistersProcessSuspend, 8), 7);
         emitter.Byte(0);
         unsigned char* noSuspend = emitter.JumpLongForward(JumpType::Zero);
+        // The line callback may replace what a borrowed handle was read from.
+        MakeReferencesReal();
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
         emitter.CallWithArgs(reinterpret_cast<const void*>(&SuspendCheck), "r", &rdi);

@@ -9,6 +9,7 @@
 #include <as_scriptfunction.h>
 
 #include <cstring>
+#include <vector>
 
 #include "script/jit/array_layout.h"
 #include "script/jit/engine_layout.h"
@@ -275,6 +276,10 @@ void Translator::TranslateHandleCopy(asBYTE opcode)
         return;
     }
 
+    if (opcode == asBC_RefCpyV && IsBorrowingCopy(pOp)) {
+        BorrowHandle(a0, type);
+        return;
+    }
     EnsureSpace(ObjectCallSpace);
     SaveVmState();
     if (opcode == asBC_REFCPY) {
@@ -298,13 +303,28 @@ void Translator::TranslateHandleCopy(asBYTE opcode)
     rsi.Load(At(Rsi, 0, 64));
     rsi.AndReg(rsi);
     unsigned char* noOld = emitter.JumpLongForward(JumpType::Zero);
+    // A borrowed old handle has no reference to give back.
+    const uint8_t bit = opcode == asBC_RefCpyV ? BorrowBit(a0) : 0;
+    unsigned char* borrowed = nullptr;
+    if (bit != 0) {
+        TestBorrowBits(bit);
+        borrowed = emitter.JumpLongForward(JumpType::NotZero);
+    }
+    // Releasing anything else than a local's array of primitives may end what
+    // keeps a borrowed handle's object alive.
+    if (opcode == asBC_REFCPY || !IsArrayOfPrimitives(type))
+        MakeReferencesReal();
     if (asCScriptFunction* release = Behaviour(engine, type->beh.release))
         systemCalls.EmitSystemCall(release, &rsi, ReferenceCallFlags());
     emitter.ResolveLong(noOld);
+    if (borrowed != nullptr)
+        emitter.ResolveLong(borrowed);
 
     rax.Load(At(Rsp, FrameSlot0, 64));
     rdx.Load(At(Rsp, FrameSlot8, 64));
     At(Rdx, 0, 64).StoreReg(rax);
+    if (bit != 0)
+        ChangeBorrowBits(4, static_cast<uint8_t>(~bit));
 }
 
 void Translator::TranslateFree()
@@ -317,9 +337,21 @@ void Translator::TranslateFree()
     const bool referenceWithoutCount = (type->flags & asOBJ_REF) != 0 && (type->flags & asOBJ_NOCOUNT) != 0;
     if (!referenceWithoutCount) {
         EnsureSpace(FreeSpace);
+        unsigned char* done = nullptr;
+        if (const uint8_t bit = BorrowBit(a0)) {
+            // A borrowed handle is only forgotten.
+            TestBorrowBits(bit);
+            unsigned char* counted = emitter.JumpShortForward(JumpType::Zero);
+            ChangeBorrowBits(4, static_cast<uint8_t>(~bit));
+            Variable(a0, 64).StoreImm(0);
+            done = emitter.JumpLongForward(JumpType::Jump);
+            emitter.ResolveShort(counted);
+        }
         rsi.Load(Variable(a0, 64));
         rsi.AndReg(rsi);
         unsigned char* isNull = emitter.JumpLongForward(JumpType::Zero);
+        if (!IsArrayOfPrimitives(type))
+            MakeReferencesReal();
         if (asCScriptFunction* release = Behaviour(engine, type->beh.release)) {
             systemCalls.EmitSystemCall(release, &rsi, ReferenceCallFlags());
         } else if (asCScriptFunction* destructor = Behaviour(engine, type->beh.destruct)) {
@@ -336,6 +368,8 @@ void Translator::TranslateFree()
         rax.XorReg(rax);
         Variable(a0, 64).StoreReg(rax);
         emitter.ResolveLong(isNull);
+        if (done != nullptr)
+            emitter.ResolveLong(done);
         return;
     }
     rax.XorReg(rax);
@@ -524,6 +558,29 @@ bool Translator::TryTemporaryHandleCopy()
     return true;
 }
 
+// The copy into v at pOp (a RefCpyV) of the handle on the stack, borrowed:
+// no add-ref, v's old handle released only when it was counted.
+void Translator::BorrowHandle(int variable, const asCObjectType* type)
+{
+    EnsureSpace(ObjectCallSpace);
+    const uint8_t bit = BorrowBit(variable);
+    Reg rax = Register(Rax);
+    Reg rsi = Register(Rsi);
+    TestBorrowBits(bit);
+    unsigned char* borrowed = emitter.JumpLongForward(JumpType::NotZero);
+    rsi.Load(Variable(variable, 64));
+    rsi.AndReg(rsi);
+    unsigned char* noOld = emitter.JumpLongForward(JumpType::Zero);
+    SaveVmState();
+    if (asCScriptFunction* release = Behaviour(engine, type->beh.release))
+        systemCalls.EmitSystemCall(release, &rsi, ReferenceCallFlags());
+    emitter.ResolveLong(borrowed);
+    emitter.ResolveLong(noOld);
+    rax.Load(Stack(0, 64));
+    Variable(variable, 64).StoreReg(rax);
+    ChangeBorrowBits(1, bit);
+}
+
 // RefCpyV t; Thiscall1 (the array add-on's index operator, not inline) ...
 // FREE t: the temporary keeps the array alive across the call and what
 // follows up to the FREE. The operator releases nothing, so while t is null
@@ -625,6 +682,270 @@ bool Translator::TryObjectPatterns(bool allowThree)
         return true;
     }
     return false;
+}
+
+namespace {
+
+// The variables an instruction names (its word arguments that are variables).
+int VariableArguments(const asDWORD* instruction, int variables[3])
+{
+    int count = 0;
+    switch (asBCInfo[Opcode(instruction)].type) {
+    case asBCTYPE_wW_rW_rW_ARG:
+        count = 3;
+        break;
+    case asBCTYPE_wW_rW_ARG:
+    case asBCTYPE_wW_rW_DW_ARG:
+    case asBCTYPE_rW_rW_ARG:
+        count = 2;
+        break;
+    case asBCTYPE_wW_ARG:
+    case asBCTYPE_rW_DW_ARG:
+    case asBCTYPE_wW_QW_ARG:
+    case asBCTYPE_rW_ARG:
+    case asBCTYPE_wW_DW_ARG:
+    case asBCTYPE_wW_W_ARG:
+    case asBCTYPE_rW_QW_ARG:
+    case asBCTYPE_rW_W_DW_ARG:
+    case asBCTYPE_rW_DW_DW_ARG:
+        count = 1;
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < count; ++i)
+        variables[i] = ShortArgument(instruction, i);
+    return count;
+}
+
+} // namespace
+
+void Translator::FindBorrowedHandles()
+{
+    std::vector<const asDWORD*> order;
+    for (const asDWORD* p = start; p < end && InstructionLength(Opcode(p)) != 0; p = Following(p))
+        order.push_back(p);
+    auto is = [&](size_t k, asBYTE opcode) { return Opcode(order[k]) == opcode; };
+    struct Candidate
+    {
+        BorrowedHandle handle;
+        std::vector<const asDWORD*> copies;
+        bool named = false;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t k = 0; k < order.size(); ++k) {
+        // RefCpyV v straight from the stack, or through a temporary:
+        // RefCpyV t; PopPtr; PshVPtr t; RefCpyV v; FREE t (as
+        // TryTemporaryHandleCopy takes it).
+        if (!is(k, asBC_RefCpyV))
+            continue;
+        const asDWORD* copy = order[k];
+        size_t last = k;
+        if (k + 4 < order.size() && is(k + 1, asBC_PopPtr) && is(k + 2, asBC_PshVPtr) && is(k + 3, asBC_RefCpyV) &&
+            is(k + 4, asBC_FREE)) {
+            const int temporary = ShortArgument(copy, 0);
+            const int variable = ShortArgument(order[k + 3], 0);
+            if (ShortArgument(order[k + 2], 0) == temporary && ShortArgument(order[k + 4], 0) == temporary &&
+                PointerArgument(order[k + 3]) == PointerArgument(copy) &&
+                PointerArgument(order[k + 4]) == PointerArgument(copy) &&
+                (variable < temporary - 1 || variable > temporary + 1))
+                last = k + 3;
+        }
+        const asDWORD* target = order[last];
+        const int variable = ShortArgument(target, 0);
+        const auto* objectType = reinterpret_cast<const asCObjectType*>(PointerArgument(target));
+        if (variable - 1 <= 0 || !IsArrayOfPrimitives(objectType))
+            continue;
+        // The handle on the stack: a global's (PshGPtr, perhaps CHKREF), or
+        // an element of an array (its index operator's PshRPtr, perhaps
+        // after the call's JitEntry, perhaps read through by RDSPtr).
+        size_t origin = k;
+        size_t j = k;
+        if (j >= 1 && is(j - 1, asBC_CHKREF))
+            --j;
+        if (j >= 1 && is(j - 1, asBC_PshGPtr)) {
+            origin = j - 1;
+        } else {
+            j = k;
+            if (j >= 1 && is(j - 1, asBC_RDSPtr))
+                --j;
+            if (j >= 1 && is(j - 1, asBC_PshRPtr)) {
+                --j;
+                if (j >= 1 && is(j - 1, asBC_JitEntry))
+                    --j;
+                const asCScriptFunction* callee =
+                    j >= 1 && is(j - 1, asBC_Thiscall1) ? engine->scriptFunctions[IntArgument(order[j - 1])] : nullptr;
+                if (callee != nullptr && IsArrayIndexOperator(callee) && InlineArrayElementSize(callee) == 0)
+                    origin = j - 1;
+            }
+        }
+        // Another way into the run could bring another handle.
+        bool unknown = origin == k;
+        for (size_t i = origin + 1; i <= last; ++i)
+            unknown = unknown || IsJumpTarget(order[i]);
+        if (unknown)
+            continue;
+        Candidate* found = nullptr;
+        for (Candidate& c : candidates)
+            found = c.handle.variable == variable ? &c : found;
+        if (found == nullptr) {
+            candidates.push_back({{variable, objectType}, {}});
+            found = &candidates.back();
+        }
+        if (found->handle.type != objectType)
+            found->named = true;
+        found->copies.push_back(target);
+    }
+    if (candidates.empty())
+        return;
+    // Only handle copies and frees of its own type name the variable, or the
+    // other word of its handle, and it is read only as a handle: nothing else
+    // may take or change what it holds. (A bit is set only while the
+    // variable is live, from its copy to its FREE, where the compiler lays
+    // no other variable over it.)
+    for (const asDWORD* p : order) {
+        const asBYTE op = Opcode(p);
+        int variables[3];
+        const int count = VariableArguments(p, variables);
+        for (Candidate& c : candidates) {
+            const int v = c.handle.variable;
+            const bool handleUse = op == asBC_PshVPtr || op == asBC_ChkNullV || op == asBC_CmpPtr ||
+                                   op == asBC_LoadRObjR ||
+                                   ((op == asBC_RefCpyV || op == asBC_FREE) &&
+                                    PointerArgument(p) == reinterpret_cast<asPWORD>(c.handle.type));
+            for (int i = 0; i < count; ++i) {
+                if (variables[i] == v - 1 || (variables[i] == v && !handleUse))
+                    c.named = true;
+            }
+        }
+    }
+    for (const Candidate& c : candidates) {
+        if (c.named || borrowedHandles.size() == MaxBorrowedHandles)
+            continue;
+        borrowedHandles.push_back(c.handle);
+        borrowingCopies.insert(borrowingCopies.end(), c.copies.begin(), c.copies.end());
+    }
+}
+
+uint8_t Translator::BorrowBit(int n) const
+{
+    for (size_t i = 0; i < borrowedHandles.size(); ++i) {
+        if (borrowedHandles[i].variable == n)
+            return static_cast<uint8_t>(1u << i);
+    }
+    return 0;
+}
+
+bool Translator::IsBorrowingCopy(const asDWORD* copy) const
+{
+    for (const asDWORD* c : borrowingCopies) {
+        if (c == copy)
+            return true;
+    }
+    return false;
+}
+
+bool Translator::KeepsBorrowedHandles(const asDWORD* instruction) const
+{
+    switch (Opcode(instruction)) {
+    case asBC_Thiscall1:
+        // The inline index operator calls nothing.
+        return InlineArrayElementSize(engine->scriptFunctions[IntArgument(instruction)]) != 0;
+    case asBC_CALL:
+    case asBC_CALLSYS:
+    case asBC_CALLBND:
+    case asBC_CALLINTF:
+    case asBC_CallPtr:
+    case asBC_ALLOC:
+    case asBC_RET:
+    case asBC_Cast:
+    case asBC_COPY:
+    case asBC_GETOBJ:
+    case asBC_GETOBJREF:
+    case asBC_GETREF:
+    case asBC_LOADOBJ:
+    case asBC_STOREOBJ:
+    case asBC_AllocMem:
+    case asBC_SetListSize:
+    case asBC_SetListType:
+    case asBC_PshListElmnt:
+    case asBC_STR:
+        // Calls, ways out through the epilogue, objects changing owner.
+        return false;
+    default:
+        // Arithmetic, data movement, tests and jumps, which touch no object;
+        // handle copies, frees and SUSPEND make the references real where
+        // they need to; an instruction the VM runs leaves by the exit
+        // sequence.
+        return true;
+    }
+}
+
+void Translator::TestBorrowBits(uint8_t bits)
+{
+    emitter.OpMem(0, false, 0xF6, -1, At(Rsp, BorrowMaskSlot, 8), 0);
+    emitter.Byte(bits);
+}
+
+void Translator::ChangeBorrowBits(unsigned extension, uint8_t bits)
+{
+    emitter.OpMem(0, false, 0x80, -1, At(Rsp, BorrowMaskSlot, 8), extension);
+    emitter.Byte(bits);
+}
+
+void Translator::MakeReferencesReal()
+{
+    if (borrowedHandles.empty())
+        return;
+    // cmp byte [rsp+BorrowMaskSlot], 0
+    emitter.OpMem(0, false, 0x80, -1, At(Rsp, BorrowMaskSlot, 8), 7);
+    emitter.Byte(0);
+    unsigned char* none = emitter.JumpShortForward(JumpType::Zero);
+    emitter.CallAddress(realReferences);
+    emitter.ResolveShort(none);
+}
+
+// Called with the native frame as the function's code has it: adds a
+// reference to each borrowed handle that is not null and clears the bits,
+// keeping every register.
+void Translator::WriteRealReferencesRoutine()
+{
+    constexpr uint8_t Saved[] = {Rax, Rcx, Rdx, Rsi, Rdi, R8, R9, R10, R11};
+    constexpr int32_t XmmBytes = 16 * XmmCache::Registers;
+    constexpr int32_t Depth = 8 + 8 * static_cast<int32_t>(sizeof Saved) + XmmBytes;
+    EnsureSpace(512 + 64 * static_cast<uint32_t>(borrowedHandles.size()));
+    realReferences = emitter.writePosition;
+    for (uint8_t number : Saved)
+        emitter.Push(Register(number));
+    Register(Rsp).SubImm(XmmBytes);
+    // movups [rsp+16i], xmm i
+    for (int i = 0; i < XmmCache::Registers; ++i)
+        emitter.OpMem(0, false, 0x0F, 0x11, At(Rsp, 16 * i, 64), static_cast<unsigned>(Xmm0Number + i));
+    const int depth = emitter.stackDepth;
+    emitter.stackDepth = FrameDepth + Depth;
+    const MemRef bits = At(Rsp, Depth + BorrowMaskSlot, 8);
+    Reg rsi = Register(Rsi);
+    for (size_t i = 0; i < borrowedHandles.size(); ++i) {
+        emitter.OpMem(0, false, 0xF6, -1, bits, 0);
+        emitter.Byte(static_cast<uint8_t>(1u << i));
+        unsigned char* counted = emitter.JumpLongForward(JumpType::Zero);
+        rsi.Load(Variable(borrowedHandles[i].variable, 64));
+        rsi.AndReg(rsi);
+        unsigned char* isNull = emitter.JumpLongForward(JumpType::Zero);
+        asCScriptFunction* addRef = Behaviour(engine, borrowedHandles[i].type->beh.addref);
+        emitter.CallWithArgs(reinterpret_cast<const void*>(&CallObjectMethodRoutine), "prp", engine, &rsi, addRef);
+        emitter.ResolveLong(counted);
+        emitter.ResolveLong(isNull);
+    }
+    emitter.OpMem(0, false, 0xC6, -1, bits, 0);
+    emitter.Byte(0);
+    emitter.stackDepth = depth;
+    for (int i = 0; i < XmmCache::Registers; ++i)
+        emitter.OpMem(0, false, 0x0F, 0x10, At(Rsp, 16 * i, 64), static_cast<unsigned>(Xmm0Number + i));
+    Register(Rsp).AddImm(XmmBytes);
+    for (size_t i = sizeof Saved; i-- > 0;)
+        emitter.Pop(Register(Saved[i]));
+    emitter.Return();
 }
 
 } // namespace jit

@@ -18,8 +18,8 @@ namespace {
 using assembler::ExecutablePage;
 using assembler::JumpType;
 
-constexpr const char* Prologue = "41 55 41 54 53 55 48 83 EC 28 48 89 FD 48 89 F0 4C 8B 65 08 4C 8B 6D 10 48 8B 5D 18 FF E0";
-constexpr const char* ExitSequence = "4C 89 55 00 4C 89 65 08 4C 89 6D 10 48 89 5D 18 48 83 C4 28 5D 5B 41 5C 41 5D C3";
+constexpr const char* Prologue = "41 55 41 54 53 55 48 83 EC 38 48 89 FD 48 89 F0 4C 8B 65 08 4C 8B 6D 10 48 8B 5D 18 FF E0";
+constexpr const char* ExitSequence = "4C 89 55 00 4C 89 65 08 4C 89 6D 10 48 89 5D 18 48 83 C4 38 5D 5B 41 5C 41 5D C3";
 
 bool IsMappedAt(const void* address)
 {

@@ -11,7 +11,7 @@ using assembler::Emitter;
 using assembler::ExecutablePage;
 using assembler::Reg;
 
-constexpr const char* Epilogue = "add rsp, #28; pop rbp; pop rbx; pop r12; pop r13; ret";
+constexpr const char* Epilogue = "add rsp, #38; pop rbp; pop rbx; pop r12; pop r13; ret";
 
 // Call sites written into a page of their own, in a frame like a compiled
 // function's, for callees of a module built without the JIT and compiled
@@ -67,7 +67,7 @@ TEST_F(ScriptCallsTest, TheFirstExitToTheEpilogueWritesItTheLaterOnesJumpThere)
 {
     unsigned char* start = emitter.writePosition;
     EmitExitToEpilogue(epilogue);
-    EXPECT_EQ(Hex(start, static_cast<size_t>(emitter.writePosition - start)), "48 83 C4 28 5D 5B 41 5C 41 5D C3");
+    EXPECT_EQ(Hex(start, static_cast<size_t>(emitter.writePosition - start)), "48 83 C4 38 5D 5B 41 5C 41 5D C3");
     EXPECT_EQ(epilogue.address, start);
     EXPECT_TRUE(epilogue.used);
     Take();

@@ -57,6 +57,8 @@ struct RunOptions
     int compilerFlags = asCJITCompiler::kCountExits;
     // Called with the context before it runs (a line callback, say).
     std::function<void(AngelScript::asIScriptContext*)> prepare;
+    // Times a suspended run is executed again.
+    int resumes = 0;
 };
 
 class ScriptRunner
@@ -97,6 +99,8 @@ public:
             options.prepare(context);
         const uint64_t exitsBefore = asCJITCompiler::ExitsToVm();
         outcome.state = context->Execute();
+        for (int i = 0; i < options.resumes && outcome.state == asEXECUTION_SUSPENDED; ++i)
+            outcome.state = context->Execute();
         outcome.exitsToVm = asCJITCompiler::ExitsToVm() - exitsBefore;
 
         if (outcome.state == asEXECUTION_FINISHED)
