@@ -45,6 +45,8 @@ struct ScriptOutcome
     uint64_t exitsToVm = 0;
     // What RunOptions::probe saw after the run, before the engine went.
     std::string probed;
+    // What RunOptions::inspect saw after each return of Execute.
+    std::string inspected;
 };
 
 struct RunOptions
@@ -57,6 +59,10 @@ struct RunOptions
     int compilerFlags = asCJITCompiler::kCountExits;
     // Called with the context before it runs (a line callback, say).
     std::function<void(AngelScript::asIScriptContext*)> prepare;
+    // Called with the context each time Execute returns (the frame of a
+    // suspended or failed script is still there); when set, a suspended
+    // context is resumed until it ends.
+    std::function<std::string(AngelScript::asIScriptContext*)> inspect;
 };
 
 class ScriptRunner
@@ -97,6 +103,13 @@ public:
             options.prepare(context);
         const uint64_t exitsBefore = asCJITCompiler::ExitsToVm();
         outcome.state = context->Execute();
+        if (options.inspect) {
+            outcome.inspected = options.inspect(context);
+            for (int resumed = 0; outcome.state == asEXECUTION_SUSPENDED && resumed < 1000; ++resumed) {
+                outcome.state = context->Execute();
+                outcome.inspected += "\n" + options.inspect(context);
+            }
+        }
         outcome.exitsToVm = asCJITCompiler::ExitsToVm() - exitsBefore;
 
         if (outcome.state == asEXECUTION_FINISHED)
@@ -138,6 +151,7 @@ public:
         EXPECT_EQ(compiled.globals, interpreted.globals);
         EXPECT_EQ(compiled.messages, interpreted.messages);
         EXPECT_EQ(compiled.probed, interpreted.probed);
+        EXPECT_EQ(compiled.inspected, interpreted.inspected);
         return compiled;
     }
 
