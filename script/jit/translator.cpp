@@ -555,7 +555,7 @@ void Translator::ComputeLiveness()
         // not have happened there.
         std::vector<size_t> raised;
         // The code runs on past the last instruction (into the VM, which
-        // may read anything).
+        // may read anything), or where no successor is known.
         bool fallsOff = false;
     };
     std::vector<Step> steps;
@@ -707,6 +707,10 @@ void Translator::ComputeLiveness()
                 step.next.push_back(IndexOf(following));
             else if (op != asBC_JMP)
                 step.fallsOff = true;
+        } else if (op == asBC_JMPP) {
+            // A switch goes to any of the jumps of its table: taken as
+            // reading everything.
+            step.fallsOff = true;
         } else if (op != asBC_RET && following < end) {
             step.next.push_back(IndexOf(following));
         } else if (op != asBC_RET) {
