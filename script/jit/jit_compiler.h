@@ -54,6 +54,10 @@ public:
         // Double arithmetic in the two-operand SSE forms even where the
         // processor has AVX's three-operand ones (tests run both).
         kNoAvx = 0x200,
+        // Every exit leaves the whole frame as the VM's, with the doubles
+        // that nothing reads any more (which are otherwise never stored):
+        // for a debugger that reads locals, and tests of the frame.
+        kStoreDeadValues = 0x400,
     };
 
     // A call site in generated code waiting for its callee's code: the two

@@ -3,6 +3,8 @@
 #include <as_scriptengine.h>
 #include <as_scriptfunction.h>
 
+#include <algorithm>
+
 #include "script/jit/array_layout.h"
 #include "script/jit/engine_layout.h"
 #include "script/jit/executable_page.h"
@@ -43,6 +45,8 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
 void Translator::Translate()
 {
     MarkJumpTargets();
+    if ((flags & asCJITCompiler::kStoreDeadValues) == 0)
+        ComputeLiveness();
     FindBufferLoops();
     FindBorrowedHandles();
     WritePrologue();
@@ -221,20 +225,25 @@ void Translator::TranslateNext()
     }
     // A switch's table jumps to its entries with the registers unknown.
     const bool switchEntry = switchTable.filled < switchTable.count;
-    storesDeferred = fallsThrough && !target && !switchEntry && DefersStores(pOp, xmmContents, rbxElementContents);
-    if (fallsThrough && !storesDeferred && xmmContents.AnyDirty()) {
+    if (fallsThrough)
+        DropDeadDirty(xmmContents, index);
+    XmmCache entryCache;
+    if (target && !switchEntry)
+        entryCache = TargetCache(index, fallsThrough);
+    else if (target)
+        targetCaches[index] = XmmCache{};
+    // At a target, what is dirty there is what every way in brings.
+    const bool entered = target && !switchEntry;
+    storesDeferred = (fallsThrough || entered) && !switchEntry &&
+                     DefersStores(pOp, entered ? entryCache : xmmContents, !target && rbxElementContents,
+                                  target ? -1 : rbxVariableContents);
+    if (fallsThrough && !entered && !storesDeferred && xmmContents.AnyDirty()) {
         StoreDirty(xmmContents, [](int) { return true; });
         EnsureSpace(InstructionSpace);
     }
-    XmmCache entryCache;
-    if (target && !switchEntry) {
-        entryCache = TargetCache(index, fallsThrough);
-        if (fallsThrough && !Covers(xmmContents, entryCache)) {
-            Reconcile(xmmContents, entryCache);
-            EnsureSpace(InstructionSpace);
-        }
-    } else if (target) {
-        targetCaches[index] = XmmCache{};
+    if (entered && fallsThrough && !Enters(xmmContents, entryCache, index)) {
+        Reconcile(xmmContents, entryCache, index);
+        EnsureSpace(InstructionSpace);
     }
     if (enteringLoop && fallsThrough) {
         EnsureSpace(BufferLoadSpace + InstructionSpace);
@@ -244,6 +253,11 @@ void Translator::TranslateNext()
         switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     ResolveForwardJumps(index, entryCache);
+    if (entered && !storesDeferred && entryCache.AnyDirty()) {
+        // Here, behind the target, so that every way in stores them.
+        StoreDirty(entryCache, [](int) { return true; });
+        EnsureSpace(InstructionSpace);
+    }
     if (InstructionLength(opcode) == 0) {
         // Markers the engine's compiler leaves out of finished byte code take
         // no words; where one stands, nothing after it can be located.
@@ -277,6 +291,10 @@ void Translator::TranslateNext()
 
     if (const asDWORD* next = PatternFollower(pOp)) {
         if (TryPatterns(PatternFollower(next) != nullptr)) {
+            // A pattern that ends the xmm cache must not start where stores
+            // are deferred (see DefersStores): the values would be lost.
+            if (!xmmHandled && xmmBefore.AnyDirty())
+                throw "Dirty doubles before a pattern.";
             if (!addressesHandled)
                 FinishAddressCache(first);
             return;
@@ -533,6 +551,310 @@ void Translator::FindBufferLoops()
         }
         if (loop.count > 0)
             bufferLoops.push_back(loop);
+    }
+}
+
+void Translator::ComputeLiveness()
+{
+    // Instruction starts and what each reads and writes, in frame words
+    // (variable n of 64 bits spans words n and n - 1).
+    struct Step
+    {
+        size_t index = 0;
+        std::vector<int> reads;
+        std::vector<int> kills;
+        std::vector<size_t> next;
+        // Successors an exception reaches: what the instruction writes may
+        // not have happened there.
+        std::vector<size_t> raised;
+        // The code runs on past the last instruction (into the VM, which
+        // may read anything), or where no successor is known.
+        bool fallsOff = false;
+    };
+    std::vector<Step> steps;
+    std::vector<int> stepAt(instructionTable.size(), -1);
+    std::vector<int> taken;
+    int low = 1;
+    int high = 0;
+    auto note = [&](int word) {
+        low = std::min(low, word);
+        high = std::max(high, word);
+    };
+    for (const asDWORD* p = start; p < end; p = Following(p)) {
+        const asBYTE op = Opcode(p);
+        if (InstructionLength(op) == 0)
+            return;
+        Step step;
+        step.index = IndexOf(p);
+        // The variable arguments by the instruction's argument layout.
+        int variables = 0;
+        switch (asBCInfo[op].type) {
+        case asBCTYPE_wW_ARG:
+        case asBCTYPE_rW_DW_ARG:
+        case asBCTYPE_wW_QW_ARG:
+        case asBCTYPE_rW_ARG:
+        case asBCTYPE_wW_DW_ARG:
+        case asBCTYPE_wW_W_ARG:
+        case asBCTYPE_rW_QW_ARG:
+        case asBCTYPE_rW_W_DW_ARG:
+        case asBCTYPE_rW_DW_DW_ARG:
+            variables = 1;
+            break;
+        case asBCTYPE_wW_rW_ARG:
+        case asBCTYPE_wW_rW_DW_ARG:
+        case asBCTYPE_rW_rW_ARG:
+            variables = 2;
+            break;
+        case asBCTYPE_wW_rW_rW_ARG:
+            variables = 3;
+            break;
+        default:
+            break;
+        }
+        // Instructions that write all of their first argument's variable
+        // (and read it only as another argument).
+        int killed = 0;
+        switch (op) {
+        case asBC_ADDd:
+        case asBC_SUBd:
+        case asBC_MULd:
+        case asBC_DIVd:
+        case asBC_CpyVtoV8:
+        case asBC_SetV8:
+        case asBC_RDR8:
+        case asBC_CpyRtoV8:
+            killed = 2;
+            break;
+        case asBC_ADDi:
+        case asBC_SUBi:
+        case asBC_MULi:
+        case asBC_ADDf:
+        case asBC_SUBf:
+        case asBC_MULf:
+        case asBC_DIVf:
+        case asBC_ADDIi:
+        case asBC_SUBIi:
+        case asBC_MULIi:
+        case asBC_ADDIf:
+        case asBC_SUBIf:
+        case asBC_MULIf:
+        case asBC_CpyVtoV4:
+        case asBC_SetV4:
+        case asBC_RDR4:
+        case asBC_CpyRtoV4:
+        case asBC_CpyGtoV4:
+            killed = 1;
+            break;
+        default:
+            break;
+        }
+        // Instructions that read their variables at 32 bits.
+        bool narrow = false;
+        switch (op) {
+        case asBC_PshV4:
+        case asBC_CpyVtoV4:
+        case asBC_CpyVtoR4:
+        case asBC_CpyVtoG4:
+        case asBC_WRTV4:
+        case asBC_IncVi:
+        case asBC_DecVi:
+        case asBC_CMPi:
+        case asBC_CMPu:
+        case asBC_CMPf:
+        case asBC_CMPIi:
+        case asBC_CMPIu:
+        case asBC_CMPIf:
+        case asBC_ADDi:
+        case asBC_SUBi:
+        case asBC_MULi:
+        case asBC_ADDIi:
+        case asBC_SUBIi:
+        case asBC_MULIi:
+        case asBC_ADDf:
+        case asBC_SUBf:
+        case asBC_MULf:
+        case asBC_ADDIf:
+        case asBC_SUBIf:
+        case asBC_MULIf:
+            narrow = true;
+            break;
+        default:
+            break;
+        }
+        // An address taken is no read (see below).
+        if (op == asBC_PSF || op == asBC_VAR || op == asBC_LDV)
+            variables = 0;
+        for (int a = 0; a < variables; ++a) {
+            const int n = ShortArgument(p, a);
+            note(n);
+            note(n - 1);
+            if (a == 0 && killed != 0) {
+                step.kills.push_back(n);
+                if (killed == 2)
+                    step.kills.push_back(n - 1);
+                continue;
+            }
+            // Other reads are taken at 64 bits: wider than some, never
+            // narrower.
+            step.reads.push_back(n);
+            if (!narrow)
+                step.reads.push_back(n - 1);
+        }
+        // Whatever reaches a variable through its address is not followed.
+        if (op == asBC_PSF || op == asBC_VAR || op == asBC_LDV) {
+            note(ShortArgument(p, 0));
+            note(ShortArgument(p, 0) - 1);
+            taken.push_back(ShortArgument(p, 0));
+            if (op != asBC_LDV || !NarrowThroughRbx(p))
+                taken.push_back(ShortArgument(p, 0) - 1);
+        }
+        const asDWORD* following = Following(p);
+        if (IsJump(op)) {
+            const asDWORD* target = JumpTarget(p);
+            if (target < start || target >= end) {
+                // Malformed: treated as reading everything.
+                return;
+            }
+            step.next.push_back(IndexOf(target));
+            if (op != asBC_JMP && following < end)
+                step.next.push_back(IndexOf(following));
+            else if (op != asBC_JMP)
+                step.fallsOff = true;
+        } else if (op == asBC_JMPP) {
+            // A switch goes to any of the jumps of its table: taken as
+            // reading everything.
+            step.fallsOff = true;
+        } else if (op != asBC_RET && following < end) {
+            step.next.push_back(IndexOf(following));
+        } else if (op != asBC_RET) {
+            step.fallsOff = true;
+        }
+        stepAt[step.index] = static_cast<int>(steps.size());
+        steps.push_back(std::move(step));
+    }
+    if (function->scriptData != nullptr) {
+        for (asUINT t = 0; t < function->scriptData->tryCatchInfo.GetLength(); ++t) {
+            const asSTryCatchInfo& info = function->scriptData->tryCatchInfo[t];
+            if (info.catchPos >= stepAt.size() || stepAt[info.catchPos] < 0)
+                return;
+            for (Step& step : steps) {
+                if (step.index >= info.tryPos && step.index < info.catchPos)
+                    step.raised.push_back(info.catchPos);
+            }
+        }
+    }
+    for (const Step& step : steps) {
+        for (size_t n : step.next) {
+            if (stepAt[n] < 0)
+                return;
+        }
+    }
+    liveLow = low;
+    liveHigh = high;
+    liveStride = static_cast<size_t>(high - low + 64) / 64;
+    liveIn.assign(steps.size() * liveStride, 0);
+    addressTaken.assign(liveStride, 0);
+    auto bit = [&](std::vector<uint64_t>& set, size_t base, int word) {
+        const size_t b = static_cast<size_t>(word - low);
+        set[base + b / 64] |= uint64_t{1} << (b % 64);
+    };
+    for (int word : taken)
+        bit(addressTaken, 0, word);
+    // Backwards to a fixed point.
+    std::vector<uint64_t> out(liveStride);
+    std::vector<uint64_t> in(liveStride);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (size_t s = steps.size(); s-- > 0;) {
+            const Step& step = steps[s];
+            std::fill(out.begin(), out.end(), step.fallsOff ? ~uint64_t{0} : 0);
+            for (size_t n : step.next) {
+                const size_t base = static_cast<size_t>(stepAt[n]) * liveStride;
+                for (size_t w = 0; w < liveStride; ++w)
+                    out[w] |= liveIn[base + w];
+            }
+            in = out;
+            for (int word : step.kills) {
+                const size_t b = static_cast<size_t>(word - low);
+                in[b / 64] &= ~(uint64_t{1} << (b % 64));
+            }
+            for (size_t n : step.raised) {
+                const size_t base = static_cast<size_t>(stepAt[n]) * liveStride;
+                for (size_t w = 0; w < liveStride; ++w)
+                    in[w] |= liveIn[base + w];
+            }
+            for (int word : step.reads)
+                bit(in, 0, word);
+            const size_t base = s * liveStride;
+            for (size_t w = 0; w < liveStride; ++w) {
+                if (liveIn[base + w] != in[w]) {
+                    liveIn[base + w] = in[w];
+                    changed = true;
+                }
+            }
+        }
+    }
+    liveStep = std::move(stepAt);
+    livenessKnown = true;
+}
+
+bool Translator::NarrowThroughRbx(const asDWORD* load) const
+{
+    for (const asDWORD* p = Following(load); p < end && !IsJumpTarget(p); p = Following(p)) {
+        switch (Opcode(p)) {
+        case asBC_JitEntry:
+        case asBC_INCi8:
+        case asBC_INCi16:
+        case asBC_INCi:
+        case asBC_DECi8:
+        case asBC_DECi16:
+        case asBC_DECi:
+        case asBC_RDR1:
+        case asBC_RDR2:
+        case asBC_RDR4:
+        case asBC_WRTV1:
+        case asBC_WRTV2:
+        case asBC_WRTV4:
+            break;
+        case asBC_LDV:
+        case asBC_LDG:
+        case asBC_CMPi:
+        case asBC_CMPu:
+        case asBC_CMPIi:
+        case asBC_CMPIu:
+            // The address is gone.
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Translator::LiveWord(size_t index, int word) const
+{
+    if (!livenessKnown || index >= liveStep.size() || liveStep[index] < 0)
+        return true;
+    // The object pointer and the parameters are the caller's to see.
+    if (word <= 0 || word < liveLow || word > liveHigh)
+        return true;
+    const size_t b = static_cast<size_t>(word - liveLow);
+    const uint64_t mask = uint64_t{1} << (b % 64);
+    const size_t base = static_cast<size_t>(liveStep[index]) * liveStride;
+    return (liveIn[base + b / 64] & mask) != 0 || (addressTaken[b / 64] & mask) != 0;
+}
+
+bool Translator::LiveDouble(size_t index, int key) const
+{
+    return key >= XmmCache::FirstGlobal || LiveWord(index, key) || LiveWord(index, key - 1);
+}
+
+void Translator::DropDeadDirty(XmmCache& cache, size_t index) const
+{
+    for (int i = 0; i < cache.count; ++i) {
+        if (cache.dirty[i] && !LiveDouble(index, cache.variables[i]))
+            cache.dirty[i] = false;
     }
 }
 
@@ -947,9 +1269,69 @@ void Translator::WriteDouble(XmmCache& cache, int n, int reg)
     Variable(n, 64).StoreReg(Xmm(reg));
 }
 
-bool Translator::DefersStores(const asDWORD* instruction, const XmmCache& cache, bool rbxElement) const
+bool Translator::DefersStores(const asDWORD* instruction, const XmmCache& cache, bool rbxElement,
+                              int rbxVariable) const
 {
-    switch (Opcode(instruction)) {
+    // The integer instructions below touch only their variables (and rbx's
+    // target), in memory: none of them may be part of a dirty double.
+    auto clear = [&](int n) {
+        for (int i = 0; i < cache.count; ++i) {
+            const int m = cache.variables[i];
+            if (cache.dirty[i] && m < XmmCache::FirstGlobal && m >= n && m - 1 <= n)
+                return false;
+        }
+        return true;
+    };
+    const asBYTE opcode = Opcode(instruction);
+    const asDWORD* next = PatternFollower(instruction);
+    const asBYTE following = next != nullptr ? Opcode(next) : static_cast<asBYTE>(asBC_MAXBYTECODE);
+    switch (opcode) {
+    case asBC_SUSPEND:
+        // Its call stores them (see SUSPEND).
+    case asBC_LDV:
+    case asBC_JMP:
+    case asBC_JZ:
+    case asBC_JNZ:
+    case asBC_JS:
+    case asBC_JNS:
+    case asBC_JP:
+    case asBC_JNP:
+    case asBC_JLowZ:
+    case asBC_JLowNZ:
+        // Jumps take the cache to their target (see Enters).
+        return true;
+    case asBC_IncVi:
+    case asBC_DecVi:
+        return clear(ShortArgument(instruction, 0));
+    case asBC_SetV4:
+        // Not the pattern of several SetV4, which ends the cache.
+        return following != asBC_SetV4 && clear(ShortArgument(instruction, 0));
+    case asBC_CpyVtoV4:
+        // Nor its patterns with conversions.
+        return following != asBC_iTOf && following != asBC_fTOd && clear(ShortArgument(instruction, 0)) &&
+               clear(ShortArgument(instruction, 1));
+    case asBC_ADDIi:
+    case asBC_SUBIi:
+    case asBC_MULIi:
+    case asBC_CMPi:
+    case asBC_CMPu:
+        return clear(ShortArgument(instruction, 0)) && clear(ShortArgument(instruction, 1));
+    case asBC_CMPIi:
+    case asBC_CMPIu:
+        return clear(ShortArgument(instruction, 0));
+    case asBC_ADDi:
+    case asBC_SUBi:
+    case asBC_MULi:
+        return clear(ShortArgument(instruction, 0)) && clear(ShortArgument(instruction, 1)) &&
+               clear(ShortArgument(instruction, 2));
+    case asBC_RDR4:
+        // Nor RDR4 x; PshV4 x.
+        if (following == asBC_PshV4)
+            return false;
+        return clear(ShortArgument(instruction, 0)) && (rbxElement || (rbxVariable >= 0 && clear(rbxVariable)));
+    case asBC_INCi:
+    case asBC_DECi:
+        return rbxElement || (rbxVariable >= 0 && clear(rbxVariable));
     case asBC_ADDd:
     case asBC_SUBd:
     case asBC_MULd:
@@ -1227,7 +1609,7 @@ void Translator::ResolveForwardJumps(size_t index, const XmmCache& entryCache)
     for (const ForwardJump& jump : waiting->second) {
         // A jump into a buffer loop from outside it loads the buffers.
         const int load = loop >= 0 && jump.loop != loop ? loop : -1;
-        if (Covers(jump.cache, entryCache) && load < 0)
+        if (Enters(jump.cache, entryCache, index) && load < 0)
             emitter.ResolveLong(jump.slot);
         else
             entryStubs.push_back({jump.slot, jump.cache, entryCache, index, load});
@@ -1239,6 +1621,26 @@ bool Translator::Covers(const XmmCache& have, const XmmCache& need)
 {
     for (int i = 0; i < need.count; ++i) {
         if (have.RegisterOf(need.variables[i]) != need.registers[i])
+            return false;
+    }
+    return true;
+}
+
+bool Translator::TakesDirty(const XmmCache& need, int key)
+{
+    for (int i = 0; i < need.count; ++i) {
+        if (need.variables[i] == key)
+            return need.dirty[i];
+    }
+    return false;
+}
+
+bool Translator::Enters(const XmmCache& have, const XmmCache& need, size_t index) const
+{
+    if (!Covers(have, need))
+        return false;
+    for (int i = 0; i < have.count; ++i) {
+        if (have.dirty[i] && !TakesDirty(need, have.variables[i]) && LiveDouble(index, have.variables[i]))
             return false;
     }
     return true;
@@ -1256,6 +1658,7 @@ Translator::XmmCache Translator::Distinct(const XmmCache& cache)
             later = later || cache.registers[j] == cache.registers[i];
         if (!later) {
             result.variables[result.count] = cache.variables[i];
+            result.dirty[result.count] = cache.dirty[i];
             result.registers[result.count++] = cache.registers[i];
         }
     }
@@ -1358,6 +1761,10 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
             }
         }
         cache.clock = 0;
+        // The loop's variables may come back unstored from the pass before;
+        // they are stored where the loop is left.
+        for (int i = 0; i < cache.count; ++i)
+            cache.dirty[i] = cache.variables[i] < XmmCache::FirstGlobal;
     } else if (fallsThrough) {
         cache = Distinct(xmmContents);
     } else {
@@ -1371,6 +1778,7 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
                 for (int i = 0; i < cache.count; ++i) {
                     if (jump.cache.RegisterOf(cache.variables[i]) == cache.registers[i]) {
                         common.variables[common.count] = cache.variables[i];
+                        common.dirty[common.count] = cache.dirty[i] || TakesDirty(jump.cache, cache.variables[i]);
                         common.registers[common.count++] = cache.registers[i];
                     }
                 }
@@ -1382,9 +1790,9 @@ Translator::XmmCache Translator::TargetCache(size_t index, bool fallsThrough)
     return cache;
 }
 
-void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
+void Translator::Reconcile(const XmmCache& from, const XmmCache& to, size_t liveAt)
 {
-    EnsureSpace(16 + 10 * static_cast<uint32_t>(to.count));
+    EnsureSpace(16 + 20 * static_cast<uint32_t>(to.count + from.count));
     struct Move
     {
         int to;
@@ -1403,7 +1811,8 @@ void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
             loads.emplace_back(to.registers[i], to.variables[i]);
     }
     // A move may overwrite a register only once no other move reads it; a
-    // cycle is broken by a load, the variable's memory being current.
+    // cycle is broken by a load, from memory made current first.
+    std::vector<std::pair<int, int>> copies;
     while (!moves.empty()) {
         size_t ready = moves.size();
         for (size_t i = 0; i < moves.size() && ready == moves.size(); ++i) {
@@ -1418,9 +1827,25 @@ void Translator::Reconcile(const XmmCache& from, const XmmCache& to)
             moves.erase(moves.begin());
             continue;
         }
-        CopyXmm(moves[ready].to, moves[ready].from);
+        copies.emplace_back(moves[ready].to, moves[ready].from);
         moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(ready));
     }
+    // A load reads memory: values over any part of it go there first.
+    auto loaded = [&](int variable) {
+        for (const auto& [reg, n] : loads) {
+            if (variable < XmmCache::FirstGlobal && n < XmmCache::FirstGlobal && variable >= n - 1 &&
+                variable - 1 <= n)
+                return true;
+        }
+        return false;
+    };
+    XmmCache stored = from;
+    StoreDirty(stored, [&](int i) {
+        const int variable = stored.variables[i];
+        return (!TakesDirty(to, variable) && LiveDouble(liveAt, variable)) || loaded(variable);
+    });
+    for (const auto& [reg, source] : copies)
+        CopyXmm(reg, source);
     for (const auto& [reg, variable] : loads)
         Xmm(reg).Load(CacheSlot(variable));
 }
@@ -1437,10 +1862,13 @@ void Translator::FinishFunction()
     // Jumps to a place where no instruction got code (none in well-formed
     // byte code) hand that place to the VM rather than stay open.
     for (auto& [index, jumps] : forwardJumps) {
-        EnsureSpace(ExitSpace);
-        for (const ForwardJump& jump : jumps)
+        for (const ForwardJump& jump : jumps) {
+            EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(jump.cache.count));
             emitter.ResolveLong(jump.slot);
-        ExitToVmAt(JumpType::Jump, start + index);
+            XmmCache stored = jump.cache;
+            StoreDirty(stored, [](int) { return true; });
+            ExitToVmAt(JumpType::Jump, start + index);
+        }
     }
     forwardJumps.clear();
     for (const ColdPath& path : coldPaths) {
@@ -1451,9 +1879,9 @@ void Translator::FinishFunction()
     }
     coldPaths.clear();
     for (const EntryStub& stub : entryStubs) {
-        EnsureSpace(ExitSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(stub.to.count));
+        EnsureSpace(ExitSpace + BufferLoadSpace + 20 * static_cast<uint32_t>(stub.to.count + stub.from.count));
         emitter.ResolveLong(stub.slot);
-        Reconcile(stub.from, stub.to);
+        Reconcile(stub.from, stub.to, stub.target);
         if (stub.loop >= 0)
             LoadBuffers(stub.loop);
         emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(instructionTable[stub.target]));
@@ -1512,11 +1940,26 @@ void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
     }
     const uint64_t word = target >= start && target < end ? instructionTable[IndexOf(target)] : 0;
     if (word < 2) {
-        ExitToVmAt(condition, target);
+        if (!held.AnyDirty()) {
+            ExitToVmAt(condition, target);
+            return;
+        }
+        // The VM's way: values not stored yet go first.
+        EnsureSpace(ExitSpace + 10 * static_cast<uint32_t>(held.count));
+        unsigned char* past = nullptr;
+        if (condition != JumpType::Jump)
+            past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));
+        XmmCache stored = held;
+        StoreDirty(stored, [](int) { return true; });
+        ExitToVmAt(JumpType::Jump, target);
+        if (past != nullptr)
+            emitter.ResolveLong(past);
         return;
     }
-    const auto expected = targetCaches.find(IndexOf(target));
-    const bool covered = expected == targetCaches.end() || Covers(held, expected->second);
+    const size_t targetIndex = IndexOf(target);
+    const auto found = targetCaches.find(targetIndex);
+    const XmmCache need = found != targetCaches.end() ? found->second : XmmCache{};
+    const bool covered = Enters(held, need, targetIndex);
     // Back into a buffer loop from outside it: the buffers are loaded too.
     const int targetLoop = LoopAt(IndexOf(target));
     const int load = targetLoop >= 0 && targetLoop != activeLoop ? targetLoop : -1;
@@ -1525,22 +1968,23 @@ void Translator::JumpToInstruction(JumpType condition, const asDWORD* target)
         return;
     }
     // Back to a loop's head: its registers are set up on the way.
-    EnsureSpace(32 + BufferLoadSpace + (covered ? 0 : 10 * static_cast<uint32_t>(expected->second.count)));
+    EnsureSpace(32 + BufferLoadSpace + (covered ? 0 : 20 * static_cast<uint32_t>(need.count + held.count)));
     if (condition != JumpType::Jump && load < 0 && jumpCache != nullptr) {
-        // Moves and loads keep the flags: set up before the jump, for the way
-        // on too, which then holds what the head expects; one jump, not a
-        // jump past and a jump back.
-        Reconcile(held, expected->second);
+        // Moves, loads and stores keep the flags: set up before the jump, for
+        // the way on too, which then holds what the head expects (and so
+        // stores what either way still reads); one jump, not a jump past and
+        // a jump back.
+        Reconcile(held, need, IndexOf(pOp));
         emitter.JumpTo(condition, reinterpret_cast<const void*>(word));
         jumpReconciled = true;
-        afterJump = expected->second;
+        afterJump = need;
         return;
     }
     unsigned char* past = nullptr;
     if (condition != JumpType::Jump)
         past = emitter.JumpLongForward(static_cast<JumpType>(static_cast<uint8_t>(condition) ^ 1));
     if (!covered)
-        Reconcile(held, expected->second);
+        Reconcile(held, need, targetIndex);
     if (load >= 0)
         LoadBuffers(load);
     emitter.JumpTo(JumpType::Jump, reinterpret_cast<const void*>(word));

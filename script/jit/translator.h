@@ -180,8 +180,19 @@ public:
     // part of their slot is read or written, and on the way out of an
     // inline array access that fails: whenever the VM could look, the frame
     // is the one it would have.
+    //
+    // Dirty values also cross jumps: a jump target's cache marks the
+    // variables it takes dirty (see TargetCache), and every way in either
+    // brings them in those registers or stores them first (Enters,
+    // Reconcile). A loop's carried doubles so stay unstored from pass to pass
+    // and are stored where the loop is left: at exits to the VM, failing
+    // element accesses, SUSPEND's call and the jumps and fall-through out of
+    // it. A dirty value that no later instruction reads (LiveDouble) is never
+    // stored at all.
     bool storesDeferred = false;
-    bool DefersStores(const AngelScript::asDWORD* instruction, const XmmCache& cache, bool rbxElement) const;
+    // `rbxVariable`: the variable whose address rbx holds (-1: not known).
+    bool DefersStores(const AngelScript::asDWORD* instruction, const XmmCache& cache, bool rbxElement,
+                      int rbxVariable) const;
     // Stores the dirty entries of `cache` for which `which(i)` holds.
     template <typename F>
     void StoreDirty(XmmCache& cache, F which)
@@ -362,6 +373,7 @@ public:
     bool KeepsBorrowedHandles(const AngelScript::asDWORD* instruction) const;
     // Calls the routine when any handle is borrowed; changes only the flags.
     void MakeReferencesReal();
+    static constexpr uint32_t MakeReferencesRealSpace = 16;
     void WriteRealReferencesRoutine();
     // test byte [rsp+BorrowMaskSlot], bits; and (extension 4) or or (1) it
     // with `bits`.
@@ -418,12 +430,40 @@ public:
     // The last instruction was an unconditional jump: nothing falls through.
     bool jumpedAway = false;
     // From registers holding `from` to holding `to` (one variable per
-    // register), by moves and loads.
-    void Reconcile(const XmmCache& from, const XmmCache& to);
+    // register), by moves and loads; dirty values of `from` that `to` does
+    // not take as dirty and are live at instruction `liveAt` are stored
+    // first.
+    void Reconcile(const XmmCache& from, const XmmCache& to, size_t liveAt);
     static bool Covers(const XmmCache& have, const XmmCache& need);
     // One variable per register.
     static XmmCache Distinct(const XmmCache& cache);
     XmmCache TargetCache(size_t index, bool fallsThrough);
+    // A way in with `have` in the registers may go straight to a target that
+    // expects `need` (index: the target's): the same registers, and every
+    // dirty value still read later taken as dirty there.
+    bool Enters(const XmmCache& have, const XmmCache& need, size_t index) const;
+    static bool TakesDirty(const XmmCache& need, int key);
+
+    // Live variables: per instruction, the frame words some path from its
+    // start may read before writing them (exception edges into a catch
+    // included). Words whose address is taken, parameters and the object
+    // pointer count as always read. A dirty double that is not live needs no
+    // store: nothing after it can tell.
+    void ComputeLiveness();
+    bool LiveWord(size_t index, int word) const;
+    // The address an LDV leaves in rbx is used for 32 bits or less only.
+    bool NarrowThroughRbx(const AngelScript::asDWORD* load) const;
+    bool LiveDouble(size_t index, int key) const;
+    // Marks clean the dirty entries that are dead at instruction `index`.
+    void DropDeadDirty(XmmCache& cache, size_t index) const;
+    bool livenessKnown = false;
+    int liveLow = 0;
+    int liveHigh = -1;
+    size_t liveStride = 0;
+    std::vector<uint64_t> liveIn;
+    std::vector<uint64_t> addressTaken;
+    // Per byte-code word: the instruction's row in liveIn (-1: none).
+    std::vector<int> liveStep;
     // After an instruction that did not set the cache itself.
     void FinishXmmCache(AngelScript::asBYTE opcode, const AngelScript::asDWORD* instruction);
 

@@ -177,13 +177,21 @@ bool Translator::TranslateCall(asBYTE opcode)
         // The call's way back reloads the xmm cache, so that it goes on
         // (one value per register).
         const XmmCache cache = Distinct(xmmBefore);
-        EnsureSpace(CallSpace + BufferLoadSpace + 10 * static_cast<uint32_t>(cache.count));
+        EnsureSpace(CallSpace + BufferLoadSpace + MakeReferencesRealSpace +
+                    20 * static_cast<uint32_t>(cache.count + xmmBefore.count));
+        // Values not stored yet stay so on the usual way; one that shares a
+        // register with another it is not kept under goes to memory now.
+        XmmCache before = xmmBefore;
+        StoreDirty(before, [&](int i) { return cache.RegisterOf(before.variables[i]) != before.registers[i]; });
         // cmp byte [flag], 0: one instruction on every pass of a loop.
         emitter.OpMem(0, false, 0x80, -1, At(Rbp, layout::RegistersProcessSuspend, 8), 7);
         emitter.Byte(0);
         unsigned char* noSuspend = emitter.JumpLongForward(JumpType::Zero);
         // The line callback may replace what a borrowed handle was read from.
         MakeReferencesReal();
+        // The callback, and the VM if the context suspends, see the frame.
+        XmmCache stored = cache;
+        StoreDirty(stored, [](int) { return true; });
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
         emitter.CallWithArgs(reinterpret_cast<const void*>(&SuspendCheck), "r", &rdi);

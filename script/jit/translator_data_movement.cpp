@@ -218,11 +218,44 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
         Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
-    case asBC_RDR4:
+    case asBC_RDR4: {
         eax.Load(RbxTarget(32));
-        Variable(a0, 32).StoreReg(eax);
+        // A value only a comparison fused with its jump reads, from eax
+        // (++i == n, say), is never stored.
+        const asDWORD* compare = PatternFollower(op);
+        const asDWORD* jump = compare != nullptr ? PatternFollower(compare) : nullptr;
+        bool stored = true;
+        if (jump != nullptr && ShortArgument(compare, 0) == a0 && !LiveWord(IndexOf(jump), a0)) {
+            switch (Opcode(compare)) {
+            case asBC_CMPi:
+            case asBC_CMPu:
+                stored = ShortArgument(compare, 1) == a0;
+                break;
+            case asBC_CMPIi:
+            case asBC_CMPIu:
+                stored = false;
+                break;
+            default:
+                break;
+            }
+            switch (Opcode(jump)) {
+            case asBC_JZ:
+            case asBC_JNZ:
+            case asBC_JS:
+            case asBC_JNS:
+            case asBC_JP:
+            case asBC_JNP:
+                break;
+            default:
+                stored = true;
+                break;
+            }
+        }
+        if (stored)
+            Variable(a0, 32).StoreReg(eax);
         raxContents = RaxVariable(a0);
         return true;
+    }
     case asBC_RDR8: {
         // Through the xmm cache, which then holds the variable (a double,
         // likely).

@@ -3,8 +3,11 @@
 // function changing a global inside a loop, an exception on a chosen pass, a
 // script function writing a global, nested loops left by break. Handles
 // taken in such loops are released as interpreted.
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/script/jit/script_differential.h"
 
@@ -31,9 +34,28 @@ void Retune()
     *Global<int>("step") += 7;
 }
 
-// Raises a script exception when `value` is 0.
+// Sets every xmm register, as the calling convention lets any callee do: a
+// way back into compiled code that does not reload what it keeps in them
+// then computes with these bits.
+void ClobberXmm()
+{
+    asm volatile("pcmpeqd %%xmm0, %%xmm0\n\tpcmpeqd %%xmm1, %%xmm1\n\tpcmpeqd %%xmm2, %%xmm2\n\t"
+                 "pcmpeqd %%xmm3, %%xmm3\n\tpcmpeqd %%xmm4, %%xmm4\n\tpcmpeqd %%xmm5, %%xmm5\n\t"
+                 "pcmpeqd %%xmm6, %%xmm6\n\tpcmpeqd %%xmm7, %%xmm7\n\tpcmpeqd %%xmm8, %%xmm8\n\t"
+                 "pcmpeqd %%xmm9, %%xmm9\n\tpcmpeqd %%xmm10, %%xmm10\n\tpcmpeqd %%xmm11, %%xmm11\n\t"
+                 "pcmpeqd %%xmm12, %%xmm12\n\tpcmpeqd %%xmm13, %%xmm13\n\tpcmpeqd %%xmm14, %%xmm14\n\t"
+                 "pcmpeqd %%xmm15, %%xmm15"
+                 :
+                 :
+                 : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                   "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
+// Raises a script exception when `value` is 0 (and leaves the xmm registers
+// changed).
 int Check(int value)
 {
+    ClobberXmm();
     if (value == 0)
         asGetActiveContext()->SetException("checked zero");
     return value;
@@ -515,6 +537,169 @@ TEST(LoopRegistersTest, AnArrayResizedByTheLineCallbackIsIndexedAfresh)
         };
         const ScriptOutcome compiled = ScriptRunner::ExpectSame(ResizedScript, "void main()", options);
         EXPECT_EQ(compiled.state, resizeAt % 2 == 1 ? asEXECUTION_EXCEPTION : asEXECUTION_FINISHED);
+    }
+}
+
+// Doubles a loop carries from pass to pass (a filter's state), its index and
+// a wrapping position, which the compiled code keeps unstored through the
+// passes: after every way out of the loop (its condition, break, an
+// exception caught around the loop or inside its body, a failing index, an
+// exception that ends the script, a suspension on a chosen pass, from which
+// the VM comes back in at a JitEntry) and in the line callback that runs at
+// the head of every pass, the frame holds what the VM's does. (Where the
+// script has ended, the frame's doubles that nothing reads any more need
+// not be current: only the loops' heads are looked at.)
+const std::string CarriedScript = R"(
+    array<double> source(40);
+    double ox1 = 0;
+    double ox2 = 0;
+    double oy1 = 0;
+    double oy2 = 0;
+    int oi = -1;
+    int op = -1;
+    int caught = 0;
+    double total = 0;
+    void main() {
+        for (int k = 0; k < 40; ++k) source[k] = double(k % 7) * 0.375 - 1.0;
+        source.resize(SIZE);
+        array<double>@ s = source;
+        double x1 = 0.25;
+        double x2 = -0.5;
+        double y1 = 0.125;
+        double y2 = 1.0;
+        int p = 3;
+        uint i = 0;
+        OUTER {
+            TRY {
+                for (i = 0; i < 40; ++i) {
+                    double x = s[i];
+                    double y = 0.3 * x + 0.2 * x1 - 0.1 * x2 + 0.05 * y1 - 0.02 * y2;
+                    x2 = x1;
+                    x1 = x;
+                    y2 = y1;
+                    y1 = y;
+                    if (++p == 7) p = 0;
+                    BODY
+                }
+            } CATCH
+            x1 += 0.0625;
+        }
+        ox1 = x1;
+        ox2 = x2;
+        oy1 = y1;
+        oy2 = y2;
+        oi = int(i);
+        op = p;
+    })";
+
+// The loop's carried variables as the frame of the innermost script
+// function holds them (those in scope), while the script runs.
+std::string CarriedVariables(asIScriptContext* context)
+{
+    ClobberXmm();
+    if (context->GetCallstackSize() == 0 || context->GetState() == asEXECUTION_FINISHED)
+        return "";
+    std::string text;
+    for (int n = 0; n < context->GetVarCount(); ++n) {
+        const std::string name = context->GetVarName(static_cast<asUINT>(n));
+        if (!context->IsVarInScope(static_cast<asUINT>(n)))
+            continue;
+        const void* address = context->GetAddressOfVar(static_cast<asUINT>(n));
+        if (name == "x1" || name == "x2" || name == "y1" || name == "y2") {
+            uint64_t bits = 0;
+            std::memcpy(&bits, address, sizeof bits);
+            text += name + "=" + std::to_string(bits) + " ";
+        } else if (name == "i" || name == "p") {
+            int32_t value = 0;
+            std::memcpy(&value, address, sizeof value);
+            text += name + "=" + std::to_string(value) + " ";
+        }
+    }
+    return text;
+}
+
+// What the line callback saw on every call at a loop's head (the script's
+// lines `heads`) while the script runs, and on which pass it suspends the
+// script (-1: never).
+struct CarriedLog
+{
+    std::string seen;
+    int suspendOn = -1;
+    bool suspended = false;
+    std::vector<int> heads;
+};
+
+void LogCarried(asIScriptContext* context, CarriedLog* log)
+{
+    // Not the call on the way out of Execute.
+    if (context->GetState() != asEXECUTION_ACTIVE ||
+        std::find(log->heads.begin(), log->heads.end(), context->GetLineNumber()) == log->heads.end())
+        return;
+    const std::string now = CarriedVariables(context);
+    log->seen += now + "\n";
+    if (!log->suspended && now.find(" i=" + std::to_string(log->suspendOn) + " ") != std::string::npos) {
+        log->suspended = true;
+        context->Suspend();
+    }
+}
+
+TEST(LoopRegistersTest, CarriedValuesAreInTheFrameAfterEveryWayOutOfTheLoop)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        int size;      // elements of the source (below 40: the read past the end fails)
+        bool outer;    // the loop inside another one
+        bool around;   // a try around the loop, whose catch changes y2
+        bool logged;   // the line callback logs the carried values on every pass
+        int suspendOn; // the pass on which the line callback suspends (-1: none)
+        int state;
+    };
+    const Case cases[] = {
+        {"condition", "", 40, false, false, false, -1, asEXECUTION_FINISHED},
+        {"break", "if (i == 13) break;", 40, false, false, false, -1, asEXECUTION_FINISHED},
+        {"break in an outer loop", "if (i == 13 + round) break;", 40, true, false, false, -1, asEXECUTION_FINISHED},
+        {"exception caught around the loop", "if (i == 21) total += double(check(0));", 40, false, true, false, -1,
+         asEXECUTION_FINISHED},
+        {"exception caught in the body", "try { if (i % 9 == 4) total += double(check(0)); } catch { y1 += 0.5; }",
+         40, true, false, false, -1, asEXECUTION_FINISHED},
+        {"failing index caught", "", 17, true, true, false, -1, asEXECUTION_FINISHED},
+        {"failing index", "", 23, false, false, false, -1, asEXECUTION_EXCEPTION},
+        {"uncaught exception", "if (i == 30) total += double(check(0));", 40, false, false, false, -1,
+         asEXECUTION_EXCEPTION},
+        {"line callback", "if (i == 13 + round) break;", 40, true, false, true, -1, asEXECUTION_FINISHED},
+        {"suspended", "", 40, false, false, true, 11, asEXECUTION_FINISHED},
+        {"suspended in an outer loop", "if (i == 25) break;", 30, true, true, true, 22, asEXECUTION_FINISHED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = Replace(CarriedScript, "BODY", c.body);
+        script = Replace(script, "SIZE", std::to_string(c.size));
+        script = Replace(script, "OUTER", c.outer ? "for (int round = 0; round < 3; ++round)" : "int round = 0;");
+        script = Replace(script, "TRY", c.around ? "try" : "");
+        script = Replace(script, "CATCH", c.around ? "catch { caught += 1; y2 += 0.5; }" : "");
+        // The lines of the two loops' heads.
+        std::vector<int> heads;
+        for (const char* head : {"OUTER", "for (i = 0;"}) {
+            const size_t at = CarriedScript.find(head);
+            heads.push_back(1 + static_cast<int>(std::count(CarriedScript.begin(), CarriedScript.begin() + at, '\n')));
+        }
+        CarriedLog log;
+        RunOptions options = Options();
+        if (c.logged) {
+            options.prepare = [&log, &c, &heads](asIScriptContext* context) {
+                log = CarriedLog{};
+                log.suspendOn = c.suspendOn;
+                log.heads = heads;
+                context->SetLineCallback(asFUNCTION(LogCarried), &log, asCALL_CDECL);
+            };
+            options.probe = [&log] { return log.seen; };
+        }
+        options.inspect = &CarriedVariables;
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "void main()", options);
+        EXPECT_EQ(compiled.state, c.state);
+        EXPECT_EQ(log.suspended, c.suspendOn >= 0);
     }
 }
 

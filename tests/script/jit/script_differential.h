@@ -45,6 +45,8 @@ struct ScriptOutcome
     uint64_t exitsToVm = 0;
     // What RunOptions::probe saw after the run, before the engine went.
     std::string probed;
+    // What RunOptions::inspect saw after each return of Execute.
+    std::string inspected;
 };
 
 struct RunOptions
@@ -59,6 +61,10 @@ struct RunOptions
     std::function<void(AngelScript::asIScriptContext*)> prepare;
     // Times a suspended run is executed again.
     int resumes = 0;
+    // Called with the context each time Execute returns (the frame of a
+    // suspended or failed script is still there); when set, a suspended
+    // context is resumed until it ends.
+    std::function<std::string(AngelScript::asIScriptContext*)> inspect;
 };
 
 class ScriptRunner
@@ -99,8 +105,16 @@ public:
             options.prepare(context);
         const uint64_t exitsBefore = asCJITCompiler::ExitsToVm();
         outcome.state = context->Execute();
-        for (int i = 0; i < options.resumes && outcome.state == asEXECUTION_SUSPENDED; ++i)
-            outcome.state = context->Execute();
+        if (options.inspect) {
+            outcome.inspected = options.inspect(context);
+            for (int resumed = 0; outcome.state == asEXECUTION_SUSPENDED && resumed < 1000; ++resumed) {
+                outcome.state = context->Execute();
+                outcome.inspected += "\n" + options.inspect(context);
+            }
+        } else {
+            for (int i = 0; i < options.resumes && outcome.state == asEXECUTION_SUSPENDED; ++i)
+                outcome.state = context->Execute();
+        }
         outcome.exitsToVm = asCJITCompiler::ExitsToVm() - exitsBefore;
 
         if (outcome.state == asEXECUTION_FINISHED)
@@ -142,6 +156,7 @@ public:
         EXPECT_EQ(compiled.globals, interpreted.globals);
         EXPECT_EQ(compiled.messages, interpreted.messages);
         EXPECT_EQ(compiled.probed, interpreted.probed);
+        EXPECT_EQ(compiled.inspected, interpreted.inspected);
         return compiled;
     }
 

@@ -257,6 +257,26 @@ const Script Scripts[] = {
             for (uint i = 0; i < line.length(); ++i) sum += line[i];
             return acc + b + sum;
         })"},
+    // Doubles written before a switch that only cases after the first read
+    // (each pass writes them afresh).
+    {"doubles read by a later case", "double main()", R"(
+        double main() {
+            double z = 2.0, total = 0;
+            for (int i = 0; i < 40; ++i) {
+                double x = double(i) * 0.75 + 0.5;
+                double y = x * 0.125 - 1.0;
+                switch (i % 7) {
+                case 0: total += 1.5; break;
+                case 1: total += x; break;
+                case 2: total -= y * 0.5; break;
+                case 3: total += x * y; break;
+                case 4: total *= 0.5; break;
+                case 5: total -= x; break;
+                default: total += z; z = z * 1.25 - total * 0.01; break;
+                }
+            }
+            return total + z;
+        })"},
 };
 
 TEST(ScriptDifferentialTest, EveryScriptRunsTheSameInterpretedAndCompiled)

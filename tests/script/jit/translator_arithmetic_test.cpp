@@ -507,13 +507,12 @@ TEST_F(ArithmeticTest, PatternsComputeWhatTheirInstructionsWould)
     const std::string text = Decoded(function);
     EXPECT_EQ(text.find("cvtsi2ss xmm0, m32[r12,*0,-8]; movss m32[r12,*0,-4], xmm0; mov eax"), 0u) << text;
     // The product is taken from the instruction's constant and stored to 8
-    // and 12 from its register, by the SetV4 at the latest.
+    // and 12 from its register (after the SetV4, which writes no double).
     const size_t product = text.find("mulsd xmm1, m64[r11,*0,0]");
     const size_t stores = text.find("movsd m64[r12,*0,-32], xmm1; movsd m64[r12,*0,-48], xmm1");
     EXPECT_NE(product, std::string::npos) << text;
     EXPECT_NE(stores, std::string::npos) << text;
     EXPECT_LT(product, stores) << text;
-    EXPECT_LT(stores, text.find("mov m32[r12,*0,-68], #9")) << text;
     NativeFrame frame;
     frame.SetVar(2, -7);
     frame.SetVar(4, static_cast<int32_t>(Bits(0.1f)));

@@ -183,6 +183,31 @@ TEST_F(ComparisonTest, AComparisonAndTheJumpAfterItBecomeOneCompareAndBranch)
     EXPECT_EQ(frame.registers.valueRegister, UpperBytes) << "a fused comparison leaves the value register";
 }
 
+// A value read through the value register and compared at once (++i == n)
+// goes to its variable only when something reads it later: here the copy
+// after the branch does, on both ways.
+TEST_F(ComparisonTest, AValueComparedAsItIsReadIsStoredWhenReadLater)
+{
+    for (const int32_t value : {7, 8}) {
+        ByteCode code;
+        code.JitEntry();                // 0
+        code.W(asBC_LDV, 1);            // 3
+        code.W(asBC_RDR4, 2);           // 4
+        code.WD(asBC_CMPIi, 2, 7);      // 5
+        code.Jump(asBC_JNZ, 11);        // 7
+        code.WD(asBC_SetV4, 3, 1);      // 9
+        code.WW(asBC_CpyVtoV4, 4, 2);   // 11
+        NativeFrame frame;
+        frame.SetVar(1, value);
+        for (int n = 2; n <= 4; ++n)
+            frame.SetVar(n, 0);
+        EXPECT_EQ(Run(code, frame), code.Position());
+        EXPECT_EQ(frame.Var(2), value);
+        EXPECT_EQ(frame.Var(3), value == 7 ? 1 : 0);
+        EXPECT_EQ(frame.Var(4), value);
+    }
+}
+
 TEST_F(ComparisonTest, FusedJumpsTakeTheConditionOfTheirSignedness)
 {
     const struct

@@ -12,6 +12,7 @@
 #include <bit>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,14 +415,23 @@ protected:
     }
 
     // Runs `program` compiled from its JitEntry at `entry` and in the model;
-    // both must leave the same variables, global and program pointer. With
-    // `callback`, every SUSPEND calls the line callback.
-    void Check(const Program& program, size_t entry, bool callback, std::mt19937& random, const std::string& name)
+    // both must leave the same global and program pointer, and the same
+    // variables where the program ran to its end or, with `keepDead`, was
+    // compiled to store even the doubles nothing reads any more (an exit in
+    // the middle, for a division by zero, may otherwise leave such a value
+    // unstored). With `callback`, every SUSPEND calls the line callback.
+    void Check(const Program& program, size_t entry, bool callback, bool keepDead, std::mt19937& random,
+               const std::string& name)
     {
         SCOPED_TRACE(name);
         HandFunction function(raw.engine, program.code);
         // Half the programs with the SSE forms where AVX ones would be used.
-        ASSERT_EQ(function.Compile(callback ? (sse ? suspendingSse : suspending) : (sse ? compilerSse : compiler)), 0);
+        const int flags = (callback ? 0 : asCJITCompiler::kNoSuspendCode) | (sse ? asCJITCompiler::kNoAvx : 0) |
+                          (keepDead ? asCJITCompiler::kStoreDeadValues : 0);
+        std::unique_ptr<asCJITCompiler>& compiler = compilers[flags];
+        if (!compiler)
+            compiler = std::make_unique<asCJITCompiler>(flags);
+        ASSERT_EQ(function.Compile(*compiler), 0);
         Model model;
         for (int n = 1; n <= FrameWords; ++n)
             model.words[n] = static_cast<uint32_t>(random());
@@ -445,16 +455,16 @@ protected:
         const size_t stop = program.Run(model, entry);
         frame.Run(function, entry);
         EXPECT_EQ(frame.registers.programPointer - function.At(0), static_cast<ptrdiff_t>(stop));
-        for (int n = 1; n <= FrameWords; ++n)
-            EXPECT_EQ(static_cast<uint32_t>(frame.Var(n)), model.words[n]) << "word " << n;
+        if (keepDead || stop == program.code.Position()) {
+            for (int n = 1; n <= FrameWords; ++n)
+                EXPECT_EQ(static_cast<uint32_t>(frame.Var(n)), model.words[n]) << "word " << n;
+        }
         EXPECT_EQ(global64, model.global);
         ++checked;
     }
 
-    asCJITCompiler compiler{asCJITCompiler::kNoSuspendCode};
-    asCJITCompiler suspending{0};
-    asCJITCompiler compilerSse{asCJITCompiler::kNoSuspendCode | asCJITCompiler::kNoAvx};
-    asCJITCompiler suspendingSse{asCJITCompiler::kNoAvx};
+    // By flags.
+    std::map<int, std::unique_ptr<asCJITCompiler>> compilers;
     bool sse = false;
     RawEngine raw;
     asCContext* context = nullptr;
@@ -469,12 +479,13 @@ TEST_F(RegisterCacheTest, GeneratedProgramsLeaveTheVariablesTheirInstructionsWou
         const Program program = Generator(random).Make();
         const std::string name = "program " + std::to_string(i);
         sse = i % 2 == 1;
-        Check(program, 0, false, random, name);
-        Check(program, 0, true, random, name + " with a line callback");
+        Check(program, 0, false, false, random, name);
+        Check(program, 0, true, false, random, name + " with a line callback");
+        Check(program, 0, i % 3 == 0, true, random, name + " storing dead values");
         if (program.middleEntry != 0) {
             // The VM's way in at a JitEntry in the middle, where the code
             // before left registers cached (some shared by copies).
-            Check(program, program.middleEntry, false, random, name + " from its middle entry");
+            Check(program, program.middleEntry, false, i % 2 == 0, random, name + " from its middle entry");
         }
         if (HasFailure())
             break;
