@@ -373,7 +373,7 @@ public:
     bool KeepsBorrowedHandles(const AngelScript::asDWORD* instruction) const;
     // Calls the routine when any handle is borrowed; changes only the flags.
     void MakeReferencesReal();
-    static constexpr uint32_t MakeReferencesRealSpace = 16;
+    static constexpr uint32_t MakeReferencesRealSpace = 24;
     void WriteRealReferencesRoutine();
     // test byte [rsp+BorrowMaskSlot], bits; and (extension 4) or or (1) it
     // with `bits`.
