@@ -149,19 +149,6 @@ CASEngine::ModuleRegistration CASEngine::SetModuleRegistration(EModule module, M
     return s_moduleRegistrations[static_cast<int>(module)].exchange(registration);
 }
 
-CASEngine::CListenerOverride::CListenerOverride(CASEngine& engine, Core::IMessageLog* listener)
-    : m_engine(engine), m_previous(engine.m_listener), m_active(listener != nullptr)
-{
-    if (m_active)
-        m_engine.m_listener = listener;
-}
-
-CASEngine::CListenerOverride::~CListenerOverride()
-{
-    if (m_active)
-        m_engine.m_listener = m_previous;
-}
-
 CASEngine::CASEngine()
 {
     m_random.Seed();

@@ -98,6 +98,14 @@ public:
     // in its source; an empty or null section name means "_LocalScript_".
     IASScript* CreateScript(const char* text, Core::IMessageLog* listener, const char* sectionName, int firstLine);
     IASScript* CreateScriptWithResult(const char* text, int resultTypeId, Core::IMessageLog* listener);
+    // As CreateScript, for a text such as "processBlock(__ioBlockData);" run
+    // once per audio block or sample. When the text only passes an object
+    // the application registered as a global to a module function by
+    // reference, the script calls that function itself with the same
+    // object: one script call level less per run, and so, for endless
+    // recursion, one more level before the stack overflows. The script loads
+    // exactly when the text compiles; another text runs as CreateScript's.
+    IASScript* CreateCallScript(const char* text);
     bool ExecuteScript(const char* text, Core::IMessageLog* listener);
     // The text returns the value itself ("return initialize();").
     bool EvaluateScript(const char* text, void* result, int resultTypeId, Core::IMessageLog* listener);
@@ -136,8 +144,19 @@ private:
     class CListenerOverride
     {
     public:
-        CListenerOverride(CASEngine& engine, Core::IMessageLog* listener);
-        ~CListenerOverride();
+        // Inline: every run of a kept script, once a block for DSP
+        // callbacks, passes here, mostly without a listener.
+        CListenerOverride(CASEngine& engine, Core::IMessageLog* listener)
+            : m_engine(engine), m_previous(engine.m_listener), m_active(listener != nullptr)
+        {
+            if (m_active)
+                m_engine.m_listener = listener;
+        }
+        ~CListenerOverride()
+        {
+            if (m_active)
+                m_engine.m_listener = m_previous;
+        }
         CListenerOverride(const CListenerOverride&) = delete;
         CListenerOverride& operator=(const CListenerOverride&) = delete;
 
@@ -190,8 +209,10 @@ private:
 class CASEngine::CASScript : public IASScript
 {
 public:
-    // Takes over one reference of `function`.
-    CASScript(AngelScript::asIScriptFunction* function, CASEngine& engine);
+    // Takes over one reference of `function`. When `argument` is not null,
+    // `function`'s one parameter, a reference, gets the address stored there
+    // at every run.
+    CASScript(AngelScript::asIScriptFunction* function, CASEngine& engine, void* const* argument = nullptr);
     ~CASScript() override;
     CASScript(const CASScript&) = delete;
     CASScript& operator=(const CASScript&) = delete;
@@ -205,6 +226,7 @@ private:
 
     AngelScript::asIScriptFunction* m_function;
     CASEngine* m_engine;
+    void* const* m_argument;
 };
 
 } // namespace Orrin::AngelScriptEngine

@@ -75,6 +75,55 @@ int ExecutePrepared(asIScriptContext* context)
     return IsAbortRequested(context) ? asEXECUTION_ABORTED : context->Execute();
 }
 
+// The function that the local function `local` calls, when that call is all
+// it does: it pushes the object address a global holds (`argument` receives
+// where the global keeps it) and calls a script function that takes the
+// object by reference and returns nothing. Null for any other code.
+asIScriptFunction* SoleCall(asIScriptEngine* engine, asIScriptFunction* local, void* const*& argument)
+{
+    asUINT length = 0;
+    const asDWORD* code = local->GetByteCode(&length);
+    void* const* slot = nullptr;
+    asIScriptFunction* callee = nullptr;
+    bool returned = false;
+    for (asUINT at = 0; code && at < length && !returned;)
+    {
+        const asDWORD* instruction = code + at;
+        const auto op = static_cast<asEBCInstr>(*reinterpret_cast<const asBYTE*>(instruction));
+        switch (op)
+        {
+        case asBC_JitEntry:
+            break;
+        case asBC_PshGPtr:
+            if (slot)
+                return nullptr;
+            slot = reinterpret_cast<void* const*>(asBC_PTRARG(instruction));
+            break;
+        case asBC_CALL:
+            if (!slot || callee)
+                return nullptr;
+            callee = engine->GetFunctionById(asBC_INTARG(instruction));
+            break;
+        case asBC_RET:
+            returned = true;
+            break;
+        default:
+            return nullptr;
+        }
+        at += static_cast<asUINT>(asBCTypeSize[asBCInfo[op].type]);
+        if (returned && at != length)
+            return nullptr;
+    }
+    if (!returned || !slot || !callee || callee->GetFuncType() != asFUNC_SCRIPT || callee->GetObjectType() ||
+        callee->GetReturnTypeId() != asTYPEID_VOID || callee->GetParamCount() != 1)
+        return nullptr;
+    asDWORD flags = 0;
+    if (callee->GetParam(0, nullptr, &flags) < 0 || (flags & asTM_INOUTREF) != asTM_INOUTREF)
+        return nullptr;
+    argument = slot;
+    return callee;
+}
+
 class CNestedState
 {
 public:
@@ -190,6 +239,23 @@ IASScript* CASEngine::CreateScript(const char* text, Core::IMessageLog* listener
     return function ? new CASScript(function, *this) : nullptr;
 }
 
+IASScript* CASEngine::CreateCallScript(const char* text)
+{
+    if (!EnsureModule() || !m_engine || !m_context)
+        return nullptr;
+    asIScriptFunction* function = CompileLocalFunction(m_engine, text, 0, m_module, nullptr, 0);
+    if (!function)
+        return nullptr;
+    void* const* argument = nullptr;
+    if (asIScriptFunction* callee = SoleCall(m_engine, function, argument))
+    {
+        callee->AddRef();
+        function->Release();
+        return new CASScript(callee, *this, argument);
+    }
+    return new CASScript(function, *this);
+}
+
 IASScript* CASEngine::CreateScriptWithResult(const char* text, int resultTypeId, Core::IMessageLog* listener)
 {
     CListenerOverride override(*this, listener);
@@ -292,8 +358,8 @@ IByteCode* CASEngine::CompileEval(const std::string& text)
     return script ? new CByteCode(script) : nullptr;
 }
 
-CASEngine::CASScript::CASScript(asIScriptFunction* function, CASEngine& engine)
-    : m_function(function), m_engine(&engine)
+CASEngine::CASScript::CASScript(asIScriptFunction* function, CASEngine& engine, void* const* argument)
+    : m_function(function), m_engine(&engine), m_argument(argument)
 {
 }
 
@@ -312,6 +378,8 @@ int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
     if (!nested.IsUsable())
         return -1;
     int state = context->Prepare(m_function);
+    if (state >= 0 && m_argument)
+        state = context->SetArgAddress(0, *m_argument);
     if (state < 0)
         return state;
     // The wrapper's own context carries the wrapper's abort flag: read it

@@ -61,6 +61,20 @@ double* Doubles(CScriptArray* array)
     return static_cast<double*>(array->GetBuffer());
 }
 
+// The channels of the block's array of arrays, whose buffer holds a pointer
+// to each: one call for every channel rather than an indexed call for each.
+CScriptArray* const* ChannelArrays(CScriptArray* samples)
+{
+    return static_cast<CScriptArray* const*>(samples->GetBuffer());
+}
+
+// Most blocks carry no events: no call then.
+void ClearQueue(DSPScript::MidiQueue& queue)
+{
+    if (queue.GetLength() != 0)
+        queue.SetLength(0);
+}
+
 // The extension must be exactly ".czz": another case is script text.
 bool IsEncipheredSource(const char* path)
 {
@@ -110,16 +124,21 @@ const bool kHasAvx2 = [] {
     return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// Puts the host's own array back into a handle field a script may have
-// changed, releasing what the script stored there.
-void RestoreHandle(CScriptArray*& field, CScriptArray* own)
+[[gnu::noinline]] void ReplaceHandle(CScriptArray*& field, CScriptArray* own)
 {
-    if (field == own)
-        return;
     if (field)
         field->Release();
     own->AddRef();
     field = own;
+}
+
+// Puts the host's own array back into a handle field a script may have
+// changed, releasing what the script stored there. Inline for the usual
+// case, twice a block: the field is unchanged.
+inline void RestoreHandle(CScriptArray*& field, CScriptArray* own)
+{
+    if (field != own)
+        ReplaceHandle(field, own);
 }
 
 } // namespace
@@ -353,7 +372,7 @@ bool CASImpl::CreateSampleBuffer()
     m_sampleBuffer = type ? CScriptArray::Create(type, channels, &zero) : nullptr;
     if (!m_sampleBuffer || !m_engine.RegisterGlobalProperty("array<double> __ioSample", m_sampleBuffer, nullptr))
         return false;
-    m_processSampleScript = m_engine.CreateScript("processSample(__ioSample);", nullptr, nullptr, 0);
+    m_processSampleScript = m_engine.CreateCallScript("processSample(__ioSample);");
     return true;
 }
 
@@ -393,7 +412,7 @@ bool CASImpl::CreateBlock()
 
     if (!m_engine.RegisterGlobalProperty("BlockData __ioBlockData", &data, nullptr))
         return false;
-    m_processBlockScript = m_engine.CreateScript("processBlock(__ioBlockData);", nullptr, nullptr, 0);
+    m_processBlockScript = m_engine.CreateCallScript("processBlock(__ioBlockData);");
     return true;
 }
 
@@ -583,7 +602,7 @@ bool CASImpl::UpdateInputParametersForBlock()
     return !m_updateInputParametersForBlockScript || m_updateInputParametersForBlockScript->Execute(nullptr);
 }
 
-void CASImpl::RestoreBlockHandles()
+inline void CASImpl::RestoreBlockHandles()
 {
     CBlock& block = *m_block;
     RestoreHandle(block.data.samples, block.samples);
@@ -617,15 +636,20 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
     // A script may have resized the outer array through its handle.
     const int channels = std::min(block.channels, Length(block.samples));
     const int inputs = data.inputs ? data.inputs->GetCount() : 0;
+    CScriptArray* const* channelArrays = channels > 0 ? ChannelArrays(block.samples) : nullptr;
     for (int c = 0; c < channels; ++c)
     {
-        auto* channel = static_cast<CScriptArray*>(block.samples->At(static_cast<asUINT>(c)));
+        CScriptArray* channel = channelArrays[c];
         if (!channel)
             continue;
         // Resizing to the same length does nothing but check the length.
-        if (static_cast<int>(channel->GetSize()) != frames)
+        int size = static_cast<int>(channel->GetSize());
+        if (size != frames)
+        {
             channel->Resize(static_cast<asUINT>(frames));
-        if (c >= inputs || static_cast<int>(channel->GetSize()) < frames)
+            size = static_cast<int>(channel->GetSize());
+        }
+        if (c >= inputs || size < frames)
             continue;
         const Orrin::Audio::DSP::IAudioStream& stream = data.inputs->GetItem(c);
         const float* samples = stream.GetBuffer();
@@ -643,10 +667,11 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
             for (int i = 0; i < available; ++i)
                 target[i] = static_cast<double>(samples[i * stride]);
         }
-        std::fill(target + available, target + frames, 0.0);
+        if (available < frames)
+            std::fill(target + available, target + frames, 0.0);
     }
 
-    block.inputQueue.SetLength(0);
+    ClearQueue(block.inputQueue);
     if (data.midiInput)
     {
         uint8_t bytes[4];
@@ -669,9 +694,10 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
     {
         // The script may also have shrunk the outer array during the run.
         const int outputs = std::min({block.channels, Length(block.samples), data.outputs->GetCount()});
+        CScriptArray* const* channelArrays = outputs > 0 ? ChannelArrays(block.samples) : nullptr;
         for (int c = 0; c < outputs; ++c)
         {
-            const auto* channel = static_cast<const CScriptArray*>(block.samples->At(static_cast<asUINT>(c)));
+            CScriptArray* channel = channelArrays[c];
             Orrin::Audio::DSP::IAudioStream& stream = data.outputs->GetItem(c);
             float* target = stream.GetWriteBuffer();
             if (!target)
@@ -679,13 +705,14 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
             const int stride = stream.GetStride();
             const int writable = stride == 0 ? std::min(frames, 1) : std::min(frames, stream.GetLength());
             const int length = Length(channel);
-            const double* source = length > 0 ? static_cast<const double*>(channel->At(0)) : nullptr;
+            const double* source = length > 0 ? Doubles(channel) : nullptr;
             if (stride == 1)
             {
                 const int count = std::max(writable, 0);
                 const int converted = std::clamp(length, 0, count);
                 (kHasAvx2 ? NarrowSamplesAvx2 : NarrowSamplesPlain)(source, target, converted);
-                std::fill(target + converted, target + count, 0.0f);
+                if (converted < count)
+                    std::fill(target + converted, target + count, 0.0f);
                 continue;
             }
             for (int i = 0; i < writable; ++i)
@@ -702,8 +729,8 @@ bool CASImpl::ProcessBlock(const FilterProcessData& data)
             SendScriptMIDIEvent(*data.midiOutput, bytes, events[i].timeStamp);
         }
     }
-    block.inputQueue.SetLength(0);
-    block.outputQueue.SetLength(0);
+    ClearQueue(block.inputQueue);
+    ClearQueue(block.outputQueue);
     return finished;
 }
 

@@ -1,6 +1,7 @@
 #include "script/as_engine.h"
 
 #include <angelscript/scriptany.h>
+#include <angelscript/scriptarray.h>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,164 @@ TEST_P(ASLocalScripts, AKeptScriptCanRunFromInsideAnotherScript)
 }
 
 INSTANTIATE_TEST_SUITE_P(CallingConventions, ASLocalScripts, ::testing::Bool(), Testing::PrintCallingConvention);
+
+// Call scripts: a text that only passes a global to a function by reference
+// runs as that function, one call level less; any other text as written.
+class ASCallScripts : public Testing::ScriptEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptEngineTest::SetUp();
+        asIScriptEngine* e = engine.GetScriptEngine();
+        ASSERT_GE(e->RegisterGlobalFunction("int depth()", asFUNCTION(+[]() {
+                                                return static_cast<int>(asGetActiveContext()->GetCallstackSize());
+                                            }),
+                                            asCALL_CDECL),
+                  0);
+        hostValues = CScriptArray::Create(e->GetTypeInfoByDecl("array<int>"));
+        ASSERT_TRUE(engine.RegisterGlobalProperty("array<int> hostValues", hostValues, nullptr));
+        ASSERT_TRUE(engine.AddScriptSection("calls",
+                                            "array<int> values = {1, 2};\n"
+                                            "int seen = 0;\n"
+                                            "void record(array<int>& a) {\n"
+                                            "    seen = depth() * 100 + int(a.length());\n"
+                                            "    a.insertLast(7);\n"
+                                            "}\n"
+                                            "void fail(array<int>& a) {\n"
+                                            "    a[a.length()] = 1;\n"
+                                            "}\n"
+                                            "void failBelow(array<int>& a) { int n = 0; fail(a); }\n"
+                                            "void byValue(int n) { seen = depth() * 100 + n; }\n",
+                                            nullptr, 0));
+        ASSERT_TRUE(engine.BuildModule(nullptr));
+        log.lines.clear();
+    }
+    void TearDown() override
+    {
+        if (hostValues)
+            hostValues->Release();
+        ScriptEngineTest::TearDown();
+    }
+
+    int& Seen()
+    {
+        asIScriptModule* module = engine.GetModule();
+        return *static_cast<int*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("seen")));
+    }
+    CScriptArray& Values()
+    {
+        asIScriptModule* module = engine.GetModule();
+        return *static_cast<CScriptArray*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("values")));
+    }
+
+    struct Outcome
+    {
+        int depth; // of the last function that recorded
+        int length;
+        asUINT values;
+        asUINT hostValues;
+        bool operator==(const Outcome&) const = default;
+    };
+    // Runs `script` from the same state every time.
+    Outcome RunFromStart(IASScript& script)
+    {
+        Values().Resize(2);
+        hostValues->Resize(0);
+        Seen() = 0;
+        EXPECT_TRUE(script.Execute(nullptr));
+        return {Seen() / 100, Seen() % 100, Values().GetSize(), hostValues->GetSize()};
+    }
+
+    CScriptArray* hostValues = nullptr;
+};
+
+TEST_P(ASCallScripts, OnlyASoleCallWithAGlobalLosesTheLocalFunction)
+{
+    const struct
+    {
+        const char* text;
+        int depth; // of the called function, seen by it
+    } cases[] = {
+        {"record(hostValues);", 1},
+        {"record(hostValues); record(hostValues);", 2},
+        {"int n = 0; record(hostValues);", 2},
+        // A script's own global is read from its variable first: as written.
+        {"record(values);", 2},
+        {"byValue(3);", 2},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<IASScript> call(engine.CreateCallScript(c.text));
+        std::unique_ptr<IASScript> plain(engine.CreateScript(c.text, nullptr, nullptr, 0));
+        ASSERT_NE(call, nullptr) << c.text;
+        ASSERT_NE(plain, nullptr) << c.text;
+        const Outcome byText = RunFromStart(*plain);
+        EXPECT_EQ(byText.depth, 2) << c.text;
+        for (int run = 0; run < 2; ++run)
+        {
+            Outcome byCall = RunFromStart(*call);
+            EXPECT_EQ(byCall.depth, c.depth) << c.text;
+            byCall.depth = byText.depth;
+            EXPECT_EQ(byCall, byText) << c.text;
+        }
+    }
+    EXPECT_EQ(engine.CreateCallScript("record(values"), nullptr);
+    EXPECT_EQ(engine.CreateCallScript("record(missing);"), nullptr);
+}
+
+TEST_P(ASCallScripts, ExceptionsReadAsThoseOfTheText)
+{
+    const struct
+    {
+        const char* text;
+        const char* report;
+    } cases[] = {
+        {"fail(hostValues);", "Exception: Index out of bounds in calls(8:5)"},
+        {"failBelow(hostValues);", "Exception: Index out of bounds in calls(8:5)"},
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<IASScript> call(engine.CreateCallScript(c.text));
+        std::unique_ptr<IASScript> plain(engine.CreateScript(c.text, nullptr, nullptr, 0));
+        ASSERT_NE(call, nullptr) << c.text;
+        ASSERT_NE(plain, nullptr) << c.text;
+        CLinesLog byCall, byText;
+        EXPECT_FALSE(call->Execute(&byCall)) << c.text;
+        EXPECT_FALSE(plain->Execute(&byText)) << c.text;
+        EXPECT_EQ(byCall.lines, byText.lines) << c.text;
+        ASSERT_EQ(byCall.lines.size(), 1u) << c.text;
+        EXPECT_EQ(byCall.lines[0].text, c.report);
+    }
+    // The run after a failed one starts afresh.
+    std::unique_ptr<IASScript> record(engine.CreateCallScript("record(hostValues);"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Execute(nullptr));
+    EXPECT_EQ(Seen(), 100);
+}
+
+TEST_P(ASCallScripts, RunsNestedAndStopsWhenAborted)
+{
+    std::unique_ptr<IASScript> record(engine.CreateCallScript("record(hostValues);"));
+    ASSERT_NE(record, nullptr);
+    static IASScript* s_record;
+    s_record = record.get();
+    asIScriptEngine* e = engine.GetScriptEngine();
+    ASSERT_GE(e->RegisterGlobalFunction("bool hostCallback()",
+                                        asFUNCTION(+[]() { return s_record->Execute(nullptr); }), asCALL_CDECL),
+              0);
+    // The caller's locals survive the nested call.
+    EXPECT_TRUE(engine.ExecuteScript("int local = 3; bool ran = hostCallback(); seen += ran ? local * 1000 : 0;",
+                                     nullptr));
+    EXPECT_EQ(Seen() / 1000, 3);
+    EXPECT_EQ(hostValues->GetSize(), 1u);
+
+    engine.AbortScripts();
+    EXPECT_FALSE(record->Execute(nullptr));
+    EXPECT_EQ(hostValues->GetSize(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallingConventions, ASCallScripts, ::testing::Bool(), Testing::PrintCallingConvention);
 
 TEST(ASLocalScriptsStatic, CompileAndExecuteWithTheirOwnContext)
 {

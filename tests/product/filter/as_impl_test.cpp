@@ -624,6 +624,47 @@ TEST_P(ASImplTest, EndlessRecursionFailsTheBlockAndTheNextOneRuns)
     EXPECT_EQ(block.outputs.Channel(0)[0], 2.0f);
 }
 
+// The audio callbacks run without a script line of their own around them:
+// a report names the script's line that raised the exception, as it always
+// did, and nothing else.
+TEST_P(ASImplTest, ReportsCallbackExceptionsAtTheRaisingLine)
+{
+    const struct
+    {
+        const char* source;
+        const char* position;
+    } cases[] = {
+        {"void processBlock(BlockData& data) {\n"
+         "    data.samples[5][0] = 1;\n"
+         "}\n",
+         "(2:5)"},
+        {"void fill(array<double>& s) {\n"
+         "  s[s.length()] = 0;\n"
+         "}\n"
+         "void processBlock(BlockData& data) { fill(data.samples[1]); }\n",
+         "(2:3)"},
+        {"void processSample(array<double>& io) {\n"
+         "   io[9] = 0;\n"
+         "}\n",
+         "(2:4)"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Load(c.source)) << c.source << Messages();
+        if (impl->HasProcessSample())
+            EXPECT_FALSE(impl->ProcessSample(SampleFrame()));
+        else
+            EXPECT_FALSE(impl->ProcessBlock(CTestBlock(2, 4).data));
+        std::vector<std::string> errors;
+        for (const auto& line : log.lines)
+            if (line.type == IMessageLog::kError)
+                errors.push_back(line.text);
+        EXPECT_EQ(errors, std::vector<std::string>{"Exception: Index out of bounds in " + host.scriptFilePath +
+                                                   c.position})
+            << c.source;
+    }
+}
+
 TEST_P(ASImplTest, MapsBlockParameterValuesIntoTheScriptsRanges)
 {
     ASSERT_TRUE(Load(R"(
