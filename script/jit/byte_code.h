@@ -60,10 +60,43 @@ inline const AngelScript::asDWORD* JumpTarget(const AngelScript::asDWORD* jump)
     return jump + 2 + IntArgument(jump);
 }
 
+// A jump on the VM's last compare result: JZ, JNZ, JS, JNS, JP or JNP.
+inline bool IsCompareJump(AngelScript::asBYTE opcode)
+{
+    return opcode >= AngelScript::asBC_JZ && opcode <= AngelScript::asBC_JNP;
+}
+
 inline bool IsJump(AngelScript::asBYTE opcode)
 {
     return (opcode >= AngelScript::asBC_JMP && opcode <= AngelScript::asBC_JNP) || opcode == AngelScript::asBC_JLowZ ||
            opcode == AngelScript::asBC_JLowNZ;
+}
+
+// How many of the instruction's 16-bit arguments name variables, by its
+// argument layout (they come first).
+inline int VariableArgumentCount(AngelScript::asBYTE opcode)
+{
+    using namespace AngelScript;
+    switch (asBCInfo[opcode].type) {
+    case asBCTYPE_wW_rW_rW_ARG:
+        return 3;
+    case asBCTYPE_wW_rW_ARG:
+    case asBCTYPE_wW_rW_DW_ARG:
+    case asBCTYPE_rW_rW_ARG:
+        return 2;
+    case asBCTYPE_wW_ARG:
+    case asBCTYPE_rW_DW_ARG:
+    case asBCTYPE_wW_QW_ARG:
+    case asBCTYPE_rW_ARG:
+    case asBCTYPE_wW_DW_ARG:
+    case asBCTYPE_wW_W_ARG:
+    case asBCTYPE_rW_QW_ARG:
+    case asBCTYPE_rW_W_DW_ARG:
+    case asBCTYPE_rW_DW_DW_ARG:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 } // namespace jit

@@ -586,31 +586,7 @@ void Translator::ComputeLiveness()
             return;
         Step step;
         step.index = IndexOf(p);
-        // The variable arguments by the instruction's argument layout.
-        int variables = 0;
-        switch (asBCInfo[op].type) {
-        case asBCTYPE_wW_ARG:
-        case asBCTYPE_rW_DW_ARG:
-        case asBCTYPE_wW_QW_ARG:
-        case asBCTYPE_rW_ARG:
-        case asBCTYPE_wW_DW_ARG:
-        case asBCTYPE_wW_W_ARG:
-        case asBCTYPE_rW_QW_ARG:
-        case asBCTYPE_rW_W_DW_ARG:
-        case asBCTYPE_rW_DW_DW_ARG:
-            variables = 1;
-            break;
-        case asBCTYPE_wW_rW_ARG:
-        case asBCTYPE_wW_rW_DW_ARG:
-        case asBCTYPE_rW_rW_ARG:
-            variables = 2;
-            break;
-        case asBCTYPE_wW_rW_rW_ARG:
-            variables = 3;
-            break;
-        default:
-            break;
-        }
+        int variables = VariableArgumentCount(op);
         // Instructions that write all of their first argument's variable
         // (and read it only as another argument).
         int killed = 0;
@@ -955,17 +931,7 @@ bool Translator::KeepsRbxDeferred(const asDWORD* instruction) const
         const asDWORD* jump = PatternFollower(instruction);
         if (jump == nullptr)
             return false;
-        switch (Opcode(jump)) {
-        case asBC_JZ:
-        case asBC_JNZ:
-        case asBC_JS:
-        case asBC_JNS:
-        case asBC_JP:
-        case asBC_JNP:
-            return true;
-        default:
-            return false;
-        }
+        return IsCompareJump(Opcode(jump));
     }
     case asBC_PshV4:
         // The inline index replaces rbx; its way to the VM sets it first.

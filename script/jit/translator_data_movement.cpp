@@ -238,18 +238,8 @@ bool Translator::TranslateDataMovement(asBYTE opcode)
             default:
                 break;
             }
-            switch (Opcode(jump)) {
-            case asBC_JZ:
-            case asBC_JNZ:
-            case asBC_JS:
-            case asBC_JNS:
-            case asBC_JP:
-            case asBC_JNP:
-                break;
-            default:
+            if (!IsCompareJump(Opcode(jump)))
                 stored = true;
-                break;
-            }
         }
         if (stored)
             Variable(a0, 32).StoreReg(eax);

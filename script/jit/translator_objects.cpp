@@ -689,30 +689,7 @@ namespace {
 // The variables an instruction names (its word arguments that are variables).
 int VariableArguments(const asDWORD* instruction, int variables[3])
 {
-    int count = 0;
-    switch (asBCInfo[Opcode(instruction)].type) {
-    case asBCTYPE_wW_rW_rW_ARG:
-        count = 3;
-        break;
-    case asBCTYPE_wW_rW_ARG:
-    case asBCTYPE_wW_rW_DW_ARG:
-    case asBCTYPE_rW_rW_ARG:
-        count = 2;
-        break;
-    case asBCTYPE_wW_ARG:
-    case asBCTYPE_rW_DW_ARG:
-    case asBCTYPE_wW_QW_ARG:
-    case asBCTYPE_rW_ARG:
-    case asBCTYPE_wW_DW_ARG:
-    case asBCTYPE_wW_W_ARG:
-    case asBCTYPE_rW_QW_ARG:
-    case asBCTYPE_rW_W_DW_ARG:
-    case asBCTYPE_rW_DW_DW_ARG:
-        count = 1;
-        break;
-    default:
-        break;
-    }
+    const int count = VariableArgumentCount(Opcode(instruction));
     for (int i = 0; i < count; ++i)
         variables[i] = ShortArgument(instruction, i);
     return count;
