@@ -63,21 +63,33 @@ int asCJITCompiler::CompileFunction(asIScriptFunction* scriptFunction, asJITFunc
     unsigned char* entry = nullptr;
     std::unique_ptr<jit::Translator> translator;
     std::string failure;
-    try {
-        entry = StartFunction(output);
-        translator = std::make_unique<jit::Translator>(*this, function, byteCode, length, entry);
-        translator->Translate();
-        FinishFunction(function, *translator, entry);
-        mutex->Unlock();
-        return 0;
-    } catch (const char* text) {
-        failure = text;
-    } catch (int) {
-        failure = "Invalid operand for the assembler.";
-    } catch (const std::exception& error) {
-        failure = error.what();
-    } catch (...) {
-        failure = "Unknown error.";
+    // A loop index that some instruction reads from its slot is kept there
+    // instead, in a second translation.
+    for (bool carryIndexes : {true, false}) {
+        try {
+            entry = StartFunction(output);
+            translator = std::make_unique<jit::Translator>(*this, function, byteCode, length, entry);
+            translator->carryIndexes = carryIndexes;
+            translator->Translate();
+            FinishFunction(function, *translator, entry);
+            mutex->Unlock();
+            return 0;
+        } catch (const char* text) {
+            if (carryIndexes && text == jit::Translator::CarriedIndexText) {
+                Abandon(function, entry, translator.get());
+                translator.reset();
+                entry = nullptr;
+                continue;
+            }
+            failure = text;
+        } catch (int) {
+            failure = "Invalid operand for the assembler.";
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "Unknown error.";
+        }
+        break;
     }
 
     // An error left the function half translated. Thrown on, it would pass

@@ -55,6 +55,10 @@ void EmitExitToEpilogue(EpilogueState& epilogue)
     }
     epilogue.address = e.writePosition;
     Reg(e, Rsp, 64).AddImm(FrameScratch);
+    if (epilogue.restoresIndexRegisters) {
+        e.Pop(Reg(e, R15, 64));
+        e.Pop(Reg(e, R14, 64));
+    }
     e.Pop(Reg(e, Rbp, 64));
     e.Pop(Reg(e, Rbx, 64));
     e.Pop(Reg(e, R12, 64));

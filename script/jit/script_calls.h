@@ -22,13 +22,16 @@ class asCScriptFunction;
 
 namespace jit {
 
-// The epilogue shared by a function's exits: add rsp, 40; pop rbp, rbx, r12,
-// r13; ret. Written at the first exit, jumped to by the later ones.
+// The epilogue shared by a function's exits: add rsp, 56; pop r15 and r14
+// where the prologue saved them; pop rbp, rbx, r12, r13; ret. Written at the
+// first exit, jumped to by the later ones.
 struct EpilogueState
 {
     assembler::Emitter* emitter;
     unsigned char* address = nullptr;
     bool used = false;
+    // The prologue saved r14 and r15 (a loop keeps its index in r14).
+    bool restoresIndexRegisters = false;
 };
 
 struct ScriptCallState

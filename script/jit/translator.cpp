@@ -85,7 +85,19 @@ MemRef Translator::At(uint8_t base, int32_t displacement, int width)
 
 MemRef Translator::Variable(int n, int width)
 {
+    // A qword variable n spans the words n and n - 1.
+    if (IsCarriedIndex(n) || (width > 32 && IsCarriedIndex(n - 1)))
+        throw CarriedIndexText;
     return At(R12, -4 * n, width);
+}
+
+void Translator::StoreCarriedIndex(bool release)
+{
+    if (!carriesIndex)
+        return;
+    At(R15, 0, 32).StoreReg(Register(R14, 32));
+    if (release)
+        Register(R15).LoadAddress(At(Rsp, SpareIndexSlot, 64));
 }
 
 MemRef Translator::Stack(int offset, int width)
@@ -131,7 +143,13 @@ void Translator::WritePrologue()
     emitter.Push(Register(R12));
     emitter.Push(Register(Rbx));
     emitter.Push(Register(Rbp));
+    if (carriesIndex) {
+        emitter.Push(Register(R14));
+        emitter.Push(Register(R15));
+    }
     Register(Rsp).SubImm(FrameScratch);
+    if (carriesIndex)
+        Register(R15).LoadAddress(At(Rsp, SpareIndexSlot, 64));
     if (!borrowedHandles.empty()) {
         // mov byte [rsp+BorrowMaskSlot], 0
         emitter.OpMem(0, false, 0xC6, -1, At(Rsp, BorrowMaskSlot, 8), 0);
@@ -144,7 +162,8 @@ void Translator::WritePrologue()
     Register(Rbx).Load(At(Rbp, layout::RegistersValue, 64));
     // To the code of the JitEntry the VM passed (jmp takes 64 bits anyway).
     emitter.JumpReg(Register(Rax, 32));
-    emitter.stackDepth = FrameDepth;
+    emitter.stackDepth = FrameDepthHere();
+    epilogue.restoresIndexRegisters = carriesIndex;
 }
 
 void Translator::WriteExitSequence()
@@ -152,6 +171,7 @@ void Translator::WriteExitSequence()
     if (!borrowedHandles.empty())
         WriteRealReferencesRoutine();
     exitSequence = emitter.writePosition;
+    StoreCarriedIndex(false);
     MakeReferencesReal();
     if ((flags & asCJITCompiler::kCountExits) != 0) {
         // lock inc qword [r11], with r11 loaded here rather than by the
@@ -165,6 +185,10 @@ void Translator::WriteExitSequence()
     At(Rbp, layout::RegistersStackPointer, 64).StoreReg(Register(R13));
     At(Rbp, layout::RegistersValue, 64).StoreReg(Register(Rbx));
     Register(Rsp).AddImm(FrameScratch);
+    if (carriesIndex) {
+        emitter.Pop(Register(R15));
+        emitter.Pop(Register(R14));
+    }
     emitter.Pop(Register(Rbp));
     emitter.Pop(Register(Rbx));
     emitter.Pop(Register(R12));
@@ -183,8 +207,14 @@ void Translator::TranslateNext()
     const bool target = instructionTable[index] != 0;
     const bool fallsThrough = !unreachable && !jumpedAway;
     jumpedAway = false;
-    if (activeLoop >= 0 && index > bufferLoops[static_cast<size_t>(activeLoop)].last)
+    if (activeLoop >= 0 && index > bufferLoops[static_cast<size_t>(activeLoop)].last) {
+        // Out of the loop by its end: its index goes to its slot.
+        if (fallsThrough && bufferLoops[static_cast<size_t>(activeLoop)].index != NoIndex) {
+            EnsureSpace(InstructionSpace);
+            StoreCarriedIndex(true);
+        }
         activeLoop = -1;
+    }
     bool enteringLoop = false;
     if (activeLoop < 0 && firstJitEntry != nullptr) {
         // Not before the first JitEntry: the prologue's way in would not
@@ -197,6 +227,7 @@ void Translator::TranslateNext()
             }
         }
     }
+    carriedIndex = activeLoop >= 0 ? bufferLoops[static_cast<size_t>(activeLoop)].index : NoIndex;
 
     if (target && opcode != asBC_JitEntry && unreachable) {
         // Only jumps reach this instruction, and the code before it was left
@@ -253,6 +284,11 @@ void Translator::TranslateNext()
         switchTable.entries[switchTable.filled++] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     instructionTable[index] = reinterpret_cast<uintptr_t>(emitter.writePosition);
     ResolveForwardJumps(index, entryCache);
+    if (target && activeLoop < 0) {
+        // Jumps out of a loop that holds its index may come here.
+        StoreCarriedIndex(true);
+        EnsureSpace(InstructionSpace);
+    }
     if (entered && !storesDeferred && entryCache.AnyDirty()) {
         // Here, behind the target, so that every way in stores them.
         StoreDirty(entryCache, [](int) { return true; });
@@ -364,6 +400,7 @@ void Translator::FindBufferLoops()
         // Variables written (word, width) and arrays indexed inline, in order.
         std::vector<std::pair<int, int>> writes;
         std::vector<int> arrays;
+        std::vector<int> indexes;
         // What rbx holds: an element's or a global's address, variable n's
         // (any other value: variables may have negative numbers), or
         // something else.
@@ -442,8 +479,10 @@ void Translator::FindBufferLoops()
                 }
                 rbx = Element;
                 if (previous != nullptr && beforePrevious != nullptr && Opcode(previous) == asBC_PshVPtr &&
-                    Opcode(beforePrevious) == asBC_PshV4)
+                    Opcode(beforePrevious) == asBC_PshV4) {
                     arrays.push_back(ShortArgument(previous, 0));
+                    indexes.push_back(ShortArgument(beforePrevious, 0));
+                }
                 break;
             case asBC_SetV1:
             case asBC_SetV2:
@@ -549,8 +588,74 @@ void Translator::FindBufferLoops()
             if (!changed && !known && loop.count < BufferLoop::Registers)
                 loop.arrays[loop.count++] = array;
         }
-        if (loop.count > 0)
+        if (loop.count > 0) {
+            if (carryIndexes)
+                FindCarriedIndex(loop, indexes);
+            carriesIndex = carriesIndex || loop.index != NoIndex;
             bufferLoops.push_back(loop);
+        }
+    }
+}
+
+void Translator::FindCarriedIndex(BufferLoop& loop, const std::vector<int>& candidates) const
+{
+    for (int candidate : candidates) {
+        // Locals only, not parameters or the object pointer.
+        bool fits = candidate > 0;
+        // Nothing may take its address: a read through it would find the
+        // slot stale.
+        for (const asDWORD* p = start; fits && p < end; p = Following(p)) {
+            const asBYTE op = Opcode(p);
+            if (InstructionLength(op) == 0)
+                return;
+            if (op == asBC_PSF || op == asBC_VAR || op == asBC_LDV)
+                fits = !(ShortArgument(p, 0) == candidate || ShortArgument(p, 0) == candidate + 1);
+        }
+        for (const asDWORD* p = start + loop.head; fits && p <= start + loop.last && p < end; p = Following(p)) {
+            const asBYTE op = Opcode(p);
+            const int count = VariableArgumentCount(op);
+            bool named = false;
+            for (int a = 0; a < count; ++a) {
+                const int n = ShortArgument(p, a);
+                // A qword at candidate + 1 covers the candidate's word too.
+                if (n == candidate + 1)
+                    fits = false;
+                named = named || n == candidate;
+            }
+            if (!fits || !named)
+                continue;
+            switch (op) {
+            case asBC_IncVi:
+                break;
+            case asBC_CMPi:
+            case asBC_CMPu:
+                fits = ShortArgument(p, 1) != candidate;
+                break;
+            case asBC_CMPIi:
+            case asBC_CMPIu:
+                break;
+            case asBC_PshV4: {
+                // The start of an inline index of one of the loop's buffers.
+                const asDWORD* second = Following(p);
+                const asDWORD* third = second < end ? Following(second) : end;
+                fits = third < end && instructionTable[IndexOf(second)] == 0 &&
+                       instructionTable[IndexOf(third)] == 0 && Opcode(second) == asBC_PshVPtr &&
+                       Opcode(third) == asBC_Thiscall1;
+                bool buffered = false;
+                for (int i = 0; fits && i < loop.count; ++i)
+                    buffered = buffered || loop.arrays[i] == ShortArgument(second, 0);
+                fits = fits && buffered;
+                break;
+            }
+            default:
+                fits = false;
+                break;
+            }
+        }
+        if (fits) {
+            loop.index = candidate;
+            return;
+        }
     }
 }
 
@@ -859,6 +964,11 @@ int Translator::BufferRegisterOf(int array) const
 void Translator::LoadBuffers(int loopIndex)
 {
     const BufferLoop& loop = bufferLoops[static_cast<size_t>(loopIndex)];
+    StoreCarriedIndex(loop.index == NoIndex);
+    if (loop.index != NoIndex) {
+        Register(R15).LoadAddress(At(R12, -4 * loop.index, 64));
+        Register(R14, 32).Load(At(R15, 0, 32));
+    }
     for (int i = 0; i < loop.count; ++i) {
         const uint8_t number = BufferRegister(i);
         Reg reg = Register(number);
@@ -1818,6 +1928,7 @@ void Translator::Reconcile(const XmmCache& from, const XmmCache& to, size_t live
 
 void Translator::FinishFunction()
 {
+    carriedIndex = NoIndex;
     if (!unreachable) {
         StoreDirty(xmmContents, [](int) { return true; });
         EnsureSpace(ExitSpace);

@@ -2,11 +2,12 @@
 // translates it, and the frame every group of byte codes is translated in.
 //
 // The machine code of a compiled function: a prologue (saves r13, r12, rbx,
-// rbp, 40 bytes of scratch; rbp := the VM register record, r12 := frame
-// pointer, r13 := stack pointer, rbx := value register; jumps to the address
-// the VM passed, the code of one JitEntry), then the exit sequence (stores
-// r10 as the program pointer, r12, r13 and rbx into the record, undoes the
-// prologue, returns to the VM), then the code of each instruction in order.
+// rbp, and r14 and r15 where a loop keeps its index in r14; 56 bytes of
+// scratch; rbp := the VM register record, r12 := frame pointer, r13 := stack
+// pointer, rbx := value register; jumps to the address the VM passed, the
+// code of one JitEntry), then the exit sequence (stores r10 as the program
+// pointer, r12, r13 and rbx into the record, undoes the prologue, returns to
+// the VM), then the code of each instruction in order.
 // Variable N lives at [r12 - 4*N]; the VM stack grows downward from r13.
 //
 // Each instruction group translates its byte codes in a file of its own
@@ -46,15 +47,19 @@ public:
     static constexpr uint8_t Rax = regs::Rax, Rcx = regs::Rcx, Rdx = regs::Rdx, Rbx = regs::Rbx;
     static constexpr uint8_t Rsp = regs::Rsp, Rbp = regs::Rbp, Rsi = regs::Rsi, Rdi = regs::Rdi;
     static constexpr uint8_t R8 = regs::R8, R9 = regs::R9, R10 = regs::R10, R11 = regs::R11;
-    static constexpr uint8_t R12 = regs::R12, R13 = regs::R13;
+    static constexpr uint8_t R12 = regs::R12, R13 = regs::R13, R14 = regs::R14, R15 = regs::R15;
     static constexpr uint8_t Xmm0Number = regs::Xmm0, Xmm1Number = regs::Xmm1;
     // Bytes of scratch in the native frame: [rsp], [rsp+8], [rsp+16] hold
     // values across calls, [rsp+24] and [rsp+32] belong to system calls,
-    // [rsp+40] holds the bits of the borrowed handles (BorrowMaskSlot).
+    // [rsp+40] holds the bits of the borrowed handles (BorrowMaskSlot),
+    // [rsp+48] takes the stores of a loop index no loop holds (SpareIndexSlot).
     static constexpr int FrameScratch = 56;
     // The emitter's stack depth after the prologue: return address, four
-    // saved registers and the scratch, so calls need no further alignment.
+    // saved registers and the scratch, so calls need no further alignment;
+    // r14 and r15 are saved too where a loop holds its index (IndexDepth).
     static constexpr int FrameDepth = 8 + 4 * 8 + FrameScratch;
+    static constexpr int IndexDepth = 2 * 8;
+    int FrameDepthHere() const { return FrameDepth + (carriesIndex ? IndexDepth : 0); }
     // Space reserved before an instruction, and before an exit at a jump
     // target that follows code the VM runs.
     static constexpr uint32_t InstructionSpace = 64;
@@ -320,9 +325,39 @@ public:
         int arrays[Registers] = {};
         int count = 0;
         bool active = false;
+        // The 32-bit index the loop keeps in r14 (NoIndex: none).
+        int index = NoIndex;
     };
+    static constexpr int NoIndex = INT32_MIN;
+    // Loop indexes in a general register. In a buffer loop whose index
+    // variable only counts (IncVi), is compared (CMPi, CMPu, CMPIi, CMPIu as
+    // the first operand) and indexes the loop's arrays inline, and whose
+    // address is never taken, r14d holds the index from the way in to the way
+    // out and its slot is not written on the passes. r15 holds the address
+    // the value belongs at: the index's slot inside such a loop, else
+    // SpareIndexSlot. So `mov [r15], r14d` is right everywhere, and the exit
+    // sequence, SUSPEND's call and a failing element access's cold path do
+    // it; the VM's ways in leave r15 at the spare slot (prologue) and load the
+    // pair with the buffers (LoadBuffers), which store the pair first, and
+    // the code after a loop, and every jump target outside loops, store it
+    // and point r15 at the spare slot again. An instruction reaching the
+    // slot other than through r14 while the loop holds it makes the function
+    // fail with CarriedIndexText, and the compiler then translates it again
+    // without loop indexes in registers.
+    static constexpr int32_t SpareIndexSlot = 48;
+    static constexpr const char* CarriedIndexText = "A loop index in a register read from its slot.";
+    bool carryIndexes = true;
+    // Some loop of the function holds its index in r14.
+    bool carriesIndex = false;
+    // The variable r14 holds where the code being written runs (NoIndex:
+    // none).
+    int carriedIndex = NoIndex;
+    bool IsCarriedIndex(int n) const { return carriedIndex != NoIndex && n == carriedIndex; }
+    // mov [r15], r14d; and, when `release`, lea r15, [rsp+SpareIndexSlot].
+    void StoreCarriedIndex(bool release);
+    void FindCarriedIndex(BufferLoop& loop, const std::vector<int>& candidates) const;
     static constexpr uint8_t BufferRegister(int slot) { return slot == 0 ? Rsi : Rdi; }
-    static constexpr uint32_t BufferLoadSpace = 48 * BufferLoop::Registers;
+    static constexpr uint32_t BufferLoadSpace = 48 * BufferLoop::Registers + 32;
     std::vector<BufferLoop> bufferLoops;
     // The loop whose instructions are being translated, with its buffers
     // loaded (-1: none).
@@ -521,7 +556,7 @@ public:
         std::function<void()> write;
     };
     std::vector<ColdPath> coldPaths;
-    static constexpr uint32_t ArrayColdSpace = 96 + 10 * XmmCache::Capacity;
+    static constexpr uint32_t ArrayColdSpace = 104 + 10 * XmmCache::Capacity;
 
     bool unreachable = true;
     int pendingStackBytes = 0;

@@ -173,6 +173,13 @@ bool Translator::TranslateArithmetic(asBYTE opcode)
         return true;
     case asBC_IncVi:
     case asBC_DecVi: {
+        if (IsCarriedIndex(a0)) {
+            if (opcode == asBC_IncVi)
+                Register(R14, 32).AddImm(1);
+            else
+                Register(R14, 32).SubImm(1);
+            return true;
+        }
         // Through eax, which then holds the value for the comparison that
         // usually follows; in memory when nothing can take it from eax (a
         // jump target or a JitEntry comes next, where rax is not known).

@@ -111,7 +111,10 @@ bool Translator::TryArrayPatterns(bool allowThree)
         // The buffer is in a register through the loop: the bounds test
         // alone, and the index (zero-extended) is what r8 or r9 keeps.
         Reg index32 = Register(destination, 32);
-        index32.Load(Variable(index, 32));
+        if (IsCarriedIndex(index))
+            index32.MovFrom(Register(R14, 32));
+        else
+            index32.Load(Variable(index, 32));
         index32.CompareMem(At(static_cast<uint8_t>(buffer), layout::ArrayBufferLength, 32));
         failures.push_back(emitter.JumpLongForward(JumpType::NotBelow));
     } else if (!cached) {
@@ -142,6 +145,8 @@ bool Translator::TryArrayPatterns(bool allowThree)
     if (!failures.empty())
         coldPaths.push_back({std::move(failures), [this, index, array, third, dirty, rbxAtExit, rbxRegisterAtExit,
                                                    rbxBufferAtExit, rbxScaleAtExit] {
+                             // The VM reads the index from its slot.
+                             StoreCarriedIndex(false);
                              for (const auto& [variable, reg] : dirty)
                                  CacheSlot(variable).StoreReg(Xmm(reg));
                              rbxDeferred = rbxAtExit;

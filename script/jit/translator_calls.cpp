@@ -192,9 +192,12 @@ bool Translator::TranslateCall(asBYTE opcode)
         // The callback, and the VM if the context suspends, see the frame.
         XmmCache stored = cache;
         StoreDirty(stored, [](int) { return true; });
+        StoreCarriedIndex(false);
         SaveVmState();
         rdi.Load(At(Rbp, layout::RegistersContext, 64));
         emitter.CallWithArgs(reinterpret_cast<const void*>(&SuspendCheck), "r", &rdi);
+        if (carriesIndex)
+            Register(R14, 32).Load(At(R15, 0, 32));
         // The VM resumes after the instruction, as when it suspends there
         // itself: the line callback runs once.
         Register(R10).SetImm(reinterpret_cast<uintptr_t>(Following(op)));

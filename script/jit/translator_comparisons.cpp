@@ -161,9 +161,13 @@ bool Translator::TranslateComparison(asBYTE opcode)
         return true;
     case asBC_CMPu:
     case asBC_CMPi:
-        if (!RaxHolds(RaxVariable(a0)))
-            eax.Load(Variable(a0, 32));
-        eax.CompareMem(Variable(a1, 32));
+        if (IsCarriedIndex(a0)) {
+            Register(R14, 32).CompareMem(Variable(a1, 32));
+        } else {
+            if (!RaxHolds(RaxVariable(a0)))
+                eax.Load(Variable(a0, 32));
+            eax.CompareMem(Variable(a1, 32));
+        }
         if (opcode == asBC_CMPu)
             setThreeWay(JumpType::Above, JumpType::NotBelow);
         else
@@ -171,9 +175,13 @@ bool Translator::TranslateComparison(asBYTE opcode)
         return true;
     case asBC_CMPIi:
     case asBC_CMPIu:
-        if (!RaxHolds(RaxVariable(a0)))
-            eax.Load(Variable(a0, 32));
-        eax.CompareImm(IntArgument(op));
+        if (IsCarriedIndex(a0)) {
+            Register(R14, 32).CompareImm(IntArgument(op));
+        } else {
+            if (!RaxHolds(RaxVariable(a0)))
+                eax.Load(Variable(a0, 32));
+            eax.CompareImm(IntArgument(op));
+        }
         if (opcode == asBC_CMPIu)
             setThreeWay(JumpType::Above, JumpType::NotBelow);
         else
@@ -244,8 +252,9 @@ bool Translator::TryComparisonPatterns()
 
     // rbx is left as it is (see KeepsRbxDeferred).
     ForgetRbxDeferred();
-    Reg eax = Register(Rax, 32);
-    if (!RaxHolds(RaxVariable(ShortArgument(comparison, 0))))
+    const bool carried = IsCarriedIndex(ShortArgument(comparison, 0));
+    Reg eax = Register(carried ? R14 : Rax, 32);
+    if (!carried && !RaxHolds(RaxVariable(ShortArgument(comparison, 0))))
         eax.Load(Variable(ShortArgument(comparison, 0), 32));
     if (opcode == asBC_CMPi || opcode == asBC_CMPu)
         eax.CompareMem(Variable(ShortArgument(comparison, 1), 32));

@@ -899,7 +899,7 @@ void Translator::WriteRealReferencesRoutine()
     for (int i = 0; i < XmmCache::Registers; ++i)
         emitter.OpMem(0, false, 0x0F, 0x11, At(Rsp, 16 * i, 64), static_cast<unsigned>(Xmm0Number + i));
     const int depth = emitter.stackDepth;
-    emitter.stackDepth = FrameDepth + Depth;
+    emitter.stackDepth = FrameDepthHere() + Depth;
     const MemRef bits = At(Rsp, Depth + BorrowMaskSlot, 8);
     Reg rsi = Register(Rsi);
     for (size_t i = 0; i < borrowedHandles.size(); ++i) {

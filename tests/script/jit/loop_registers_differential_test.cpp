@@ -668,6 +668,17 @@ TEST(LoopRegistersTest, CarriedValuesAreInTheFrameAfterEveryWayOutOfTheLoop)
         {"failing index", "", 23, false, false, false, -1, asEXECUTION_EXCEPTION},
         {"uncaught exception", "if (i == 30) total += double(check(0));", 40, false, false, false, -1,
          asEXECUTION_EXCEPTION},
+        // No call in the body: the index stays in a register through the
+        // passes, and these ways out must leave it in its slot.
+        {"division by zero caught around the loop", "if (i == 21) total += double(7 / (p - p));", 40, true, true,
+         false, -1, asEXECUTION_FINISHED},
+        {"division by zero", "if (i == 26) total += double(7 / (p - p));", 40, false, false, false, -1,
+         asEXECUTION_EXCEPTION},
+        {"division by zero logged", "if (i == 26) total += double(7 / (p - p));", 40, false, false, true, -1,
+         asEXECUTION_EXCEPTION},
+        {"break logged", "if (i == 13) break;", 40, true, false, true, -1, asEXECUTION_FINISHED},
+        {"suspended and broken off", "if (i == 15) break;", 40, true, false, true, 9, asEXECUTION_FINISHED},
+        {"failing index logged", "", 23, true, true, true, -1, asEXECUTION_FINISHED},
         {"line callback", "if (i == 13 + round) break;", 40, true, false, true, -1, asEXECUTION_FINISHED},
         {"suspended", "", 40, false, false, true, 11, asEXECUTION_FINISHED},
         {"suspended in an outer loop", "if (i == 25) break;", 30, true, true, true, 22, asEXECUTION_FINISHED},
