@@ -213,19 +213,25 @@ TEST(BorrowedHandlesTest, ARowOutlivesTheArrayItWasTakenFrom)
     }
 }
 
+// The channels script with `callback` as its line callback, acting on `pass`.
+ScriptOutcome RunWithLineCallback(const asSFuncPtr& callback, int pass, int resumes)
+{
+    int at = pass;
+    RunOptions options = Options();
+    options.resumes = resumes;
+    options.prepare = [&at, &callback, pass](asIScriptContext* context) {
+        at = pass;
+        context->SetLineCallback(callback, &at, asCALL_CDECL);
+    };
+    return ScriptRunner::ExpectSame(
+        Replace(Replace(Replace(ChannelsScript, "START", ""), "ROW1", "{4, 5, 6}"), "BODY", ""), "void main()", options);
+}
+
 TEST(BorrowedHandlesTest, ALineCallbackSeesCountedHandlesAndMayReplaceTheirSource)
 {
     for (int pass : {0, 1, 4}) {
         SCOPED_TRACE("pass " + std::to_string(pass));
-        int at = pass;
-        RunOptions options = Options();
-        options.prepare = [&at, pass](asIScriptContext* context) {
-            at = pass;
-            context->SetLineCallback(asFUNCTION(ReplaceSource), &at, asCALL_CDECL);
-        };
-        const ScriptOutcome compiled = ScriptRunner::ExpectSame(
-            Replace(Replace(Replace(ChannelsScript, "START", ""), "ROW1", "{4, 5, 6}"), "BODY", ""), "void main()",
-            options);
+        const ScriptOutcome compiled = RunWithLineCallback(asFUNCTION(ReplaceSource), pass, 0);
         EXPECT_EQ(compiled.state, asEXECUTION_FINISHED);
         EXPECT_NE(compiled.probed.find("replaced:"), std::string::npos);
     }
@@ -235,16 +241,7 @@ TEST(BorrowedHandlesTest, AScriptResumedWhileItHoldsHandlesReleasesThem)
 {
     for (int pass : {1, 3, 5}) {
         SCOPED_TRACE("pass " + std::to_string(pass));
-        int at = pass;
-        RunOptions options = Options();
-        options.resumes = 1;
-        options.prepare = [&at, pass](asIScriptContext* context) {
-            at = pass;
-            context->SetLineCallback(asFUNCTION(SuspendOnPass), &at, asCALL_CDECL);
-        };
-        const ScriptOutcome compiled = ScriptRunner::ExpectSame(
-            Replace(Replace(Replace(ChannelsScript, "START", ""), "ROW1", "{4, 5, 6}"), "BODY", ""), "void main()",
-            options);
+        const ScriptOutcome compiled = RunWithLineCallback(asFUNCTION(SuspendOnPass), pass, 1);
         EXPECT_EQ(compiled.state, asEXECUTION_FINISHED);
         EXPECT_NE(compiled.probed.find("suspended:"), std::string::npos);
     }
