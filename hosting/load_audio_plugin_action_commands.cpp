@@ -115,6 +115,23 @@ private:
     GUI::IWidget* m_parent;
 };
 
+// Runs a preset file dialog from the last preset file, or from the default
+// folder when there is none any more; the chosen path, empty when cancelled.
+std::string ChoosePresetFile(GUI::Dialogs::CFileDialog& dialog, GUI::IWidget* parent,
+                             const Core::CCharString& lastPath, const char* defaultFolder)
+{
+    if (!lastPath.IsEmpty() && System::FileExists(lastPath.GetString()))
+        dialog.SetInitialPath(lastPath.GetString());
+    else
+        dialog.SetInitialFolder(defaultFolder);
+    char* chosen = nullptr;
+    std::string path;
+    if (dialog.SelectFile(parent, &chosen) && chosen)
+        path = chosen;
+    delete[] chosen;
+    return path;
+}
+
 } // namespace
 
 // Shared steps.
@@ -311,20 +328,13 @@ void CLoadAudioPluginAction::OpenPresetFile()
     GUI::Dialogs::CFileOpenDialog dialog;
     dialog.SetTitle("Open Preset File");
     dialog.SetTreatPackagesAsDirectories(true);
-    if (!m_lastPresetPath.IsEmpty() && System::FileExists(m_lastPresetPath.GetString()))
-        dialog.SetInitialPath(m_lastPresetPath.GetString());
-    else
-        dialog.SetInitialFolder(loader->GetDefaultFolder());
     if (const char* types = loader->GetFileTypes())
         dialog.SetFileFilter(types, types);
-    char* chosen = nullptr;
-    if (dialog.SelectFile(m_widget, &chosen) && chosen)
-    {
-        const std::string path = chosen;
-        loader->Load(path.c_str());
-        m_lastPresetPath = path.c_str();
-    }
-    delete[] chosen;
+    const std::string path = ChoosePresetFile(dialog, m_widget, m_lastPresetPath, loader->GetDefaultFolder());
+    if (path.empty())
+        return;
+    loader->Load(path.c_str());
+    m_lastPresetPath = path.c_str();
 }
 
 void CLoadAudioPluginAction::SavePresetFileAs()
@@ -336,23 +346,16 @@ void CLoadAudioPluginAction::SavePresetFileAs()
     GUI::Dialogs::CFileSaveDialog dialog;
     dialog.SetTitle("Save Preset File");
     dialog.SetTreatPackagesAsDirectories(false);
-    if (!m_lastPresetPath.IsEmpty() && System::FileExists(m_lastPresetPath.GetString()))
-        dialog.SetInitialPath(m_lastPresetPath.GetString());
-    else
-        dialog.SetInitialFolder(saver->GetDefaultFolder());
     if (const char* types = saver->GetFileTypes())
     {
         dialog.SetFileFilter(types, types);
         dialog.SetDefaultExtension(DefaultExtension(types).c_str());
     }
-    char* chosen = nullptr;
-    if (dialog.SelectFile(m_widget, &chosen) && chosen)
-    {
-        const std::string path = chosen;
-        saver->Save(path.c_str());
-        m_lastPresetPath = path.c_str();
-    }
-    delete[] chosen;
+    const std::string path = ChoosePresetFile(dialog, m_widget, m_lastPresetPath, saver->GetDefaultFolder());
+    if (path.empty())
+        return;
+    saver->Save(path.c_str());
+    m_lastPresetPath = path.c_str();
 }
 
 // Clipboard.

@@ -151,24 +151,6 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::OnDialogEdited()
     m_useGlobal->SetValue(false);
 }
 
-CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::CMIDITriggerSetupMenuCommand(
-    AppEngine::CGUISkinWidget& skinWidget, IMIDIActionTriggerSetting& trigger, const IConstMIDICCMessage& source,
-    const char* name, Core::ICapture& capture, Core::INotify* change)
-    : m_skinWidget(skinWidget), m_trigger(trigger), m_source(source), m_name(name), m_capture(capture),
-      m_change(change)
-{
-    if (m_change)
-        m_trigger.GetChangedEvent().AddListener(m_change);
-}
-
-CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::~CMIDITriggerSetupMenuCommand()
-{
-    if (m_change)
-        m_trigger.GetChangedEvent().RemoveListener(m_change);
-    m_learner.reset();
-    m_dialog.reset();
-}
-
 void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute()
 {
     CGesture gesture(m_capture);
@@ -193,10 +175,7 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute()
         m_trigger.SetMidiEnabled(false);
         break;
     case kSettingsItem:
-        if (!m_dialog)
-            m_dialog = std::make_unique<CGUIActionTriggerSetupDialog>(m_trigger, m_source, m_name.GetString(),
-                                                                      m_capture);
-        ShowSetupWindow(*m_dialog, m_skinWidget, true);
+        ShowDialog(true);
         break;
     default:
         break;
@@ -206,7 +185,7 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute()
 CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::CMIDITriggerSetupDialogCommand(
     AppEngine::CGUISkinWidget& skinWidget, IMIDIActionTriggerSetting& trigger, const IConstMIDICCMessage& source,
     const char* name, Core::ICapture& capture, Core::INotify* change)
-    : m_skinWidget(skinWidget), m_trigger(trigger), m_source(source), m_name(name), m_capture(capture),
+    : m_skinWidget(skinWidget), m_trigger(trigger), m_source(source), m_capture(capture), m_name(name),
       m_change(change)
 {
     if (m_change)
@@ -222,10 +201,15 @@ CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::~CMIDITriggerSetupDialogCom
 
 void CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::Execute()
 {
+    ShowDialog(false);
+}
+
+void CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand::ShowDialog(bool atMouse)
+{
     if (!m_dialog)
         m_dialog =
             std::make_unique<CGUIActionTriggerSetupDialog>(m_trigger, m_source, m_name.GetString(), m_capture);
-    ShowSetupWindow(*m_dialog, m_skinWidget, false);
+    ShowSetupWindow(*m_dialog, m_skinWidget, atMouse);
 }
 
 } // namespace Orrin::Audio::Plugin

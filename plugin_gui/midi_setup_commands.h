@@ -68,43 +68,10 @@ private:
     const bool m_showAutomation;
 };
 
-class CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand : public Core::ICommand
-{
-public:
-    enum EItem : int
-    {
-        kLearnItem,
-        kUnlearnItem,
-        kSettingsItem
-    };
-
-    // `change` may be null.
-    CMIDITriggerSetupMenuCommand(AppEngine::CGUISkinWidget& skinWidget, IMIDIActionTriggerSetting& trigger,
-                                 const IConstMIDICCMessage& source, const char* name, Core::ICapture& capture,
-                                 Core::INotify* change);
-    ~CMIDITriggerSetupMenuCommand() override;
-    CMIDITriggerSetupMenuCommand(const CMIDITriggerSetupMenuCommand&) = delete;
-    CMIDITriggerSetupMenuCommand& operator=(const CMIDITriggerSetupMenuCommand&) = delete;
-
-    void Execute() override;
-
-    bool IsLearning() const { return m_learner != nullptr; }
-    CGUIActionTriggerSetupDialog* GetDialog() const { return m_dialog.get(); }
-
-private:
-    AppEngine::CGUISkinWidget& m_skinWidget;
-    IMIDIActionTriggerSetting& m_trigger;
-    const IConstMIDICCMessage& m_source;
-    Core::CCharString m_name;
-    Core::ICapture& m_capture;
-    std::unique_ptr<CMIDITriggerLearner> m_learner;
-    std::unique_ptr<CGUIActionTriggerSetupDialog> m_dialog;
-    Core::INotify* const m_change;
-};
-
 class CAudioPluginSkinGUI::CMIDITriggerSetupDialogCommand : public Core::ICommand
 {
 public:
+    // `change` may be null.
     CMIDITriggerSetupDialogCommand(AppEngine::CGUISkinWidget& skinWidget, IMIDIActionTriggerSetting& trigger,
                                    const IConstMIDICCMessage& source, const char* name, Core::ICapture& capture,
                                    Core::INotify* change);
@@ -118,14 +85,40 @@ public:
     const IMIDIActionTriggerSetting& GetTrigger() const { return m_trigger; }
     CGUIActionTriggerSetupDialog* GetDialog() const { return m_dialog.get(); }
 
-private:
+protected:
+    // The set-up window, made on first use, at the mouse or centred.
+    void ShowDialog(bool atMouse);
+
     AppEngine::CGUISkinWidget& m_skinWidget;
     IMIDIActionTriggerSetting& m_trigger;
     const IConstMIDICCMessage& m_source;
-    Core::CCharString m_name;
     Core::ICapture& m_capture;
+
+private:
+    Core::CCharString m_name;
     std::unique_ptr<CGUIActionTriggerSetupDialog> m_dialog;
     Core::INotify* const m_change;
+};
+
+// The trigger's pop-up menu: learn, unlearn and its set-up window.
+class CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand : public CMIDITriggerSetupDialogCommand
+{
+public:
+    enum EItem : int
+    {
+        kLearnItem,
+        kUnlearnItem,
+        kSettingsItem
+    };
+
+    using CMIDITriggerSetupDialogCommand::CMIDITriggerSetupDialogCommand;
+
+    void Execute() override;
+
+    bool IsLearning() const { return m_learner != nullptr; }
+
+private:
+    std::unique_ptr<CMIDITriggerLearner> m_learner;
 };
 
 } // namespace Orrin::Audio::Plugin
