@@ -13,7 +13,9 @@
 // pending when the widget goes.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,8 +166,11 @@ public:
     // Published as "gui.zoom" (percent) and "gui.skin_file".
     double GetZoomPercent() const { return m_zoomFactor * 100.0; }
     void SetZoomPercent(double percent);
-    const char* GetSkinFilePath() const { return m_skinFilePath.GetString(); }
+    // On the GUI thread: the text stays valid until the skin file changes.
+    const char* GetSkinFilePath() const;
     void SetSkinFilePath(const char* path);
+    // Any thread: a copy of the current skin file path.
+    std::string GetSkinFile() const;
     // Set by a caller that attaches the GUI to a hosted plug-in rather than
     // to the plug-in core: the published DSP values then poll their sources.
     void SetTimerProxyFlag(bool poll) { m_timerProxyFlag = poll; }
@@ -398,9 +403,18 @@ private:
 
     CSkinWidget m_skinWidget;
     CGUIConnections m_connections;
+    // A restore on a host thread rewrites the skin file, the use-global flag
+    // and the zoom while the GUI thread loads: the path is copied under a lock
+    // of its own and loads read only their copy. That lock is held for the
+    // copy alone; the GUI lock cannot serve, because posted work runs under
+    // the invoker's delivery lock, which Close takes under the GUI lock.
+    void SetSkinFile(const char* path);
+    mutable std::mutex m_skinFileLock;
     Core::CCharString m_skinFilePath;
-    bool m_useGlobalSkin = true;
-    double m_zoomFactor = 1.0;
+    // What GetSkinFilePath last handed out, on the GUI thread.
+    mutable Core::CCharString m_shownSkinFilePath;
+    std::atomic<bool> m_useGlobalSkin{true};
+    std::atomic<double> m_zoomFactor{1.0};
     double m_scaleFactor = 1.0;
     Core::CCharString m_moduleDataPath;
     id m_parent = nullptr;

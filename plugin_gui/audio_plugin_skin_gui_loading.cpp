@@ -120,7 +120,7 @@ std::string CAudioPluginSkinGUI::GetGlobalSkinFile() const
 {
     IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
     if (!settings)
-        return m_skinFilePath.GetString();
+        return GetSkinFile();
     char* text = nullptr;
     settings->GetSkinFile(text);
     std::string path = TakeString(text);
@@ -131,24 +131,45 @@ std::string CAudioPluginSkinGUI::GetDefaultSkinFile() const
 {
     IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
     if (!settings)
-        return m_skinFilePath.GetString();
+        return GetSkinFile();
     char* text = nullptr;
     settings->GetDefaultSkinFile(text);
     return TakeString(text);
 }
 
+std::string CAudioPluginSkinGUI::GetSkinFile() const
+{
+    std::lock_guard<std::mutex> guard(m_skinFileLock);
+    return m_skinFilePath.GetString();
+}
+
+void CAudioPluginSkinGUI::SetSkinFile(const char* path)
+{
+    std::lock_guard<std::mutex> guard(m_skinFileLock);
+    m_skinFilePath.Set(path);
+}
+
+const char* CAudioPluginSkinGUI::GetSkinFilePath() const
+{
+    const std::string path = GetSkinFile();
+    if (m_shownSkinFilePath != path.c_str())
+        m_shownSkinFilePath.Set(path.c_str());
+    return m_shownSkinFilePath.GetString();
+}
+
 void CAudioPluginSkinGUI::TakeGlobalSkin()
 {
-    m_skinFilePath.Set(GetGlobalSkinFile().c_str());
+    SetSkinFile(GetGlobalSkinFile().c_str());
     m_useGlobalSkin = true;
 }
 
 void CAudioPluginSkinGUI::StoreGlobalSkin()
 {
     IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
-    if (!settings || !m_useGlobalSkin || GetGlobalSkinFile() == m_skinFilePath.GetString())
+    const std::string path = GetSkinFile();
+    if (!settings || !m_useGlobalSkin || GetGlobalSkinFile() == path)
         return;
-    settings->SetSkinFile(m_skinFilePath.GetString());
+    settings->SetSkinFile(path.c_str());
     settings->Save();
 }
 
@@ -156,7 +177,8 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
 {
     // Only a regular file: the path may come from a preset or a project, and a
     // FIFO or a device would block the skin reader on the GUI thread.
-    if (m_skinFilePath.IsEmpty() || m_useGlobalSkin || !IsRegularFile(m_skinFilePath.GetString()))
+    const std::string path = GetSkinFile();
+    if (path.empty() || m_useGlobalSkin || !IsRegularFile(path.c_str()))
         TakeGlobalSkin();
     if (LoadSkin(m_parent))
     {
@@ -179,7 +201,7 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
             return true;
         }
     }
-    m_skinFilePath.Set(GetDefaultSkinFile().c_str());
+    SetSkinFile(GetDefaultSkinFile().c_str());
     if (!LoadSkin(m_parent))
     {
         GUI::ShowErrorMessageBox(nullptr, "Could not load factory default skin. Please reinstall the software.",
@@ -192,7 +214,7 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
 
 bool CAudioPluginSkinGUI::ChooseSkinFile()
 {
-    const std::string start = m_skinFilePath.GetString();
+    const std::string start = GetSkinFile();
     for (;;)
     {
         GUI::Dialogs::CFileOpenDialog dialog;
@@ -206,7 +228,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile()
             delete[] chosen;
             return false;
         }
-        m_skinFilePath.Set(chosen);
+        SetSkinFile(chosen);
         delete[] chosen;
         if (LoadSkin(m_parent))
             return true;
@@ -218,8 +240,11 @@ bool CAudioPluginSkinGUI::LoadSkin(id parent)
 {
     m_notLoading = false;
     bool result = false;
-    const char* path = m_skinFilePath.GetString();
-    bool loaded = !m_forceReload && m_skinWidget.IsSkinLoaded(path, GetLoadZoom());
+    // A restore on a host thread may replace the path while the skin loads.
+    const std::string file = GetSkinFile();
+    const char* path = file.c_str();
+    const double zoom = GetLoadZoom();
+    bool loaded = !m_forceReload && m_skinWidget.IsSkinLoaded(path, zoom);
     if (!loaded)
     {
         m_forceReload = false;
@@ -233,7 +258,7 @@ bool CAudioPluginSkinGUI::LoadSkin(id parent)
             id view = m_skinWidget.GetNativeHandle();
             id window = view ? GUI::GetNativeParentView(view) : parent;
             m_skinWidget.SetBackingScaleFactor(window ? GUI::GetNativeScaleFactor(window) : 1.0);
-            loaded = m_skinWidget.LoadSkinFile(path, GetLoadZoom());
+            loaded = m_skinWidget.LoadSkinFile(path, zoom);
         }
         else
         {
@@ -512,9 +537,12 @@ void CAudioPluginSkinGUI::SetZoomPercent(double percent)
 
 void CAudioPluginSkinGUI::SetSkinFilePath(const char* path)
 {
-    if (m_skinFilePath == (path ? path : ""))
-        return;
-    m_skinFilePath.Set(path);
+    {
+        std::lock_guard<std::mutex> guard(m_skinFileLock);
+        if (m_skinFilePath == (path ? path : ""))
+            return;
+        m_skinFilePath.Set(path);
+    }
     ScheduleReload();
     ScheduleSnapshot();
 }

@@ -219,7 +219,7 @@ int CAudioPluginSkinGUI::AddSkinFolderToMenu(GUI::IMenu& menu, Containers::IFold
 
 void CAudioPluginSkinGUI::LoadPresetSkin(const char* path)
 {
-    m_skinFilePath.Set(path);
+    SetSkinFile(path);
     m_useGlobalSkin = false;
     if (!LoadSkinWithFallbacks())
         return;
@@ -230,7 +230,7 @@ void CAudioPluginSkinGUI::LoadPresetSkin(const char* path)
 
 void CAudioPluginSkinGUI::ChoosePresetSkin()
 {
-    const Core::CCharString previousPath(m_skinFilePath);
+    const std::string previousPath = GetSkinFile();
     const bool previousUseGlobal = m_useGlobalSkin;
     m_useGlobalSkin = false;
     Serialization::IHistoryManager* history = m_connections.GetHistoryManager();
@@ -245,13 +245,13 @@ void CAudioPluginSkinGUI::ChoosePresetSkin()
         markChosen();
         return;
     }
-    if (m_skinFilePath == previousPath.GetString())
+    if (GetSkinFile() == previousPath)
     {
         m_useGlobalSkin = previousUseGlobal;
         return;
     }
     // A chosen skin failed and the user gave up: back to the skin of before.
-    m_skinFilePath = previousPath;
+    SetSkinFile(previousPath.c_str());
     if (!LoadSkinWithFallbacks())
     {
         m_useGlobalSkin = previousUseGlobal;
@@ -264,9 +264,9 @@ void CAudioPluginSkinGUI::UseGlobalSkin()
 {
     if (m_useGlobalSkin)
         return;
-    const std::string previous = m_skinFilePath.GetString();
+    const std::string previous = GetSkinFile();
     TakeGlobalSkin();
-    if (previous == m_skinFilePath.GetString())
+    if (previous == GetSkinFile())
         return;
     LoadSkinWithFallbacks();
     SetPresetModified(true);
@@ -288,9 +288,10 @@ void CAudioPluginSkinGUI::SaveAsGlobalSkin()
     settings->GetSkinFile(text);
     const std::string globalSkin(text ? text : "");
     delete[] text;
-    if (globalSkin == m_skinFilePath.GetString())
+    const std::string path = GetSkinFile();
+    if (globalSkin == path)
         return;
-    settings->SetSkinFile(m_skinFilePath.GetString());
+    settings->SetSkinFile(path.c_str());
     settings->Save();
 }
 
@@ -298,9 +299,9 @@ void CAudioPluginSkinGUI::SetPresetSkinFile(const char* path)
 {
     System::CFilePath normalized(path);
     normalized.Normalize();
-    if (m_skinFilePath == normalized.GetString())
+    if (GetSkinFile() == normalized.GetString())
         return;
-    m_skinFilePath.Set(normalized.GetString());
+    SetSkinFile(normalized.GetString());
     m_useGlobalSkin = false;
     SetPresetModified(true);
     if (Serialization::IHistoryManager* history = m_connections.GetHistoryManager())

@@ -91,7 +91,7 @@ void CAudioPluginSkinGUI::OpenPresetSettings(int page)
     Core::TValue<bool> useGlobalOutputs(outputFlag && outputFlag->GetValue());
     Core::TValue<bool> sendMIDI(controller->GetMIDIOutForInputParamsEnabled());
     Core::TValue<bool> useGlobalSkin(m_useGlobalSkin);
-    DataModel::CCaptureText skinFile(m_skinFilePath.GetString());
+    DataModel::CCaptureText skinFile(GetSkinFile().c_str());
     CConstMIDICCMessageTimerProxy proxy(controller->GetLastCCMessage(), &m_skinWidget.GetTimerProvider());
 
     CPluginSettingsDialog dialog(proxy, skinFile, InputParamInfos(m_connections), inputs,
@@ -126,9 +126,9 @@ void CAudioPluginSkinGUI::OpenPresetSettings(int page)
     m_useGlobalSkin = useGlobalSkin.GetValue();
 
     const std::string wanted = m_useGlobalSkin ? GetGlobalSkinFile() : std::string(skinFile.GetValue());
-    if (wanted != m_skinFilePath.GetString() && m_skinWidget.IsCreated())
+    if (wanted != GetSkinFile() && m_skinWidget.IsCreated())
     {
-        m_skinFilePath.Set(wanted.c_str());
+        SetSkinFile(wanted.c_str());
         ReloadAfterDialog();
     }
     SetPresetModified(true);
@@ -172,9 +172,9 @@ void CAudioPluginSkinGUI::OpenGlobalSettings()
     settings->SetOutputRefreshRate(refreshRate.GetValue());
     settings->SetMIDIOutForInputParamsEnabled(sendMIDI.GetValue());
     settings->Save();
-    if (m_useGlobalSkin && m_skinFilePath != skinFile.GetValue() && m_skinWidget.IsCreated())
+    if (m_useGlobalSkin && GetSkinFile() != skinFile.GetValue() && m_skinWidget.IsCreated())
     {
-        m_skinFilePath.Set(skinFile.GetValue());
+        SetSkinFile(skinFile.GetValue());
         ReloadAfterDialog();
         SetPresetModified(true);
         if (Serialization::IHistoryManager* history = m_connections.GetHistoryManager())

@@ -91,7 +91,7 @@ void CAudioPluginSkinGUI::WriteState(Serialization::IWriteDataStream& stream) co
     stream.WriteBool("useDefault", m_useGlobalSkin);
     if (!m_useGlobalSkin)
     {
-        System::CFilePath normalized(m_skinFilePath.GetString());
+        System::CFilePath normalized(GetSkinFile().c_str());
         normalized.Normalize();
         std::string path = normalized.GetString();
         if (const IAudioPluginDataPath* paths = m_connections.GetFilePaths())
@@ -116,7 +116,7 @@ void CAudioPluginSkinGUI::WriteState(Serialization::IWriteDataStream& stream) co
 
 bool CAudioPluginSkinGUI::ReadSettings(const Serialization::IReadDataStream& stream)
 {
-    const Core::CCharString oldPath(m_skinFilePath);
+    const std::string oldPath = GetSkinFile();
     const double oldZoom = m_zoomFactor;
     const bool oldUseGlobal = m_useGlobalSkin;
     const bool partial = stream.IsPartialData();
@@ -124,7 +124,9 @@ bool CAudioPluginSkinGUI::ReadSettings(const Serialization::IReadDataStream& str
     int32_t version = 0;
     if (!stream.ReadInt32("version", version))
         version = 0;
-    const bool useDefaultRead = stream.ReadBool("useDefault", m_useGlobalSkin);
+    bool useGlobal = m_useGlobalSkin;
+    const bool useDefaultRead = stream.ReadBool("useDefault", useGlobal);
+    m_useGlobalSkin = useGlobal;
     char* text = nullptr;
     if ((useDefaultRead || partial) && !m_useGlobalSkin && stream.ReadString("skinFile", text))
     {
@@ -141,7 +143,7 @@ bool CAudioPluginSkinGUI::ReadSettings(const Serialization::IReadDataStream& str
         normalized.Normalize();
         if (!replaced && !m_moduleDataPath.IsEmpty())
             normalized.MakeAbsolute(m_moduleDataPath.GetString());
-        m_skinFilePath.Set(normalized.GetString());
+        SetSkinFile(normalized.GetString());
     }
     if (!IsPresetContext(stream.GetContext()))
     {
@@ -152,7 +154,7 @@ bool CAudioPluginSkinGUI::ReadSettings(const Serialization::IReadDataStream& str
             m_zoomFactor = std::clamp(zoom, kMinZoomFactor, kMaxZoomFactor);
     }
     if (m_useGlobalSkin && m_connections.GetDefaultSettings())
-        m_skinFilePath.Set(GetGlobalSkinFile().c_str());
+        SetSkinFile(GetGlobalSkinFile().c_str());
     if (version >= 1 || partial)
     {
         bool changed = m_presetModified;
@@ -161,7 +163,7 @@ bool CAudioPluginSkinGUI::ReadSettings(const Serialization::IReadDataStream& str
     }
     if (!m_skinWidget.IsCreated())
         return false;
-    return !(m_useGlobalSkin == oldUseGlobal && m_skinFilePath == oldPath.GetString() && m_zoomFactor == oldZoom);
+    return !(m_useGlobalSkin == oldUseGlobal && GetSkinFile() == oldPath && m_zoomFactor == oldZoom);
 }
 
 void CAudioPluginSkinGUI::ReadState(const Serialization::IReadDataStream& stream)

@@ -1,9 +1,12 @@
 #include "actions/gui/object_file_actions.h"
 
+#include <memory>
+
 #include "actions/gui/launch_file_dialog_action.h"
 #include "core/containers/named_attribute_functions.h"
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
+#include "core/system/standard_folders.h"
 #include "core/system/message_box.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "gui/macos/dialogs/file_dialog.h"
@@ -27,7 +30,7 @@ Action* MakeFileAction(const Containers::IConstNamedAttributes& attributes, cons
     auto* action = new Action(attributes.GetValue("applicative_type"), attributes.GetValue(contextName));
     action->SetIdentifiers(attributes.GetValue("object_id"), attributes.GetValue("file_path_string_id"),
                            attributes.GetValue("root_path_index_param_id"));
-    action->SetFilePath(attributes.GetValue("file_path"));
+    action->SetDefaultFilePath(attributes.GetValue("file_path"));
     action->SetRootPaths(attributes.GetValue("root_path"));
     return action;
 }
@@ -50,9 +53,15 @@ const char* FileTypes(const Containers::IConstNamedAttributes& attributes)
 
 } // namespace
 
+void CObjectFileActionBase::SetDefaultFilePath(const char* path)
+{
+    m_filePath = NormalizedPath(path);
+}
+
 void CObjectFileActionBase::SetFilePath(const char* path)
 {
     m_filePath = NormalizedPath(path);
+    m_fileChosen = true;
 }
 
 void CObjectFileActionBase::SetRootPaths(const char* rootPaths)
@@ -95,9 +104,11 @@ void CObjectFileActionBase::Disconnect()
     m_rootPathIndexParam = nullptr;
 }
 
-Core::CCharString CObjectFileActionBase::ResolvePath(bool mustExist) const
+Core::CCharString CObjectFileActionBase::TakeRunPath(bool mustExist)
 {
-    Core::CCharString path = NormalizedPath(m_filePathString ? m_filePathString->GetValue() : m_filePath.GetString());
+    const bool useString = m_filePathString && !m_fileChosen;
+    m_fileChosen = false;
+    Core::CCharString path = NormalizedPath(useString ? m_filePathString->GetValue() : m_filePath.GetString());
     int preferred = -1;
     if (m_rootPathIndexParam)
     {
@@ -108,7 +119,18 @@ Core::CCharString CObjectFileActionBase::ResolvePath(bool mustExist) const
     }
     if (!m_rootPaths.empty())
         DataModel::Objects::FindExistingPathInList(m_rootPaths, path, mustExist, preferred);
-    return path;
+    System::CFilePath full(path.GetString());
+    if (full.IsEmpty() || full.IsAbsolute())
+        return path;
+    // A remembered name alone: the host's working directory is no place the
+    // user knows of.
+    char* documents = nullptr;
+    System::GetUserDocumentsDirectory(&documents);
+    const std::unique_ptr<char[]> owned(documents);
+    if (!documents || !full.MakeAbsolute(documents))
+        return Core::CCharString();
+    full.Normalize();
+    return Core::CCharString(full.GetString());
 }
 
 CLoadObjectAction::CLoadObjectAction(const char* applicativeType, const char* context)
@@ -132,7 +154,7 @@ void CLoadObjectAction::Disconnect()
 
 void CLoadObjectAction::Execute()
 {
-    const Core::CCharString path = ResolvePath(true);
+    const Core::CCharString path = TakeRunPath(true);
     if (!m_loader.LoadFile(path))
         GUI::ShowErrorMessageBox(nullptr, "Could not load data from file.", "Load File Error");
 }
@@ -144,7 +166,7 @@ CSaveObjectAction::CSaveObjectAction(const char* applicativeType, const char* co
 
 void CSaveObjectAction::Execute()
 {
-    const Core::CCharString path = ResolvePath(false);
+    const Core::CCharString path = TakeRunPath(false);
     if (!m_object)
         return;
     // A save that fails must not pass for done: the user would lose the work

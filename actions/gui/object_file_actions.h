@@ -1,8 +1,10 @@
 // "LoadObject", "SaveObject", "DisplayObjectLoadDialog" and
 // "DisplayObjectSaveDialog": a model object's value through files. The path
-// comes from a string or the "file_path" attribute; a relative path is
-// completed with the root folders (the preferred one first). Failures are
-// shown to the user in error boxes.
+// is the file the user chose for the run (a dialog's, a menu's), else the
+// string's value, else the "file_path" attribute; a relative path is
+// completed with the root folders (the preferred one first), and one that is
+// still relative lies in the user's Documents folder: never in the host's
+// working directory. Failures are shown to the user in error boxes.
 #pragma once
 
 #include <memory>
@@ -23,7 +25,12 @@ namespace Orrin::AppEngine::GUIActions {
 class CObjectFileActionBase : public CBaseCustomAction
 {
 public:
-    // Normalized.
+    // The "file_path" attribute, normalized: used when no file path string is
+    // bound.
+    void SetDefaultFilePath(const char* path);
+    // A file chosen for the action (by a dialog or a menu), normalized: the
+    // next run uses it whatever the file path string holds, and it stays the
+    // default path after.
     void SetFilePath(const char* path);
     // The whole text is normalized as a path, then split at ";".
     void SetRootPaths(const char* rootPaths);
@@ -34,11 +41,14 @@ public:
     void Disconnect() override;
 
 protected:
-    // The path to use, normalized, completed with a root folder: one where
-    // the file exists, or the preferred one without looking.
-    Core::CCharString ResolvePath(bool mustExist) const;
+    // The path of this run, normalized, completed with a root folder: one
+    // where the file exists, or the preferred one without looking. Empty
+    // when a relative path remains and there is no Documents folder. A
+    // chosen file is used once.
+    Core::CCharString TakeRunPath(bool mustExist);
 
     Core::CCharString m_filePath;
+    bool m_fileChosen = false;
     DataModel::Objects::CStringList m_rootPaths;
     Core::CCharString m_objectId;
     Core::CCharString m_filePathStringId;

@@ -65,6 +65,22 @@ CDirectoryMenuBuilder::CDirectoryMenuBuilder(GUI::IMenu* targetMenu) : m_targetM
 {
 }
 
+CDirectoryMenuBuilder::SItems::~SItems()
+{
+    for (std::unique_ptr<GUI::IMenu>& menu : subMenus)
+        menu.reset();
+    subMenus.clear();
+    actions.clear();
+}
+
+bool CDirectoryMenuBuilder::SItems::IsRunning() const
+{
+    for (const auto& action : actions)
+        if (action->IsRunning())
+            return true;
+    return false;
+}
+
 CDirectoryMenuBuilder::~CDirectoryMenuBuilder()
 {
     // The file items call into this builder and the copied fixed items are
@@ -79,6 +95,17 @@ void CDirectoryMenuBuilder::ForgetTargetMenu()
     m_files.clear();
     m_selectedIndex = -1;
     m_recorder.ReplayInto(nullptr);
+    RetireItems();
+}
+
+void CDirectoryMenuBuilder::RetireItems()
+{
+    // A run that rebuilt the menu from inside itself has returned by the
+    // next rebuild; the run that asks now may be one of the current items'.
+    std::erase_if(m_retired, [](const std::unique_ptr<SItems>& items) { return !items->IsRunning(); });
+    if (m_items->IsRunning())
+        m_retired.push_back(std::move(m_items));
+    m_items = std::make_unique<SItems>();
 }
 
 void CDirectoryMenuBuilder::ReadAttributes(const Containers::IConstNamedAttributes& attributes)
@@ -158,6 +185,7 @@ void CDirectoryMenuBuilder::Rebuild()
 
     if (m_targetMenu)
         m_targetMenu->RemoveAllItems(false);
+    RetireItems();
     m_recorder.ReplayInto(nullptr);
     m_files.clear();
     if (m_showSubItemsBefore)
@@ -191,8 +219,10 @@ void CDirectoryMenuBuilder::ScanDirectory(const System::CFilePath& folder, GUI::
         const char* name = walker.GetValue();
         if (!walker.IsDirectory() || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
-        auto* subMenu = new GUI::CMenu(name);
-        const int index = menu->AddSubMenu(subMenu, true);
+        auto owned = std::make_unique<GUI::CMenu>(name);
+        GUI::IMenu* subMenu = owned.get();
+        m_items->subMenus.push_back(std::move(owned));
+        const int index = menu->AddSubMenu(subMenu, false);
         chain.emplace_back(menu, index);
         System::CFilePath subFolder(folder);
         subFolder.AppendComponent(name);
@@ -219,13 +249,14 @@ void CDirectoryMenuBuilder::ScanDirectory(const System::CFilePath& folder, GUI::
         record.path = path.GetString();
         record.rootIndex = DataModel::Objects::FindStringInList(m_rootPaths, record.path);
         record.name = name.get();
-        auto* action = new DataModel::Objects::CAction(
+        auto action = std::make_unique<DataModel::Objects::CAction>(
             new CSelectCommand(Core::TArgCommand<CDirectoryMenuBuilder, int>(&CDirectoryMenuBuilder::SelectFile, this),
                                index),
             true);
         action->GetWritableInfo().SetName(name.get());
         record.menu = menu;
-        record.menuIndex = menu->AddAction(action, true, nullptr);
+        record.menuIndex = menu->AddAction(action.get(), false, nullptr);
+        m_items->actions.push_back(std::move(action));
         record.chain = chain;
         m_files.push_back(std::move(record));
     }

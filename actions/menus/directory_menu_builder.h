@@ -18,9 +18,13 @@
 //
 // Everything runs on the main thread. The target menu outlives the builder;
 // the builder empties it when it goes, so that no item is left to call into
-// it.
+// it. The file items' actions and the folder sub-menus are the builder's: a
+// rebuild from inside a file item's own run (a skin that refreshes the menu
+// when the chosen path changes) keeps that run's action and sub-menus alive
+// until a later rebuild finds them idle, or the builder goes.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +36,7 @@
 #include "core/events/notify.h"
 #include "core/files/file_path.h"
 #include "core/text/char_string.h"
+#include "datamodel/objects/action.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_param.h"
 #include "datamodel/objects/string_list.h"
@@ -109,6 +114,24 @@ public:
     const SFileRecord* GetFile(int index) const;
 
 private:
+    // The items one scan made.
+    struct SItems
+    {
+        SItems() = default;
+        SItems(const SItems&) = delete;
+        SItems& operator=(const SItems&) = delete;
+        // Sub-menus first, outermost first, each dropping its items before
+        // what they refer to goes; then the actions.
+        ~SItems();
+        bool IsRunning() const;
+
+        std::vector<std::unique_ptr<DataModel::Objects::CAction>> actions;
+        std::vector<std::unique_ptr<GUI::IMenu>> subMenus;
+    };
+
+    // Frees the items of the last scan, or keeps them while one of their
+    // actions runs; frees kept ones that no longer run.
+    void RetireItems();
     void ScanDirectory(const System::CFilePath& folder, GUI::IMenu* menu, CChain& chain);
     void OnSelectionParamChanged();
     void OnFilePathChanged();
@@ -127,6 +150,8 @@ private:
     Core::TCommandListener<Core::TCommand<CDirectoryMenuBuilder>> m_filePathListener{
         &CDirectoryMenuBuilder::OnFilePathChanged, this};
     std::vector<SFileRecord> m_files;
+    std::unique_ptr<SItems> m_items = std::make_unique<SItems>();
+    std::vector<std::unique_ptr<SItems>> m_retired;
     DataModel::ICaptureString* m_filePathString = nullptr;
     DataModel::ICaptureString* m_fileNameString = nullptr;
     DataModel::Objects::CCaptureParam* m_selectionParam = nullptr;

@@ -1,5 +1,6 @@
 #include "actions/model/pca_data_property_value.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +104,14 @@ bool CPCADataPropertyValue::DeSerialize(const Serialization::IReadDataStream& st
     stream.ReadInt64(kValuesCount, values);
     if (variables < 0 || values < 0 || variables > kMaxStoredValues || values > kMaxStoredValues)
         return false;
+    if (variables > kMaxVariables)
+    {
+        // Nothing else hears of a refused stored value: the state or preset
+        // loads without it, and this line says why.
+        std::fprintf(stderr, "Point cloud not loaded: %lld variables, more than the %lld a cloud may have.\n",
+                     static_cast<long long>(variables), static_cast<long long>(kMaxVariables));
+        return false;
+    }
     if (variables == 0 || values == 0)
     {
         m_model.SetVariablesCount(static_cast<int>(variables));

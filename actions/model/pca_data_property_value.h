@@ -6,8 +6,9 @@
 // Stored as "variables_count" and "values_count" (64-bit integers) and
 // "binary_data", the matrix column after column as little-endian doubles.
 // Stored counts come from host state and preset files: a negative count, a
-// cloud of more than kMaxStoredValues numbers, or data of another size than
-// the counts give is refused and the value held stays as it was.
+// cloud of more than kMaxStoredValues numbers or of more than kMaxVariables
+// variables, or data of another size than the counts give is refused and the
+// value held stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     static constexpr const char* kClassGUID = "{8A0BC79F-ADAB-4435-9537-FBEF9CBB138C}";
     // Points times variables; 32 MB of doubles.
     static constexpr int64_t kMaxStoredValues = int64_t{1} << 22;
+    // The analysis works on a variables-by-variables matrix: its size and its
+    // decomposition's time grow with the square and the cube of this.
+    static constexpr int64_t kMaxVariables = 512;
 
     CPCADataPropertyValue() = default;
     CPCADataPropertyValue(const CPCADataPropertyValue& other);

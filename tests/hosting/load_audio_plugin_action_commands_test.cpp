@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <fstream>
@@ -963,6 +964,39 @@ TEST_F(LoadAudioPluginActionCommandsTest, MenuEntriesRunTheirCommands)
     StandIn::Cocoa::QueueMenuChoice({"MIDI Input", "In B", "Channel 2"});
     action->Execute();
     EXPECT_EQ((std::vector<Route>{{0, 1, 1, kMine, 2}}), Routes());
+}
+
+// The slot's "load_save_" attributes make its save dialog and the load of its
+// directory menu: a remembered file path string never overrides the file the
+// user chose in either.
+TEST_F(LoadAudioPluginActionCommandsTest, SaveAsAndTheDirectoryMenuUseTheChosenFileOverTheRememberedOne)
+{
+    PluginFilesTesting::CTempFolder folder;
+    const char* const stray = "remembered.preset";
+    std::remove(stray);
+    CCaptureString remembered;
+    remembered.SetValue(stray);
+    Add("remembered", DataModel::MakeStringObject(context, remembered, false));
+    attributes.SetValue("load_save_object_id", "plugin");
+    attributes.SetValue("load_save_file_path_string_id", "remembered");
+    attributes.SetValue("load_save_directories", folder.Path().c_str());
+    Host("Synth");
+    Connect();
+    const std::string chosen = folder / "chosen.preset";
+    StandIn::Cocoa::QueueMenuChoice({"Save As..."});
+    StandIn::Cocoa::QueuePanelPath(chosen);
+    action->Execute();
+    EXPECT_TRUE(System::FileExists(chosen.c_str()));
+
+    Host("Other");
+    StandIn::Cocoa::QueueMenuChoice({"Select", "chosen"});
+    action->Execute();
+    EXPECT_EQ("Synth", HostedName());
+    EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty());
+    EXPECT_FALSE(System::FileExists(stray)) << "written in the working directory";
+    std::remove(stray);
+    action->Disconnect();
+    action.reset();
 }
 
 TEST_F(LoadAudioPluginActionCommandsTest, CenterEditorShowsAHiddenEditor)

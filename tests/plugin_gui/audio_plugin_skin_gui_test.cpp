@@ -1,5 +1,6 @@
 #include "plugin_gui/audio_plugin_skin_gui.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -937,6 +938,50 @@ TEST_F(AudioPluginSkinGUITest, ARestorePendingWhenTheGUIGoesNeitherLeaksNorTouch
     gui.reset();
     StandIn::Cocoa::RunUntilIdle();
     SUCCEED();
+}
+
+// The path a restore writes on a host thread is the one the GUI thread's
+// reloads read: a load must see one whole path, never a spliced or freed one
+// (which would fail, ask for a skin and fall back to the global one).
+TEST_F(AudioPluginSkinGUITest, RestoresOnAHostThreadAgainstReloadsLoadOnlyTheRestoredSkins)
+{
+    const std::string skins[] = {folder.WriteFile(std::string(40, 'a') + ".xml", "<SKIN/>"),
+                                 folder.WriteFile(std::string(90, 'b') + ".xml", "<SKIN/>")};
+    const Serialization::CMemDataObject states[] = {SkinState(skins[0]), SkinState(skins[1])};
+    gui->Connect(&record);
+    gui->DeSerialize(states[0]);
+    ASSERT_TRUE(OpenView());
+    constexpr int kRestores = 5000;
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        for (int i = 1; i <= kRestores; ++i)
+            gui->DeSerialize(states[i % 2]);
+        done = true;
+    });
+    AppEngine::CGUISkinWidget& widget = gui->GetSkinWidget();
+    const auto showsARestoredSkin = [&] {
+        return widget.IsSkinLoaded(skins[0].c_str(), 1.0) || widget.IsSkinLoaded(skins[1].c_str(), 1.0);
+    };
+    int otherLoads = 0;
+    for (int turn = 0; !done; ++turn)
+    {
+        // Reloads of the GUI thread's own: scheduled, forced and by the setter.
+        if (turn % 16 == 0)
+            gui->ForceReload();
+        else if (turn % 16 == 8)
+            gui->SetSkinFilePath(skins[turn % 32 == 8 ? 0 : 1].c_str());
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true);
+        otherLoads += showsARestoredSkin() ? 0 : 1;
+    }
+    host.join();
+    // The setter may have come after the host's last restore: one more
+    // restore, alone, decides the skin.
+    std::thread last([&] { gui->DeSerialize(states[0]); });
+    last.join();
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(otherLoads, 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(widget.IsSkinLoaded(skins[0].c_str(), 1.0)) << "the last restore wins";
 }
 
 TEST_F(AudioPluginSkinGUITest, ASkinPathThatIsNotARegularFileFallsBackToTheGlobalSkin)

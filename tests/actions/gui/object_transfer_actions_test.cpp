@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "datamodel/values/file_saver.h"
 #include "gui/macos/clipboard.h"
 #include "gui/macos/clipboard_text.h"
+#include "tests/core/scoped_environment_variable.h"
 #include "tests/actions/gui/gui_actions_test_support.h"
 
 namespace Orrin::AppEngine::GUIActions {
@@ -199,6 +201,51 @@ TEST_F(GUIActionsTest, TheLoadAndSaveDialogsRunTheirEmbeddedActionWithTheChosenF
     Run("load");
     EXPECT_EQ(Value("result"), 0.0);
     EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty());
+}
+
+// A bound file path string remembers a file; the file chosen in a dialog is
+// the one saved or loaded all the same, and a remembered name alone lies in
+// the Documents folder, never in the host's working directory.
+TEST_F(GUIActionsTest, TheChosenFileWinsAndARememberedNameLiesInTheDocumentsFolder)
+{
+    const std::string home = Folder("home");
+    const std::string documents = Folder("home/Documents");
+    const Orrin::Testing::CScopedEnvironmentVariable variable("HOME", home.c_str());
+    const char* const stray = "remembered.gain";
+    std::remove(stray);
+    ASSERT_TRUE(Parse("<PARAM id='gain' max='1' default='0.5'/><STRING id='remembered' default='remembered.gain'/>"
+                      "<ACTION type='DisplayObjectSaveDialog' id='saveAs' object_id='gain' "
+                      "file_path_string_id='remembered' file_types='*.gain'/>"
+                      "<ACTION type='DisplayObjectLoadDialog' id='open' object_id='gain' "
+                      "file_path_string_id='remembered'/>"
+                      "<ACTION type='SaveObject' id='save' object_id='gain' file_path_string_id='remembered'/>"
+                      "<ACTION type='LoadObject' id='load' object_id='gain' file_path_string_id='remembered'/>"));
+    const std::string chosen = model->folder.Path() + "/chosen.gain";
+    StandIn::Cocoa::QueuePanelPath(chosen);
+    Run("saveAs");
+    EXPECT_NE(ReadFile(chosen).find("<Export"), std::string::npos);
+    Param("gain").SetValue(0.25);
+    Run("save");
+    EXPECT_NE(ReadFile(documents + "/remembered.gain").find("<Export"), std::string::npos);
+
+    const struct
+    {
+        const char* action;
+        bool choose;
+        double value;
+    } loads[] = {{"open", true, 0.5}, {"load", false, 0.25}};
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE(load.action);
+        Param("gain").SetValue(0.0);
+        if (load.choose)
+            StandIn::Cocoa::QueuePanelPath(chosen);
+        Run(load.action);
+        EXPECT_EQ(Value("gain"), load.value);
+    }
+    EXPECT_EQ(BoxText(GUI::TakeRecordedMessageBoxes()), "");
+    EXPECT_FALSE(System::FileExists(stray)) << "written in the working directory";
+    std::remove(stray);
 }
 
 TEST_F(GUIActionsTest, ARelativePathLoadsFromThePreferredRootWhenTheFileIsThere)

@@ -343,6 +343,54 @@ TEST_F(CBoundBuilderTest, WithoutCheckMarksEveryPathChangeLooksTheFileUpAgain)
     EXPECT_EQ("a b", Picture());
 }
 
+// What a skin that refreshes the menu when the chosen path changes does.
+struct CRebuildOnNotify : Core::INotify
+{
+    explicit CRebuildOnNotify(CDirectoryMenuBuilder& builder) : builder(builder) {}
+    void Notify() override { builder.Rebuild(); }
+    CDirectoryMenuBuilder& builder;
+};
+
+// Chooses a native item as the user does: its target gets its action.
+void Choose(id item)
+{
+    using StandIn::Cocoa::Testing::Sel;
+    objc_msgSend<void, id>(objc_msgSend<id>(item, Sel("target")), objc_msgSend<SEL>(item, Sel("action")), item);
+}
+
+id NativeItem(id menu, NSInteger index)
+{
+    return objc_msgSend<id, NSInteger>(menu, StandIn::Cocoa::Testing::Sel("itemAtIndex:"), index);
+}
+
+TEST_F(CBoundBuilderTest, AFileWhosePathChangeRebuildsTheMenuOutlivesItsOwnRun)
+{
+    using StandIn::Cocoa::Testing::Sel;
+    folder.MakeDirectory("sub");
+    Touch("sub/a.wav");
+    Touch("b.wav");
+    const std::string roots = folder.Path();
+    CDirectoryMenuBuilder& b = Make({{"directories", roots.c_str()}, {"root_path", roots.c_str()}});
+    Bind(b);
+    b.Rebuild();
+    CRebuildOnNotify refresh(b);
+    path.GetValueChangedEvent().AddListener(&refresh);
+    ASSERT_EQ("sub{a} b", Picture());
+
+    // The sub-menu's item and the sub-menu itself are freed by the rebuild
+    // they run unless the builder keeps them to the end of the run.
+    Choose(NativeItem(objc_msgSend<id>(NativeItem(menu.GetNativeMenu(), 0), Sel("submenu")), 0));
+    EXPECT_STREQ("sub/a.wav", path.GetValue());
+    EXPECT_EQ("sub*{a*} b", Picture());
+    Choose(NativeItem(menu.GetNativeMenu(), 1));
+    EXPECT_STREQ("b.wav", path.GetValue());
+    EXPECT_EQ("sub{a} b*", Picture());
+    // Once no run is left the kept items go with the next rebuild.
+    b.Rebuild();
+    EXPECT_EQ("sub{a} b*", Picture());
+    path.GetValueChangedEvent().RemoveListener(&refresh);
+}
+
 TEST(DirectoryMenuBuilderKey, SeparatesPiecesAndKeepsTheFolderOrder)
 {
     using Orrin::AppEngine::Testing::Attributes;

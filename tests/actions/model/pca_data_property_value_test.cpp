@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,10 @@ TEST(PCADataPropertyValue, BadStoredFormsAreRefusedAndTheValueKept)
         {"huge counts", true, int64_t{1} << 40, true, int64_t{1} << 40, 6},
         {"product overflows", true, int64_t{1} << 33, true, int64_t{1} << 33, 6},
         {"product above the bound", true, 4096, true, 2048, 6},
+        // The analysis squares the variable count: a small stored form could
+        // ask for terabytes or hours.
+        {"a million variables of one point", true, int64_t{1} << 20, true, 1, 1 << 20},
+        {"a million variables and no point", true, int64_t{1} << 20, true, 0, -1},
         {"no data", true, 3, true, 2, -1},
         {"short data", true, 3, true, 2, 5},
         {"long data", true, 3, true, 2, 7},
@@ -175,6 +180,29 @@ TEST(PCADataPropertyValue, BadStoredFormsAreRefusedAndTheValueKept)
         EXPECT_FALSE(value.DeSerialize(stored));
         EXPECT_TRUE(value.IsEqual(before));
         EXPECT_EQ(2, value.GetModel().GetVariablesCount());
+    }
+}
+
+TEST(PCADataPropertyValue, TheVariableCountIsBoundedOnItsOwnAndARefusalSaysWhy)
+{
+    for (const int64_t variables : {CPCADataPropertyValue::kMaxVariables, CPCADataPropertyValue::kMaxVariables + 1})
+    {
+        SCOPED_TRACE(variables);
+        const bool within = variables <= CPCADataPropertyValue::kMaxVariables;
+        Serialization::CMemDataObject stored;
+        stored.WriteInt64("variables_count", variables);
+        stored.WriteInt64("values_count", 2);
+        std::vector<double> columns(static_cast<size_t>(variables) * 2);
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i] = static_cast<double>(i % 7) / 7.0;
+        const std::vector<unsigned char> bytes = LittleEndianBytes(columns);
+        stored.WriteData("binary_data", bytes.data(), bytes.size());
+        CPCADataPropertyValue value;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(value.DeSerialize(stored), within);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(value.GetModel().GetVariablesCount(), within ? variables : 0);
+        EXPECT_EQ(said.find("more than the 512 a cloud may have") != std::string::npos, !within) << said;
     }
 }
 

@@ -94,7 +94,8 @@ TEST_F(ScanDirectoryTest, FileTypesFilterByExactExtension)
         Strings names;
     } cases[] = {
         {"*.wav;*.aif", {"b.wav", "c.aif"}},
-        {"*.*", {".profile", "a.txt", "a-b.txt", "b.wav", "c.aif", "x.tar.gz", "X.WAV"}},
+        // In scan order: byte order of the stems, the shorter stem first.
+        {"*.*", {".profile", "X.WAV", "a.txt", "a-b.txt", "b.wav", "c.aif", "x.tar.gz"}},
     };
     for (const auto& c : cases)
     {
@@ -103,11 +104,7 @@ TEST_F(ScanDirectoryTest, FileTypesFilterByExactExtension)
         ASSERT_TRUE(fresh.Parse(fresh.Scan(std::string("files_collection_id='files' file_extensions='1' file_types='") +
                                            c.types + "'")));
         fresh.RunScan();
-        Strings names = fresh.Field("files", "name");
-        std::sort(names.begin(), names.end());
-        Strings expected = c.names;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(fresh.Field("files", "name"), c.names);
     }
 }
 
@@ -129,13 +126,16 @@ TEST_F(ScanDirectoryTest, EntriesComeInStemOrderAndNamesLoseTheirExtension)
 
 TEST_F(ScanDirectoryTest, WildcardsMatchTheRelativePath)
 {
+    // Depth first in listing order: a folder's entries come where the folder
+    // is listed, "deep" before "inner.txt".
     const struct
     {
         const char* wildcards;
         Strings files;
+        Strings folders;
     } cases[] = {
-        {"*.txt", {"a.txt", "a-b.txt", "release.2/r.txt", "sub/inner.txt"}},
-        {"sub/*", {"sub/deep/d.wav", "sub/inner.txt"}},
+        {"*.txt", {"a.txt", "a-b.txt", "release.2/r.txt", "sub/inner.txt"}, {}},
+        {"sub/*", {"sub/deep/d.wav", "sub/inner.txt"}, {"sub/deep"}},
     };
     for (const auto& c : cases)
     {
@@ -144,13 +144,8 @@ TEST_F(ScanDirectoryTest, WildcardsMatchTheRelativePath)
         ASSERT_TRUE(fresh.Parse(fresh.Scan(std::string("files_collection_id='files' dirs_collection_id='dirs' "
                                                        "recursive='true' wildcards='") + c.wildcards + "'")));
         fresh.RunScan();
-        Strings files = fresh.Field("files", "relative_path");
-        std::sort(files.begin(), files.end());
-        Strings expected = c.files;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(files, expected);
-        for (const std::string& folder : fresh.Field("dirs", "relative_path"))
-            EXPECT_NE(folder.find(std::string(c.wildcards) == "sub/*" ? "sub/" : ""), std::string::npos) << folder;
+        EXPECT_EQ(fresh.Field("files", "relative_path"), c.files);
+        EXPECT_EQ(fresh.Field("dirs", "relative_path"), c.folders);
     }
 }
 
