@@ -95,7 +95,10 @@ void CDirectoryMenuBuilder::ForgetTargetMenu()
     m_files.clear();
     m_selectedIndex = -1;
     m_recorder.ReplayInto(nullptr);
-    RetireItems();
+    // The menu may still hold the items while it goes: they stay until the
+    // builder does.
+    m_forgotten.push_back(std::move(m_items));
+    m_items = std::make_unique<SItems>();
 }
 
 void CDirectoryMenuBuilder::RetireItems()

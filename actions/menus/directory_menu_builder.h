@@ -152,6 +152,8 @@ private:
     std::vector<SFileRecord> m_files;
     std::unique_ptr<SItems> m_items = std::make_unique<SItems>();
     std::vector<std::unique_ptr<SItems>> m_retired;
+    // Items of target menus forgotten while they went.
+    std::vector<std::unique_ptr<SItems>> m_forgotten;
     DataModel::ICaptureString* m_filePathString = nullptr;
     DataModel::ICaptureString* m_fileNameString = nullptr;
     DataModel::Objects::CCaptureParam* m_selectionParam = nullptr;

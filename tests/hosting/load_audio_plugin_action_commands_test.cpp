@@ -991,7 +991,8 @@ TEST_F(LoadAudioPluginActionCommandsTest, SaveAsAndTheDirectoryMenuUseTheChosenF
     Host("Other");
     StandIn::Cocoa::QueueMenuChoice({"Select", "chosen"});
     action->Execute();
-    EXPECT_EQ("Synth", HostedName());
+    // The saved plug-in, made again by its identifier.
+    EXPECT_EQ("Restored", HostedName());
     EXPECT_TRUE(GUI::TakeRecordedMessageBoxes().empty());
     EXPECT_FALSE(System::FileExists(stray)) << "written in the working directory";
     std::remove(stray);
