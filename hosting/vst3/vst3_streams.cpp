@@ -80,7 +80,13 @@ tresult CVST3MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWr
     try
     {
         if (end > GetSize())
+        {
+            // Many small writes must not copy the stream each time.
+            if (static_cast<size_t>(end) > m_data.capacity())
+                m_data.reserve(static_cast<size_t>(
+                    std::min(std::max<int64_t>(end, static_cast<int64_t>(m_data.capacity()) * 2), kMaxSize)));
             m_data.resize(static_cast<size_t>(end));
+        }
     }
     catch (const std::bad_alloc&)
     {
