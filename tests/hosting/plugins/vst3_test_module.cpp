@@ -175,7 +175,7 @@ public:
         bus.mediaType = kAudio;
         bus.direction = dir;
         bus.channelCount = g_control.busChannels ? g_control.busChannels : 2;
-        bus.flags = index == 0 ? BusInfo::kDefaultActive : 0;
+        bus.flags = index == 0 ? static_cast<uint32>(BusInfo::kDefaultActive) : 0u;
         return kResultOk;
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kNotImplemented; }
