@@ -246,6 +246,7 @@ void CVST3IOConfigurations::Probe(Vst::IAudioProcessor* processor, IComponent* c
     m_found.clear();
     m_found.shrink_to_fit();
     m_known.clear();
+    m_answered.clear();
     m_processInfo.AlignMainConfiguration();
 }
 
@@ -256,6 +257,12 @@ void CVST3IOConfigurations::AddConfigurations(IComponent* component, const std::
     // the channels of the proposed arrangements; each is asked once.
     const std::vector<int32_t> inputs = SideChannels(component, kInput, a);
     const std::vector<int32_t> outputs = SideChannels(component, kOutput, b);
+    // Buses that tell what an earlier proposal's told add nothing new.
+    std::string answered;
+    AppendSideKey(answered, inputs, a);
+    AppendSideKey(answered, outputs, b);
+    if (!m_answered.insert(std::move(answered)).second)
+        return;
     for (int ni = a ? 1 : 0; ni <= a; ++ni)
         for (int no = b ? 1 : 0; no <= b; ++no)
         {

@@ -82,9 +82,11 @@ private:
     DSP::CProcessInfo m_processInfo;
     std::vector<Record> m_records;
     // While probing: the configurations found, moved into the process
-    // information at the end, and their keys.
+    // information at the end, their keys, and the bus answers of the
+    // accepted proposals.
     std::vector<DSP::CIOConfiguration> m_found;
     std::unordered_set<std::string> m_known;
+    std::unordered_set<std::string> m_answered;
     int m_audioIn = 0;
     int m_audioOut = 0;
     int m_eventIn = 0;

@@ -1,9 +1,10 @@
 // Plug-ins that lie about themselves and plug-in files that are not what they
 // seem, loaded through the property loaders as a skin loads them and then
-// driven as a host would. Each case runs in a process of its own (this
-// binary, started again with the case's name), so that a case that hangs is
-// killed at a bound and fails, and a case that crashes fails alone. The
-// case's wall time and peak memory are printed.
+// driven as a host would. A case that could hang or kill its host runs in a
+// process of its own (this binary, started again on the case), so that it
+// is killed at a bound and fails, or fails alone; the others run here. Each
+// case's time and memory growth, from the load to the end of its checks, are
+// printed.
 //
 // Every case first loads an ordinary plug-in into a "slot" value; whatever
 // the case does, that plug-in keeps working and other bundles still load.
@@ -13,7 +14,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -155,6 +155,8 @@ IAudioPlugin* PluginOf(IDynamicPropertyValue* value)
 struct SCase
 {
     const char* name;
+    // Runs in a process of its own.
+    bool isolated;
     const char* loader;
     // Sets the hostile module's answers or makes the file in the folder;
     // answers the path to load.
@@ -174,7 +176,7 @@ std::vector<SCase> Cases()
     using namespace VST2TestPlugin;
     return {
         // Faults mended.
-        {"EndlessShell", kVSTLoader,
+        {"EndlessShell", true, kVSTLoader,
          [](const std::string&) {
              CControl& c = VST2Control();
              c.isShell = true;
@@ -186,7 +188,7 @@ std::vector<SCase> Cases()
              return kHostileVST2;
          },
          false, {"lists more than 4096 plug-ins"}, {}},
-        {"ShellRepeatingAnID", kVSTLoader,
+        {"ShellRepeatingAnID", true, kVSTLoader,
          [](const std::string&) {
              CControl& c = VST2Control();
              c.isShell = true;
@@ -199,7 +201,7 @@ std::vector<SCase> Cases()
          },
          true, {"lists the plug-in 1094795585 twice"},
          [](IAudioPlugin& plugin) { EXPECT_STREQ(plugin.GetProductInfo().GetName(), "Again"); }},
-        {"HostCalledFromTheEntry", kVSTLoader,
+        {"HostCalledFromTheEntry", true, kVSTLoader,
          [](const std::string&) {
              CControl& c = VST2Control();
              c.callHostFromEntry = true;
@@ -212,20 +214,20 @@ std::vector<SCase> Cases()
              EXPECT_EQ(VST2Control().entryHostAnswers[1], 44100);
              EXPECT_EQ(VST2Control().entryHostAnswers[2], 0);
          }},
-        {"MostInputsAnInt32Holds", kVSTLoader,
+        {"MostInputsAnInt32Holds", true, kVSTLoader,
          [](const std::string&) {
              VST2Control().numInputs = INT32_MAX;
              return kHostileVST2;
          },
          false, {kVST2Error + "\n\nThe plug-in has 2147483647 inputs and 2 outputs; at most 64 of each are supported."},
          {}},
-        {"HundredThousandOutputs", kVSTLoader,
+        {"HundredThousandOutputs", true, kVSTLoader,
          [](const std::string&) {
              VST2Control().numOutputs = 100000;
              return kHostileVST2;
          },
          false, {"The plug-in has 2 inputs and 100000 outputs"}, {}},
-        {"ProgramStateFromElsewhere", kVSTLoader,
+        {"ProgramStateFromElsewhere", true, kVSTLoader,
          [](const std::string&) {
              CControl& c = VST2Control();
              c.numPrograms = 2;
@@ -258,21 +260,21 @@ std::vector<SCase> Cases()
              EXPECT_STREQ(name, "abcdefghijklmnopqrs\xc3\xa9\xc3\xa9");
              delete[] name;
          }},
-        {"PropertyListIsAFIFO", kVSTLoader,
+        {"PropertyListIsAFIFO", true, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithPropertyList(folder, "Fifo", [](const std::string& path) {
                  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
              });
          },
          false, {"Could not load \"Fifo\""}, {}},
-        {"PropertyListLinksToDevZero", kVSTLoader,
+        {"PropertyListLinksToDevZero", true, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithPropertyList(folder, "Zero", [](const std::string& path) {
                  std::filesystem::create_symlink("/dev/zero", path);
              });
          },
          false, {"Could not load \"Zero\""}, {}},
-        {"TruncatedLibrary", kVSTLoader,
+        {"TruncatedLibrary", true, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithExecutable(folder, "Truncated", [](const std::string& path) {
                  const std::string bytes = ReadFile(kVST2Bundles + "/Gain.vst/Contents/MacOS/Gain");
@@ -281,27 +283,27 @@ std::vector<SCase> Cases()
              });
          },
          false, {"Could not load \"Truncated\""}, {}},
-        {"VST3BusesWithoutEndAcceptingEverything", kVST3Loader,
+        {"VST3BusesWithoutEndAcceptingEverything", true, kVST3Loader,
          [](const std::string&) {
              VST3Control().audioBuses = 1000000;
              VST3Control().acceptsEveryArrangement = true;
              return kHostileVST3;
          },
          true, {}, {}},
-        {"VST3BusOfABillionChannels", kVST3Loader,
+        {"VST3BusOfABillionChannels", true, kVST3Loader,
          [](const std::string&) {
              VST3Control().busChannels = 1000000000;
              return kHostileVST3;
          },
          false, {kVST3Error + "\n\nThe plug-in has 1000000000 channels on a side; at most 64 are supported."}, {}},
-        {"VST3BillionParameters", kVST3Loader,
+        {"VST3BillionParameters", true, kVST3Loader,
          [](const std::string&) {
              VST3Control().parameterCount = 1000000000;
              return kHostileVST3;
          },
          true, {},
          [](IAudioPlugin& plugin) { EXPECT_EQ(plugin.GetAudioProcessor().GetParams().GetCount(), 65536); }},
-        {"VST3StateOfAGibibyte", kVST3Loader,
+        {"VST3StateOfAGibibyte", true, kVST3Loader,
          [](const std::string&) {
              VST3Control().stateBytes = int64_t(1) << 30;
              return kHostileVST3;
@@ -309,28 +311,28 @@ std::vector<SCase> Cases()
          true, {}, {}},
 
         // Held already: they keep holding.
-        {"OrdinaryVST2", kVSTLoader, [](const std::string&) { return kHostileVST2; }, true, {}, {}},
-        {"OrdinaryVST3", kVST3Loader, [](const std::string&) { return kHostileVST3; }, true, {}, {}},
-        {"WrongMagic", kVSTLoader,
+        {"OrdinaryVST2", false, kVSTLoader, [](const std::string&) { return kHostileVST2; }, true, {}, {}},
+        {"OrdinaryVST3", false, kVST3Loader, [](const std::string&) { return kHostileVST3; }, true, {}, {}},
+        {"WrongMagic", false, kVSTLoader,
          [](const std::string&) {
              VST2Control().wrongMagic = true;
              return kHostileVST2;
          },
          false, {"Could not load \"Hostile\""}, {}},
-        {"EntryAnswersNull", kVSTLoader,
+        {"EntryAnswersNull", false, kVSTLoader,
          [](const std::string&) {
              VST2Control().refuseEntry = true;
              return kHostileVST2;
          },
          false, {"Could not load \"Hostile\""}, {}},
-        {"NonsenseCounts", kVSTLoader,
+        {"NonsenseCounts", false, kVSTLoader,
          [](const std::string&) {
              VST2Control().numPrograms = 1000000;
              VST2Control().numInputs = -5;
              return kHostileVST2;
          },
          true, {}, {}},
-        {"HostCalledFromOpen", kVSTLoader,
+        {"HostCalledFromOpen", false, kVSTLoader,
          [](const std::string&) {
              VST2Control().AddTrigger(effOpen, audioMasterGetTime, 0, 0);
              VST2Control().AddTrigger(effOpen, audioMasterAutomate, 3, 0);
@@ -338,47 +340,47 @@ std::vector<SCase> Cases()
              return kHostileVST2;
          },
          true, {}, {}},
-        {"NoEntry", kVSTLoader, [](const std::string&) { return kVST2Bundles + "/NoEntry.vst"; }, false,
+        {"NoEntry", false, kVSTLoader, [](const std::string&) { return kVST2Bundles + "/NoEntry.vst"; }, false,
          {"Could not load \"NoEntry\""}, {}},
-        {"MissingBundle", kVSTLoader, [](const std::string& folder) { return folder + "/Missing.vst"; }, false,
+        {"MissingBundle", false, kVSTLoader, [](const std::string& folder) { return folder + "/Missing.vst"; }, false,
          {"Could not load \"Missing\""}, {}},
-        {"TextAsLibrary", kVSTLoader,
+        {"TextAsLibrary", false, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithExecutable(folder, "Text", [](const std::string& path) { WriteFile(path, "hello\n"); });
          },
          false, {"Could not load \"Text\""}, {}},
-        {"EmptyLibrary", kVSTLoader,
+        {"EmptyLibrary", false, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithExecutable(folder, "Empty", [](const std::string& path) { WriteFile(path, ""); });
          },
          false, {"Could not load \"Empty\""}, {}},
-        {"DirectoryAsLibrary", kVSTLoader,
+        {"DirectoryAsLibrary", false, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithExecutable(folder, "Folder",
                                          [](const std::string& path) { std::filesystem::create_directory(path); });
          },
          false, {"Could not load \"Folder\""}, {}},
-        {"FIFOAsLibrary", kVSTLoader,
+        {"FIFOAsLibrary", false, kVSTLoader,
          [](const std::string& folder) {
              return BundleWithExecutable(folder, "Pipe",
                                          [](const std::string& path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); });
          },
          false, {"Could not load \"Pipe\""}, {}},
-        {"VST3WithoutFactory", kVST3Loader, [](const std::string&) { return kVST3Bundles + "/NoFactory.vst3"; },
+        {"VST3WithoutFactory", false, kVST3Loader, [](const std::string&) { return kVST3Bundles + "/NoFactory.vst3"; },
          false, {"Could not load \"NoFactory\""}, {}},
-        {"VST3RefusedInitialize", kVST3Loader,
+        {"VST3RefusedInitialize", false, kVST3Loader,
          [](const std::string&) {
              VST3Control().refuseInitialize = true;
              return kHostileVST3;
          },
          false, {"Could not load \"Hostile\""}, {}},
-        {"VST3NegativeClassCount", kVST3Loader,
+        {"VST3NegativeClassCount", false, kVST3Loader,
          [](const std::string&) {
              VST3Control().classCount = -5;
              return kHostileVST3;
          },
          false, {"Could not load \"Hostile\""}, {}},
-        {"VST3RefusedState", kVST3Loader,
+        {"VST3RefusedState", false, kVST3Loader,
          [](const std::string&) {
              VST3Control().componentState.refuse = true;
              return kHostileVST3;
@@ -412,9 +414,11 @@ protected:
         });
     }
 
-    // The child's side: runs one case in this process.
+    // Runs one case in this process.
     void RunCase(const SCase& c, const std::string& folder)
     {
+        VST2Control().reset();
+        VST3Control().Reset();
         Orrin::GUI::TakeRecordedMessageBoxes();
         std::unique_ptr<IDynamicPropertyValue> slot(MakeLoader(kVSTLoader)->Load((kVST2Bundles + "/Gain.vst").c_str()));
         ASSERT_NE(PluginOf(slot.get()), nullptr);
@@ -422,21 +426,30 @@ protected:
         const std::string path = c.prepare(folder);
         if (std::strcmp(c.name, "EndlessShell") == 0)
             CancelAnyChoice();
-        std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(c.loader)->Load(path.c_str()));
-        const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
-        ASSERT_EQ(boxes.size(), c.boxes.size());
-        for (size_t i = 0; i < boxes.size(); ++i)
-            EXPECT_NE(boxes[i].text.find(c.boxes[i]), std::string::npos) << boxes[i].text;
-        ASSERT_EQ(value != nullptr, c.loads);
-        if (value)
+        // The process's peak memory starts again from here.
+        WriteFile("/proc/self/clear_refs", "5");
+        const long before = StatusKilobytes("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
         {
-            IAudioPlugin* plugin = PluginOf(value.get());
-            ASSERT_NE(plugin, nullptr);
-            Drive(*plugin);
-            if (c.check)
-                c.check(*plugin);
-            value.reset();
+            std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(c.loader)->Load(path.c_str()));
+            const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
+            ASSERT_EQ(boxes.size(), c.boxes.size()) << (boxes.empty() ? "" : boxes[0].text);
+            for (size_t i = 0; i < boxes.size(); ++i)
+                EXPECT_NE(boxes[i].text.find(c.boxes[i]), std::string::npos) << boxes[i].text;
+            ASSERT_EQ(value != nullptr, c.loads);
+            if (value)
+            {
+                IAudioPlugin* plugin = PluginOf(value.get());
+                ASSERT_NE(plugin, nullptr);
+                Drive(*plugin);
+                if (c.check)
+                    c.check(*plugin);
+            }
         }
+        std::printf("[ figures  ] %-40s %6.3f s, %+8.1f MB\n", c.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    (StatusKilobytes("VmHWM:") - before) / 1024.0);
+        std::fflush(stdout);
 
         // The slot keeps its plug-in, which still works, and bundles still load.
         ASSERT_NE(PluginOf(slot.get()), nullptr);
@@ -445,60 +458,81 @@ protected:
         EXPECT_NE(PluginOf(other.get()), nullptr);
         EXPECT_TRUE(Orrin::GUI::TakeRecordedMessageBoxes().empty());
     }
+
+    static long StatusKilobytes(const char* field)
+    {
+        std::istringstream status(ReadFile("/proc/self/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0)
+                return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+        return 0;
+    }
 };
 
-struct SOutcome
+// One case in a process of its own, killed at the bound.
+class CChild
 {
-    bool ended = false;
-    int status = 0;
-    double seconds = 0.0;
-    long peakKilobytes = 0;
-    std::string output;
+public:
+    CChild(const char* caseName) : m_name(caseName)
+    {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filter = "--gtest_filter=HostilePluginFilesTest.EveryCaseEndsInAMessageOrAWorkingPlugin";
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        environment.push_back(std::string(kCaseVariable) + "=" + caseName);
+        environment.push_back(std::string(kFolderVariable) + "=" + m_folder.Path());
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&m_pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        m_pidfd = m_pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)) : -1;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCaseBoundMilliseconds);
+    }
+    ~CChild()
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    // Waits for the end or the bound; checks how the case went.
+    void Finish()
+    {
+        ASSERT_GT(m_pid, 0) << m_name;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        pollfd wait{m_pidfd, POLLIN, 0};
+        const bool ended = m_pidfd >= 0 && ::poll(&wait, 1, std::max<int>(0, static_cast<int>(left.count()))) == 1;
+        if (!ended)
+            ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        const std::string output = ReadFile(OutputPath());
+        const size_t figures = output.find("[ figures  ]");
+        if (figures != std::string::npos)
+            std::printf("%s\n", output.substr(figures, output.find('\n', figures) - figures).c_str());
+        EXPECT_TRUE(ended) << m_name << " did not end within the bound\n" << output;
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_name << " failed\n" << output;
+    }
+
+private:
+    std::string OutputPath() const { return m_folder / "output.txt"; }
+
+    std::string m_name;
+    CTempFolder m_folder;
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    std::chrono::steady_clock::time_point m_deadline;
 };
-
-// Runs this binary again on one case, killed at the bound.
-SOutcome RunInChild(const std::string& caseName, const std::string& folder)
-{
-    SOutcome outcome;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=HostilePluginFilesTest.EveryCaseEndsInAMessageOrAWorkingPlugin";
-    const std::string outputPath = folder + "/output.txt";
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    environment.push_back(std::string(kCaseVariable) + "=" + caseName);
-    environment.push_back(std::string(kFolderVariable) + "=" + folder);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return outcome;
-
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd wait{pidfd, POLLIN, 0};
-    outcome.ended = pidfd >= 0 && ::poll(&wait, 1, kCaseBoundMilliseconds) == 1;
-    if (!outcome.ended)
-        ::kill(pid, SIGKILL);
-    rusage usage{};
-    ::wait4(pid, &outcome.status, 0, &usage);
-    if (pidfd >= 0)
-        ::close(pidfd);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.peakKilobytes = usage.ru_maxrss;
-    outcome.output = ReadFile(outputPath);
-    return outcome;
-}
 
 TEST_F(HostilePluginFilesTest, EveryCaseEndsInAMessageOrAWorkingPlugin)
 {
@@ -510,17 +544,29 @@ TEST_F(HostilePluginFilesTest, EveryCaseEndsInAMessageOrAWorkingPlugin)
                 return RunCase(c, std::getenv(kFolderVariable));
         FAIL() << "no case " << only;
     }
+    // A few processes at a time.
+    constexpr size_t kAtOnce = 4;
+    std::vector<std::unique_ptr<CChild>> running;
     for (const SCase& c : cases)
-    {
-        CTempFolder folder;
-        const SOutcome outcome = RunInChild(c.name, folder.Path());
-        std::printf("[ case     ] %-40s %6.2f s, peak %7.1f MB\n", c.name, outcome.seconds,
-                    outcome.peakKilobytes / 1024.0);
-        EXPECT_TRUE(outcome.ended) << c.name << " did not end within the bound\n" << outcome.output;
-        EXPECT_TRUE(outcome.ended && WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0)
-            << c.name << " failed\n"
-            << outcome.output;
-    }
+        if (c.isolated)
+        {
+            running.push_back(std::make_unique<CChild>(c.name));
+            if (running.size() == kAtOnce)
+            {
+                for (auto& child : running)
+                    child->Finish();
+                running.clear();
+            }
+        }
+    for (auto& child : running)
+        child->Finish();
+    for (const SCase& c : cases)
+        if (!c.isolated)
+        {
+            SCOPED_TRACE(c.name);
+            CTempFolder folder;
+            RunCase(c, folder.Path());
+        }
 }
 
 } // namespace
