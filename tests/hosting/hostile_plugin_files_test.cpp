@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -429,6 +430,7 @@ protected:
         // The process's peak memory starts again from here.
         WriteFile("/proc/self/clear_refs", "5");
         const long before = StatusKilobytes("VmRSS:");
+        const double cpuBefore = CPUSeconds();
         const auto start = std::chrono::steady_clock::now();
         {
             std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(c.loader)->Load(path.c_str()));
@@ -446,9 +448,9 @@ protected:
                     c.check(*plugin);
             }
         }
-        std::printf("[ figures  ] %-40s %6.3f s, %+8.1f MB\n", c.name,
+        std::printf("[ figures  ] %-40s %6.3f s (CPU %6.3f s), %+8.1f MB\n", c.name,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                    (StatusKilobytes("VmHWM:") - before) / 1024.0);
+                    CPUSeconds() - cpuBefore, (StatusKilobytes("VmHWM:") - before) / 1024.0);
         std::fflush(stdout);
 
         // The slot keeps its plug-in, which still works, and bundles still load.
@@ -457,6 +459,14 @@ protected:
         std::unique_ptr<IDynamicPropertyValue> other(MakeLoader(kVSTLoader)->Load((kVST2Bundles + "/Twin.vst").c_str()));
         EXPECT_NE(PluginOf(other.get()), nullptr);
         EXPECT_TRUE(Orrin::GUI::TakeRecordedMessageBoxes().empty());
+    }
+
+    static double CPUSeconds()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
 
     static long StatusKilobytes(const char* field)
