@@ -65,8 +65,9 @@ constexpr const char* kVSTLoader = "{E7787AC0-ACF0-4D05-835B-2B2873E09513}";
 constexpr const char* kVST3Loader = "{5B0B1FE2-600B-465C-8475-406D0F298701}";
 constexpr const char* kCaseVariable = "ORRIN_HOSTILE_PLUGIN_CASE";
 constexpr const char* kFolderVariable = "ORRIN_HOSTILE_PLUGIN_FOLDER";
-// Far above what any case needs: only a hung case reaches it.
-constexpr int kCaseBoundMilliseconds = 30000;
+// Far above what any case needs, even on a loaded machine under the
+// sanitizers: only a hung case reaches it.
+constexpr int kCaseBoundMilliseconds = 120000;
 
 // The hostile modules' control blocks, reached through the module the loader
 // will load (a module is loaded once per process).
