@@ -22,14 +22,29 @@ id WindowOf(GUI::IWidget* parent)
     return window ? window : GUI::GetKeyWindow();
 }
 
+thread_local std::string t_loadFailure;
+
 } // namespace
+
+void SetPluginLoadFailure(const char* reason)
+{
+    t_loadFailure = reason ? reason : "";
+}
 
 IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPluginFactoryIterator& iterator,
                                                     const char* formatName)
 {
     std::vector<std::unique_ptr<IAudioPluginPropertyValueFactory>> kept;
-    for (iterator.First(); !iterator.IsEnd(); iterator.Next())
+    for (iterator.First(); !iterator.IsEnd() && kept.size() < static_cast<size_t>(kMaxShellPlugins);
+         iterator.Next())
         kept.emplace_back(iterator.GetItem().Clone());
+    if (!iterator.IsEnd())
+    {
+        iterator.SetEnd();
+        const std::string text = "The file lists more than " + std::to_string(kMaxShellPlugins) +
+                                 " plug-ins; only the first " + std::to_string(kMaxShellPlugins) + " are offered.";
+        GUI::ShowWarningMessageBox(WindowOf(parent), text.c_str(), "Plug-In Shell");
+    }
     if (kept.empty())
         return nullptr;
     if (kept.size() == 1)
@@ -50,15 +65,19 @@ IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPlugi
 
 void ShowPluginLoadError(GUI::IWidget* parent, const char* name, const char* formatName)
 {
-    const std::string text = std::string("Could not load \"") + (name ? name : "") +
-                             "\"\n\nPlease check that this is a compatible 64-bit Intel " +
-                             (formatName ? formatName : "") + " plug-in.";
+    std::string text = std::string("Could not load \"") + (name ? name : "") +
+                       "\"\n\nPlease check that this is a compatible 64-bit Intel " + (formatName ? formatName : "") +
+                       " plug-in.";
+    if (!t_loadFailure.empty())
+        text += "\n\n" + t_loadFailure;
+    t_loadFailure.clear();
     GUI::ShowErrorMessageBox(WindowOf(parent), text.c_str(), "Error Loading the Plug-In");
 }
 
 DataModel::Objects::IDynamicPropertyValue* LoadPluginFile(IPluginFactoryIterator& iterator, const char* path,
                                                           const char* formatName)
 {
+    SetPluginLoadFailure(nullptr);
     iterator.First();
     if (!iterator.IsEnd())
     {

@@ -16,13 +16,22 @@ namespace Orrin::Audio::PluginHost {
 
 using IPluginFactoryIterator = Containers::IConstIterator<IAudioPluginPropertyValueFactory>;
 
+// The most plug-ins offered from one file: a shell that lists more is cut
+// there, so a listing that never ends cannot hold the load.
+inline constexpr int kMaxShellPlugins = 4096;
+
+// Why the current load on this thread failed, added to the load error's text
+// (cleared when the error is shown and when a file load starts).
+void SetPluginLoadFailure(const char* reason);
+
 // The factory of the plug-in to load, owned by the caller: the only one, or
 // the one the user picked in a list when there are several; null when there
-// is none or the user cancelled. Unchosen factories are deleted.
+// is none or the user cancelled. Unchosen factories are deleted. At most
+// kMaxShellPlugins are offered, with a warning when the file lists more.
 IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPluginFactoryIterator& iterator,
                                                     const char* formatName);
 // "Error Loading the Plug-In" over the parent's window (the key window
-// without one).
+// without one), with the failure's reason when one was set.
 void ShowPluginLoadError(GUI::IWidget* parent, const char* name, const char* formatName);
 // The value of the chosen plug-in of the file; null after a cancelled choice
 // (no message) or with the error shown when nothing could be made.

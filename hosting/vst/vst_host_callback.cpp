@@ -24,6 +24,11 @@ System::CCriticalSection& EntryLock()
 // Read by the callback, which a plug-in may call from any thread.
 std::atomic<int32_t> g_currentShellPluginID{0};
 
+// Set while this thread runs an entry function: the instance the entry is
+// making has not had its resvd1 written yet, so calls from there are
+// answered as for a plug-in without an adapter.
+thread_local int t_inEntry = 0;
+
 // 64 bytes: the text, then zeros.
 void WriteHostText(void* ptr, const char* text)
 {
@@ -58,7 +63,9 @@ AEffect* CallVSTPluginEntry(VSTPluginMainProc entry, int32_t shellPluginID)
     {
         System::CScopedLock lock(EntryLock());
         g_currentShellPluginID.store(shellPluginID, std::memory_order_release);
+        ++t_inEntry;
         plugin = entry(&VSTHostCallback);
+        --t_inEntry;
         g_currentShellPluginID.store(0, std::memory_order_release);
     }
     if (plugin && (plugin->magic != kEffectMagic || !plugin->dispatcher))
@@ -68,7 +75,7 @@ AEffect* CallVSTPluginEntry(VSTPluginMainProc entry, int32_t shellPluginID)
 
 intptr_t VSTHostCallback(AEffect* plugin, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
 {
-    auto* adapter = plugin ? reinterpret_cast<CVSTPluginAdapter*>(plugin->resvd1) : nullptr;
+    auto* adapter = plugin && t_inEntry == 0 ? reinterpret_cast<CVSTPluginAdapter*>(plugin->resvd1) : nullptr;
     const bool served = adapter && adapter->IsLoaded();
     auto isParam = [&] {
         return served && index >= 0 && index < adapter->GetProcessor().GetParamsAdapter().GetCount();

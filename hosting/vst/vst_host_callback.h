@@ -4,8 +4,9 @@
 //
 // The callback finds the plug-in's adapter through its resvd1 field and
 // serves adapter data (processor, parameters, editor) only once the adapter
-// has finished construction; before that, and for plug-ins without an
-// adapter, it gives the answers of a host with nothing loaded. It keeps no
+// has finished construction; before that, for plug-ins without an adapter
+// and for calls from inside an entry function (whose instance is not the
+// host's yet), it gives the answers of a host with nothing loaded. It keeps no
 // state of its own and may be called on any thread.
 #pragma once
 

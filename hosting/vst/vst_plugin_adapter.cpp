@@ -1,11 +1,16 @@
 #include "hosting/vst/vst_plugin_adapter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/files/file_path.h"
 #include "core/system/dynamic_library.h"
+#include "core/system/message_box.h"
+#include "hosting/plugin_channel_limit.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst/vst_host_callback.h"
 #include "hosting/vst/vst_plugin_calls.h"
@@ -20,6 +25,7 @@ constexpr int32_t kCategoryOther = 14;
 // A count no real plug-in reaches; more would have the host allocate
 // without bound.
 constexpr int kMaxPrograms = 65536;
+constexpr size_t kProgramNameLength = 24;
 
 // Product categories for the answers of effGetPlugCategory 0 to 11.
 constexpr int32_t kCategories[] = {kCategoryUndefined, 0, kCategoryInstrument, 3, 4, kCategoryOther, 9,
@@ -66,6 +72,21 @@ Core::CCharString PluginText(AEffect* plugin, int32_t opcode)
     Core::CCharString text = buffer;
     SanitizeUTF8(text);
     return text;
+}
+
+// A program name as the plug-in may take it: valid UTF-8, cut on a
+// character's boundary to the bytes the interface's program names hold.
+std::array<char, kProgramNameLength + 1> ProgramName(const char* saved)
+{
+    Core::CCharString text = saved;
+    SanitizeUTF8(text);
+    const char* bytes = text.GetString();
+    size_t length = std::min<size_t>(std::strlen(bytes), kProgramNameLength);
+    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
+        --length;
+    std::array<char, kProgramNameLength + 1> name{};
+    std::memcpy(name.data(), bytes, length);
+    return name;
 }
 
 Core::CCharString ParamKey(int index)
@@ -119,6 +140,10 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const 
         m_plugin->resvd2 = 0;
     }
     Dispatch(m_plugin, effOpen);
+    // Open, the plug-in tells its final pin counts.
+    if (m_plugin && (m_plugin->numInputs > PluginHost::kMaxPluginChannels ||
+                     m_plugin->numOutputs > PluginHost::kMaxPluginChannels))
+        return;
     m_processor = std::make_unique<CVSTAudioProcessor>(m_plugin, &VSTHostCallback);
     m_presetFile = std::make_unique<CVSTPresetFile>(m_plugin);
     m_loaded.store(true, std::memory_order_release);
@@ -179,9 +204,7 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
             ok = stream.WriteDouble(ParamKey(i).GetString(), params.GetAdapter(i).GetValue()) && ok;
     }
     ok = stream.WriteInt32("programNumber", static_cast<int32_t>(Dispatch(m_plugin, effGetProgram))) && ok;
-    char name[96];
-    DispatchForText(m_plugin, effGetProgramName, 0, 0, name);
-    ok = stream.WriteString("programName", name) && ok;
+    ok = stream.WriteString("programName", PluginText(m_plugin, effGetProgramName).GetString()) && ok;
     return ok;
 }
 
@@ -219,12 +242,14 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
 
     if (m_stateVersion >= 2)
     {
+        // A saved state may come from another version of the plug-in, or from
+        // anywhere: a program it does not have is not asked for.
         int32_t program = 0;
-        if (stream.ReadInt32("programNumber", program))
+        if (stream.ReadInt32("programNumber", program) && m_plugin && program >= 0 && program < m_plugin->numPrograms)
             Dispatch(m_plugin, effSetProgram, 0, program);
         char* name = nullptr;
         if (stream.ReadString("programName", name) && name)
-            Dispatch(m_plugin, effSetProgramName, 0, 0, name);
+            Dispatch(m_plugin, effSetProgramName, 0, 0, ProgramName(name).data());
         delete[] name;
     }
 
@@ -287,6 +312,7 @@ void CVSTPluginAdapter::CVSTShellIterator::First()
     m_shellPlugin->resvd1 = 0;
     m_shellPlugin->resvd2 = 0;
     m_isShell = Dispatch(m_shellPlugin, effGetPlugCategory) == kPlugCategShell;
+    m_listed.clear();
     if (m_isShell)
     {
         Next();
@@ -316,6 +342,19 @@ void CVSTPluginAdapter::CVSTShellIterator::Next()
         currentID = -1;
         return;
     }
+    // A listing that repeats itself or never ends would hold the load.
+    const bool full = m_listed.size() >= static_cast<size_t>(PluginHost::kMaxShellPlugins);
+    if (full || !m_listed.insert(currentID).second)
+    {
+        const std::string text =
+            "The plug-in shell \"" + std::string(FileNameWithoutExtension(m_path.GetString()).GetString()) +
+            (full ? "\" lists more than " + std::to_string(PluginHost::kMaxShellPlugins) + " plug-ins"
+                  : "\" lists the plug-in " + std::to_string(currentID) + " twice") +
+            "; only the plug-ins listed before are offered.";
+        GUI::ShowWarningMessageBox(nullptr, text.c_str(), "Plug-In Shell");
+        SetEnd();
+        return;
+    }
     currentName = buffer;
     SanitizeUTF8(currentName);
 }
@@ -335,7 +374,17 @@ CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginI
         return nullptr;
     }
     const Core::CCharString defaultName = FileNameWithoutExtension(path);
-    return new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
+    auto* adapter = new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
+    if (adapter->IsRefused())
+    {
+        const std::string reason = "The plug-in has " + std::to_string(plugin->numInputs) + " inputs and " +
+                                   std::to_string(plugin->numOutputs) + " outputs; at most " +
+                                   std::to_string(PluginHost::kMaxPluginChannels) + " of each are supported.";
+        PluginHost::SetPluginLoadFailure(reason.c_str());
+        delete adapter;
+        return nullptr;
+    }
+    return adapter;
 }
 
 bool CheckVSTPluginID(const char* path, int32_t id)

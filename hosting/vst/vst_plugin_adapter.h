@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "audio/dsp/filter_product_info.h"
 #include "audio/plugin/audio_plugin.h"
@@ -56,7 +57,8 @@ class CVSTPluginAdapter : public Plugin::IAudioPlugin
 public:
     // The plug-ins of one bundle: one entry (ID 0) for an ordinary plug-in,
     // one per sub-plug-in (its unique ID and name) for a shell. Users read
-    // the current ID and name directly.
+    // the current ID and name directly. A shell's listing ends, with a
+    // warning, at the first ID it repeats or after kMaxShellPlugins entries.
     class CVSTShellIterator
     {
     public:
@@ -80,11 +82,14 @@ public:
         AEffect* m_shellPlugin = nullptr;
         Core::CCharString m_path;
         bool m_isShell = false;
+        std::unordered_set<int32_t> m_listed;
     };
 
     // Adopts the plug-in (made by the bundle's entry, not yet opened) and the
     // bundle (both of LoadBundle's references): opens the plug-in and asks
-    // it for its names, category, pins, canDo answers and programs.
+    // it for its names, category, pins, canDo answers and programs. A
+    // plug-in with more than kMaxPluginChannels inputs or outputs once open
+    // is left at that (IsRefused) and only good for destruction.
     CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const char* defaultName);
     CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
     CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
@@ -104,6 +109,7 @@ public:
     Plugin::IPresetsManager* GetPresetsManager() override { return nullptr; }
 
     int32_t GetUniqueID() const { return m_plugin ? m_plugin->uniqueID : 0; }
+    bool IsRefused() const { return !m_processor; }
 
     // For the host callback.
     bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }

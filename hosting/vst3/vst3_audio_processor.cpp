@@ -44,9 +44,14 @@ CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor, ICompo
             m_midiMapping = static_cast<IMidiMapping*>(mapping);
     }
 
+    // Every parameter has a queue made in advance, so that blocks never
+    // allocate; with many parameters each queue holds fewer points, so that
+    // the lists stay the size of those of a thousand parameters.
     const int paramCount = m_params.GetParamCount();
-    m_inputChanges = std::make_unique<CVST3ParameterChanges>(paramCount);
-    m_outputChanges = std::make_unique<CVST3ParameterChanges>(paramCount);
+    const int points = std::clamp(CVST3ParameterChanges::kQueuePoints * 1024 / std::max(paramCount, 1), 2,
+                                  CVST3ParameterChanges::kQueuePoints);
+    m_inputChanges = std::make_unique<CVST3ParameterChanges>(paramCount, points);
+    m_outputChanges = std::make_unique<CVST3ParameterChanges>(paramCount, points);
 
     m_configurations.Probe(processor, component);
 

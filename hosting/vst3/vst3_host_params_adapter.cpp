@@ -9,9 +9,9 @@ using namespace OrrinVST3::Vst;
 
 namespace {
 
-// A count no real plug-in reaches; one that announces more would have the
-// host allocate without bound.
-constexpr int32 kMaxParams = 1 << 20;
+// A count no real plug-in reaches, as for VST 2 plug-ins; one that announces
+// more would have the host allocate and ask without bound.
+constexpr int32 kMaxParams = 65536;
 
 int Find(const std::map<ParamID, int>& map, ParamID id)
 {

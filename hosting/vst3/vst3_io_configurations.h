@@ -10,9 +10,17 @@
 // combination of the layouts of 1 to 8 channels, with every number of
 // active buses per side.
 //
+// A plug-in may answer yes to everything, with as many buses as it likes:
+// only the first kMaxProbedBuses of a side take part in proposals, the probe
+// stops after kMaxProposals proposals or kMaxConfigurations configurations,
+// and a configuration with more than kMaxPluginChannels channels on a side is
+// not kept.
+//
 // Runs once, on the thread that creates the plug-in.
 #pragma once
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/dsp/process_info.h"
@@ -26,6 +34,9 @@ public:
     // Bus counts above this are taken as this many: a nonsense count must
     // neither exhaust memory nor make the probe endless.
     static constexpr int kMaxBuses = 64;
+    static constexpr int kMaxProbedBuses = 8;
+    static constexpr int kMaxProposals = 16384;
+    static constexpr int kMaxConfigurations = 1024;
 
     struct BusEntry
     {
@@ -40,6 +51,11 @@ public:
     // Fills the bus counts, the configuration list and the records; nothing
     // without both interfaces.
     void Probe(OrrinVST3::Vst::IAudioProcessor* processor, OrrinVST3::Vst::IComponent* component);
+
+    // Whether the component's default buses fit the host: no audio bus, and
+    // no side of its default configuration, above kMaxPluginChannels. The
+    // largest count found goes to `channels`.
+    static bool FitsChannelLimit(OrrinVST3::Vst::IComponent* component, int64_t& channels);
 
     // The first ni input and no output buses as the component describes them.
     static void BuildConfiguration(OrrinVST3::Vst::IComponent* component, DSP::CIOConfiguration& configuration,
@@ -65,6 +81,12 @@ private:
 
     DSP::CProcessInfo m_processInfo;
     std::vector<Record> m_records;
+    // While probing: the configurations found, moved into the process
+    // information at the end, their keys, and the bus answers of the
+    // accepted proposals.
+    std::vector<DSP::CIOConfiguration> m_found;
+    std::unordered_set<std::string> m_known;
+    std::unordered_set<std::string> m_answered;
     int m_audioIn = 0;
     int m_audioOut = 0;
     int m_eventIn = 0;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/system/dynamic_library.h"
+#include "hosting/plugin_channel_limit.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst3/vst3_component_handler.h"
 #include "hosting/vst3/vst3_editor_adapter.h"
 #include "hosting/vst3/vst3_host_application.h"
+#include "hosting/vst3/vst3_io_configurations.h"
 #include "hosting/vst3/vst3_streams.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -249,6 +253,18 @@ CVST3PluginAdapter* CVST3PluginAdapter::Create(const char* bundlePath, const FUI
     auto* host = new CVST3HostApplication;
     if (component->initialize(static_cast<IHostApplication*>(host)) != kResultOk)
     {
+        component->terminate();
+        host->release();
+        return fail();
+    }
+    // Buses of more channels than the host takes are refused before any
+    // buffer is made for them.
+    int64_t channels = 0;
+    if (!CVST3IOConfigurations::FitsChannelLimit(component, channels))
+    {
+        const std::string reason = "The plug-in has " + std::to_string(channels) + " channels on a side; at most " +
+                                   std::to_string(PluginHost::kMaxPluginChannels) + " are supported.";
+        PluginHost::SetPluginLoadFailure(reason.c_str());
         component->terminate();
         host->release();
         return fail();

@@ -15,7 +15,7 @@ namespace {
 
 // Counts no real plug-in reaches; more would have the host loop or allocate
 // without bound.
-constexpr int32 kMaxParameters = 1 << 20;
+constexpr int32 kMaxParameters = 65536;
 constexpr int32 kMaxPrograms = 65536;
 constexpr int32 kMaxUnits = 65536;
 

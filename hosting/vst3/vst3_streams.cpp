@@ -77,17 +77,27 @@ tresult CVST3MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWr
     const int64_t end = m_position + numBytes;
     if (end > kMaxSize)
         return kOutOfMemory;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const auto at = static_cast<size_t>(m_position);
+    const auto count = static_cast<size_t>(numBytes);
     try
     {
-        if (end > GetSize())
-            m_data.resize(static_cast<size_t>(end));
+        // Many small writes must not copy the stream each time.
+        if (static_cast<size_t>(end) > m_data.capacity())
+            m_data.reserve(static_cast<size_t>(
+                std::min(std::max<int64_t>(end, static_cast<int64_t>(m_data.capacity()) * 2), kMaxSize)));
+        if (at > m_data.size())
+            m_data.resize(at);
+        // Over what is there, then appended: the new bytes are written once.
+        const size_t over = std::min(count, m_data.size() - at);
+        if (over > 0)
+            std::memcpy(m_data.data() + at, bytes, over);
+        m_data.insert(m_data.end(), bytes + over, bytes + count);
     }
     catch (const std::bad_alloc&)
     {
         return kOutOfMemory;
     }
-    if (numBytes > 0)
-        std::memcpy(m_data.data() + m_position, buffer, static_cast<size_t>(numBytes));
     m_position = end;
     if (numBytesWritten)
         *numBytesWritten = numBytes;

@@ -40,8 +40,9 @@ protected:
 class CVST3MemoryStream final : public CVST3Stream
 {
 public:
-    // Writes that would make the stream larger fail with kOutOfMemory.
-    static constexpr int64_t kMaxSize = int64_t(1) << 30;
+    // Writes that would make the stream larger fail with kOutOfMemory: a
+    // plug-in's state has this bound, as a VST 2 chunk has.
+    static constexpr int64_t kMaxSize = int64_t(32) << 20;
 
     CVST3MemoryStream() = default;
     // Starts with a copy of the bytes, at position 0.

@@ -1,15 +1,19 @@
 #include "platform/corefoundation/cf_bundle.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 #include "platform/corefoundation/cf_runtime.h"
@@ -32,16 +36,43 @@ std::map<std::string, CFBundleState*>& Table()
     return *table;
 }
 
+// An Info.plist is small; a bigger "file" is not one.
+constexpr off_t kMaxPropertyListSize = off_t(1) << 20;
+
+// The bytes of a regular file of at most `limit` bytes; false for anything
+// else (a FIFO would block the reader, a device never end).
+bool ReadRegularFile(const std::string& path, off_t limit, std::string& content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
+    if (ok)
+    {
+        content.assign(static_cast<size_t>(info.st_size), '\0');
+        size_t done = 0;
+        while (ok && done < content.size())
+        {
+            const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            ok = got > 0;
+            if (ok)
+                done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The text of the <string> that follows <key>CFBundleExecutable</key> in an
 // XML property list; enough for the Info.plist files the bundles here carry.
 std::string ReadExecutableName(const std::string& plistPath)
 {
-    std::ifstream file(plistPath, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ReadRegularFile(plistPath, kMaxPropertyListSize, text))
         return {};
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string text = content.str();
     const std::string key = "<key>CFBundleExecutable</key>";
     size_t at = text.find(key);
     if (at == std::string::npos)
@@ -55,6 +86,44 @@ std::string ReadExecutableName(const std::string& plistPath)
     if (end == std::string::npos)
         return {};
     return text.substr(at, end - at);
+}
+
+// Whether the file is a shared object the loader can map whole: a regular
+// ELF file of this machine's class, data order and machine, holding every
+// byte its program headers name. Mapping a truncated file kills the process
+// with SIGBUS when the loader touches the missing pages.
+bool IsLoadableObject(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    ElfW(Ehdr) header{};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              ::pread(fd, &header, sizeof(header), 0) == static_cast<ssize_t>(sizeof(header));
+    const uint64_t size = ok ? static_cast<uint64_t>(info.st_size) : 0;
+#if defined(__x86_64__)
+    constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+    constexpr int kMachine = EM_AARCH64;
+#else
+    constexpr int kMachine = -1;
+#endif
+    ok = ok && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+         header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+         header.e_ident[EI_DATA] == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB) &&
+         (kMachine < 0 || header.e_machine == kMachine) && header.e_type == ET_DYN &&
+         header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0 && header.e_phoff < size &&
+         (size - header.e_phoff) / sizeof(ElfW(Phdr)) >= header.e_phnum;
+    for (int i = 0; ok && i < header.e_phnum; ++i)
+    {
+        ElfW(Phdr) segment{};
+        ok = ::pread(fd, &segment, sizeof(segment), static_cast<off_t>(header.e_phoff + i * sizeof(segment))) ==
+                 static_cast<ssize_t>(sizeof(segment)) &&
+             segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset;
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::string StemOf(const std::string& directory)
@@ -76,14 +145,16 @@ class CFBundleState final : public CFRuntimeObject
 public:
     static constexpr CFTypeID kTypeID = kBundleTypeID;
 
-    CFBundleState(std::string key, std::string directory) : m_key(std::move(key)), m_directory(std::move(directory))
+    // `executableName` as the Info.plist names it (empty: the directory's
+    // stem).
+    CFBundleState(std::string key, std::string directory, std::string executableName)
+        : m_key(std::move(key)), m_directory(std::move(directory))
     {
         if (m_directory.back() != '/')
             m_directory += '/';
-        std::string name = ReadExecutableName(m_directory + "Contents/Info.plist");
-        if (name.empty())
-            name = StemOf(m_directory);
-        m_executable = m_directory + "Contents/MacOS/" + name;
+        if (executableName.empty())
+            executableName = StemOf(m_directory);
+        m_executable = m_directory + "Contents/MacOS/" + executableName;
     }
 
     ~CFBundleState() override
@@ -108,7 +179,7 @@ public:
     bool IsLoaded() const { return m_handle != nullptr; }
     bool Load()
     {
-        if (!m_handle && HasExecutable())
+        if (!m_handle && HasExecutable() && IsLoadableObject(m_executable))
             m_handle = ::dlopen(m_executable.c_str(), RTLD_LAZY | RTLD_LOCAL);
         return m_handle != nullptr;
     }
@@ -154,6 +225,13 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
     if (::stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode))
         return nullptr;
 
+    // Read before the table is locked: a slow file must not hold up the
+    // other bundles of the process.
+    std::string directory = path;
+    if (directory.back() != '/')
+        directory += '/';
+    std::string executableName = ReadExecutableName(directory + "Contents/Info.plist");
+
     const std::lock_guard<std::mutex> guard(TableLock());
     auto& table = Table();
     if (auto it = table.find(resolved); it != table.end())
@@ -161,7 +239,7 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
         CFRetain(it->second->object);
         return it->second->object;
     }
-    auto* state = new CFBundleState(resolved, path);
+    auto* state = new CFBundleState(resolved, path, std::move(executableName));
     state->object = reinterpret_cast<CFBundleRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), state));
     table.emplace(resolved, state);
     return state->object;

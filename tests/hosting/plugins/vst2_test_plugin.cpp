@@ -3,6 +3,8 @@
 // has a block of its own, shared by that copy's instances.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -246,6 +248,8 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     switch (opcode)
     {
     case effSetProgram:
+        if (g_control.trustsProgramCalls && !IsProgram(effect, value))
+            std::abort();
         if (IsProgram(effect, value))
         {
             instance->program = static_cast<int32_t>(value);
@@ -257,6 +261,8 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     case effGetProgram:
         return instance->program;
     case effSetProgramName:
+        if (g_control.trustsProgramCalls && ptr && std::strlen(static_cast<const char*>(ptr)) > 24)
+            std::abort();
         if (ptr)
             instance->programName.Set(static_cast<const char*>(ptr));
         return 0;
@@ -284,8 +290,23 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
     }
     case effShellGetNextPlugin:
     {
-        if (instance->category != kPlugCategShell || instance->nextShellPlugin >= g_control.shellCount)
+        if (instance->category != kPlugCategShell)
             return 0;
+        if (instance->nextShellPlugin >= g_control.shellCount)
+        {
+            const int listed = std::min(g_control.shellCount, kMaxShellPlugins);
+            if (g_control.shellAfterList == kShellRepeats && listed > 0)
+            {
+                Write(g_control.shellNames[listed - 1], ptr);
+                return g_control.shellIDs[listed - 1];
+            }
+            if (g_control.shellAfterList != kShellEndless)
+                return 0;
+            const int n = instance->nextShellPlugin++;
+            if (ptr)
+                std::snprintf(static_cast<char*>(ptr), 64, "Endless %d", n);
+            return 0x10000 + n;
+        }
         const int at = instance->nextShellPlugin++;
         Write(g_control.shellNames[at], ptr);
         return g_control.shellIDs[at];
@@ -619,6 +640,13 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     }
     effect.version = g_control.version;
     effect.processReplacing = g_control.noProcessReplacing ? nullptr : &ProcessReplacing;
+    if (g_control.callHostFromEntry && host)
+    {
+        effect.resvd1 = g_control.entryResvd1;
+        const int32_t opcodes[] = {audioMasterVersion, audioMasterGetSampleRate, audioMasterGetTime};
+        for (int k = 0; k < 3; ++k)
+            g_control.entryHostAnswers[k] = host(&effect, opcodes[k], 0, 0, nullptr, 0.0f);
+    }
     if ((g_control.wrongMagic || g_control.noDispatcher) && g_unclosableCount < 64)
         g_unclosable[g_unclosableCount++] = instance;
     return &effect;

@@ -36,6 +36,8 @@ inline constexpr int kMaxPrograms = 8;
 inline constexpr int kMaxChunk = 4096;
 inline constexpr int kMaxShellPlugins = 4;
 inline constexpr int kMaxEntryCalls = 16;
+inline constexpr int32_t kShellEndless = 1;
+inline constexpr int32_t kShellRepeats = 2;
 
 // A text the plug-in writes into a buffer of the host: with length -1 the C
 // text and its terminator; otherwise exactly `length` bytes, terminator or
@@ -264,6 +266,22 @@ struct CControl
     bool askCurrentIdInEntry;
     intptr_t entryCurrentIds[kMaxEntryCalls];
     int32_t entryCalls;
+
+    // Hostile behaviour, for the host's defences.
+    // What effShellGetNextPlugin answers once the listed plug-ins are given:
+    // 0 ends the listing; kShellEndless goes on with new IDs ("Endless <n>")
+    // and kShellRepeats with the last listed one, both never ending.
+    int32_t shellAfterList;
+    // The entry calls its host with the instance it makes before returning
+    // it (audioMasterVersion, audioMasterGetSampleRate, audioMasterGetTime),
+    // with resvd1 holding entryResvd1; the answers are kept.
+    bool callHostFromEntry;
+    intptr_t entryResvd1;
+    intptr_t entryHostAnswers[3];
+    // The plug-in takes the host's program numbers and names on trust, as
+    // its fixed arrays would: it aborts on a program number it does not have
+    // and on a program name longer than 24 bytes.
+    bool trustsProgramCalls;
 
     CProcessCall processLog[kMaxProcessLog];
     int32_t processCount;

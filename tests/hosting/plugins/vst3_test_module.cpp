@@ -165,16 +165,17 @@ public:
         return kResultOk;
     }
     tresult setIoMode(IoMode) override { return kResultOk; }
-    int32 getBusCount(MediaType type, BusDirection) override { return type == kAudio ? 1 : 0; }
+    static int32 AudioBuses() { return g_control.audioBuses ? g_control.audioBuses : 1; }
+    int32 getBusCount(MediaType type, BusDirection) override { return type == kAudio ? AudioBuses() : 0; }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override
     {
-        if (type != kAudio || index != 0)
+        if (type != kAudio || index < 0 || index >= AudioBuses())
             return kInvalidArgument;
         bus = BusInfo{};
         bus.mediaType = kAudio;
         bus.direction = dir;
-        bus.channelCount = 2;
-        bus.flags = BusInfo::kDefaultActive;
+        bus.channelCount = g_control.busChannels ? g_control.busChannels : 2;
+        bus.flags = index == 0 ? static_cast<uint32>(BusInfo::kDefaultActive) : 0u;
         return kResultOk;
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kNotImplemented; }
@@ -189,6 +190,18 @@ public:
     }
     tresult getState(IBStream* state) override
     {
+        if (m_component && g_control.stateBytes > 0)
+        {
+            static char block[1 << 20];
+            for (int64_t left = g_control.stateBytes; left > 0; left -= sizeof(block))
+            {
+                int32 written = 0;
+                const int32 count = static_cast<int32>(left < int64_t(sizeof(block)) ? left : int64_t(sizeof(block)));
+                if (state->write(block, count, &written) != kResultOk || written != count)
+                    return kResultFalse;
+            }
+            return kResultOk;
+        }
         const VST3TestModule::CState& held = m_component ? g_control.componentState : g_control.controllerState;
         if (held.refuse)
             return kResultFalse;
@@ -200,6 +213,8 @@ public:
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                int32 numOuts) override
     {
+        if (g_control.acceptsEveryArrangement)
+            return kResultOk;
         return numIns == 1 && numOuts == 1 && inputs[0] == SpeakerArr::kStereo && outputs[0] == SpeakerArr::kStereo
                    ? kResultOk
                    : kResultFalse;
@@ -224,12 +239,24 @@ public:
         LogStream("controller setComponentState", state);
         return kResultOk;
     }
-    int32 getParameterCount() override { return g_control.programCount > 0 ? 2 : 1; }
+    int32 getParameterCount() override
+    {
+        if (g_control.parameterCount)
+            return g_control.parameterCount;
+        return g_control.programCount > 0 ? 2 : 1;
+    }
     tresult getParameterInfo(int32 index, ParameterInfo& info) override
     {
         if (index < 0 || index >= getParameterCount())
             return kInvalidArgument;
         info = ParameterInfo{};
+        if (index >= 2)
+        {
+            info.id = static_cast<ParamID>(1000 + index);
+            info.flags = ParameterInfo::kCanAutomate;
+            info.unitId = kRootUnitId;
+            return kResultOk;
+        }
         info.id = index == 0 ? kGainParam : kProgramParam;
         info.flags = index == 0 ? ParameterInfo::kCanAutomate : ParameterInfo::kIsProgramChange;
         info.stepCount = index == 0 ? 0 : g_control.programCount - 1;

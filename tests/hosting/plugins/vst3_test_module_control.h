@@ -82,6 +82,17 @@ struct CControl
     CState componentState;
     CState controllerState;
 
+    // Hostile answers; 0 leaves the plug-in as described above. Audio buses
+    // per direction (only the first default-active), the channels of every
+    // audio bus, yes to every proposed arrangement, the parameter count, and
+    // a component state of this many bytes that getState writes 1 MiB at a
+    // time, answering kResultFalse when the stream refuses a write.
+    int32_t audioBuses;
+    int32_t busChannels;
+    bool acceptsEveryArrangement;
+    int32_t parameterCount;
+    int64_t stateBytes;
+
     int32_t logCount;
     char log[kMaxLog][kLogText];
 

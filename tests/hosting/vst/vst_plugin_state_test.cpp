@@ -160,6 +160,8 @@ TEST_F(VSTPluginStateTest, AStateWithoutVersionIsAProgramChunkWithoutProgramKeys
 TEST_F(VSTPluginStateTest, WithoutBypassedTheRestIsRestoredAndTheAnswerIsFalse)
 {
     Control().numParams = 1;
+    // The saved program number, 1, is one the plug-in has.
+    Control().numPrograms = 2;
     Adapter& adapter = Make();
     CMemDataObject state;
     WriteState(state, Effect()->uniqueID, 1, {"bypassed", "chunk"});
