@@ -75,6 +75,46 @@ void SaveAndRestore(benchmark::State& state)
     }
 }
 
+// The two halves apart: saving prints the document, restoring parses it.
+template <int kParameters>
+void Save(benchmark::State& state)
+{
+    if (kParameters == 1024)
+        MarkBaseline(state);
+    CHostedPluginState plugin(kParameters);
+    for (auto _ : state)
+    {
+        CXmlDataObject saved("Preset");
+        saved.WriteObject(kStateKey, plugin);
+        char* text = nullptr;
+        saved.SaveToString(text);
+        delete[] text;
+    }
+}
+
+template <int kParameters>
+void Restore(benchmark::State& state)
+{
+    if (kParameters == 1024)
+        MarkBaseline(state);
+    CHostedPluginState plugin(kParameters);
+    CXmlDataObject saved("Preset");
+    saved.WriteObject(kStateKey, plugin);
+    char* text = nullptr;
+    saved.SaveToString(text);
+    for (auto _ : state)
+    {
+        CXmlDataObject loaded("Preset");
+        loaded.LoadFromString(text);
+        loaded.ReadObject(kStateKey, plugin);
+    }
+    delete[] text;
+}
+
+BENCHMARK(Save<1024>)->Name("hosted_plugin_state_save/1024 parameters")->Unit(benchmark::kMillisecond);
+BENCHMARK(Save<65536>)->Name("hosted_plugin_state_save/65536 parameters")->Unit(benchmark::kMillisecond);
+BENCHMARK(Restore<1024>)->Name("hosted_plugin_state_restore/1024 parameters")->Unit(benchmark::kMillisecond);
+BENCHMARK(Restore<65536>)->Name("hosted_plugin_state_restore/65536 parameters")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveAndRestore<1024>)->Name("hosted_plugin_state/1024 parameters")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveAndRestore<65536>)->Name("hosted_plugin_state/65536 parameters")->Unit(benchmark::kMillisecond);
 
