@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/plugin/audio_plugin_core_wrapper.h"
 #include "audio/plugin/builtin_plugin_property_value_creator.h"
 #include "core/containers/named_attributes.h"
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/xml_data_object.h"
 #include "core/text/base64.h"
 #include "datamodel/objects/named_objects_factory.h"
+#include "hosting/audio_plugin_wrapper.h"
 
 namespace Orrin::Audio::PluginHost {
 
@@ -116,10 +118,25 @@ void CBuiltInPluginPropertyValue::DropSavedState()
     m_savedState = nullptr;
 }
 
+Plugin::CAudioPluginInternalsBase* CBuiltInPluginPropertyValue::SelfInternals() const
+{
+    Plugin::IAudioPlugin* plugin = InstalledPlugin();
+    if (auto* wrapper = dynamic_cast<CAudioPluginWrapper*>(plugin))
+        plugin = &wrapper->GetWrappedPlugin();
+    auto* self = dynamic_cast<Plugin::CAudioPluginCoreWrapper*>(plugin);
+    return self ? self->GetInternals() : nullptr;
+}
+
 void CBuiltInPluginPropertyValue::ReloadPlugin()
 {
     // Both calls replace the identifier they are given.
     const Core::CCharString id(m_pluginID);
+    if (Plugin::CAudioPluginInternalsBase* self = SelfInternals())
+    {
+        ReleasePlugin();
+        SetPluginInstance(new Plugin::CAudioPluginCoreWrapper(self), id);
+        return;
+    }
     SetPluginInstance(nullptr, id);
     SetPluginID(id);
 }

@@ -8,10 +8,17 @@
 //
 // While no plug-in is installed the value keeps the last state as XML text,
 // saves it unchanged and restores it into the next plug-in installed.
+//
+// The product hosted in itself saves, as the hosted plug-in's state, its
+// state without the properties that host it: the value never holds itself.
 #pragma once
 
 #include "datamodel/objects/capture_object.h"
 #include "hosting/audio_plugin_property_value.h"
+
+namespace Orrin::Audio::Plugin {
+class CAudioPluginInternalsBase;
+}
 
 namespace Orrin::Audio::PluginHost {
 
@@ -45,7 +52,9 @@ public:
     void DisconnectPreferences() override {}
 
     // Keeps the state as XML text, releases the plug-in and asks the object
-    // factory for a new one of the same identifier.
+    // factory for a new one of the same identifier. The product hosted in
+    // itself, which the factory cannot make, is hosted again over the same
+    // running instance instead: its state never leaves it.
     void ReloadPlugin() override;
 
     const char* GetTypeGUID() const override { return kClassGUID; }
@@ -69,6 +78,9 @@ public:
 
 private:
     Plugin::IAudioPlugin* InstalledPlugin() const;
+    // The running instance when the installed plug-in (behind its
+    // oversampling wrapper, if any) is the product hosted in itself.
+    Plugin::CAudioPluginInternalsBase* SelfInternals() const;
     // The installed plug-in's state as XML text; false when it cannot write
     // itself or the document does not print.
     bool WriteInstalledState(Core::CCharString& text) const;

@@ -187,13 +187,16 @@ bool TFilePluginPropertyValue<Derived, Traits>::Serialize(Serialization::IWriteD
     Plugin::IAudioPlugin* plugin = InstalledPlugin();
     stream.WriteBool("savedState", GetPlugin() != nullptr || m_savedState != nullptr);
     const Core::CCharString key = MakeStateKey(m_pluginID);
+    // A state the plug-in could not give is a failed save, not an empty one:
+    // the host must not keep a project that silently lost it.
+    bool stateWritten = true;
     if (plugin)
-        stream.WriteObject(key, *plugin);
+        stateWritten = stream.WriteObject(key, *plugin);
     else if (m_savedState)
-        stream.WriteObject(key, *m_savedState);
+        stateWritten = stream.WriteObject(key, *m_savedState);
     stream.WriteString("pluginName", GetPluginName());
     stream.WriteBool("autoScaleEditor", m_autoScaleEditor);
-    return true;
+    return stateWritten;
 }
 
 template <typename Derived, typename Traits>

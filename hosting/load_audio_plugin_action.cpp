@@ -849,17 +849,33 @@ void CLoadAudioPluginAction::OnHostedParamValueChanged()
 
 void CLoadAudioPluginAction::OnHostedParamEndCapture()
 {
+    EPost post = kPostRecordUndoStep;
     {
         System::CScopedLock scope(m_lock);
         m_gestureCount = std::max(m_gestureCount, 1) - 1;
-        if (m_gestureCount != 0 || !m_trackUndo)
+        if (m_gestureCount != 0)
             return;
+        if (!m_trackUndo)
+        {
+            // No step will report the gesture's changes (tracking was turned
+            // off while it ran): report them here.
+            if (!m_stateChangedFlag)
+                return;
+            post = kPostNotifyStateChanged;
+        }
     }
-    RunOnModelThread(kPostRecordUndoStep);
+    RunOnModelThread(post);
 }
 
 void CLoadAudioPluginAction::NotifyStateChanged()
 {
+    {
+        // Once reported, the next change is reported again. Only a gesture
+        // whose undo step will report its changes keeps the flag until then.
+        System::CScopedLock scope(m_lock);
+        if (m_gestureCount == 0 || !m_trackUndo)
+            m_stateChangedFlag = false;
+    }
     if (m_stateChanged)
         m_stateChanged->Execute();
 }

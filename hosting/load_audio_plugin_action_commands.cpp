@@ -162,6 +162,15 @@ DataModel::Objects::IDynamicPropertyValue* CLoadAudioPluginAction::RecreateValue
         return nullptr;
     ConnectNewValue(*value);
     value->DeSerialize(saved);
+    // A plug-in that no new value can make again (the product hosted in
+    // itself) stays, shared with a copy of the current value.
+    const auto hosts = [](const DataModel::Objects::IDynamicPropertyValue& candidate) {
+        const auto* plugin = static_cast<const IAudioPluginPropertyValue*>(
+            candidate.GetConstMember(Runtime::GetInterfaceGUID<IAudioPluginPropertyValue>()));
+        return plugin && plugin->GetPlugin();
+    };
+    if (!hosts(*value) && hosts(current))
+        return current.Clone();
     return value.release();
 }
 

@@ -22,13 +22,16 @@ std::string ItemName(const char* prefix, int index)
 }
 
 // Reads a counted list (prefix + "Count", then prefix + index) into `items`
-// through `readItem(stream, name, item)`. A present count resizes the list
-// and every item is read; without a count a partial stream has the current
+// through `readItem(stream, name, item)`. A present count reads the items in
+// turn, each over the current item at its place or a new one, and the list
+// becomes what was read. Without a count a partial stream has the current
 // items read in place (false), a complete one changes nothing (false). A
-// count out of range sets `badCount` and changes nothing.
+// count out of range, or above what `entriesLeft` (when given) still allows,
+// sets `limit.refused`; in a complete stream the first missing item ends the
+// read (false): either way the caller drops what was read.
 template <typename T, typename ReadItem>
 bool ReadCountedList(const Serialization::IReadDataStream& stream, const char* prefix, std::vector<T>& items,
-                     bool& badCount, ReadItem readItem)
+                     CParamsMappingTable::SReadLimit& limit, int32_t* entriesLeft, ReadItem readItem)
 {
     const bool partial = stream.IsPartialData();
     int32_t count = 0;
@@ -40,15 +43,28 @@ bool ReadCountedList(const Serialization::IReadDataStream& stream, const char* p
             readItem(stream, ItemName(prefix, static_cast<int>(i)).c_str(), items[i]);
         return false;
     }
-    if (count < 0 || count > CParamsMappingTable::kMaxSavedCount)
+    if (count < 0 || count > CParamsMappingTable::kMaxSavedCount || (entriesLeft && count > *entriesLeft))
     {
-        badCount = true;
+        limit.refused = true;
         return false;
     }
-    items.resize(static_cast<size_t>(count));
+    if (entriesLeft)
+        *entriesLeft -= count;
+    // Grown item by item: the count alone allocates nothing.
+    std::vector<T> read;
     bool all = true;
-    for (int32_t i = 0; i < count && !badCount; ++i)
-        all = readItem(stream, ItemName(prefix, i).c_str(), items[static_cast<size_t>(i)]) && all;
+    for (int32_t i = 0; i < count && !limit.refused; ++i)
+    {
+        T item = static_cast<size_t>(i) < items.size() ? items[static_cast<size_t>(i)] : T();
+        if (!readItem(stream, ItemName(prefix, i).c_str(), item))
+        {
+            all = false;
+            if (!partial)
+                return false;
+        }
+        read.push_back(std::move(item));
+    }
+    items.swap(read);
     return all || partial;
 }
 
@@ -78,30 +94,30 @@ public:
     }
     bool DeSerialize(const Serialization::IReadDataStream& stream) override
     {
-        return ReadCountedList(stream, "m", m_slots, badCount,
+        return ReadCountedList(stream, "m", m_slots, limit, nullptr,
                                [this](const Serialization::IReadDataStream& s, const char* name,
                                       PluginParamIndexes& slot) {
-                                   CSlotReader reader(slot, badCount);
+                                   CSlotReader reader(slot, limit);
                                    return s.ReadObject(name, reader);
                                });
     }
 
-    bool badCount = false;
+    SReadLimit limit;
 
 private:
-    // A slot read as a nested object, reporting a bad count to its list.
+    // A slot read as a nested object, sharing its list's limit.
     class CSlotReader : public Serialization::IDeSerialize
     {
     public:
-        CSlotReader(PluginParamIndexes& slot, bool& badCount) : m_slot(slot), m_badCount(badCount) {}
+        CSlotReader(PluginParamIndexes& slot, SReadLimit& limit) : m_slot(slot), m_limit(limit) {}
         bool DeSerialize(const Serialization::IReadDataStream& stream) override
         {
-            return m_slot.Read(stream, m_badCount);
+            return m_slot.Read(stream, m_limit);
         }
 
     private:
         PluginParamIndexes& m_slot;
-        bool& m_badCount;
+        SReadLimit& m_limit;
     };
 
     std::vector<PluginParamIndexes>& m_slots;
@@ -166,16 +182,16 @@ bool CParamsMappingTable::PluginParamIndexes::Serialize(Serialization::IWriteDat
 
 bool CParamsMappingTable::PluginParamIndexes::DeSerialize(const Serialization::IReadDataStream& stream)
 {
-    bool badCount = false;
+    SReadLimit limit;
     PluginParamIndexes read(*this);
-    const bool result = read.Read(stream, badCount);
-    if (badCount)
+    const bool result = read.Read(stream, limit);
+    if (limit.refused || !result)
         return false;
     m_entries.swap(read.m_entries);
     return result;
 }
 
-bool CParamsMappingTable::PluginParamIndexes::Read(const Serialization::IReadDataStream& stream, bool& badCount)
+bool CParamsMappingTable::PluginParamIndexes::Read(const Serialization::IReadDataStream& stream, SReadLimit& limit)
 {
     const bool partial = stream.IsPartialData();
     if (!partial)
@@ -194,7 +210,7 @@ bool CParamsMappingTable::PluginParamIndexes::Read(const Serialization::IReadDat
             return true;
         }
     }
-    const bool listRead = ReadCountedList(stream, "p", m_entries, badCount,
+    const bool listRead = ReadCountedList(stream, "p", m_entries, limit, &limit.entriesLeft,
                                           [](const Serialization::IReadDataStream& s, const char* name,
                                              PluginParamIndex& entry) { return s.ReadObject(name, entry); });
     if (m_entries.size() == 1 && (m_entries[0].pluginPropIndex == -1 || m_entries[0].paramIndex == -1))
@@ -237,14 +253,14 @@ bool CParamsMappingTable::Serialize(Serialization::IWriteDataStream& stream) con
 
 bool CParamsMappingTable::DeSerialize(const Serialization::IReadDataStream& stream)
 {
-    // Read into a copy so that a refused count leaves the table whole.
+    // Read into a copy so that a refused or failed read leaves the table whole.
     std::vector<PluginParamIndexes> slots(m_slots);
     CSlotList list(slots);
     const bool read = stream.ReadObject(kMapKey, list);
-    if (list.badCount)
+    if (list.limit.refused || !(read || stream.IsPartialData()))
         return false;
     m_slots.swap(slots);
-    return read || stream.IsPartialData();
+    return true;
 }
 
 } // namespace Orrin::Audio::PluginHost

@@ -18,9 +18,18 @@ class CParamsMappingTable : public DataModel::Objects::IDynamicPropertyValue
 {
 public:
     static constexpr const char* kClassGUID = "{D0A22DA4-83B1-4dd4-A037-7509D066EE26}";
-    // Saved counts above this are refused: a crafted preset must not make the
-    // reader allocate without bound.
+    // Saved counts above this are refused, and so is a table whose slots
+    // together hold more entries: a crafted preset must not make the reader
+    // allocate without bound.
     static constexpr int32_t kMaxSavedCount = 65536;
+
+    // What one read may still take, shared by the slots of a table.
+    struct SReadLimit
+    {
+        int32_t entriesLeft = kMaxSavedCount;
+        // A count was out of range: the read fails and changes nothing.
+        bool refused = false;
+    };
 
     // One hosted parameter and the part of its normalized range (min to max)
     // that the mapped parameter's full range covers. -1 marks an unset index.
@@ -75,8 +84,8 @@ public:
 
     private:
         friend class CParamsMappingTable;
-        // `badCount` is set when a saved count is out of range.
-        bool Read(const Serialization::IReadDataStream& stream, bool& badCount);
+        // Sets `limit.refused` when a saved count is out of range.
+        bool Read(const Serialization::IReadDataStream& stream, SReadLimit& limit);
 
         std::vector<PluginParamIndex> m_entries;
     };
@@ -96,8 +105,9 @@ public:
     // "map" with "mCount" and "m0", "m1", ...; answers true whatever the
     // stream answers.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
-    // A count below 0 or above kMaxSavedCount anywhere fails the read and
-    // leaves the table unchanged.
+    // A count below 0 or above kMaxSavedCount anywhere, more entries in all
+    // than kMaxSavedCount, or (in a complete stream) a missing item fails the
+    // read and leaves the table unchanged.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     int GetCount() const { return static_cast<int>(m_slots.size()); }

@@ -103,12 +103,12 @@ CAudioPluginCoreWrapper::CAudioPluginCoreWrapper(CAudioPluginInternalsBase* inte
 
 bool CAudioPluginCoreWrapper::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    return m_internals && m_internals->Serialize(stream);
+    return m_internals && m_internals->SerializeHosted(stream);
 }
 
 bool CAudioPluginCoreWrapper::DeSerialize(const Serialization::IReadDataStream& stream)
 {
-    return m_internals && m_internals->DeSerialize(stream);
+    return m_internals && m_internals->DeSerializeHosted(stream);
 }
 
 const DSP::IConstFilterProductInfo& CAudioPluginCoreWrapper::GetProductInfo() const

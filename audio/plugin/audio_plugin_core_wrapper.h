@@ -72,6 +72,8 @@ public:
     IPresetsManager* GetPresetsManager() override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
+    CAudioPluginInternalsBase* GetInternals() const { return m_internals; }
+
 private:
     CAudioPluginInternalsBase* m_internals;
     CAudioProcessor m_processor;

@@ -171,6 +171,13 @@ public:
     // takes its default, or with partial data keeps its value.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    // The state as the plug-in hosted in the instance's own "self_plugin"
+    // properties sees it: without those properties, whose values hold this
+    // state and would otherwise hold themselves without end. Read while the
+    // instance reads its own state (the hosted copy of a state being
+    // restored), it reads nothing: the instance's read carries the same values.
+    bool SerializeHosted(Serialization::IWriteDataStream& stream) const;
+    bool DeSerializeHosted(const Serialization::IReadDataStream& stream);
 
     // Presets.
     Containers::IVector<IPreset>& GetFactoryPresets() override { return m_factoryPresetsView; }
@@ -379,6 +386,8 @@ private:
     // Gives every input custom property marked "self_plugin" a value that
     // hosts this plug-in.
     void ConnectSelfPluginProperties();
+    // Whether input custom property `index` hosts this plug-in.
+    bool IsSelfPluginProperty(int index) const;
     void OnParamNameChanged();
     void OnProgramChangeChannelChanged();
 
@@ -537,7 +546,9 @@ private:
     void WriteMIDIControllerSettings(Serialization::IWriteDataStream& stream, bool& all) const;
     void ReadPresetIdentity(const Serialization::IReadDataStream& stream);
     void ReadMIDIControllerSettings(const Serialization::IReadDataStream& stream, bool hostControllerLocked);
-    void ReadInputObjects(const Serialization::IReadDataStream& stream, int version);
+    bool WriteState(Serialization::IWriteDataStream& stream, bool hosted) const;
+    bool ReadState(const Serialization::IReadDataStream& stream, bool hosted);
+    void ReadInputObjects(const Serialization::IReadDataStream& stream, int version, bool hosted);
     void BeginInputGestures();
     void EndInputGestures();
 

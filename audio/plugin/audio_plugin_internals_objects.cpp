@@ -148,6 +148,12 @@ void CAudioPluginInternalsBase::ConnectSelfPluginProperties()
     }
 }
 
+bool CAudioPluginInternalsBase::IsSelfPluginProperty(int index) const
+{
+    auto& properties = const_cast<CAudioPluginInternalsBase&>(*this).m_inputCustomProperties;
+    return index >= 0 && index < properties.GetCount() && IsSelfPlugin(properties.GetVector()[index].GetInfo());
+}
+
 bool CAudioPluginInternalsBase::HasInputObjects() const
 {
     return m_inputStrings.GetCount() > 0 || m_inputCurves.GetCount() > 0 || m_inputSurfaces.GetCount() > 0 ||

@@ -234,6 +234,28 @@ DataModel::Objects::CStringList CAudioPluginInternalsBase::GetPresetRoots() cons
 
 bool CAudioPluginInternalsBase::Serialize(Serialization::IWriteDataStream& stream) const
 {
+    return WriteState(stream, false);
+}
+
+bool CAudioPluginInternalsBase::SerializeHosted(Serialization::IWriteDataStream& stream) const
+{
+    return WriteState(stream, true);
+}
+
+bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    return ReadState(stream, false);
+}
+
+bool CAudioPluginInternalsBase::DeSerializeHosted(const Serialization::IReadDataStream& stream)
+{
+    if (m_stateLoading)
+        return true;
+    return ReadState(stream, true);
+}
+
+bool CAudioPluginInternalsBase::WriteState(Serialization::IWriteDataStream& stream, bool hosted) const
+{
     // After Shutdown the parameter list refers to the deleted filter's infos.
     if (!m_filter)
         return false;
@@ -287,9 +309,12 @@ bool CAudioPluginInternalsBase::Serialize(Serialization::IWriteDataStream& strea
         all = stream.WriteObject("inputSurfaces", TInputObjectsSerializer<CInputSurfaces>(self.m_inputSurfaces)) &&
               all;
     if (self.m_inputCustomProperties.GetCount() > 0)
-        all = stream.WriteObject("inputCustomProperties",
-                                 TInputObjectsSerializer<CInputCustomProperties>(self.m_inputCustomProperties)) &&
-              all;
+    {
+        TInputObjectsSerializer<CInputCustomProperties> properties(self.m_inputCustomProperties);
+        if (hosted)
+            properties.SetSkipped([this](int index) { return IsSelfPluginProperty(index); });
+        all = stream.WriteObject("inputCustomProperties", properties) && all;
+    }
 
     if (m_filter && m_filterHasDSPState)
     {
@@ -327,7 +352,7 @@ void CAudioPluginInternalsBase::WriteMIDIControllerSettings(Serialization::IWrit
               all;
 }
 
-bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream& stream)
+bool CAudioPluginInternalsBase::ReadState(const Serialization::IReadDataStream& stream, bool hosted)
 {
     // A preset request carried out by the GUI's tick after Shutdown lands
     // here: there is no instance state left to read into.
@@ -394,7 +419,7 @@ bool CAudioPluginInternalsBase::DeSerialize(const Serialization::IReadDataStream
             m_midiController.SetMIDIOutForBankSelectEnabled(enabled);
         }
 
-        ReadInputObjects(stream, version);
+        ReadInputObjects(stream, version, hosted);
 
         if (m_filter && m_filterHasDSPState && (version > 3 || partial))
         {
@@ -543,7 +568,8 @@ void CAudioPluginInternalsBase::ReadMIDIControllerSettings(const Serialization::
     }
 }
 
-void CAudioPluginInternalsBase::ReadInputObjects(const Serialization::IReadDataStream& stream, int version)
+void CAudioPluginInternalsBase::ReadInputObjects(const Serialization::IReadDataStream& stream, int version,
+                                                 bool hosted)
 {
     const bool partial = stream.IsPartialData();
     const Serialization::CEmptyDataObject empty(partial, stream.GetContext());
@@ -575,6 +601,14 @@ void CAudioPluginInternalsBase::ReadInputObjects(const Serialization::IReadDataS
     {
         CCustomPropertyValuePostCreateCallback postCreate(m_model, GetProcessingSetup(), this);
         TInputObjectsDeSerializer<CInputCustomProperties> reader(m_inputCustomProperties, &postCreate);
+        const auto selfPlugin = [this](int index) { return IsSelfPluginProperty(index); };
+        // A property hosting this plug-in keeps its value, which reads the
+        // saved options and state in place: a new one could not make this
+        // very instance again. The hosted copy's state leaves it alone.
+        if (hosted)
+            reader.SetSkipped(selfPlugin);
+        else
+            reader.SetReadInPlace(selfPlugin);
         ReadObjectOrDefault(stream, empty, "inputCustomProperties", reader);
     }
 }

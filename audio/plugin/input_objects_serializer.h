@@ -12,6 +12,7 @@
 // partial stream (an undo difference) leaves it alone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -101,6 +102,8 @@ class TInputObjectsSerializer : public Serialization::ISerialize
 {
 public:
     explicit TInputObjectsSerializer(Factories& factories) : m_factories(factories) {}
+    // Inputs for which `skipped` answers true are not written.
+    void SetSkipped(std::function<bool(int)> skipped) { m_skipped = std::move(skipped); }
     bool Serialize(Serialization::IWriteDataStream& stream) const override
     {
         const int count = m_factories.GetCount();
@@ -108,6 +111,8 @@ public:
         auto* policy = DataModel::CDataModelPersistencyPolicy::GetInstance();
         for (int i = 0; i < count; ++i)
         {
+            if (m_skipped && m_skipped(i))
+                continue;
             auto& factory = m_factories.GetVector()[i];
             const std::string name = InputObjectsDetail::Name("obj", i);
             if (!DataModel::SerializeObjectMetadata(stream, name.c_str(), &factory.GetObjectInfo(), policy))
@@ -120,6 +125,7 @@ public:
 
 private:
     Factories& m_factories;
+    std::function<bool(int)> m_skipped;
 };
 
 // Reads typed objects; the optional post-create callback (not owned) prepares
@@ -138,6 +144,11 @@ public:
         : m_factories(factories), m_postCreate(postCreate)
     {
     }
+    // Inputs for which `skipped` answers true are neither read nor reset.
+    void SetSkipped(std::function<bool(int)> skipped) { m_skipped = std::move(skipped); }
+    // Inputs for which `inPlace` answers true read a stored object of their
+    // own class into a copy of their current value.
+    void SetReadInPlace(std::function<bool(int)> inPlace) { m_inPlace = std::move(inPlace); }
 
     bool DeSerialize(const Serialization::IReadDataStream& stream) override
     {
@@ -147,6 +158,8 @@ public:
         auto* policy = DataModel::CDataModelPersistencyPolicy::GetInstance();
         for (int i = 0; i < m_factories.GetCount(); ++i)
         {
+            if (m_skipped && m_skipped(i))
+                continue;
             Factory& factory = m_factories.GetVector()[i];
             const std::string name = InputObjectsDetail::Name("obj", i);
             const IInfo& info = factory.GetInfo();
@@ -156,7 +169,7 @@ public:
             stream.ReadObject(name.c_str(), tester);
             Value* start = nullptr;
             if ((tester.HasRun() && tester.IsPartialData() && !tester.HasType()) ||
-                DataModel::IsObjectReference(factory.GetObjectInfo()))
+                DataModel::IsObjectReference(factory.GetObjectInfo()) || (m_inPlace && m_inPlace(i)))
                 start = factory.CreateValue();
             if (m_postCreate)
                 m_postCreate->Connect(info);
@@ -199,6 +212,8 @@ private:
 
     Factories& m_factories;
     IPostCreate* m_postCreate;
+    std::function<bool(int)> m_skipped;
+    std::function<bool(int)> m_inPlace;
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -1,5 +1,6 @@
 #include "core/serialization/data_buffer.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -140,6 +141,10 @@ bool CTypedData::ReadData(void*& data, size_t& size) const
 
 bool CTypedData::ReadData(void*& data, int32_t& size) const
 {
+    // A block the 32-bit size cannot hold is refused rather than cut to the
+    // low bits of its size: its reader would never see its bytes.
+    if (m_type == kDataBytes && m_bytes && m_size > static_cast<size_t>(INT32_MAX))
+        return false;
     size_t fullSize = 0;
     if (!ReadData(data, fullSize))
         return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -191,8 +192,12 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     {
         void* data = nullptr;
         const intptr_t size = Dispatch(m_plugin, effGetChunk, 0, 0, &data);
-        // A size without bytes would be a promise the state cannot keep.
-        if (size > 0 && data)
+        // A size without bytes would be a promise the state cannot keep, and
+        // one above the 32-bit size the chunk is handed back with could not
+        // be restored: neither is stored, and the save fails.
+        if (size > INT32_MAX)
+            ok = false;
+        else if (size > 0 && data)
             ok = stream.WriteData("chunk", data, static_cast<size_t>(size)) && ok;
         else
             ok = stream.WriteData("chunk", nullptr, 0) && size <= 0 && ok;

@@ -10,6 +10,7 @@
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/system/standard_folders.h"
+#include "hosting/replacing_file.h"
 #include "hosting/vst/vst_plugin_calls.h"
 
 namespace Orrin::Audio::VSTHost {
@@ -152,38 +153,27 @@ void ApplyProgramRecord(AEffect* plugin, const uint8_t* at)
         SetPluginParameter(plugin, j, ReadFloat(at + kProgramHeaderSize + 4 * size_t(j)));
 }
 
+// The preset is written to a new file that replaces the target only when
+// every write succeeded: a plug-in that refuses its state leaves the file
+// being saved over as it was.
 class CFileWriter
 {
 public:
-    explicit CFileWriter(const char* path) : m_file(path ? std::fopen(path, "wb") : nullptr) {}
-    ~CFileWriter()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    CFileWriter(const CFileWriter&) = delete;
-    CFileWriter& operator=(const CFileWriter&) = delete;
+    explicit CFileWriter(const char* path) : m_file(path) {}
 
-    bool IsOpen() const { return m_file; }
+    bool IsOpen() const { return m_file.GetFile(); }
     void Write(const void* data, size_t size)
     {
         if (m_ok && size > 0)
-            m_ok = m_file && std::fwrite(data, 1, size, m_file) == size;
+            m_ok = m_file.GetFile() && std::fwrite(data, 1, size, m_file.GetFile()) == size;
     }
     void Write(const std::vector<uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
     void Fail() { m_ok = false; }
-    // Every write and the close succeeded.
-    bool Close()
-    {
-        if (!m_file)
-            return false;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return closed && m_ok;
-    }
+    // Every write and the close succeeded, and the file took the target's place.
+    bool Close() { return m_ok && m_file.Commit(); }
 
 private:
-    FILE* m_file;
+    PluginHost::CReplacingFile m_file;
     bool m_ok = true;
 };
 
@@ -308,7 +298,6 @@ bool CVSTPresetFile::SaveFile(const char* path)
         if (size < 0 || size > INT32_MAX || (size > 0 && !chunk))
         {
             file.Fail();
-            file.Close();
             return false;
         }
         std::vector<uint8_t> header(bank ? kBankChunkHeaderSize : kProgramChunkHeaderSize, 0);

@@ -32,9 +32,11 @@ bool CVST3Format::ReadID(const Serialization::IReadDataStream& stream, const cha
     char* text = nullptr;
     if (!stream.ReadString(key, text))
         return false;
-    const bool parsed = id.fromString(text ? text : "");
+    // A text that is not 32 hexadecimal digits leaves the ID as it was
+    // started; the key still counts as read.
+    id.fromString(text ? text : "");
     delete[] text;
-    return parsed;
+    return true;
 }
 
 template <>

@@ -11,6 +11,7 @@
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/system/standard_folders.h"
+#include "hosting/replacing_file.h"
 #include "hosting/vst3/vst3_streams.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -177,10 +178,12 @@ bool CVST3PresetFile::SaveFile(const char* path)
 {
     if (!m_component || !path)
         return false;
-    FILE* opened = std::fopen(path, "wb");
-    if (!opened)
+    // Written beside the target and renamed over it on success only: a
+    // refused state leaves the file being saved over as it was.
+    PluginHost::CReplacingFile replacing(path);
+    if (!replacing.GetFile())
         return false;
-    TReference<CVST3FileStream> file(new CVST3FileStream(opened));
+    TReference<CVST3FileStream> file(new CVST3FileStream(replacing.ReleaseFile()));
 
     TReference<CVST3MemoryStream> componentState(new CVST3MemoryStream);
     if (m_component->getState(componentState.get()) != kResultOk)
@@ -224,7 +227,7 @@ bool CVST3PresetFile::SaveFile(const char* path)
                    WriteExactly(*file, &list, sizeof(list)) &&
                    WriteExactly(*file, entries, static_cast<int64_t>(sizeof(ListEntry)) * list.count);
     written = file->Close() && written;
-    return written;
+    return written && replacing.Commit();
 }
 
 } // namespace Orrin::Audio::VST3Host

@@ -17,6 +17,7 @@
 #include "core/text/base64.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 #include "hosting/audio_plugin_wrapper.h"
+#include "tests/audio/plugin/internals_test_support.h"
 #include "tests/hosting/builtin_test_support.h"
 
 namespace Orrin::Audio::PluginHost {
@@ -316,12 +317,114 @@ TEST(BuiltInPluginPropertyValue, OversamplingTheCoreWrapperLeavesTheValueEmptyAn
     EXPECT_TRUE(value.DeSerialize(stream));
     EXPECT_EQ(std::string(value.GetSavedState()->GetString()), held);
 
-    // The product's own wrapper goes the same way.
+    // So does a core wrapper without an instance behind it.
     CBuiltInPluginPropertyValue self;
     self.SetPluginInstance(new Plugin::CAudioPluginCoreWrapper(nullptr), "self");
     self.SetOversampling(2.0, 1);
     EXPECT_EQ(self.GetPlugin(), nullptr);
     EXPECT_NE(self.GetSavedState(), nullptr);
+}
+
+// The product hosting itself through a property marked "self_plugin".
+class BuiltInSelfHostingTest : public Plugin::Testing::CInternalsTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModel::Objects::CParamInfo flagInfo(DataModel::Objects::kParamTypeBoolean, "self_plugin", nullptr,
+                                                nullptr, nullptr, 0.0, 1.0, 0.0);
+        m_metadata.AddConstParam("self_plugin", flagInfo)->SetValue(1.0);
+        prepare = [this](Plugin::Testing::CScriptableFilter& f) { f.SetInputCustomPropertyMetadata(0, m_metadata); };
+        Plugin::Testing::SFilterShape shape;
+        shape.inputCustomProperties = 1;
+        internals = Make(shape);
+        inputs = std::make_unique<Plugin::Testing::CInputHostParams>(internals->GetInputParamsInfos());
+        outputs = std::make_unique<Plugin::Testing::COutputHostParams>(internals->GetOutputParamsInfos());
+        internals->Connect(inputs.get(), outputs.get(), nullptr, nullptr);
+    }
+    // Copies of the value share the wrapper, which must go before the instance.
+    void TearDown() override
+    {
+        m_value.reset();
+        internals.reset();
+    }
+
+    DataModel::Objects::IDynamicPropertyValue* Value()
+    {
+        m_value.reset(internals->GetInputCustomProperties().GetVector()[0].CreateValue());
+        return m_value.get();
+    }
+    CBuiltInPluginPropertyValue* Hosting() { return dynamic_cast<CBuiltInPluginPropertyValue*>(Value()); }
+    // The product's parameter `index` as the hosted plug-in shows it.
+    double Hosted(int index)
+    {
+        CBuiltInPluginPropertyValue* value = Hosting();
+        if (!value || !value->GetPlugin())
+            return -1.0;
+        return value->GetPlugin()->GetValue()->GetAudioProcessor().GetParams().GetItem(index).GetValue();
+    }
+    void SetValue(const DataModel::Objects::IDynamicPropertyValue& value)
+    {
+        internals->GetInputCustomProperties().GetVector()[0].SetValue(value);
+    }
+
+    std::unique_ptr<Plugin::CAudioPluginInternalsBase> internals;
+    std::unique_ptr<Plugin::Testing::CInputHostParams> inputs;
+    std::unique_ptr<Plugin::Testing::COutputHostParams> outputs;
+
+private:
+    DataModel::Objects::CMTSharedMetadata m_metadata;
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> m_value;
+};
+
+TEST_F(BuiltInSelfHostingTest, SavesAndRestoresItsStateAndItsCommandsKeepHostingIt)
+{
+    ASSERT_NE(Hosting(), nullptr);
+    ASSERT_NE(Hosting()->GetPlugin(), nullptr);
+    inputs->At(1).SetValue(0.25);
+
+    // The host's save holds the hosted copy's state, which holds no copy of
+    // the property hosting it.
+    Serialization::CXmlDataObject state("Preset");
+    ASSERT_TRUE(internals->Serialize(state));
+    char* text = nullptr;
+    ASSERT_TRUE(state.SaveToString(text));
+    const std::string saved(text);
+    delete[] text;
+    const std::string key = CBuiltInPluginPropertyValue::MakeStateKey(Hosting()->GetPluginID()).GetString();
+    ASSERT_NE(saved.find(key), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(key), saved.rfind(key)) << "the hosted state does not nest again";
+
+    // Both levels' parameters come back, and the property still hosts it.
+    inputs->At(1).SetValue(0.75);
+    EXPECT_EQ(Hosted(1), 0.75);
+    EXPECT_TRUE(internals->DeSerialize(state));
+    EXPECT_EQ(inputs->At(1).GetValue(), 0.25);
+    EXPECT_EQ(Hosted(1), 0.25);
+
+    // Oversampling (a copy, set back) hosts it again behind the wrapper.
+    std::unique_ptr<DataModel::Objects::IDynamicPropertyValue> copy(Value()->Clone());
+    dynamic_cast<CBuiltInPluginPropertyValue&>(*copy).SetOversampling(2.0, 1);
+    SetValue(*copy);
+    ASSERT_NE(Hosting()->GetPlugin(), nullptr);
+    EXPECT_NE(dynamic_cast<CAudioPluginWrapper*>(Hosting()->GetPlugin()->GetValue()), nullptr);
+    EXPECT_EQ(Hosted(1), 0.25);
+
+    // The audio I/O command saves the value into memory to recreate it.
+    DSP::CProcessorIOMap map;
+    map.SetInputsCount(1);
+    copy.reset(Value()->Clone());
+    Serialization::CMemDataObject memory;
+    EXPECT_TRUE(copy->Serialize(memory));
+    dynamic_cast<CBuiltInPluginPropertyValue&>(*copy).SetIOMap(map);
+    SetValue(*copy);
+    EXPECT_EQ(Hosting()->GetIOMap(), map);
+    Serialization::CXmlDataObject again("Preset");
+    EXPECT_TRUE(internals->Serialize(again));
+    EXPECT_TRUE(internals->DeSerialize(again));
+    ASSERT_NE(Hosting()->GetPlugin(), nullptr);
+    EXPECT_EQ(Hosting()->GetIOMap(), map);
+    EXPECT_EQ(Hosting()->GetOversamplingRatio(), 2.0);
 }
 
 TEST(BuiltInPluginPropertyValue, OversamplingARegisteredPluginReloadsItBehindTheWrapperWithItsState)

@@ -732,10 +732,29 @@ TEST_F(LoadAudioPluginActionTest, OverlappingHostedGesturesGiveOneUndoStepWhenTh
     ASSERT_EQ(stateChanged.count, 2);
     EXPECT_EQ(stateChanged.inSkinGesture, (std::vector<bool>{false, true}));
 
-    // The next change notifies again.
-    std::thread([&] { plugin->Param(0).SetValue(0.1); }).join();
-    model.invoker.Pump();
-    EXPECT_EQ(stateChanged.count, 3);
+    // The next change notifies again, and so does every change without a
+    // gesture (automation) once the one before has been reported.
+    for (int i = 0; i < 5; ++i)
+    {
+        std::thread([&] { plugin->Param(0).SetValue(0.1 + 0.1 * i); }).join();
+        model.invoker.Pump();
+    }
+    EXPECT_EQ(stateChanged.count, 2 + 5);
+
+    // With undo tracking off no step reports the changes: each gesture's
+    // notification does.
+    undo.SetValue(0.0);
+    for (int i = 0; i < 2; ++i)
+    {
+        std::thread([&] {
+            plugin->Param(1).BeginCapture();
+            plugin->Param(1).SetValue(0.5 - 0.1 * i);
+            plugin->Param(1).EndCapture();
+        }).join();
+        model.invoker.Pump();
+    }
+    EXPECT_EQ(stateChanged.count, 2 + 5 + 2);
+    EXPECT_EQ(skinGestures.count, gestures + 1);
 }
 
 TEST_F(LoadAudioPluginActionTest, AGestureBeginningBeforeTheStepIsRecordedKeepsItsChanges)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
@@ -261,6 +262,38 @@ TEST(ParamsMappingTable, ACountOutOfRangeFailsTheReadAndLeavesTheTableUnchanged)
     CParamsMappingTable table = Load("<Root><map mCount=\"65536\"/></Root>", true, read);
     EXPECT_TRUE(read);
     EXPECT_EQ(table.GetCount(), 65536);
+}
+
+TEST(ParamsMappingTable, TheBoundHoldsForAllEntriesTogetherAndAFailedReadKeepsTheTable)
+{
+    CParamsMappingTable start(1);
+    start.GetItem(0).AddMapping(4, 4);
+    // Counts each within the bound, together above it; the 22 KB form asks
+    // for 72 million entries it does not hold.
+    const std::string twoSlots = "<Root><map mCount=\"2\"><m0 pCount=\"40000\"/><m1 pCount=\"40000\"/></map></Root>";
+    std::string crafted = "<Root><map mCount=\"1100\">";
+    for (int i = 0; i < 1100; ++i)
+        crafted += "<m" + std::to_string(i) + " pCount=\"65536\"/>";
+    crafted += "</map></Root>";
+    ASSERT_GT(crafted.size(), 22000u);
+    // A complete stream whose items are missing fails too.
+    const std::string missingItem =
+        "<Root><map mCount=\"2\"><m0 pCount=\"1\"><p0 pluginPropIndex=\"1\" paramIndex=\"1\"/></m0></map></Root>";
+    struct rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (bool partial : {false, true})
+        for (const std::string* form : {&twoSlots, static_cast<const std::string*>(&crafted), &missingItem})
+        {
+            if (partial && form == &missingItem)
+                continue;
+            bool read = true;
+            CParamsMappingTable table = Load(form->c_str(), partial, read, start);
+            EXPECT_FALSE(read) << form->substr(0, 80);
+            EXPECT_TRUE(table.IsEqual(start)) << form->substr(0, 80);
+        }
+    struct rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "peak kilobytes grew";
 }
 
 TEST(ParamsMappingTable, GrowingKeepsSlotsAndAddsEmptyOnes)

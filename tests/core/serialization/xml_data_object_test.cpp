@@ -594,19 +594,24 @@ TEST(XmlDataObjectTest, NestedStreamsShareContextAndPartialFlag)
 
 TEST(XmlDataObjectTest, EveryModeBehavesAsANameToValueMap)
 {
-    // Random writes and removals against a std::map model.
+    // Random writes and removals against a std::map model, over enough names
+    // that the element indexes them; values stay in the order of their last
+    // write, attributes before child elements.
+    constexpr int kNames = 40;
     for (int mode = 0; mode < 3; ++mode)
     {
         std::mt19937 random(1000 + mode);
         CXmlDataObject object("Root", mode);
         std::map<std::string, std::string> model; // "i:<n>", "s:<text>" or "o:<n>"
+        std::vector<std::string> order;
         CLambdaObject nested;
         int nestedValue = 0;
         nested.write = [&](IWriteDataStream& stream) { return stream.WriteInt32("n", nestedValue); };
-        for (int step = 0; step < 400; ++step)
+        for (int step = 0; step < 2000; ++step)
         {
-            const std::string name = "v" + std::to_string(random() % 8);
+            const std::string name = "v" + std::to_string(random() % kNames);
             const int value = static_cast<int>(random() % 1000);
+            std::erase(order, name);
             switch (random() % 4)
             {
             case 0:
@@ -625,34 +630,51 @@ TEST(XmlDataObjectTest, EveryModeBehavesAsANameToValueMap)
             default:
                 object.RemoveValue(name.c_str());
                 model.erase(name);
+                continue;
             }
+            order.push_back(name);
         }
+        // Mode 0 holds all but objects as attributes, the other modes hold
+        // every value as a child element.
+        std::vector<std::string> expectedOrder;
+        for (bool attributes : {true, false})
+            for (const std::string& name : order)
+                if ((mode == 0 && model[name][0] != 'o') == attributes)
+                    expectedOrder.push_back(name);
+        std::vector<std::string> written;
+        for (const auto* a = object.GetElement()->FirstAttribute(); a; a = a->Next())
+            written.emplace_back(a->Name());
+        for (const auto* c = object.GetElement()->FirstChildElement(); c; c = c->NextSiblingElement())
+            written.emplace_back(mode == 2 ? c->Attribute("name") : c->Name());
+        EXPECT_EQ(written, expectedOrder) << "mode " << mode;
+
         CXmlDataObject reloaded("Root", mode);
         ASSERT_TRUE(reloaded.LoadFromString(Saved(object).c_str()));
-        for (int k = 0; k < 8; ++k)
-        {
-            const std::string name = "v" + std::to_string(k);
-            const auto it = model.find(name);
-            ASSERT_EQ(reloaded.HasValue(name.c_str()), it != model.end()) << "mode " << mode << " " << name;
-            if (it == model.end())
-                continue;
-            const std::string& expected = it->second;
-            if (expected[0] == 'o')
+        for (const CXmlDataObject* read : {&object, &reloaded})
+            for (int k = 0; k < kNames; ++k)
             {
-                int32_t n = -1;
-                CLambdaObject reader;
-                reader.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("n", n); };
-                EXPECT_TRUE(reloaded.ReadObject(name.c_str(), reader));
-                EXPECT_EQ("o:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+                const std::string name = "v" + std::to_string(k);
+                const auto it = model.find(name);
+                ASSERT_EQ(read->HasValue(name.c_str()), it != model.end()) << "mode " << mode << " " << name;
+                if (it == model.end())
+                    continue;
+                const std::string& expected = it->second;
+                if (expected[0] == 'o')
+                {
+                    int32_t n = -1;
+                    CLambdaObject reader;
+                    reader.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("n", n); };
+                    EXPECT_TRUE(read->ReadObject(name.c_str(), reader));
+                    EXPECT_EQ("o:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+                }
+                else if (expected[0] == 'i')
+                {
+                    int32_t n = -1;
+                    EXPECT_TRUE(read->ReadInt32(name.c_str(), n));
+                    EXPECT_EQ("i:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+                }
+                else
+                    EXPECT_EQ("s:" + ReadText(*read, name.c_str()), expected) << "mode " << mode << " " << name;
             }
-            else if (expected[0] == 'i')
-            {
-                int32_t n = -1;
-                EXPECT_TRUE(reloaded.ReadInt32(name.c_str(), n));
-                EXPECT_EQ("i:" + std::to_string(n), expected) << "mode " << mode << " " << name;
-            }
-            else
-                EXPECT_EQ("s:" + ReadText(reloaded, name.c_str()), expected) << "mode " << mode << " " << name;
-        }
     }
 }

@@ -246,7 +246,7 @@ struct CControl
     // effGetChunk hands out `chunk` (or a null pointer with
     // chunkWithoutData) and answers chunkSize; effSetChunk is recorded.
     unsigned char chunk[kMaxChunk];
-    int32_t chunkSize;
+    intptr_t chunkSize;
     bool chunkWithoutData;
     unsigned char setChunk[kMaxChunk];
     intptr_t setChunkSize;

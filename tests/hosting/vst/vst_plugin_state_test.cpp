@@ -2,6 +2,7 @@
 // what it restores from full and partial streams, and the memory copy kept
 // while the plug-in is not loaded.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -81,10 +82,16 @@ TEST_F(VSTPluginStateTest, TheStateIsWrittenInItsKeyOrder)
               (std::vector<std::string>{"version", "bypassed", "uniqueID", "chunk", "programNumber", "programName"}));
     ASSERT_EQ(Dispatched(effGetChunk).size(), 1u);
     EXPECT_EQ(Dispatched(effGetChunk)[0].index, 0);
-    // A size without bytes is a failed save.
+    // A size without bytes is a failed save, and so is one above what the
+    // chunk's 32-bit size can hand back: nothing of it is stored.
     Control().chunkWithoutData = true;
     CRecordingStream broken;
     EXPECT_FALSE(chunky.Serialize(broken));
+    Control().chunkWithoutData = false;
+    Control().chunkSize = intptr_t{INT32_MAX} + 1;
+    CRecordingStream huge;
+    EXPECT_FALSE(chunky.Serialize(huge));
+    EXPECT_EQ(std::count(huge.keys.begin(), huge.keys.end(), "chunk"), 0);
 }
 
 TEST_F(VSTPluginStateTest, AnotherPluginsStateIsRefusedBeforeAnythingIsSent)

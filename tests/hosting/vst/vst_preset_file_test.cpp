@@ -184,7 +184,15 @@ TEST_F(VSTPresetFileTest, FailedSavesAnswerFalse)
     Control().chunkSize = 10;
     Control().chunkWithoutData = true;
     Make();
+    // A refused save leaves the file it was saving over byte for byte, and
+    // nothing beside it.
+    const std::vector<uint8_t> before{'C', 'c', 'n', 'K', 1, 2, 3};
+    WriteFile(Path("promise.fxp"), before);
     EXPECT_FALSE(File().SaveFile(Path("promise.fxp").c_str()));
+    EXPECT_EQ(ReadFile(Path("promise.fxp")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(Path("promise.fxp")).parent_path()),
+                            fs::directory_iterator()),
+              1);
     Control().chunkWithoutData = false;
     EXPECT_FALSE(File().SaveFile(Path("missing/folder/x.fxp").c_str()));
     EXPECT_FALSE(File().SaveFile(nullptr));

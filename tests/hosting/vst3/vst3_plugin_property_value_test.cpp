@@ -12,6 +12,7 @@
 
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
+#include "core/serialization/xml_data_object.h"
 #include "hosting/plugin_folders.h"
 #include "hosting/vst3/vst3_state_data.h"
 #include "tests/hosting/plugin_files_test_support.h"
@@ -122,9 +123,14 @@ TEST_F(VST3PluginValueTest, SavesTheClassIDAsHexDigitsAndTheStateUnderIt)
     EXPECT_EQ(read.GetPluginID(), ClassID(1));
     EXPECT_TRUE(read.GetAutoScaleEditor());
     EXPECT_TRUE(Logged("component setState saved bytes"));
+
+    // A state the plug-in refuses to give is a failed save.
+    m_control->componentState.refuse = true;
+    Orrin::Serialization::CXmlDataObject document("Preset");
+    EXPECT_FALSE(value.Serialize(document));
 }
 
-TEST_F(VST3PluginValueTest, PluginIDTextThatIsNotThirtyTwoHexDigitsIsNotRead)
+TEST_F(VST3PluginValueTest, PluginIDTextThatIsNotThirtyTwoHexDigitsLeavesTheIDAsStarted)
 {
     for (const char* text : {"0101010101010101010101010101010G", "0101", "010101010101010101010101010101010"})
     {
@@ -133,8 +139,9 @@ TEST_F(VST3PluginValueTest, PluginIDTextThatIsNotThirtyTwoHexDigitsIsNotRead)
         stream.WriteString("pluginID", text);
         stream.WriteBool("savedState", false);
         CVST3PluginPropertyValue value;
-        // The ID stays all zero: no class of the bundle has it.
-        EXPECT_FALSE(value.DeSerialize(stream)) << text;
+        // The ID stays all zero (no class of the bundle has it), and the key
+        // counts as read.
+        EXPECT_TRUE(value.DeSerialize(stream)) << text;
         EXPECT_EQ(value.GetPluginID(), FUID()) << text;
         EXPECT_EQ(value.GetPlugin(), nullptr) << text;
     }

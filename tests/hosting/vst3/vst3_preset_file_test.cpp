@@ -203,9 +203,20 @@ TEST_F(VST3PresetFileTest, RefusalsAnotherClassAndAClearedPluginAnswerFalse)
     EXPECT_EQ(log.size(), 1u); // the controller was not reached
     component.refuseSet = false;
 
+    // A refused save leaves the file it was saving over byte for byte, and
+    // nothing beside it.
+    std::ifstream saved(Path("a.vstpreset"), std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    saved.close();
     component.refuseGet = true;
     EXPECT_FALSE(file.SaveFile(Path("refused.vstpreset").c_str()));
+    EXPECT_FALSE(file.SaveFile(Path("a.vstpreset").c_str()));
     component.refuseGet = false;
+    std::ifstream after(Path("a.vstpreset"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(Path("a.vstpreset")).parent_path()),
+                            fs::directory_iterator()),
+              1);
     EXPECT_FALSE(file.SaveFile(Path("missing/folder.vstpreset").c_str()));
     EXPECT_FALSE(file.LoadFile(Path("none.vstpreset").c_str()));
 
