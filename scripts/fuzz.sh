@@ -40,7 +40,7 @@ run_entry() {
   local seeds
   read -r -a seeds <<<"$(grep "^$entry " "$list" | cut -d' ' -f2-)"
   for seed in "${seeds[@]}"; do
-    cp -n "$seed" "$scratch/corpus/seed_$(basename "$seed")"
+    cp -n "$seed" "$scratch/corpus/seed_$(basename "$seed")" || true
   done
   ORRIN_FUZZ_SCRATCH="$scratch" \
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}" \
