@@ -22,10 +22,11 @@ namespace {
 // not exist are skipped.
 const char* const kSystemFolders[] = {"/usr", "/lib", "/lib32", "/lib64", "/bin", "/sbin", "/etc", "/proc", "/sys", "/dev"};
 
+// The entry cannot be set up: not a finding.
 [[noreturn]] void Fail(const char* what, const std::string& path)
 {
     std::fprintf(stderr, "fuzz sandbox: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
-    std::abort();
+    std::exit(1);
 }
 
 std::string MakeScratchFolder()
@@ -111,10 +112,12 @@ void EnterSandbox()
 
 } // namespace
 
+// Never destroyed: the folder is removed at exit, after static destruction
+// may have begun.
 const std::string& ScratchFolder()
 {
-    static const std::string folder = MakeScratchFolder();
-    return folder;
+    static const std::string* folder = new std::string(MakeScratchFolder());
+    return *folder;
 }
 
 std::string ScratchPath(const std::string& name)
