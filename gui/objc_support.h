@@ -14,7 +14,7 @@ inline SEL Selector(const char* name)
 template <typename Function>
 void AddMethod(Class cls, const char* name, Function function, const char* types)
 {
-    class_addMethod(cls, Selector(name), reinterpret_cast<IMP>(function), types);
+    class_addMethod(cls, Selector(name), +function, types);
 }
 
 // The class as a receiver of class messages; nil when unknown.

@@ -110,7 +110,7 @@ bool AddMethod(Class cls, SEL selector, Implementation implementation, const cha
     if (!cls || !selector || !implementation)
         return false;
     const std::string types = std::string(returnType) + "@:" + argumentTypes;
-    return class_addMethod(cls, selector, reinterpret_cast<IMP>(implementation), types.c_str()) == YES;
+    return class_addMethod(cls, selector, implementation, types.c_str()) == YES;
 }
 
 } // namespace

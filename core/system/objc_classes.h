@@ -41,6 +41,12 @@ id CastToObjCClass(id object, Class cls);
 // Adds a method with the type string given, for methods whose encoding is
 // fixed by the protocol they answer.
 bool AddObjCMethod(Class cls, SEL selector, IMP implementation, const char* types);
+// The same for a typed function, which messages then call through its type.
+template <typename R, typename Self, typename... A>
+bool AddObjCMethod(Class cls, SEL selector, R (*implementation)(Self, SEL, A...), const char* types)
+{
+    return cls && selector && implementation && types && class_addMethod(cls, selector, implementation, types) == YES;
+}
 // Adds a method; the encoding is the return type, "@:" and the argument types.
 bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector));
 bool AddObjCMethod(Class cls, SEL selector, void (*implementation)(id self, SEL selector, id object));

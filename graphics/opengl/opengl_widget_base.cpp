@@ -177,7 +177,7 @@ Class COpenGLWidgetBase::CreateObjCClass(Class superclass, const char* className
     if (!cls)
         return nullptr;
     Private::AddObjCMethod(cls, Sel("reshape"), &SViewMethods::Reshape);
-    class_addMethod(cls, Sel("initWithFrame:"), reinterpret_cast<IMP>(&SViewMethods::InitWithFrame),
+    class_addMethod(cls, Sel("initWithFrame:"), &SViewMethods::InitWithFrame,
                     "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");
     class_addIvar(cls, kMemberName, sizeof(void*), 3, "^v");
     return cls;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "core/system/objc_classes.h"
 #include "graphics/bitmap_adapter.h"
@@ -203,14 +204,18 @@ bool Contains(id array, id object)
                         static_cast<NSUInteger>(NSNotFound);
 }
 
-// What the view's superclass does with the message, or R{} when it does not
-// implement it.
+// What the view's superclass does with the message, or nothing (a zero R)
+// when it does not implement it.
 template <typename R>
 R SendToSuperclass(id view, SEL selector, id info)
 {
     Class super = view ? class_getSuperclass(object_getClass(view)) : nullptr;
-    if (!super || !selector || !class_respondsToSelector(super, selector))
-        return R{};
+    if (!super || !selector || !class_respondsToSelector(super, selector)) {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R{};
+    }
     const objc_super target{view, super};
     return objc_msgSendSuper<R>(&target, selector, info);
 }

@@ -34,7 +34,7 @@ Class DelegateClass()
     if (!cls)
         return nullptr;
     class_addIvar(cls, kCallbackMember, sizeof(void*), 3, "^v");
-    class_addMethod(cls, Selector("tabView:didSelectTabViewItem:"), reinterpret_cast<IMP>(&DidSelectTabViewItem),
+    class_addMethod(cls, Selector("tabView:didSelectTabViewItem:"), &DidSelectTabViewItem,
                     "v@:@@");
     Private::RegisterObjCClass(cls);
     return cls;

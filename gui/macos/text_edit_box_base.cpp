@@ -126,10 +126,10 @@ Class CTextEditBoxBase::CreateObjCClass(Class superclass, const char* className)
     if (!cls)
         return nullptr;
     using M = CTextEditBoxClassMethods;
-    class_addMethod(cls, Selector("textDidBeginEditing:"), reinterpret_cast<IMP>(&M::DidBeginEditing), "v@:@");
-    class_addMethod(cls, Selector("textDidChange:"), reinterpret_cast<IMP>(&M::DidChange), "v@:@");
-    class_addMethod(cls, Selector("textDidEndEditing:"), reinterpret_cast<IMP>(&M::DidEndEditing), "v@:@");
-    class_addMethod(cls, Selector("performKeyEquivalent:"), reinterpret_cast<IMP>(&M::PerformKeyEquivalent), "c@:@");
+    class_addMethod(cls, Selector("textDidBeginEditing:"), &M::DidBeginEditing, "v@:@");
+    class_addMethod(cls, Selector("textDidChange:"), &M::DidChange, "v@:@");
+    class_addMethod(cls, Selector("textDidEndEditing:"), &M::DidEndEditing, "v@:@");
+    class_addMethod(cls, Selector("performKeyEquivalent:"), &M::PerformKeyEquivalent, "c@:@");
     class_addIvar(cls, kBoxVariable, sizeof(void*), 3, "^v");
     return cls;
 }

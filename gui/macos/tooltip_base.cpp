@@ -32,7 +32,7 @@ Class OwnerClass()
             return Class(nullptr);
         class_addIvar(cls, CTooltipBase::kCallbackVariable, sizeof(void*), 3, "^v");
         class_addMethod(cls, Selector("view:stringForToolTip:point:userData:"),
-                        reinterpret_cast<IMP>(&StringForToolTip), "@@:@q{CGPoint=dd}^v");
+                        &StringForToolTip, "@@:@q{CGPoint=dd}^v");
         Private::RegisterObjCClass(cls);
         return cls;
     }();

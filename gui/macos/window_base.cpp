@@ -207,7 +207,7 @@ Class CWindowBase::CreateNativeClass(Class superclass, const char* name)
     Private::AddObjCMethod(cls, Selector("dealloc"), &M::Dealloc);
     Private::AddObjCMethod(cls, Selector("CWindowBase_OnResized:"), &M::Resized);
     Private::AddObjCMethod(cls, Selector("CWindowBase_OnMoved:"), &M::Moved);
-    class_addMethod(cls, Selector("CWindowBase_GetOwningWindow"), reinterpret_cast<IMP>(&GetOwningWindowImplementation),
+    class_addMethod(cls, Selector("CWindowBase_GetOwningWindow"), &GetOwningWindowImplementation,
                     "@@:");
     class_addIvar(cls, GetNullWindowVariableName(), sizeof(void*), 3, "^v");
     return cls;

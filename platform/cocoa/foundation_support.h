@@ -11,7 +11,7 @@ namespace StandIn::Cocoa::Detail {
 template <typename Function>
 void AddMethod(Class cls, const char* name, Function function, const char* types)
 {
-    class_addMethod(cls, sel_registerName(name), reinterpret_cast<IMP>(function), types);
+    class_addMethod(cls, sel_registerName(name), +function, types);
 }
 
 // A class method: added to the metaclass.

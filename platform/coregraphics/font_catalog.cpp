@@ -67,11 +67,26 @@ struct Catalog
     }
 };
 
-// Lives for the process: faces may be destroyed by cairo at any time.
+void ReleaseConfigAtExit();
+
+// Lives for the process: faces may be destroyed by cairo at any time. Its
+// fontconfig configuration goes at exit: fontconfig links its patterns by
+// offsets, which a leak checker cannot follow from the catalog.
 Catalog& TheCatalog()
 {
-    static Catalog* catalog = new Catalog;
+    static Catalog* catalog = [] {
+        auto* made = new Catalog;
+        std::atexit(ReleaseConfigAtExit);
+        return made;
+    }();
     return *catalog;
+}
+
+void ReleaseConfigAtExit()
+{
+    Catalog& catalog = TheCatalog();
+    std::lock_guard<std::mutex> lock(catalog.mutex);
+    catalog.Invalidate();
 }
 
 std::string StringOf(FcPattern* pattern, const char* object)

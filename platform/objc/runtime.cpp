@@ -35,6 +35,7 @@ struct objc_method
     SEL selector;
     IMP implementation;
     std::string types;
+    objc_invoker invoker = nullptr; // null for a bare IMP
 };
 
 struct alignas(16) objc_object
@@ -157,10 +158,13 @@ Class AllocateLocked(Table& table, Class superclass, const char* name)
     return cls;
 }
 
-void AddMethodLocked(Table& table, Class cls, const char* name, IMP implementation, const char* types)
+template <typename R, typename Self, typename... A>
+void AddMethodLocked(Table& table, Class cls, const char* name, R (*implementation)(Self, SEL, A...),
+                     const char* types)
 {
-    cls->methods.push_back(
-        std::unique_ptr<objc_method>(new objc_method{InternLocked(table, name), implementation, types}));
+    cls->methods.push_back(std::unique_ptr<objc_method>(new objc_method{InternLocked(table, name),
+                                                                        reinterpret_cast<IMP>(implementation),
+                                                                        types, &objc_detail::Invoke<R, Self, A...>}));
 }
 
 bool AdoptsLocked(Class cls, Protocol* protocol)
@@ -272,12 +276,6 @@ BOOL NSObjectClassConformsToProtocol(id self, SEL, Protocol* protocol)
     return ConformsUpwards(static_cast<Class>(self), protocol);
 }
 
-template <typename Function>
-IMP Imp(Function function)
-{
-    return reinterpret_cast<IMP>(function);
-}
-
 // Never destroyed: objects may be released during static destruction.
 Table& Runtime()
 {
@@ -285,23 +283,23 @@ Table& Runtime()
         auto* t = new Table;
         Class root = AllocateLocked(*t, nullptr, "NSObject");
         t->rootMetaclass = root->isa;
-        AddMethodLocked(*t, root, "init", Imp(NSObjectInit), "@@:");
-        AddMethodLocked(*t, root, "dealloc", Imp(NSObjectDealloc), "v@:");
-        AddMethodLocked(*t, root, "retain", Imp(NSObjectRetain), "@@:");
-        AddMethodLocked(*t, root, "release", Imp(NSObjectRelease), "v@:");
-        AddMethodLocked(*t, root, "autorelease", Imp(NSObjectAutorelease), "@@:");
-        AddMethodLocked(*t, root, "class", Imp(NSObjectClass), "#@:");
-        AddMethodLocked(*t, root, "copy", Imp(NSObjectCopy), "@@:");
-        AddMethodLocked(*t, root, "isEqual:", Imp(NSObjectIsEqual), "c@:@");
-        AddMethodLocked(*t, root, "hash", Imp(NSObjectHash), "Q@:");
-        AddMethodLocked(*t, root, "isKindOfClass:", Imp(NSObjectIsKindOfClass), "c@:#");
-        AddMethodLocked(*t, root, "respondsToSelector:", Imp(NSObjectRespondsToSelector), "c@::");
-        AddMethodLocked(*t, root, "conformsToProtocol:", Imp(NSObjectConformsToProtocol), "c@:@");
+        AddMethodLocked(*t, root, "init", NSObjectInit, "@@:");
+        AddMethodLocked(*t, root, "dealloc", NSObjectDealloc, "v@:");
+        AddMethodLocked(*t, root, "retain", NSObjectRetain, "@@:");
+        AddMethodLocked(*t, root, "release", NSObjectRelease, "v@:");
+        AddMethodLocked(*t, root, "autorelease", NSObjectAutorelease, "@@:");
+        AddMethodLocked(*t, root, "class", NSObjectClass, "#@:");
+        AddMethodLocked(*t, root, "copy", NSObjectCopy, "@@:");
+        AddMethodLocked(*t, root, "isEqual:", NSObjectIsEqual, "c@:@");
+        AddMethodLocked(*t, root, "hash", NSObjectHash, "Q@:");
+        AddMethodLocked(*t, root, "isKindOfClass:", NSObjectIsKindOfClass, "c@:#");
+        AddMethodLocked(*t, root, "respondsToSelector:", NSObjectRespondsToSelector, "c@::");
+        AddMethodLocked(*t, root, "conformsToProtocol:", NSObjectConformsToProtocol, "c@:@");
         Class meta = root->isa;
-        AddMethodLocked(*t, meta, "alloc", Imp(NSObjectClassAlloc), "@@:");
-        AddMethodLocked(*t, meta, "new", Imp(NSObjectClassNew), "@@:");
-        AddMethodLocked(*t, meta, "class", Imp(NSObjectClassClass), "#@:");
-        AddMethodLocked(*t, meta, "conformsToProtocol:", Imp(NSObjectClassConformsToProtocol), "c@:@");
+        AddMethodLocked(*t, meta, "alloc", NSObjectClassAlloc, "@@:");
+        AddMethodLocked(*t, meta, "new", NSObjectClassNew, "@@:");
+        AddMethodLocked(*t, meta, "class", NSObjectClassClass, "#@:");
+        AddMethodLocked(*t, meta, "conformsToProtocol:", NSObjectClassConformsToProtocol, "c@:@");
         root->registered = true;
         t->protocolClass = AllocateLocked(*t, root, "Protocol");
         t->protocolClass->registered = true;
@@ -404,6 +402,11 @@ BOOL class_isMetaClass(Class cls)
 
 BOOL class_addMethod(Class cls, SEL selector, IMP implementation, const char* types)
 {
+    return class_addMethodWithInvoker(cls, selector, implementation, nullptr, types);
+}
+
+BOOL class_addMethodWithInvoker(Class cls, SEL selector, IMP implementation, objc_invoker invoker, const char* types)
+{
     if (!cls || !selector || !implementation)
         return NO;
     Table& table = Runtime();
@@ -412,7 +415,7 @@ BOOL class_addMethod(Class cls, SEL selector, IMP implementation, const char* ty
         if (method->selector == selector)
             return NO;
     cls->methods.push_back(
-        std::unique_ptr<objc_method>(new objc_method{selector, implementation, types ? types : ""}));
+        std::unique_ptr<objc_method>(new objc_method{selector, implementation, types ? types : "", invoker}));
     return YES;
 }
 
@@ -481,6 +484,16 @@ IMP class_getMethodImplementation(Class cls, SEL selector)
 {
     Method method = class_getInstanceMethod(cls, selector);
     return method ? method->implementation : nullptr;
+}
+
+BOOL class_lookUpMethod(Class cls, SEL selector, IMP* implementation, objc_invoker* invoker)
+{
+    Method method = class_getInstanceMethod(cls, selector);
+    if (implementation)
+        *implementation = method ? method->implementation : nullptr;
+    if (invoker)
+        *invoker = method ? method->invoker : nullptr;
+    return method ? YES : NO;
 }
 
 BOOL class_respondsToSelector(Class cls, SEL selector)

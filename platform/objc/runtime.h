@@ -13,11 +13,15 @@
 // them does nothing.
 //
 // A message is sent with the typed template objc_msgSend<R>(receiver,
-// selector, arguments...), which calls the implementation found for the
-// receiver's class as R(*)(id, SEL, arguments...); the implementation must
-// have been added with exactly that signature. Sending to nil does nothing and
-// answers zero; a selector no class in the chain implements ends the process,
-// as an unrecognized selector does on the platform.
+// selector, arguments...). A method added with its function's own type (the
+// class_addMethod template) is called through that type: the arguments and
+// the result are copied between the sender's types and the function's, which
+// must agree in meaning (id for a class pointer, NSUInteger for NSInteger); a
+// missing argument reads as zero. A method added as a bare IMP is called as
+// R(*)(id, SEL, arguments...), so it must have exactly that signature. Sending
+// to nil does nothing and answers zero; a selector no class in the chain
+// implements ends the process, as an unrecognized selector does on the
+// platform.
 //
 // The run time lives in one shared library, so every module of a process
 // shares its classes, selectors and protocols.
@@ -25,7 +29,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 struct objc_class;
 struct objc_object;
@@ -73,9 +79,23 @@ const char* class_getName(Class cls);
 Class class_getSuperclass(Class cls);
 size_t class_getInstanceSize(Class cls);
 BOOL class_isMetaClass(Class cls);
+// One argument of a message, as the sender passed it.
+struct objc_argument
+{
+    const void* value;
+    size_t size;
+};
+// Calls an implementation through its own type: `count` arguments, and the
+// result copied to `result` (at most `resultSize` bytes; none when null).
+typedef void (*objc_invoker)(IMP implementation, id receiver, SEL selector, const objc_argument* arguments,
+                             size_t count, void* result, size_t resultSize);
+
 // NO when the class itself already has a method for the selector. Class
 // methods are added to the metaclass (object_getClass of the class).
 BOOL class_addMethod(Class cls, SEL selector, IMP implementation, const char* types);
+// The same, with the invoker that calls the implementation through its type.
+BOOL class_addMethodWithInvoker(Class cls, SEL selector, IMP implementation, objc_invoker invoker,
+                                const char* types);
 // NO after registration, for a name already in the class chain, or a size of 0.
 // `alignment` is the power of two (3 for 8 bytes).
 BOOL class_addIvar(Class cls, const char* name, size_t size, uint8_t alignment, const char* types);
@@ -88,6 +108,9 @@ Method class_getClassMethod(Class cls, SEL selector);
 Method* class_copyMethodList(Class cls, unsigned int* outCount);
 // The implementation in the class chain, or null.
 IMP class_getMethodImplementation(Class cls, SEL selector);
+// The implementation in the class chain and its invoker (null for a bare IMP);
+// NO when there is none.
+BOOL class_lookUpMethod(Class cls, SEL selector, IMP* implementation, objc_invoker* invoker);
 BOOL class_respondsToSelector(Class cls, SEL selector);
 
 const char* ivar_getName(Ivar ivar);
@@ -157,6 +180,77 @@ struct objc_super
 
 [[noreturn]] void objc_unrecognizedSelector(id receiver, SEL selector);
 
+namespace objc_detail {
+
+template <typename T>
+T ArgumentAs(const objc_argument* arguments, size_t count, size_t index)
+{
+    T value{};
+    if (index < count)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::memcpy(static_cast<void*>(&value), arguments[index].value,
+                        sizeof(T) < arguments[index].size ? sizeof(T) : arguments[index].size);
+        else
+            value = *static_cast<const T*>(arguments[index].value);
+    }
+    return value;
+}
+
+template <typename R, typename Self, typename... A, size_t... I>
+void InvokeAs(IMP implementation, id receiver, SEL selector, const objc_argument* arguments, size_t count,
+              void* result, size_t resultSize, std::index_sequence<I...>)
+{
+    const auto function = reinterpret_cast<R (*)(Self, SEL, A...)>(implementation);
+    if constexpr (std::is_void_v<R>)
+        function(reinterpret_cast<Self>(receiver), selector,
+                 ArgumentAs<std::remove_cv_t<A>>(arguments, count, I)...);
+    else
+    {
+        R value = function(reinterpret_cast<Self>(receiver), selector,
+                           ArgumentAs<std::remove_cv_t<A>>(arguments, count, I)...);
+        if (result)
+            std::memcpy(result, static_cast<const void*>(&value), sizeof(R) < resultSize ? sizeof(R) : resultSize);
+    }
+}
+
+template <typename R, typename Self, typename... A>
+void Invoke(IMP implementation, id receiver, SEL selector, const objc_argument* arguments, size_t count,
+            void* result, size_t resultSize)
+{
+    InvokeAs<R, Self, A...>(implementation, receiver, selector, arguments, count, result, resultSize,
+                            std::index_sequence_for<A...>{});
+}
+
+template <typename R, typename... Args>
+R Call(IMP implementation, objc_invoker invoker, id receiver, SEL selector, Args... args)
+{
+    if (!invoker)
+        return reinterpret_cast<R (*)(id, SEL, Args...)>(implementation)(receiver, selector, args...);
+    const objc_argument arguments[sizeof...(Args) + 1] = {{static_cast<const void*>(&args), sizeof(Args)}...,
+                                                          {nullptr, 0}};
+    if constexpr (std::is_void_v<R>)
+        invoker(implementation, receiver, selector, arguments, sizeof...(Args), nullptr, 0);
+    else
+    {
+        R value{};
+        invoker(implementation, receiver, selector, arguments, sizeof...(Args), static_cast<void*>(&value),
+                sizeof(R));
+        return value;
+    }
+}
+
+} // namespace objc_detail
+
+// Adds an implementation with its own type, through which messages call it.
+// `Self` is the receiver's type (id, Class, or a pointer to an object type).
+template <typename R, typename Self, typename... A>
+BOOL class_addMethod(Class cls, SEL selector, R (*implementation)(Self, SEL, A...), const char* types)
+{
+    return class_addMethodWithInvoker(cls, selector, reinterpret_cast<IMP>(implementation),
+                                      &objc_detail::Invoke<R, Self, A...>, types);
+}
+
 template <typename R = void, typename... Args>
 R objc_msgSend(id receiver, SEL selector, Args... args)
 {
@@ -167,10 +261,11 @@ R objc_msgSend(id receiver, SEL selector, Args... args)
         else
             return R{};
     }
-    IMP implementation = class_getMethodImplementation(object_getClass(receiver), selector);
-    if (!implementation)
+    IMP implementation = nullptr;
+    objc_invoker invoker = nullptr;
+    if (!class_lookUpMethod(object_getClass(receiver), selector, &implementation, &invoker))
         objc_unrecognizedSelector(receiver, selector);
-    return reinterpret_cast<R (*)(id, SEL, Args...)>(implementation)(receiver, selector, args...);
+    return objc_detail::Call<R, Args...>(implementation, invoker, receiver, selector, args...);
 }
 
 // Sends to the implementation found from `super->super_class` upwards.
@@ -184,8 +279,9 @@ R objc_msgSendSuper(const objc_super* super, SEL selector, Args... args)
         else
             return R{};
     }
-    IMP implementation = class_getMethodImplementation(super->super_class, selector);
-    if (!implementation)
+    IMP implementation = nullptr;
+    objc_invoker invoker = nullptr;
+    if (!class_lookUpMethod(super->super_class, selector, &implementation, &invoker))
         objc_unrecognizedSelector(super->receiver, selector);
-    return reinterpret_cast<R (*)(id, SEL, Args...)>(implementation)(super->receiver, selector, args...);
+    return objc_detail::Call<R, Args...>(implementation, invoker, super->receiver, selector, args...);
 }

@@ -97,10 +97,10 @@ Class MakeFactoryClass(const char* name)
     Class cls = Private::AllocateObjCClass(name, "NSObject");
     if (!cls)
         return nullptr;
-    Private::AddObjCMethod(cls, Sel("interfaceVersion"), reinterpret_cast<IMP>(&InterfaceVersion), "i@:");
-    Private::AddObjCMethod(cls, Sel("uiViewForAudioUnit:withSize:"), reinterpret_cast<IMP>(&ViewForAudioUnit),
+    Private::AddObjCMethod(cls, Sel("interfaceVersion"), &InterfaceVersion, "i@:");
+    Private::AddObjCMethod(cls, Sel("uiViewForAudioUnit:withSize:"), &ViewForAudioUnit,
                            kViewMethodTypes);
-    Private::AddObjCMethod(cls, Sel("description"), reinterpret_cast<IMP>(&Description), "@@:");
+    Private::AddObjCMethod(cls, Sel("description"), &Description, "@@:");
     if (FindOrMakeProtocol())
         Private::AddObjCProtocol(cls, kProtocolName);
     Private::RegisterObjCClass(cls);

@@ -1,11 +1,8 @@
 // Fuzz entry of the image readers: the bytes as a file, read by our PNG reader
-// and by the ImageIO stand-in (which tells PNG and JPEG by their content).
-#include <unistd.h>
-
+// and by the ImageIO stand-in (which tells PNG and JPEG by their content),
+// from a file in the entry's scratch folder.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "graphics/png_bitmap.h"
@@ -13,23 +10,9 @@
 #include "platform/corefoundation/cf_url.h"
 #include "platform/coregraphics/cg_context.h"
 #include "platform/coregraphics/cg_image_source.h"
+#include "tests/support/fuzz_sandbox.h"
 
 namespace {
-
-// One file per process, rewritten for every input and removed at exit.
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/image_readers_fuzzer.XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        std::atexit([] { unlink(InputPath().c_str()); });
-        return std::string(pattern);
-    }();
-    return path;
-}
 
 void ReadWithImageIO(const std::string& path)
 {
@@ -49,13 +32,7 @@ void ReadWithImageIO(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = InputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    const std::string path = OrrinFuzz::WriteScratchFile("input", data, size);
 
     bool transparent = false;
     if (CGContextRef bitmap = Orrin::Graphics::LoadPngBitmap(path.c_str(), &transparent))
