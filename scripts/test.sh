@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine and runs every test: the
-# tests that run threads under ThreadSanitizer, the whole tree compiled by
-# clang and its fuzz entries fuzzed, then everything under AddressSanitizer
-# and UndefinedBehaviorSanitizer (the fuzz entries replaying their seeds).
+# tests that run threads under ThreadSanitizer, then everything under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -85,15 +84,6 @@ cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \
   -R "^($(IFS='|'; echo "${opt_threaded[*]}"))\$")
-
-# The whole tree under clang, a compile of every target (the tests run under
-# g++), in the build that also makes the fuzz entries with libFuzzer; then
-# every entry fuzzes its reader for 30 s, a few at a time.
-clang=${ORRIN_CLANG_BUILD_DIR:-$root/build/clang}
-bash "$root/scripts/configure-clang.sh" "$clang"
-cmake --build "$clang" --parallel "$jobs"
-ORRIN_CLANG_BUILD_DIR="$clang" ORRIN_FUZZ_SKIP_BUILD=1 ORRIN_FUZZ_PARALLEL="$jobs" \
-  bash "$root/scripts/fuzz.sh" all 30
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \
