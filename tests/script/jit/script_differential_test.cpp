@@ -344,6 +344,40 @@ TEST(ScriptDifferentialTest, LoopsOfArithmeticComparisonsAndSwitchesStayInCompil
     EXPECT_EQ(few.exitsToVm, many.exitsToVm);
 }
 
+// Switch bodies in every case order: the optimiser drops the table's JMP
+// to the instruction right after the table, whichever case that is.
+TEST(ScriptDifferentialTest, SwitchesOfEveryCaseOrderRunTheSameInterpretedAndCompiled)
+{
+    const char* const bodies[] = {
+        "case 1: r += 2; break; case 2: r += 3; break; case 3: r += 1; break;",
+        "case 1: r += 2; break; case 3: r += 1; break; case 2: r += 3; break;",
+        "case 2: r += 3; break; case 1: r += 2; break; case 3: r += 1; break;",
+        "case 2: r += 3; break; case 3: r += 1; break; case 1: r += 2; break;",
+        "case 3: r += 1; break; case 1: r += 2; break; case 2: r += 3; break;",
+        "case 3: r += 1; break; case 2: r += 3; break; case 1: r += 2; break;",
+        "case 9: r += 5; break; case 1: r += 7; break; case 5: r -= 1; break;",
+        "case 4: r += 1; break; case 0: r -= 5; break; default: r += 10; break;",
+        "case 3: r += 4; case 2: r += 6; break; default: r *= 3;",
+        "case 5: r += 8; break;",
+        "case 2: case 1: r += 1;",
+        "case 3: break; case 1: r += 9; break; case 2: break;",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string script = std::string(R"(
+            int r = 0;
+            int main() {
+                for (int i = -1; i < 11; ++i) {
+                    r = r * 3 + i;
+                    switch (i) { )") + body + R"( }
+                }
+                return r;
+            })";
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "int main()");
+        EXPECT_EQ(compiled.exitsToVm, 0u);
+    }
+}
+
 TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsExceptions)
 {
     const struct
