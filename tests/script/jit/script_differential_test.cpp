@@ -460,6 +460,30 @@ TEST(ScriptDifferentialTest, ConversionsOutOfRangeGiveTheVmsValues)
     }
 }
 
+// The one known difference, kept: an exception raised by a call that stands
+// right before a try. The VM finds the call's return address at the try's
+// first instruction and runs the catch; compiled code leaves it uncaught, as
+// the source means.
+TEST(ScriptDifferentialTest, ACallRightBeforeATryIsCaughtOnlyInterpreted)
+{
+    const char* const script = R"(
+        int reached = 0;
+        void raise() { int zero = reached; reached = 1 / zero; }
+        int main() {
+            raise();
+            try { reached = 10; } catch { reached = 20; }
+            return reached;
+        })";
+    const ScriptOutcome interpreted = ScriptRunner::Run(script, "int main()", false);
+    EXPECT_EQ(interpreted.state, AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(interpreted.returned, "20");
+    const ScriptOutcome compiled = ScriptRunner::Run(script, "int main()", true);
+    EXPECT_TRUE(compiled.compiled);
+    EXPECT_EQ(compiled.state, AngelScript::asEXECUTION_EXCEPTION);
+    EXPECT_EQ(compiled.exception, "Divide by zero");
+    EXPECT_EQ(compiled.globals, std::vector<std::string>{"reached = 0"});
+}
+
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
 {
     // The same script twice would agree; two different ones must not.
