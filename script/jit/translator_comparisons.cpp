@@ -246,7 +246,8 @@ void Translator::TranslateSwitch()
     Register(R10).LoadAddress(At(Rcx, 0, 64).Indexed(rdx.Scaled(8)));
     emitter.JumpTo(JumpType::Jump, exitSequence);
     if (reachesAfter) {
-        // Known to nothing: the registers hold what the table's jumps leave.
+        // Entered through the table, with no register known to hold a variable.
+        EnsureSpace(InstructionSpace);
         table[jumps] = reinterpret_cast<uintptr_t>(emitter.writePosition);
         JumpToInstruction(JumpType::Jump, after);
     }
