@@ -200,7 +200,7 @@ TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
 {
     const char* const script = R"(
         class Node { double v = 2.0; double walk() { return v; } double add(Node@ n, double x) { return v + x; } }
-        Node@ gn; int gi = 0;
+        Node@ gn; int gi = 0; array<int>@ ga;
         double through(Node@ n, double x) { return n.walk() + x; }
         int test() {
             Node other;
@@ -208,6 +208,7 @@ TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
                 try { gn.walk(); } catch { gi += 1; }
                 try { gn.add(other, 1.5); } catch { gi += 1; }
                 try { through(gn, 1.0); } catch { gi += 1; }
+                try { ga.resize(3); } catch { gi += 1; }
             }
             return gi;
         })";
@@ -218,7 +219,7 @@ TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
     ASSERT_TRUE(engine.BuildModule(nullptr));
     int result = 0;
     EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, nullptr));
-    EXPECT_EQ(result, 300000);
+    EXPECT_EQ(result, 400000);
 }
 
 INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineCaughtExceptions, ::testing::Bool());
