@@ -25,6 +25,7 @@
 
 #include "script/as_script_thread.h"
 #include "script/calling_convention.h"
+#include "script/caught_exception_stack.h"
 #include "script/stop_watch_script_class.h"
 #include "script/thread_script_api.h"
 #include "script/utf8_script_api.h"
@@ -484,6 +485,7 @@ void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* param)
 
 void CASEngine::OnScriptException(asIScriptContext* context, void* param)
 {
+    RestoreCaughtExceptionStack(context);
     CASEngine* self = static_cast<CASEngine*>(param);
     if (!self || !self->m_listener || !context)
         return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/as_script_thread.h"
+#include "script/caught_exception_stack.h"
 
 using namespace AngelScript;
 
@@ -201,6 +202,7 @@ int CASEngine::ExecuteLocalFunction(asIScriptEngine* engine, const char* text, v
             function->Release();
             return -1;
         }
+        context->SetExceptionCallback(asFUNCTION(RestoreCaughtExceptionStack), nullptr, asCALL_CDECL);
     }
     int state = -1;
     {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "script/caught_exception_stack.h"
+
 using namespace AngelScript;
 
 namespace Orrin::AngelScriptEngine {
@@ -308,7 +310,11 @@ asIScriptContext* CASScriptThread::StartRun()
     if (m_function && m_engine && !m_stopRequested)
     {
         if (!m_context)
+        {
             m_context = m_engine->RequestContext();
+            if (m_context)
+                m_context->SetExceptionCallback(asFUNCTION(RestoreCaughtExceptionStack), nullptr, asCALL_CDECL);
+        }
         if (m_context)
         {
             m_context->Prepare(m_function);

@@ -246,10 +246,17 @@ void CASImpl::AbortCalls()
     m_engine.AbortScripts();
 }
 
-CASImpl::~CASImpl()
+void CASImpl::Shutdown()
 {
     if (m_shutdownScript)
         m_shutdownScript->Execute(nullptr);
+    delete m_shutdownScript;
+    m_shutdownScript = nullptr;
+}
+
+CASImpl::~CASImpl()
+{
+    Shutdown();
 
     for (IASScript** script :
          {&m_processBlockScript, &m_processSampleScript, &m_computeOutputDataScript, &m_updateInputParametersScript,

@@ -71,6 +71,7 @@ public:
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
     void AbortCalls() override;
+    void Shutdown() override;
 
     // The samples of `channel` as the last block's script left them, before
     // their conversion for the host (null and 0 when there are none): the

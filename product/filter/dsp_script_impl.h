@@ -84,7 +84,11 @@ public:
     // does not return. Implementations that cannot stop their calls ignore it.
     virtual void AbortCalls() {}
 
-    // Runs the script's shutdown, then releases the script.
+    // Runs the script's shutdown, once: the destructor runs it when this did
+    // not. Apart, so that a close can abort it while all is still there.
+    virtual void Shutdown() {}
+    // Runs the script's shutdown (unless Shutdown did), then releases the
+    // script.
     virtual ~IDSPScriptImpl() = default;
 };
 

@@ -262,7 +262,8 @@ CKorvaneFilter::~CKorvaneFilter()
 {
     StopBlocksInProgress();
     // The script's shutdown runs on the thread that ran it.
-    m_scriptInvoker.Invoke(&m_deleteScriptCommand, false);
+    PostWatched(&m_deleteScriptCommand, "shutdown", kCallTimeLimit);
+    WaitForScriptThread();
     m_scriptLog.Open(nullptr);
     if (!m_logFilePath.IsEmpty())
         Orrin::System::DeleteFile(m_logFilePath.GetString());
@@ -355,13 +356,53 @@ void CKorvaneFilter::RequestLoad(const char* path, bool wait)
     m_requestedScriptPath.Set(path);
     // The slot takes one command at a time, and a running load still reads
     // the paths written below.
-    m_scriptInvoker.WaitPending();
+    WaitForScriptThread();
     m_loading.store(true, std::memory_order_release);
     m_inputsPushed = false;
     m_loadedScriptPath.Set(path);
-    m_scriptInvoker.InvokeAsync(&m_reloadCommand, false);
+    PostWatched(&m_reloadCommand, "initialize", kLoadTimeLimit);
     if (wait)
-        m_scriptInvoker.WaitPending();
+        WaitForScriptThread();
+}
+
+void CKorvaneFilter::PostWatched(Orrin::Core::ICommand* command, const char* entry, int milliseconds)
+{
+    WaitForScriptThread();
+    m_watchedCommand.command = command;
+    m_watchedEntry = entry;
+    m_watchedLimit = milliseconds;
+    m_watchedSince = std::chrono::steady_clock::now();
+    m_scriptInvoker.InvokeAsync(&m_watchedCommand, false);
+}
+
+void CKorvaneFilter::WaitForScriptThread()
+{
+    if (m_watchedEntry)
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  m_watchedSince);
+        const int left = std::max(0, m_watchedLimit - static_cast<int>(elapsed.count()));
+        if (!m_watchedCommand.done.Wait(left))
+        {
+            // Compiled loops test the request at their back edge; the call
+            // then ends as one that raised an exception.
+            {
+                std::lock_guard lock(m_abortableMutex);
+                if (m_abortable)
+                    m_abortable->AbortCalls();
+            }
+            m_watchedCommand.done.Wait(-1);
+            // The script thread is idle again: the log is ours.
+            CCharString line("Error: the script's ");
+            line.Append(m_watchedEntry);
+            line.Append("() did not return within ");
+            line.Append(std::to_string(m_watchedLimit / 1000).c_str());
+            line.Append(" s: aborted");
+            m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.GetString(), 0);
+        }
+        m_watchedEntry = nullptr;
+    }
+    m_scriptInvoker.WaitPending();
 }
 
 void CKorvaneFilter::LoadScriptFile()
@@ -412,6 +453,10 @@ void CKorvaneFilter::LoadScriptFile()
         m_scriptImpl = new CNativeImpl(&m_hostData);
     else
         m_scriptImpl = new CASImpl(&m_hostData, m_cipherKeyText);
+    {
+        std::lock_guard lock(m_abortableMutex);
+        m_abortable = m_scriptImpl;
+    }
     m_hostData.nativeModule = native ? 1 : 0;
 
     m_scriptOK = m_scriptImpl && m_scriptImpl->Init(path.GetString(), &m_scriptLog);
@@ -487,6 +532,13 @@ void CKorvaneFilter::PublishPersistency()
 
 void CKorvaneFilter::DeleteScriptImpl()
 {
+    // The shutdown may be aborted; the rest of the deletion may not.
+    if (m_scriptImpl)
+        m_scriptImpl->Shutdown();
+    {
+        std::lock_guard lock(m_abortableMutex);
+        m_abortable = nullptr;
+    }
     delete m_scriptImpl;
     m_scriptImpl = nullptr;
 }

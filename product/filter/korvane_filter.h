@@ -21,7 +21,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "audio/dsp/base_core_dsp_filter.h"
@@ -33,6 +35,7 @@
 #include "core/events/enable.h"
 #include "core/files/file_message_log.h"
 #include "core/system/single_thread_invoker.h"
+#include "core/system/waitable_event.h"
 #include "core/text/char_string.h"
 #include "datamodel/objects/capture_object.h"
 #include "product/filter/as_impl.h"
@@ -74,6 +77,11 @@ public:
 
     // The reserved parameters ahead of the script's, unless hidden.
     static constexpr int kReservedParametersCount = 7;
+    // How long a call of the script's entry points outside its block work
+    // may run before the filter aborts it: the load (with initialize), and
+    // any other (parameter, state and string changes, reset, shutdown).
+    static constexpr int kLoadTimeLimit = 10000;
+    static constexpr int kCallTimeLimit = 2000;
     // Output strings ahead of the per-parameter ones (status, name,
     // description, author, script, log, documentation and GUI files).
     static constexpr int kInfoStringsCount = 8;
@@ -169,7 +177,9 @@ protected:
     void RequestLoad(const char* path, bool wait);
     // Waits for work posted to the script thread. A derived filter calls it
     // first in its destructor: a load may still run its LoadScriptFile.
-    void WaitForScriptThread() { m_scriptInvoker.WaitPending(); }
+    // A watched call (see PostWatched) that outlasts its time is aborted
+    // here, and the script log names it.
+    void WaitForScriptThread();
     // A host may close from its own thread while a block is still in the
     // script, and an endless loop there would keep that block, and the
     // script's deletion, waiting for ever: stops the script's calls when a
@@ -198,9 +208,15 @@ protected:
     void CollectOutputData();
     void UpdateScriptOutputStrings();
     // Runs `call` where the implementation must be called: on the script
-    // thread, waiting for it, or right here.
+    // thread, waiting for it, or right here. The script's block work waits
+    // as long as it takes (a close from another thread stops it); a call
+    // of one of the script's other entry points, named `entry`, is watched
+    // with kCallTimeLimit.
     template <typename F>
-    void CallScript(F&& call);
+    void CallScript(F&& call, const char* entry = nullptr);
+    // Hands `command` to the script thread as a call of the script's `entry`
+    // that the next wait aborts once it has run `milliseconds`.
+    void PostWatched(Orrin::Core::ICommand* command, const char* entry, int milliseconds);
     // Script parameters that every value array covers.
     int GetScriptParamsCount() const;
     // Non-const work behind the const queries of the base.
@@ -228,8 +244,30 @@ protected:
     Orrin::Core::TCommand<CKorvaneFilter> m_reloadCommand;
     Orrin::Core::TCommand<CKorvaneFilter> m_flushLogCommand;
     Orrin::Core::TCommand<CKorvaneFilter> m_deleteScriptCommand;
+    // Runs a command, then signals that it ran.
+    class CSignallingCommand final : public Orrin::Core::ICommand
+    {
+    public:
+        void Execute() override
+        {
+            command->Execute();
+            done.Signal();
+        }
+        Orrin::Core::ICommand* command = nullptr;
+        Orrin::System::CWaitableEvent done;
+    };
+    // The watched call in flight on the script thread, written and read by
+    // the client only; no entry when there is none.
+    CSignallingCommand m_watchedCommand;
+    const char* m_watchedEntry = nullptr;
+    int m_watchedLimit = 0;
+    std::chrono::steady_clock::time_point m_watchedSince;
     // Owned; created, called and deleted as the implementation requires.
     IDSPScriptImpl* m_scriptImpl = nullptr;
+    // The implementation a waiting thread may abort: set by the script
+    // thread from its creation until its shutdown has run.
+    std::mutex m_abortableMutex;
+    IDSPScriptImpl* m_abortable = nullptr;
     // Blocks inside ProcessBlock, which the destructor waits for.
     std::atomic<int> m_blocksInProgress{0};
     ScriptHostData m_hostData;

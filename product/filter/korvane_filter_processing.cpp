@@ -44,12 +44,21 @@ const float kZeroSample = 0.0f;
 } // namespace
 
 template <typename F>
-void CKorvaneFilter::CallScript(F&& call)
+void CKorvaneFilter::CallScript(F&& call, const char* entry)
 {
-    if (m_scriptImpl && m_scriptImpl->RunsOnSingleThread())
+    if (m_scriptImpl && m_scriptImpl->RunsOnSingleThread() && !m_scriptInvoker.IsInvokerThread())
     {
         TCallCommand<std::remove_reference_t<F>> command(call);
-        m_scriptInvoker.Invoke(&command, false);
+        if (entry)
+        {
+            PostWatched(&command, entry, kCallTimeLimit);
+            WaitForScriptThread();
+        }
+        else
+        {
+            WaitForScriptThread();
+            m_scriptInvoker.Invoke(&command, false);
+        }
     }
     else
     {
@@ -78,7 +87,7 @@ bool CKorvaneFilter::PrepareScriptInputs()
     CallScript([this] {
         const bool ok = m_scriptImpl->UpdateInputs();
         m_scriptOK = m_scriptOK && ok;
-    });
+    }, "updateInputParameters");
     // Handed over even when the script failed: scriptOK tells.
     m_inputsPushed = true;
     return true;
@@ -136,7 +145,7 @@ void CKorvaneFilter::ApplyValues(const DSP::IConstFilterProperties& properties)
                 CallScript([this] {
                     const bool ok = m_scriptImpl->UpdateInputs();
                     m_scriptOK = m_scriptOK && ok;
-                });
+                }, "updateInputParameters");
         }
     }
     PrepareScriptInputs();
@@ -147,7 +156,7 @@ void CKorvaneFilter::OnSetup(const DSP::FilterSetupData& setup, bool)
     m_setup = setup;
     m_hasSetup = true;
     // A load in progress reads the host block.
-    m_scriptInvoker.WaitPending();
+    WaitForScriptThread();
 
     const int32_t inputs = GetInputChannelsCount();
     const int32_t outputs = GetOutputChannelsCount();
@@ -208,7 +217,7 @@ void CKorvaneFilter::OnReset()
         CallScript([this] {
             const bool ok = m_scriptImpl->Reset();
             m_scriptOK = m_scriptOK && ok;
-        });
+        }, "reset");
 }
 
 void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
@@ -418,7 +427,7 @@ int32_t CKorvaneFilter::ComputeTailSize()
         CallScript([this, &tail] {
             const bool ok = m_scriptImpl->GetTailSize(tail);
             m_scriptOK = m_scriptOK && ok;
-        });
+        }, "getTailSize");
     // Any negative answer is an endless tail, never a shorter meter tail.
     if (tail < 0)
         return -1;
@@ -437,7 +446,7 @@ int32_t CKorvaneFilter::ComputeLatency()
         CallScript([this, &latency] {
             const bool ok = m_scriptImpl->GetLatency(latency);
             m_scriptOK = m_scriptOK && ok;
-        });
+        }, "getLatency");
     return latency;
 }
 
@@ -454,7 +463,7 @@ bool CKorvaneFilter::ComputeWantsSilence()
         CallScript([this, &wants] {
             const bool ok = m_scriptImpl->WantSilence(wants);
             m_scriptOK = m_scriptOK && ok;
-        });
+        }, "wantSilence");
         answer = wants;
     }
     return answer;
@@ -476,7 +485,7 @@ void CKorvaneFilter::ComputeOutputData()
     {
         if (m_scriptImpl && (m_scriptImpl->HasComputeOutputData() || m_scriptImpl->HasOutputParameters() ||
                              m_outputInfosChanged))
-            CallScript([this] { CollectOutputData(); });
+            CallScript([this] { CollectOutputData(); }, "computeOutputData");
         setStatus(0, !m_scriptOK                                                     ? 2.0
                      : m_scriptLog.HasMessageOfType(Orrin::Core::IMessageLog::kWarning) ? 1.0
                                                                                      : 0.0);

@@ -126,6 +126,16 @@ void Translator::MarkJumpTargets()
     for (const asDWORD* p = start; p < end; p = Following(p)) {
         if (InstructionLength(Opcode(p)) == 0)
             break;
+        if (Opcode(p) == asBC_JMPP) {
+            // A switch's table reaches the instruction after its JMPs too
+            // (see TranslateSwitch).
+            const asDWORD* after = Following(p);
+            while (after < end && Opcode(after) == asBC_JMP)
+                after = Following(after);
+            if (after < end)
+                instructionTable[IndexOf(after)] = 1;
+            continue;
+        }
         if (!IsJump(Opcode(p)))
             continue;
         const asDWORD* target = JumpTarget(p);

@@ -213,30 +213,45 @@ bool Translator::TranslateComparison(asBYTE opcode)
 
 void Translator::TranslateSwitch()
 {
+    // The VM goes to the word 2 * index after the JMPP. The byte-code
+    // optimiser drops a JMP to the instruction right after the table, so the
+    // table may end one JMP short: that index reaches the instruction after
+    // the JMPs, through a jump of its own below. Any index further out (none
+    // in sound byte code) goes to the VM at the word it would run.
     const asDWORD* firstCase = Following(pOp);
-    size_t cases = 0;
-    for (const asDWORD* p = firstCase; p < end && Opcode(p) == asBC_JMP; p = Following(p))
-        ++cases;
-    if (cases == 0)
-        cases = 1;
-    uint64_t* table = AllocateBlock(cases);
-    switchTable = SwitchTable{table, cases, 0};
+    size_t jumps = 0;
+    const asDWORD* after = firstCase;
+    for (; after < end && Opcode(after) == asBC_JMP; after = Following(after))
+        ++jumps;
+    const bool reachesAfter = after < end;
+    const size_t entries = jumps + (reachesAfter ? 1 : 0);
+    uint64_t* table = AllocateBlock(entries == 0 ? 1 : entries);
+    switchTable = SwitchTable{table, jumps, 0};
 
-    // The code of the chosen JMP, or, when it got none, the VM at that JMP
-    // (each JMP is two words, eight bytes).
     Reg rax = Register(Rax);
     Reg rcx = Register(Rcx);
     Reg rdx = Register(Rdx);
     rax.SetImm(reinterpret_cast<uintptr_t>(table));
     Register(Rdx, 32).LoadSigned(Variable(ShortArgument(pOp, 0), 64));
+    // Unsigned, so that a negative index is out of the table too.
+    rdx.CompareImm(static_cast<int32_t>(entries));
+    unsigned char* outside = emitter.JumpShortForward(JumpType::NotBelow);
     rcx.Load(At(Rax, 0, 64).Indexed(rdx.Scaled(8)));
     rcx.TestReg(rcx);
     unsigned char* noCode = emitter.JumpShortForward(JumpType::Zero);
     emitter.JumpReg(rcx);
+    emitter.ResolveShort(outside);
     emitter.ResolveShort(noCode);
     rcx.SetImm(reinterpret_cast<uintptr_t>(firstCase));
     Register(R10).LoadAddress(At(Rcx, 0, 64).Indexed(rdx.Scaled(8)));
     emitter.JumpTo(JumpType::Jump, exitSequence);
+    if (reachesAfter) {
+        // Entered through the table, with no register known to hold a variable.
+        EnsureSpace(InstructionSpace);
+        table[jumps] = reinterpret_cast<uintptr_t>(emitter.writePosition);
+        JumpToInstruction(JumpType::Jump, after);
+    }
+    jumpedAway = true;
 }
 
 bool Translator::TryComparisonPatterns()

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "script/jit/jit_installer.h"
 #include "tests/script/script_test_support.h"
 
 using namespace AngelScript;
@@ -185,6 +186,43 @@ TEST(ASEngine, WithoutAJITCompilerRunsInterpretedWhenAskedForTheJIT)
     EXPECT_TRUE(engine.EvaluateScript("return 6 * 7;", &result, asTYPEID_INT32, nullptr));
     EXPECT_EQ(result, 42);
 }
+
+// A frame that catches keeps its stack: calls through a null handle (the
+// arguments pushed) and callees that raise, caught on every pass of a loop.
+class ASEngineCaughtExceptions : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { jit::InstallJITCompiler(); }
+    void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
+};
+
+TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
+{
+    const char* const script = R"(
+        class Node { double v = 2.0; double walk() { return v; } double add(Node@ n, double x) { return v + x; } }
+        Node@ gn; int gi = 0; array<int>@ ga;
+        double through(Node@ n, double x) { return n.walk() + x; }
+        int test() {
+            Node other;
+            for (int i = 0; i < 100000; i++) {
+                try { gn.walk(); } catch { gi += 1; }
+                try { gn.add(other, 1.5); } catch { gi += 1; }
+                try { through(gn, 1.0); } catch { gi += 1; }
+                try { ga.resize(3); } catch { gi += 1; }
+            }
+            return gi;
+        })";
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, GetParam()));
+    ASSERT_EQ(engine.GetScriptEngine()->GetJITCompiler() != nullptr, GetParam());
+    ASSERT_TRUE(engine.AddScriptSection("s", script, nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 400000);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineCaughtExceptions, ::testing::Bool());
 
 // --- Messages ---------------------------------------------------------------
 

@@ -98,6 +98,7 @@ public:
         return Counted([&] { return m_inner->ProcessSample(frame); });
     }
     void AbortCalls() override { m_inner->AbortCalls(); }
+    void Shutdown() override { m_inner->Shutdown(); }
 
     std::atomic<int> calls{0};
     std::atomic<int> callsOffTheScriptThread{0};
@@ -718,6 +719,22 @@ protected:
         }
     }
 };
+
+// A callback outside the block work that never returns (here the parameter
+// change after the load) is aborted once its time is up: the log names it
+// and the filter closes.
+TEST_F(KorvaneFilterCloseTest, ACallbackThatNeverReturnsIsAbortedAndNamed)
+{
+    auto filter = MakeFilter();
+    Load(*filter, "array<double> inputParameters(1);\n"
+                  "void updateInputParameters() { while (true) {} }\n"
+                  "void processBlock(BlockData& data) {}\n");
+    EXPECT_NE(filter->ReadLog().find("Error: the script's updateInputParameters() did not return within 2 s: "
+                                     "aborted\n"),
+              std::string::npos)
+        << filter->ReadLog();
+    filter.reset();
+}
 
 TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsInterpreted)
 {

@@ -344,6 +344,40 @@ TEST(ScriptDifferentialTest, LoopsOfArithmeticComparisonsAndSwitchesStayInCompil
     EXPECT_EQ(few.exitsToVm, many.exitsToVm);
 }
 
+// Switch bodies in every case order: the optimiser drops the table's JMP
+// to the instruction right after the table, whichever case that is.
+TEST(ScriptDifferentialTest, SwitchesOfEveryCaseOrderRunTheSameInterpretedAndCompiled)
+{
+    const char* const bodies[] = {
+        "case 1: r += 2; break; case 2: r += 3; break; case 3: r += 1; break;",
+        "case 1: r += 2; break; case 3: r += 1; break; case 2: r += 3; break;",
+        "case 2: r += 3; break; case 1: r += 2; break; case 3: r += 1; break;",
+        "case 2: r += 3; break; case 3: r += 1; break; case 1: r += 2; break;",
+        "case 3: r += 1; break; case 1: r += 2; break; case 2: r += 3; break;",
+        "case 3: r += 1; break; case 2: r += 3; break; case 1: r += 2; break;",
+        "case 9: r += 5; break; case 1: r += 7; break; case 5: r -= 1; break;",
+        "case 4: r += 1; break; case 0: r -= 5; break; default: r += 10; break;",
+        "case 3: r += 4; case 2: r += 6; break; default: r *= 3;",
+        "case 5: r += 8; break;",
+        "case 2: case 1: r += 1;",
+        "case 3: break; case 1: r += 9; break; case 2: break;",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string script = std::string(R"(
+            int r = 0;
+            int main() {
+                for (int i = -1; i < 11; ++i) {
+                    r = r * 3 + i;
+                    switch (i) { )") + body + R"( }
+                }
+                return r;
+            })";
+        const ScriptOutcome compiled = ScriptRunner::ExpectSame(script, "int main()");
+        EXPECT_EQ(compiled.exitsToVm, 0u);
+    }
+}
+
 TEST(ScriptDifferentialTest, ArithmeticTheCompiledCodeLeavesToTheVmRaisesTheVmsExceptions)
 {
     const struct
@@ -424,6 +458,30 @@ TEST(ScriptDifferentialTest, ConversionsOutOfRangeGiveTheVmsValues)
         const std::string script = std::string(c.to) + " g;\ndouble zero = 0;\nvoid main() {\n" + body + "\n}";
         ScriptRunner::ExpectSame(script, "void main()");
     }
+}
+
+// The one known difference, kept: an exception raised by a call that stands
+// right before a try. The VM finds the call's return address at the try's
+// first instruction and runs the catch; compiled code leaves it uncaught, as
+// the source means.
+TEST(ScriptDifferentialTest, ACallRightBeforeATryIsCaughtOnlyInterpreted)
+{
+    const char* const script = R"(
+        int reached = 0;
+        void raise() { int zero = reached; reached = 1 / zero; }
+        int main() {
+            raise();
+            try { reached = 10; } catch { reached = 20; }
+            return reached;
+        })";
+    const ScriptOutcome interpreted = ScriptRunner::Run(script, "int main()", false);
+    EXPECT_EQ(interpreted.state, AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(interpreted.returned, "20");
+    const ScriptOutcome compiled = ScriptRunner::Run(script, "int main()", true);
+    EXPECT_TRUE(compiled.compiled);
+    EXPECT_EQ(compiled.state, AngelScript::asEXECUTION_EXCEPTION);
+    EXPECT_EQ(compiled.exception, "Divide by zero");
+    EXPECT_EQ(compiled.globals, std::vector<std::string>{"reached = 0"});
 }
 
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)

@@ -10,7 +10,8 @@
 #   MODULE, SCRIPT, WORK      as above
 #   CASE                      gain | transpose | transport | initialize_fails |
 #                             corrupted_project | tampered_script | fifo_project |
-#                             workgroup | looping_thread | editor |
+#                             workgroup | looping_thread | looping_initialize |
+#                             looping_parameter | switch_order | editor |
 #                             editor_default | broken_skin
 #   SKINS, PROJECT            editor cases: the skins and project document
 #                             packed (broken_skin: PROJECT only)
@@ -84,7 +85,7 @@ run("${WAV_TOOL}" tone "${input}" 44100 2 22050 0 0.5)
 set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512 --tail-limit 0
   --script-logs "${WORK}/home/Documents")
 
-if(CASE STREQUAL "gain" OR CASE STREQUAL "workgroup")
+if(CASE MATCHES "^(gain|workgroup|looping_parameter)$")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
 elseif(CASE MATCHES "^(editor|broken_skin)$")
@@ -180,6 +181,23 @@ elseif(CASE STREQUAL "initialize_fails")
     message(FATAL_ERROR "The output differs from the input.")
   endif()
   expect_contains("${report}" "Status: Error: failed to initialize script\n")
+elseif(CASE STREQUAL "looping_initialize")
+  # The load was aborted and failed: the input passes through, and the log
+  # names the call.
+  if(NOT rendered STREQUAL original)
+    message(FATAL_ERROR "The output differs from the input.")
+  endif()
+  expect_contains("${report}" "Error: failed to initialize script\n")
+  expect_contains("${report}" "Status: Error: the script's initialize() did not return within 10 s: aborted\n")
+elseif(CASE STREQUAL "looping_parameter")
+  # The change of the parameter was aborted; the render and the close went on.
+  expect_contains("${report}" "Status: Error: the script's updateInputParameters() did not return within 2 s: aborted\n")
+elseif(CASE STREQUAL "switch_order")
+  # Every switch gave the interpreter's answers.
+  if(NOT rendered STREQUAL original)
+    message(FATAL_ERROR "A compiled switch differs from the interpreter.")
+  endif()
+  expect_contains("${report}" "Status: Script successfully loaded\n")
 elseif(CASE STREQUAL "looping_thread")
   # The render ended (its script thread was stopped) with the input passed
   # through.
