@@ -603,7 +603,9 @@ TEST_F(LightWidgetDrawingTest, ATranslucentWidgetCachesOnlyThePartThatShows)
         EXPECT_NEAR(inside.r, 128, 2);
         EXPECT_EQ(inside.r, inside.b);
         if (c.outside.x >= 0)
+        {
             EXPECT_EQ(pixels->GetPixel(c.outside), Core::CColor(255, 255, 255));
+        }
     }
 }
 
