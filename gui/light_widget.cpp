@@ -890,37 +890,58 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
     if (size.width <= 0 || size.height <= 0)
         return;
     const Geometry::Point scale = surface.UserToDeviceDistance();
-    Core::C2DSize bitmapSize = size;
+    Core::C2DSize fullSize = size;
     if (scale.x != 0.0 && scale.y != 0.0)
-        bitmapSize = Core::C2DSize(RoundHalfAway(size.width * std::fabs(scale.x)),
-                                   RoundHalfAway(size.height * std::fabs(scale.y)));
-    if (bitmapSize.width <= 0 || bitmapSize.height <= 0)
+        fullSize = Core::C2DSize(RoundHalfAway(size.width * std::fabs(scale.x)),
+                                 RoundHalfAway(size.height * std::fabs(scale.y)));
+    if (fullSize.width <= 0 || fullSize.height <= 0)
         return;
-    if (m_cache && m_cache->GetSize() != bitmapSize)
-        m_cache.reset();
-    if (!m_cache)
+    const double toCacheX = static_cast<double>(fullSize.width) / size.width;
+    const double toCacheY = static_cast<double>(fullSize.height) / size.height;
+
+    // Only the part that can show is cached: the surface is already clipped
+    // to the widget, the view and the area being redrawn. A widget far
+    // larger than its view would otherwise ask for gigabytes.
+    const Geometry::Rectangle<double> clip = surface.GetClipping().GetClipExtents();
+    const auto cachePixel = [](double value, double factor, int limit, bool up) {
+        const double scaled = value * factor;
+        const double rounded = up ? std::ceil(scaled) : std::floor(scaled);
+        return static_cast<int>(std::clamp(rounded, 0.0, static_cast<double>(limit)));
+    };
+    const int left = cachePixel(clip.x, toCacheX, fullSize.width, false);
+    const int top = cachePixel(clip.y, toCacheY, fullSize.height, false);
+    const int right = cachePixel(clip.x + clip.width, toCacheX, fullSize.width, true);
+    const int bottom = cachePixel(clip.y + clip.height, toCacheY, fullSize.height, true);
+    const Core::C2DRectangle area(left, top, right - left, bottom - top);
+    if (area.IsEmpty())
+        return;
+
+    const bool covered = m_cache && m_cacheFullSize == fullSize && m_cacheArea.Intersect(area) == area;
+    if (!covered || (m_cacheDirty || !m_buffered))
     {
-        m_cache = std::make_unique<Graphics::CDIBBitmap>(bitmapSize, 32);
-        m_cacheDirty = true;
-    }
-    if (m_cacheDirty || !m_buffered)
-    {
+        if (!m_cache || m_cache->GetSize() != area.size)
+        {
+            m_cache.reset();
+            m_cache = std::make_unique<Graphics::CDIBBitmap>(area.size, 32);
+        }
         if (m_widget.IsTransparent())
             m_cache->Clear();
+        m_cacheFullSize = fullSize;
+        m_cacheArea = area;
         std::unique_ptr<Graphics::IDrawSurface> cacheSurface(m_cache->CreateDrawSurface());
         if (!cacheSurface)
             return;
-        cacheSurface->GetTransform().Scale(static_cast<double>(bitmapSize.width) / size.width,
-                                           static_cast<double>(bitmapSize.height) / size.height);
+        cacheSurface->GetTransform().Translate(-area.origin.x, -area.origin.y);
+        cacheSurface->GetTransform().Scale(toCacheX, toCacheY);
         DrawContent(*cacheSurface);
         cacheSurface.reset();
         m_cacheDirty = false;
     }
     surface.SaveState();
-    surface.GetTransform().Scale(static_cast<double>(size.width) / bitmapSize.width,
-                                 static_cast<double>(size.height) / bitmapSize.height);
-    surface.GetSource().SetBitmap(*m_cache, 0, 0, Graphics::kExtendNone, Graphics::kFilterGood);
-    Graphics::ClipToRect(surface, Core::C2DRectangle(Core::C2DPoint(), bitmapSize));
+    surface.GetTransform().Scale(1.0 / toCacheX, 1.0 / toCacheY);
+    surface.GetSource().SetBitmap(*m_cache, -m_cacheArea.origin.x, -m_cacheArea.origin.y, Graphics::kExtendNone,
+                                  Graphics::kFilterGood);
+    Graphics::ClipToRect(surface, m_cacheArea);
     if (m_widget.m_opacity == 1.0)
         surface.Paint();
     else

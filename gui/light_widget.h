@@ -165,7 +165,8 @@ public:
 
         void SetBuffered(bool buffered);
         bool IsBuffered() const { return m_buffered; }
-        // The cache, null until a buffered or translucent draw made one.
+        // The cache, null until a buffered or translucent draw made one; as
+        // large as the part of the widget that showed.
         const Graphics::IBitmap* GetCacheBitmap() const { return m_cache.get(); }
         bool IsCacheDirty() const { return m_cacheDirty; }
 
@@ -180,7 +181,11 @@ public:
                                   const Core::C2DRectangle&>
             m_invalidateListener;
         bool m_buffered = false;
+        // The cache holds `m_cacheArea` of the widget drawn at
+        // `m_cacheFullSize` pixels: the part that showed when it was drawn.
         std::unique_ptr<Graphics::CDIBBitmap> m_cache;
+        Core::C2DSize m_cacheFullSize;
+        Core::C2DRectangle m_cacheArea;
         bool m_cacheDirty = true;
     };
 

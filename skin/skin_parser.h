@@ -119,6 +119,9 @@ public:
     // The tag the reader reported last: handlers prefix their messages with it.
     const char* GetCurrentElementName() const { return m_currentElementName.GetString(); }
     const char* GetCurrentFile() const { return m_context.currentFile.GetString(); }
+    // The files being read, normalised, outermost first: the document and
+    // each included file down to the one being read now.
+    const std::vector<std::string>& GetOpenFiles() const { return m_openFiles; }
     // Makes the path the current file and names it in "_FILE_" and "_DIR_";
     // handlers that preprocess another file's text set it around that.
     void SetCurrentFile(const char* path);
@@ -362,6 +365,7 @@ private:
 
     std::set<std::string> m_includedOnce;
     int m_includeNesting = 0;
+    std::vector<std::string> m_openFiles;
     // One entry per open template element: its paused instance, or null.
     // Owns the instances.
     std::deque<IParsedTemplateInstance*> m_pendingInstances;

@@ -201,6 +201,7 @@ bool CSkinParser::ParseFileContent(const char* path)
         TRestore<const xercesc::Locator*> restoreLocator(m_locator);
         m_locator = nullptr;
         SetCurrentFile(path);
+        m_openFiles.emplace_back(m_context.currentFile.GetString());
         if (!IsExistingFile(path))
         {
             Log(Core::IMessageLog::kError, (std::string(Core::NonNullString(path)) + ": file does not exist").c_str());
@@ -228,6 +229,7 @@ bool CSkinParser::ParseFileContent(const char* path)
                 Log(Core::IMessageLog::kError, "Internal error");
             }
         }
+        m_openFiles.pop_back();
     }
     SetCurrentFile(savedFile);
     return result;

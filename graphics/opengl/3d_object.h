@@ -30,6 +30,8 @@ public:
     virtual void Render() = 0;
     // Before `before`, or at the end when `before` is null or not a child.
     virtual void AddChild(I3DObject* child, I3DObject* before) = 0;
+    // Lets the child go without deleting it; false when it is not a child.
+    virtual bool RemoveChild(I3DObject* child) = 0;
     virtual Core::IEventProvider& GetChangedEventProvider() = 0;
     virtual ~I3DObject() = default;
 };

@@ -350,6 +350,66 @@ void CGUISubSkinLightWidget::ReportMessages(const char* shownName, const char* w
 
 bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
 {
+    // The skin being loaded may ask for another source (a link that writes
+    // the sub-skin's own source): reloading there would unload the model
+    // being built, so the request waits for the end of this load.
+    if (m_loading) {
+        Defer(GetSource(), m_sourceType, state);
+        return true;
+    }
+    bool result = false;
+    std::unique_ptr<SDeferredSource> next;
+    for (size_t chained = 0;; ++chained) {
+        m_loading = true;
+        result = LoadCurrentSource(next != nullptr ? next->state.get() : state);
+        m_loading = false;
+        next = std::move(m_deferred);
+        if (next == nullptr || !m_alive)
+            break;
+        // Two skins that each ask for the other would swap for ever.
+        if (chained + 1 >= kMaxChainedLoads) {
+            ReportCutChain(*next);
+            break;
+        }
+        const bool sameType = next->type == m_sourceType;
+        StoreSource(next->text.c_str(), next->type);
+        NotifySourceChanged(sameType, next->type);
+        if (!m_loadEnabled) {
+            auto held = std::make_unique<SLoadRequest>();
+            held->state = std::move(next->state);
+            m_held = std::move(held);
+            break;
+        }
+    }
+    return result;
+}
+
+void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState* state)
+{
+    auto request = std::make_unique<SDeferredSource>();
+    request->text = text != nullptr ? text : "";
+    request->type = type;
+    if (state != nullptr)
+        request->state = std::make_unique<CModelState>(*state);
+    m_deferred = std::move(request);
+}
+
+void CGUISubSkinLightWidget::ReportCutChain(const SDeferredSource& dropped)
+{
+    const char* shown = GetSource();
+    const std::string shownName = m_sourceType == kSourceFile ? ResolveFile(shown, nullptr) : "innerOUIML";
+    const std::string droppedName = dropped.type == kSourceFile ? ResolveFile(dropped.text.c_str(), nullptr)
+                                                                : std::string("innerOUIML");
+    const std::string line = "'" + shownName + "' : the sub-skin's source was changed while it loaded " +
+                             std::to_string(kMaxChainedLoads) + " times in a row; the change to '" + droppedName +
+                             "' is not loaded.";
+    m_log.LogMessage(Core::IMessageLog::kError, line.c_str(), 0);
+    ReportMessages(shownName.c_str(), shownName.c_str());
+    m_log.Clear();
+}
+
+bool CGUISubSkinLightWidget::LoadCurrentSource(const CModelState* state)
+{
     ISkinModel& model = m_skinData.GetSkinModel();
     CModelState snapshot(model.GetPropertyValueFactory());
     if (state == nullptr && m_skinData.GetOwnOpenFlag())
@@ -411,6 +471,15 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     const bool sameType = type == m_sourceType;
     const bool sameText = sameType && (type == kSourceFile ? SameFile(text, m_fileSource.GetString())
                                                            : m_markupSource == (text != nullptr ? text : ""));
+    if (m_loading) {
+        // The last request made during the load wins; asking again for the
+        // source being loaded withdraws an earlier one.
+        if (sameText && state == nullptr)
+            m_deferred.reset();
+        else
+            Defer(text, type, state);
+        return;
+    }
     if (sameText) {
         if (state == nullptr)
             return;
@@ -420,10 +489,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         }
     }
 
-    m_sourceType = type;
-    (type == kSourceFile ? m_fileSource : m_markupSource).Set(text);
-    m_loaded = false;
-
+    StoreSource(text, type);
     if (!IsOpen() && !m_skinData.GetSkinModel().IsEnabled() && m_loadEnabled) {
         LoadNow(state);
     } else {
@@ -435,7 +501,18 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         else
             m_held = std::move(request);
     }
+    NotifySourceChanged(sameType, type);
+}
 
+void CGUISubSkinLightWidget::StoreSource(const char* text, int type)
+{
+    m_sourceType = type;
+    (type == kSourceFile ? m_fileSource : m_markupSource).Set(text);
+    m_loaded = false;
+}
+
+void CGUISubSkinLightWidget::NotifySourceChanged(bool sameType, int type)
+{
     if (!sameType) {
         m_sourceChangedEvents.Notify();
         m_markupChangedEvents.Notify();

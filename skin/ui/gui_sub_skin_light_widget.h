@@ -6,7 +6,8 @@
 //
 // The source (a file or markup) can be replaced at run time; a new source is
 // loaded at once while the sub-skin is closed, else by a request posted to the
-// skin's invoker. Loading can be held back, in which case the last request
+// skin's invoker. A source asked for while the sub-skin loads waits for the
+// end of that load. Loading can be held back, in which case the last request
 // waits until it is enabled again.
 //
 // GUI thread only.
@@ -54,6 +55,9 @@ public:
     // Deeper sub-skins are refused: every level is a parser and a handler on
     // the stack.
     static constexpr size_t kMaxNesting = 16;
+    // Loads in a row that each asked, while loading, for another source;
+    // the request after the last is dropped and reported.
+    static constexpr size_t kMaxChainedLoads = 8;
 
     // None of the pointers is owned except the parser context, which may be
     // null. `hostFiles` are the normalised files the skins around this one
@@ -142,9 +146,23 @@ public:
 private:
     struct SLoadRequest;
     class CRequestCommand;
+    // A source asked for while the sub-skin loads, applied after the load.
+    struct SDeferredSource
+    {
+        std::string text;
+        int type = kSourceFile;
+        std::unique_ptr<CModelState> state;
+    };
 
-    // Replaces whatever the sub-skin shows by its current source.
+    // Replaces whatever the sub-skin shows by its current source, then by
+    // each source asked for during the previous load, up to
+    // kMaxChainedLoads loads.
     bool LoadNow(const CModelState* state);
+    bool LoadCurrentSource(const CModelState* state);
+    void Defer(const char* text, int type, const CModelState* state);
+    void ReportCutChain(const SDeferredSource& dropped);
+    void StoreSource(const char* text, int type);
+    void NotifySourceChanged(bool sameType, int type);
     bool LoadSource(const char* text, int type, const CModelState* state, bool& found);
     void Unload();
     // The parser and the loader of one pass, set up with the widget's parser
@@ -198,6 +216,8 @@ private:
     System::CFilePath m_rootPath;
     std::list<std::unique_ptr<SLoadRequest>> m_pending;
     std::unique_ptr<SLoadRequest> m_held;
+    bool m_loading = false;
+    std::unique_ptr<SDeferredSource> m_deferred;
     CActionFactoryMap m_actionTypes;
     std::vector<std::string> m_hostFiles;
     size_t m_depth;

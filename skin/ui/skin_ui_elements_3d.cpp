@@ -74,6 +74,27 @@ void WarnIfCapped(Core::IMessageLog* log, bool capped, const char* text)
         log->LogMessage(Core::IMessageLog::kWarning, text, 0);
 }
 
+// Takes an object out of a tree that belongs to an enclosing skin and
+// deletes it (with its children), when the skin that made it disconnects:
+// else the object would stay in the view, drawn without data.
+class CRemove3DObjectCommand : public Core::ICommand
+{
+public:
+    CRemove3DObjectCommand(GUI::OpenGL::I3DObject& parent, GUI::OpenGL::I3DObject& object)
+        : m_parent(parent), m_object(object)
+    {
+    }
+    void Execute() override
+    {
+        if (m_parent.RemoveChild(&m_object))
+            delete &m_object;
+    }
+
+private:
+    GUI::OpenGL::I3DObject& m_parent;
+    GUI::OpenGL::I3DObject& m_object;
+};
+
 } // namespace
 
 bool CSkinUIElementsHandler::Publish3DParam(const CAttributes& attributes, const char* property, unsigned type,
@@ -283,6 +304,10 @@ bool CSkinUIElementsHandler::End3DObject()
     if (started && !m_parents3D.empty()) {
         m_current3DObject = m_parents3D.back();
         m_parents3D.pop_back();
+        // Registered at the end, after the disconnections of the object's
+        // own bindings and of its children's, which still reach into it.
+        if (m_parents3D.empty() && m_root.parent3D != nullptr && m_current3DObject != nullptr && m_skinUI != nullptr)
+            m_skinUI->AddDisconnectCommand(new CRemove3DObjectCommand(*m_root.parent3D, *m_current3DObject));
     }
     return true;
 }

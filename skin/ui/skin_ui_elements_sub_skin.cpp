@@ -1,6 +1,7 @@
 // OUIML_WIDGET and OUIML_WINDOW: a skin shown inside this one, in a WIDGET
 // container or in a window of its own, with the objects that replace it, hold
 // its loading back and tell whether it is loaded.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,11 +112,19 @@ CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttribut
         hostFiles = enclosing->GetHostFiles();
         depth = enclosing->GetDepth() + 1;
     }
-    if (!Core::IsEmptyString(m_parser->GetCurrentFile())) {
-        System::CFilePath file(m_parser->GetCurrentFile());
+    // Inside an INCLUDE the current file is the fragment: the document and
+    // every file that includes the fragment count too.
+    const auto addFile = [&hostFiles](const char* path) {
+        if (Core::IsEmptyString(path))
+            return;
+        System::CFilePath file(path);
         file.Normalize();
-        hostFiles.emplace_back(file.GetString());
-    }
+        if (std::find(hostFiles.begin(), hostFiles.end(), file.GetString()) == hostFiles.end())
+            hostFiles.emplace_back(file.GetString());
+    };
+    for (const std::string& file : m_parser->GetOpenFiles())
+        addFile(file.c_str());
+    addFile(m_parser->GetCurrentFile());
     auto* widget = new CGUISubSkinLightWidget(host, m_resources, CaptureCurrentContext(),
                                               m_parser->ExportContext(flags), std::move(hostFiles), depth);
     widget->InheritActionTypes(m_modelFactory);

@@ -559,6 +559,56 @@ TEST_F(LightWidgetDrawingTest, OpacityOfAWidgetWithChildrenPaintsItsCacheWithAlp
     widget.RemoveChild(&child);
 }
 
+TEST_F(LightWidgetDrawingTest, ATranslucentWidgetCachesOnlyThePartThatShows)
+{
+    // The surface is 64 x 64; the widget's top left corner stands at
+    // `offset` on it, and only `clip` of the surface is being redrawn.
+    const struct
+    {
+        C2DSize widget;
+        C2DPoint offset;
+        C2DRectangle clip;
+        C2DSize cached;
+        C2DPoint inside, outside;
+    } cases[] = {
+        {C2DSize(2000, 2000), C2DPoint(0, 0), C2DRectangle(0, 0, 64, 64), C2DSize(64, 64), C2DPoint(32, 32),
+         C2DPoint(-1, -1)},
+        {C2DSize(2000, 2000), C2DPoint(-990, -990), C2DRectangle(0, 0, 64, 64), C2DSize(64, 64), C2DPoint(63, 0),
+         C2DPoint(-1, -1)},
+        {C2DSize(2000, 2000), C2DPoint(-990, -990), C2DRectangle(8, 8, 16, 16), C2DSize(16, 16), C2DPoint(20, 9),
+         C2DPoint(30, 30)},
+        {C2DSize(40, 40), C2DPoint(40, 40), C2DRectangle(0, 0, 64, 64), C2DSize(24, 24), C2DPoint(50, 50),
+         C2DPoint(30, 30)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.widget.width << " at " << c.offset.x << ", clip " << c.clip.size.width);
+        CTestLightWidget widget(c.widget);
+        widget.graphics.SetColor(0, 0, 0);
+        widget.SetOpacity(0.5f);
+        Graphics::CDIBBitmap bitmap(C2DSize(64, 64), 32);
+        std::unique_ptr<Graphics::IDrawSurface> surface(bitmap.CreateDrawSurface());
+        surface->GetSource().SetRGB(1, 1, 1);
+        surface->Paint();
+        Graphics::ClipToRect(*surface, c.clip);
+        surface->GetTransform().Translate(c.offset.x, c.offset.y);
+        widget.GetRecursiveGraphics()->Draw(*surface);
+        surface.reset();
+        const Graphics::IBitmap* cache =
+            static_cast<CLightWidget::CRecursiveGraphics*>(widget.GetRecursiveGraphics())->GetCacheBitmap();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->GetSize(), c.cached);
+        std::unique_ptr<const Graphics::IRGBPixelAccess> pixels(bitmap.CreateConstPixelAccess());
+        const Core::CColor inside = pixels->GetPixel(c.inside);
+        EXPECT_NEAR(inside.r, 128, 2);
+        EXPECT_EQ(inside.r, inside.b);
+        if (c.outside.x >= 0)
+        {
+            EXPECT_EQ(pixels->GetPixel(c.outside), Core::CColor(255, 255, 255));
+        }
+    }
+}
+
 TEST_F(LightWidgetDrawingTest, OpacityZeroDrawsNothing)
 {
     CTestLightWidget widget(C2DSize(64, 64));

@@ -64,6 +64,17 @@ void C3DObjectBase::AddChild(I3DObject* child, I3DObject* before)
     m_changedEvent.Notify();
 }
 
+bool C3DObjectBase::RemoveChild(I3DObject* child)
+{
+    const auto at = std::find(m_children.begin(), m_children.end(), child);
+    if (child == nullptr || at == m_children.end())
+        return false;
+    child->GetChangedEventProvider().RemoveListener(&m_changedCommand);
+    m_children.erase(at);
+    m_changedEvent.Notify();
+    return true;
+}
+
 void C3DObjectBase::NotifyChanged()
 {
     if (m_visible)

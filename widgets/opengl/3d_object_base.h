@@ -35,6 +35,8 @@ public:
     void Render() override;
     // Takes over the child.
     void AddChild(I3DObject* child, I3DObject* before) override;
+    // Gives the child back to the caller.
+    bool RemoveChild(I3DObject* child) override;
     Core::IEventProvider& GetChangedEventProvider() override { return m_changedEvent; }
 
     size_t GetChildCount() const { return m_children.size(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datamodel/objects/action.h"
+#include "datamodel/values/collection.h"
 #include "graphics/widgets/graphics_light_widget.h"
 #include "gui/native_view.h"
 #include "platform/cocoa/driver.h"
@@ -116,6 +117,40 @@ TEST_F(View3DElementTest, ObjectsAttachInReverseDocumentOrderAndNestInsideEachOt
     EXPECT_TRUE(second->IsVisible());
     // The grid's lines keep their fixed colour.
     EXPECT_EQ(grid->GetColor(), Core::CColor(225, 225, 225));
+}
+
+TEST_F(View3DElementTest, ObjectsOfRemovedCollectionItemsLeaveTheView)
+{
+    OpenWindow(300, 300);
+    const auto body = [](int count) {
+        return std::string(kData) + "<VIEW_3D width='100' height='100'><GRID_3D/><COLLECTION id='C' count='" +
+               std::to_string(count) + "'><XY_CURVES_3D " + kCurves +
+               "><GRID_3D/></XY_CURVES_3D></COLLECTION></VIEW_3D>";
+    };
+    const auto rootChildren = [this] { return Viewer() != nullptr ? Root(*Viewer()).GetChildCount() : 0u; };
+    size_t fresh[4] = {};
+    for (int count : {0, 3}) {
+        ASSERT_TRUE(Load(body(count))) << ::testing::PrintToString(Messages());
+        fresh[count] = rootChildren();
+    }
+    ASSERT_EQ(fresh[0], 1u);
+
+    ASSERT_TRUE(Load(body(0)));
+    Runtime::IDynamicObject* object = Model().GetAllObjects()->FindObject("C");
+    ASSERT_NE(object, nullptr);
+    auto* collection =
+        static_cast<DataModel::ICollection*>(object->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
+    ASSERT_NE(collection, nullptr);
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        collection->SetCount(3);
+        EXPECT_EQ(rootChildren(), fresh[3]);
+        collection->SetCount(0);
+        EXPECT_EQ(rootChildren(), fresh[0]);
+    }
+    // The items still standing at the end go with the skin.
+    collection->SetCount(2);
+    widget->UnloadSkin();
 }
 
 TEST_F(View3DElementTest, AViewInsideAnotherFailsAndTheOuterViewKeepsItsObjectsAndItsContainer)

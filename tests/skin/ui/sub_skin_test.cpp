@@ -375,19 +375,35 @@ TEST_F(SubSkinTest, OuimlWindowContentIsASubSkinNamedContent)
 
 TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
 {
-    // The skin shows itself; a chain of two shows its start again.
+    // The skin shows itself, directly, through a chain of two, or from a
+    // file it includes (once or twice).
     const std::string self = folder.Path() + "/skin.xml";
     const std::string a = folder.Path() + "/a.xml";
     const std::string b = Write("b.xml", "<SKIN><OUIML_WIDGET id='i' src='" + a + "'/></SKIN>");
     Write("a.xml", "<SKIN><OUIML_WIDGET id='i' src='" + b + "'/></SKIN>");
-    for (const std::string& src : {self, a}) {
-        SCOPED_TRACE(src);
+    Write("one.xml", "<OUIML_WIDGET id='i' src='skin.xml'/>");
+    Write("two.xml", "<WIDGET><OUIML_WIDGET id='i' src='skin.xml'/><OUIML_WIDGET id='j' src='skin.xml'/></WIDGET>");
+    const struct
+    {
+        std::string body;
+        size_t refusals; // 0: at least one
+    } cases[] = {
+        {"<OUIML_WIDGET id='s' src='" + self + "'/>", 0},
+        {"<OUIML_WIDGET id='s' src='" + a + "'/>", 0},
+        {"<INCLUDE file='one.xml'/>", 1},
+        {"<INCLUDE file='two.xml'/>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
         GUI::TakeRecordedMessageBoxes();
-        EXPECT_FALSE(Load("<PARAM id='p' persistent='true'/><OUIML_WIDGET id='s' src='" + src + "'/>"));
-        bool reported = false;
+        EXPECT_FALSE(Load("<PARAM id='p' persistent='true'/>" + c.body));
+        size_t refusals = 0;
         for (const auto& box : GUI::TakeRecordedMessageBoxes())
-            reported = reported || box.text.find("a sub-skin cannot show a skin it is part of") != std::string::npos;
-        EXPECT_TRUE(reported);
+            refusals += box.text.find("a sub-skin cannot show a skin it is part of") != std::string::npos;
+        if (c.refusals == 0)
+            EXPECT_GE(refusals, 1u);
+        else
+            EXPECT_EQ(refusals, c.refusals);
     }
 }
 
@@ -411,6 +427,55 @@ TEST_F(SubSkinTest, NestingStopsAtSixteenLevels)
     // Sixteen levels load.
     Write("l16.xml", "<SKIN/>");
     EXPECT_TRUE(Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/l1.xml'/>"));
+}
+
+TEST_F(SubSkinTest, ASourceAskedForDuringTheLoadWaitsForItsEnd)
+{
+    // A page that, while it loads, writes each of `next` into its own
+    // element's source, in this order.
+    const auto page = [this](const std::string& name, const std::vector<std::string>& next) {
+        std::string body = "<SKIN width='30' height='20'><PARAM id='" + name + "' persistent='true'/>";
+        for (size_t i = 0; i < next.size(); ++i) {
+            const std::string id = "n" + std::to_string(i);
+            body += "<STRING id='" + id + "' default='" + folder.Path() + "/" + next[i] +
+                    ".xml'/><STRING_LINK from='" + id + "' to='s.src'/>";
+        }
+        return Write(name + ".xml", body + "</SKIN>");
+    };
+    const struct
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+        const char* shown;
+        bool cut;
+    } cases[] = {
+        {{{"a", {"b"}}, {"b", {}}}, "b", false},
+        // The last request wins.
+        {{{"a", {"b", "c"}}, {"b", {}}, {"c", {}}}, "c", false},
+        // Two pages that name each other swap a bounded number of times.
+        {{{"a", {"b"}}, {"b", {"a"}}}, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages.front().second.size());
+        for (const auto& [name, next] : c.pages)
+            page(name, next);
+        GUI::TakeRecordedMessageBoxes();
+        const bool loaded = Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/a.xml'/>" + kRefs);
+        ASSERT_NE(Sub(), nullptr);
+        const std::string source = Str(String("s.src")->GetValue());
+        size_t cuts = 0;
+        for (const auto& box : GUI::TakeRecordedMessageBoxes())
+            cuts += box.text.find("source was changed while it loaded") != std::string::npos;
+        EXPECT_EQ(cuts, c.cut ? 1u : 0u);
+        EXPECT_TRUE(Sub()->IsLoaded());
+        // What is shown is what the source says.
+        const std::string shown = source.substr(source.rfind('/') + 1, 1);
+        EXPECT_NE(Find(SubModel(), shown.c_str()), nullptr) << source;
+        if (c.shown != nullptr) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_EQ(Sub()->GetSkinData().GetSkinModel().GetAllObjects()->Find("a"), nullptr);
+        }
+    }
 }
 
 // The names a value writes, in order; objects are not entered.
