@@ -138,6 +138,8 @@ private:
     CLoadURLAction& m_action;
 };
 
+void CLoadURLAction::SetMaxBodyBytesForTesting(std::size_t) {}
+
 CLoadURLAction::CLoadURLAction(const char* urlStringId, const char* bodyStringId)
     : m_urlStringId(urlStringId), m_bodyStringId(bodyStringId), m_state(std::make_unique<CRequestState>())
 {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,17 @@ public:
         uint64_t total = 0;
         bool updateAllowed = true;
     };
+
+    // The status of a run that ended without a response.
+    static constexpr int32_t kStatusNoResponse = 1;
+    // The status of a run stopped because the body held for the body string
+    // grew beyond the limit below; the string shows what arrived up to it.
+    static constexpr int32_t kStatusBodyTooLarge = 2;
+    // The most bytes of body a run holds in memory for the body string. A
+    // download to a file with no body string bound has no limit.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;
+    // Lowers the limit for tests; 0 restores kMaxBodyBytes.
+    static void SetMaxBodyBytesForTesting(std::size_t bytes);
 
     CLoadURLAction(const char* urlStringId, const char* bodyStringId);
     ~CLoadURLAction() override;
