@@ -80,8 +80,11 @@ void CStoppableConnection::Stop()
 {
     m_stopped = true;
     const std::lock_guard<std::mutex> lock(m_lock);
+    // Reading ends (a wait for data returns at once, as at the end of the
+    // stream) while writing stays possible: the client's farewell on the
+    // socket must not raise SIGPIPE in a host that does not ignore it.
     if (m_socket >= 0)
-        ::shutdown(m_socket, SHUT_RDWR);
+        ::shutdown(m_socket, SHUT_RD);
 }
 
 bool CStoppableConnection::Adopt(int socket)
