@@ -1,15 +1,18 @@
 #include "actions/model/load_url_action.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/crypto.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <utf8.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <mutex>
+#include <random>
 
 #include "actions/model/url_parts.h"
 #include "actions/model/url_trust_store.h"
@@ -45,15 +48,31 @@ private:
 // before the HTTP client parses it.
 constexpr std::size_t kMaxHostLength = 253;
 
-bool IsValidPort(const std::string& origin)
+// The port of the origin, the scheme's when none is given; -1 when out of
+// range.
+int OriginPort(const std::string& origin, bool https)
 {
     const std::size_t colon = origin.rfind(':');
     const std::size_t bracket = origin.rfind(']');
     if (colon == std::string::npos || colon < origin.find("://") + 3 ||
         (bracket != std::string::npos && colon < bracket))
-        return true;
+        return https ? 443 : 80;
     const std::string digits = origin.substr(colon + 1);
-    return !digits.empty() && digits.size() <= 5 && std::stoi(digits) <= 65535;
+    if (digits.empty() || digits.size() > 5 || std::stoi(digits) > 65535)
+        return -1;
+    return std::stoi(digits);
+}
+
+std::atomic<std::size_t> g_maxBodyBytes{CLoadURLAction::kMaxBodyBytes};
+
+// While the body text is small it reaches the body string at every update;
+// beyond this, setting the string (a copy of the whole text) waits until the
+// text has doubled, so a large body costs copies linear in its length.
+constexpr std::size_t kBodyShownEveryUpdate = 64 * 1024;
+
+bool IsSuccess(int32_t status)
+{
+    return status >= 200 && status < 300;
 }
 
 // The whole seconds of the time-out, for any value a skin may write.
@@ -64,8 +83,28 @@ int TimeoutSeconds(double seconds)
     return static_cast<int>(std::clamp(seconds, 0.0, 1e6));
 }
 
+// A new file beside `target` under a name of its own, created with the
+// permissions a new file gets (the process's umask applies); -1 on failure.
+int CreateTemporaryBeside(const std::string& target, std::string& path)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        path = target + ".";
+        for (int i = 0; i < 6; ++i)
+            path += kLetters[pick(generator)];
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
 // The download file: written under a temporary name beside the target, so
-// that an interrupted or failed run leaves the target as it was.
+// that an interrupted or failed run leaves the target as it was. A target
+// that exists keeps its permissions.
 class CDownloadFile
 {
 public:
@@ -73,18 +112,21 @@ public:
     {
         if (target.empty())
             return;
-        std::string pattern = target + ".XXXXXX";
-        const int descriptor = ::mkstemp(pattern.data());
+        std::string path;
+        const int descriptor = CreateTemporaryBeside(target, path);
         if (descriptor < 0)
             return;
+        struct stat existing{};
+        if (::stat(target.c_str(), &existing) == 0)
+            ::fchmod(descriptor, existing.st_mode & 07777);
         m_file = ::fdopen(descriptor, "wb");
         if (!m_file)
         {
             ::close(descriptor);
-            ::unlink(pattern.c_str());
+            ::unlink(path.c_str());
             return;
         }
-        m_temporary = pattern;
+        m_temporary = path;
     }
     ~CDownloadFile() { Finish(false); }
     CDownloadFile(const CDownloadFile&) = delete;
@@ -137,6 +179,11 @@ public:
 private:
     CLoadURLAction& m_action;
 };
+
+void CLoadURLAction::SetMaxBodyBytesForTesting(std::size_t bytes)
+{
+    g_maxBodyBytes = bytes != 0 ? bytes : kMaxBodyBytes;
+}
 
 CLoadURLAction::CLoadURLAction(const char* urlStringId, const char* bodyStringId)
     : m_urlStringId(urlStringId), m_bodyStringId(bodyStringId), m_state(std::make_unique<CRequestState>())
@@ -207,9 +254,15 @@ void CLoadURLAction::StopThread()
     m_threadStarted = false;
 }
 
-void CLoadURLAction::Disconnect()
+void CLoadURLAction::StopRequest()
 {
     m_state->running = false;
+    m_state->connection.Stop();
+}
+
+void CLoadURLAction::Disconnect()
+{
+    StopRequest();
     StopThread();
     if (m_invoker)
     {
@@ -237,7 +290,7 @@ void CLoadURLAction::Disconnect()
 
 void CLoadURLAction::InterruptRun()
 {
-    m_state->running = false;
+    StopRequest();
     StopThread();
     // The thread has settled the status; its queued steps now find the run
     // closed and do nothing.
@@ -288,13 +341,17 @@ void CLoadURLAction::Execute()
         state.total = 0;
         state.updateAllowed = true;
     }
+    m_bodyText.Clear();
+    m_bodyTaken = 0;
+    m_bodyShown = 0;
     ++m_run;
     m_runOpen = true;
+    state.connection.Arm();
     state.running = true;
     if (!matched)
     {
         // No request; the run still ends as every run does.
-        state.status = 1;
+        state.status = kStatusNoResponse;
         EndRequest(m_run);
         return;
     }
@@ -358,20 +415,24 @@ void CLoadURLAction::ThreadExecute()
     }
 
     bool response = false;
-    bool kept = false;
+    bool tooLarge = false;
     {
         CDownloadFile file(filePath);
+        const bool https = origin.rfind("https://", 0) == 0;
+        const int port = OriginPort(origin, https);
         // An origin without a host (an ftp URL read as a path) or with a
         // port out of range is refused before any client or name lookup.
-        if (!host.empty() && host.size() <= kMaxHostLength && IsValidPort(origin))
+        if (!host.empty() && host.size() <= kMaxHostLength && port >= 0)
         {
             try
             {
-                httplib::Client client(origin);
+                const std::unique_ptr<httplib::ClientImpl> connection =
+                    state.connection.MakeClient(https, host, port);
+                httplib::ClientImpl& client = *connection;
                 client.set_follow_location(m_followRedirects);
                 client.enable_server_certificate_verification(true);
-                if (origin.rfind("https://", 0) == 0)
-                    client.set_ca_cert_store(NewTrustedCertificateStore());
+                if (https)
+                    static_cast<httplib::SSLClient&>(client).set_ca_cert_store(NewTrustedCertificateStore());
                 client.set_connection_timeout(TimeoutSeconds(m_timeoutSeconds), 0);
                 client.set_read_timeout(5, 0);
                 const httplib::Headers headers = {{"User-Agent", "Orrin-HttpClient"}};
@@ -397,11 +458,16 @@ void CLoadURLAction::ThreadExecute()
                 const auto onContent = [&](const char* data, std::size_t length) {
                     if (!state.running)
                         return false;
-                    counted += length;
                     {
                         const CStateLock lock(state.lock);
                         if (m_bodyString)
+                        {
+                            tooLarge = state.body.size() + length > g_maxBodyBytes.load();
+                            if (tooLarge)
+                                return false;
                             state.body.append(data, length);
+                        }
+                        counted += length;
                         state.received = std::max(state.received, counted);
                     }
                     if (!file.Write(data, length))
@@ -437,12 +503,12 @@ void CLoadURLAction::ThreadExecute()
             {
                 response = false;
             }
+            state.connection.Release();
         }
-        kept = response && state.running;
-        file.Finish(kept);
+        file.Finish(response && state.running && IsSuccess(state.status));
     }
     if (!response)
-        state.status = 1;
+        state.status = tooLarge ? kStatusBodyTooLarge : kStatusNoResponse;
 
     if (m_asyncRun)
     {
@@ -475,7 +541,7 @@ void CLoadURLAction::UpdateBodyAndProgress(uint64_t run)
     if (!IsOpenRun(run))
         return;
     CRequestState& state = *m_state;
-    std::string body;
+    std::string added;
     uint64_t received;
     uint64_t total;
     {
@@ -483,25 +549,42 @@ void CLoadURLAction::UpdateBodyAndProgress(uint64_t run)
         // Allowed again before anything is read: data arriving from now on
         // asks for one more update, so the last block always arrives.
         state.updateAllowed = true;
+        // Only what arrived since the last update is copied.
         if (m_bodyString)
-            body = state.body;
+            added.assign(state.body, std::min(m_bodyTaken, state.body.size()));
         received = state.received;
         total = state.total;
     }
     if (m_bodyString)
-    {
-        if (!body.empty() && !utf8::is_valid(body.begin(), body.end()))
-        {
-            std::string replaced;
-            utf8::replace_invalid(body.begin(), body.end(), std::back_inserter(replaced));
-            body.swap(replaced);
-        }
-        m_bodyString->SetValue(body.c_str());
-    }
+        ShowBody(std::move(added), false);
     if (m_maxProgressParam)
         m_maxProgressParam->SetValue(static_cast<double>(std::max(total, received)));
     if (m_progressParam)
         m_progressParam->SetValue(static_cast<double>(received));
+}
+
+void CLoadURLAction::ShowBody(std::string added, bool last)
+{
+    m_bodyTaken += added.size();
+    if (m_bodyTaken == 0)
+    {
+        // A run without body data: the string is left alone at the end, and
+        // emptied when an update asks for it.
+        if (!last)
+            m_bodyString->SetValue("");
+        return;
+    }
+    m_bodyText.Append(added.data(), added.size());
+    if (last)
+        m_bodyText.Finish();
+    const std::string& text = m_bodyText.GetText();
+    const bool due = last ? text.size() != m_bodyShown
+                          : text.size() <= kBodyShownEveryUpdate || text.size() >= 2 * m_bodyShown;
+    if (!due)
+        return;
+    // The string receives the text up to its first NUL byte.
+    m_bodyString->SetValue(text.c_str());
+    m_bodyShown = text.size();
 }
 
 void CLoadURLAction::EndRequest(uint64_t run)
@@ -509,10 +592,11 @@ void CLoadURLAction::EndRequest(uint64_t run)
     if (!IsOpenRun(run))
         return;
     CRequestState& state = *m_state;
-    if (state.status == 1)
+    const int32_t status = state.status;
+    if (status == kStatusNoResponse || status == kStatusBodyTooLarge)
     {
         if (m_statusParam)
-            m_statusParam->SetValue(1.0);
+            m_statusParam->SetValue(static_cast<double>(status));
         if (m_headersString)
         {
             std::string text;
@@ -523,6 +607,17 @@ void CLoadURLAction::EndRequest(uint64_t run)
             m_headersString->SetValue(text.c_str());
         }
         UpdateBodyAndProgress(run);
+    }
+    if (m_bodyString)
+    {
+        // The rest of the body, and the text in full when the last update
+        // left the string behind it.
+        std::string added;
+        {
+            const CStateLock lock(state.lock);
+            added.assign(state.body, std::min(m_bodyTaken, state.body.size()));
+        }
+        ShowBody(std::move(added), true);
     }
     state.running = false;
     m_runOpen = false;
@@ -552,7 +647,7 @@ void CLoadURLAction::EndRequest(uint64_t run)
 void CLoadURLAction::CancelRequest()
 {
     // The event's listener exists only while the event is bound.
-    m_state->running = false;
+    StopRequest();
 }
 
 CLoadURLAction* CLoadURLActionFactory::CreateTypedAction(const Containers::IConstNamedAttributes& attributes)

@@ -9,16 +9,21 @@
 //
 // Server certificates are checked against the system's store and the host
 // name. A download is written to a temporary file beside the target, which
-// replaces the target only when a response arrived and the run was not
-// stopped. Runs are numbered: what an interrupted run left queued on the
-// model thread does nothing to the next one.
+// replaces the target, keeping its permissions, only when a successful (2xx)
+// response arrived whole and the run was not stopped. Runs are numbered: what
+// an interrupted run left queued on the model thread does nothing to the next
+// one. A stop (the cancel event, a new run, Disconnect) ends a run at once,
+// even one still connecting.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "actions/model/stoppable_connection.h"
+#include "actions/model/utf8_block_text.h"
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/system/critical_section.h"
@@ -58,7 +63,20 @@ public:
         uint64_t received = 0;
         uint64_t total = 0;
         bool updateAllowed = true;
+        // The run's connection, which a stop ends at once.
+        CStoppableConnection connection;
     };
+
+    // The status of a run that ended without a response.
+    static constexpr int32_t kStatusNoResponse = 1;
+    // The status of a run stopped because the body held for the body string
+    // grew beyond the limit below; the string shows what arrived up to it.
+    static constexpr int32_t kStatusBodyTooLarge = 2;
+    // The most bytes of body a run holds in memory for the body string. A
+    // download to a file with no body string bound has no limit.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;
+    // Lowers the limit for tests; 0 restores kMaxBodyBytes.
+    static void SetMaxBodyBytesForTesting(std::size_t bytes);
 
     CLoadURLAction(const char* urlStringId, const char* bodyStringId);
     ~CLoadURLAction() override;
@@ -92,7 +110,12 @@ private:
     void UpdateStatusAndHeaders(uint64_t run);
     void UpdateBodyAndProgress(uint64_t run);
     void EndRequest(uint64_t run);
+    // Adds the body bytes not yet taken to the body text and sets the body
+    // string when due; `last` once the run is over.
+    void ShowBody(std::string added, bool last);
     void CancelRequest();
+    // Clears running and ends the run's connection.
+    void StopRequest();
     // Stops the open run's thread and ends the run at once.
     void InterruptRun();
     void StopThread();
@@ -143,6 +166,12 @@ private:
     // model thread's queue (both set before the thread starts).
     uint64_t m_threadRun = 0;
     bool m_asyncRun = false;
+    // Model thread: the run's body text, built as the body arrives; the bytes
+    // of the state's body it holds; the length of text the body string was
+    // last set to.
+    CUTF8BlockText m_bodyText;
+    std::size_t m_bodyTaken = 0;
+    std::size_t m_bodyShown = 0;
 };
 
 class CLoadURLActionFactory : public CBaseCustomActionFactory

@@ -6,12 +6,15 @@
 #include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <openssl/x509v3.h>
+#include <utf8.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -105,6 +108,25 @@ struct SSeenRequest
     std::string userAgent;
 };
 
+// The bytes of "/large": "a" then "é" over and over, an invalid byte now and
+// then.
+char LargeBodyByte(std::size_t offset)
+{
+    if (offset % 10007 == 5000)
+        return '\xff';
+    if (offset == 0)
+        return 'a';
+    return offset % 2 == 1 ? '\xc3' : '\xa9';
+}
+
+std::string LargeBody(std::size_t length)
+{
+    std::string body;
+    for (std::size_t i = 0; i < length; ++i)
+        body += LargeBodyByte(i);
+    return body;
+}
+
 // Serves the routes the tests use on 127.0.0.1, on a thread of its own.
 class CTestServer
 {
@@ -154,10 +176,23 @@ private:
     {
         if (request.path == "/p")
             response.set_content("hello", "text/plain");
-        else if (request.path == "/missing")
+        else if (request.path == "/missing" || request.path == "/failing")
         {
-            response.status = 404;
+            response.status = request.path == "/missing" ? 404 : 500;
             response.set_content("nope", "text/plain");
+        }
+        else if (request.path == "/large")
+        {
+            // "n" bytes of text in which a two-byte character straddles
+            // most block boundaries.
+            const std::size_t length = std::stoul(request.get_param_value("n"));
+            response.set_content_provider(length, "text/plain",
+                                          [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              std::string block;
+                                              for (std::size_t i = offset; i < offset + std::min<std::size_t>(length, 65536); ++i)
+                                                  block += LargeBodyByte(i);
+                                              return sink.write(block.data(), block.size());
+                                          });
         }
         else if (request.path == "/redirect")
             response.set_redirect("/p");
@@ -250,6 +285,75 @@ private:
     int m_socket = -1;
     int m_port = 0;
     std::thread m_thread;
+};
+
+// A listener on 127.0.0.1 that never answers. With a full backlog the
+// kernel drops further attempts to connect, which wait for an answer until
+// their time-out; otherwise it completes them and the peer says nothing.
+class CSilentListener
+{
+public:
+    explicit CSilentListener(bool fullBacklog)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, fullBacklog ? 0 : 8);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        if (fullBacklog)
+        {
+            // A backlog of 0 holds one connection: this one fills it.
+            m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~CSilentListener()
+    {
+        for (int descriptor : {m_accepted, m_filler, m_socket})
+            if (descriptor >= 0)
+                ::close(descriptor);
+    }
+    std::string URL(const char* scheme) const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port) + "/p"; }
+
+    // True while a socket of this process's network waits for the listener
+    // to answer its attempt to connect (state SYN_SENT in /proc/net/tcp).
+    bool HasWaitingAttempt() const
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", m_port);
+        while (std::getline(table, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, peer, state;
+            fields >> slot >> local >> peer >> state;
+            if (peer == remote && state == "02")
+                return true;
+        }
+        return false;
+    }
+    // Accepts a completed connection once its first bytes (a TLS greeting)
+    // have arrived; false when none comes within the bound.
+    bool AcceptGreeting()
+    {
+        pollfd waiting{m_socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 20000) != 1)
+            return false;
+        m_accepted = ::accept(m_socket, nullptr, nullptr);
+        pollfd readable{m_accepted, POLLIN, 0};
+        return m_accepted >= 0 && ::poll(&readable, 1, 20000) == 1;
+    }
+
+private:
+    int m_socket = -1;
+    int m_filler = -1;
+    int m_accepted = -1;
+    int m_port = 0;
 };
 
 // --- Skin models ----------------------------------------------------------
@@ -487,6 +591,15 @@ TEST_F(LoadURLTest, AThreadedRunReturnsAtOnceAndEndsOnTheModelThread)
     EXPECT_EQ(Value("status"), 200.0);
     EXPECT_EQ(Text("body"), "hello");
     EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+
+    // However the updates fall between the blocks, the last one shows the
+    // whole body.
+    const std::string whole = LargeBody(300000);
+    std::string expected;
+    utf8::replace_invalid(whole.begin(), whole.end(), std::back_inserter(expected));
+    Load(server.URL("/large?n=300000"));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(Text("body") == expected);
 }
 
 TEST_F(LoadURLTest, TheCancelEventStopsADownloadWithWhatArrived)
@@ -539,6 +652,156 @@ TEST_F(LoadURLTest, DisconnectingMidRunDeliversTheQueuedSteps)
     EXPECT_FALSE(String("body").IsCapturing());
     model.invoker.RunPending();
     EXPECT_EQ(journal, (Strings{"gui.BeginCapture", "gui.EndCapture"}));
+}
+
+// --- Bounds of a run -------------------------------------------------------
+
+// Half the time-out the skins below set: a stop that waits for the attempt to
+// time out cannot come in under it, however slow the machine.
+constexpr auto kWellBeforeTheTimeout = std::chrono::seconds(6);
+
+enum class EStop
+{
+    kCancelEvent,
+    kSecondRun,
+    kDisconnect
+};
+
+struct SStopCase
+{
+    const char* name;
+    const char* scheme;
+    // Still connecting when stopped; otherwise connected and waiting for
+    // the peer's side of the TLS handshake.
+    bool connecting;
+    EStop stop;
+};
+
+void PrintTo(const SStopCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class LoadURLStopTest : public LoadURLTest, public ::testing::WithParamInterface<SStopCase>
+{
+};
+
+TEST_P(LoadURLStopTest, EndsTheRunWellBeforeTheTimeOut)
+{
+    const SStopCase& test = GetParam();
+    CSilentListener listener(test.connecting);
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "cancel_event_id='cancel.value_changed' timeout_seconds='12'"));
+    Load(listener.URL(test.scheme));
+    if (test.connecting)
+        ASSERT_TRUE(WaitFor([&] { return listener.HasWaitingAttempt(); }));
+    else
+        ASSERT_TRUE(listener.AcceptGreeting());
+
+    const auto start = std::chrono::steady_clock::now();
+    switch (test.stop)
+    {
+    case EStop::kCancelEvent:
+        model.Param("cancel").SetValue(1);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Value("status"), 1.0);
+        break;
+    case EStop::kSecondRun:
+        // The first run ends inside the second's Execute.
+        Load("");
+        EXPECT_EQ(Value("status"), 1.0);
+        break;
+    case EStop::kDisconnect:
+        model.model.Disconnect();
+        break;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWellBeforeTheTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LoadURLStopTest,
+                         ::testing::Values(SStopCase{"CancelWhileConnecting", "http", true, EStop::kCancelEvent},
+                                           SStopCase{"SecondRunWhileConnecting", "http", true, EStop::kSecondRun},
+                                           SStopCase{"DisconnectWhileConnecting", "http", true, EStop::kDisconnect},
+                                           SStopCase{"CancelDuringTheHandshake", "https", false, EStop::kCancelEvent},
+                                           SStopCase{"DisconnectDuringTheHandshake", "https", false,
+                                                     EStop::kDisconnect}),
+                         [](const ::testing::TestParamInfo<SStopCase>& info) { return info.param.name; });
+
+// Lowers the limit of a body held in memory for one test.
+class CBodyLimit
+{
+public:
+    explicit CBodyLimit(std::size_t bytes) { CLoadURLAction::SetMaxBodyBytesForTesting(bytes); }
+    ~CBodyLimit() { CLoadURLAction::SetMaxBodyBytesForTesting(0); }
+};
+
+TEST_F(LoadURLTest, AnInlineBodyIsHeldUpToTheLimitAndStopsBeyondIt)
+{
+    constexpr std::size_t kLimit = 64 * 1024;
+    const CBodyLimit limit(kLimit);
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    const std::string file = model.folder.WriteFile("kept.txt", "old");
+    String("file").SetValue(file.c_str());
+
+    // Many blocks, characters split between them: the text is the whole
+    // body's with each invalid sequence replaced.
+    Load(server.URL("/large?n=" + std::to_string(kLimit)));
+    EXPECT_EQ(Value("status"), 200.0);
+    const std::string whole = LargeBody(kLimit);
+    std::string expected;
+    utf8::replace_invalid(whole.begin(), whole.end(), std::back_inserter(expected));
+    EXPECT_TRUE(Text("body") == expected);
+    EXPECT_EQ(Value("progress"), static_cast<double>(kLimit));
+
+    String("body").SetValue("");
+    model.folder.WriteFile("kept.txt", "old");
+    Load(server.URL("/large?n=" + std::to_string(kLimit + 1)));
+    EXPECT_EQ(Value("status"), static_cast<double>(CLoadURLAction::kStatusBodyTooLarge));
+    EXPECT_FALSE(Text("body").empty());
+    EXPECT_LE(Text("body").size(), expected.size());
+    std::ifstream stream(file);
+    std::string text;
+    std::getline(stream, text);
+    EXPECT_TRUE(text == "old");
+}
+
+TEST_F(LoadURLTest, ADownloadKeepsTheFileModeAndOnlyASuccessReplacesTheFile)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct SCase
+    {
+        const char* path;
+        int mode; // of the file before the run; -1 for none
+        const char* content;
+        mode_t expected;
+    };
+    const SCase cases[] = {
+        {"/p", 0644, "hello", 0644},      {"/p", 0640, "hello", 0640},      {"/p", -1, "hello", 0666 & ~mask},
+        {"/missing", 0644, "old", 0644}, {"/failing", 0604, "old", 0604},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.path) + " " + std::to_string(test.mode));
+        const std::string file = model.folder / "download.txt";
+        ::unlink(file.c_str());
+        if (test.mode >= 0)
+        {
+            model.folder.WriteFile("download.txt", "old");
+            ::chmod(file.c_str(), static_cast<mode_t>(test.mode));
+        }
+        String("file").SetValue(file.c_str());
+        Load(server.URL(test.path));
+        std::ifstream stream(file);
+        std::string text;
+        std::getline(stream, text);
+        EXPECT_EQ(text, test.content);
+        struct stat status{};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, test.expected);
+    }
 }
 
 // --- HTTPS ----------------------------------------------------------------

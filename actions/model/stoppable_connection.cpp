@@ -1,0 +1,198 @@
+#include "actions/model/stoppable_connection.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace Orrin::AppEngine::ModelActions {
+
+namespace {
+
+// How long an attempt to connect waits before it looks for a stop again.
+constexpr std::chrono::milliseconds kPollSlice{20};
+
+// A client of the HTTP library (plain or TLS) that connects through the
+// stoppable connection; everything else, the TLS handshake included, stays
+// the library's.
+template <typename Client>
+class TStoppableClient final : public Client
+{
+public:
+    TStoppableClient(const std::string& host, int port, CStoppableConnection& connection)
+        : Client(host, port), m_connection(connection)
+    {
+    }
+
+private:
+    static timeval Duration(time_t seconds, time_t microseconds)
+    {
+        return {seconds, static_cast<suseconds_t>(microseconds)};
+    }
+
+    bool create_and_connect_socket(typename Client::Socket& socket, httplib::Error& error) override
+    {
+        // A TLS client whose context could not be made connects nowhere.
+        if (!this->is_valid())
+            return false;
+        const int descriptor = m_connection.Connect(
+            this->host_, this->port_, Duration(this->connection_timeout_sec_, this->connection_timeout_usec_),
+            Duration(this->read_timeout_sec_, this->read_timeout_usec_),
+            Duration(this->write_timeout_sec_, this->write_timeout_usec_), error);
+        if (descriptor < 0)
+            return false;
+        socket.sock = descriptor;
+        return true;
+    }
+
+    CStoppableConnection& m_connection;
+};
+
+// Makes `socket` a descriptor of /dev/null, so that connecting it fails at
+// once and the library closes it as its own.
+void SpoilSocket(int socket)
+{
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0)
+        return;
+    ::dup3(nothing, socket, O_CLOEXEC);
+    ::close(nothing);
+}
+
+} // namespace
+
+CStoppableConnection::~CStoppableConnection()
+{
+    Release();
+}
+
+void CStoppableConnection::Arm()
+{
+    m_stopped = false;
+}
+
+void CStoppableConnection::Stop()
+{
+    m_stopped = true;
+    const std::lock_guard<std::mutex> lock(m_lock);
+    // Reading ends (a wait for data returns at once, as at the end of the
+    // stream) while writing stays possible: the client's farewell on the
+    // socket must not raise SIGPIPE in a host that does not ignore it.
+    if (m_socket >= 0)
+        ::shutdown(m_socket, SHUT_RD);
+}
+
+bool CStoppableConnection::Adopt(int socket)
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_stopped)
+        return false;
+    const int second = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (second < 0)
+        return false;
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = second;
+    return true;
+}
+
+void CStoppableConnection::Release()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+}
+
+std::unique_ptr<httplib::ClientImpl> CStoppableConnection::MakeClient(bool https, const std::string& host, int port)
+{
+    std::unique_ptr<httplib::ClientImpl> client;
+    if (https)
+        client = std::make_unique<TStoppableClient<httplib::SSLClient>>(host, port, *this);
+    else
+        client = std::make_unique<TStoppableClient<httplib::ClientImpl>>(host, port, *this);
+    // Only the clients the library makes to follow a redirect to another
+    // origin take this; their socket is shut down by Stop once it is known.
+    client->set_socket_options([this](socket_t socket) {
+        if (!Adopt(socket))
+            SpoilSocket(socket);
+    });
+    return client;
+}
+
+int CStoppableConnection::Connect(const std::string& host, int port, const timeval& timeout,
+                                  const timeval& readTimeout, const timeval& writeTimeout, httplib::Error& error)
+{
+    error = httplib::Error::Connection;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    int connected = -1;
+    for (const addrinfo* address = found; address && connected < 0; address = address->ai_next)
+    {
+        if (IsStopped())
+        {
+            error = httplib::Error::Canceled;
+            break;
+        }
+        const int socket =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        if (socket < 0)
+            continue;
+        const bool reached = ::connect(socket, address->ai_addr, address->ai_addrlen) == 0 ||
+                             (errno == EINPROGRESS && WaitConnected(socket, timeout, error));
+        if (reached && ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) & ~O_NONBLOCK) == 0 && Adopt(socket))
+        {
+            ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
+            error = httplib::Error::Success;
+            connected = socket;
+        }
+        else
+            ::close(socket);
+    }
+    ::freeaddrinfo(found);
+    return connected;
+}
+
+bool CStoppableConnection::WaitConnected(int socket, const timeval& timeout, httplib::Error& error) const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::seconds(timeout.tv_sec) + std::chrono::microseconds(timeout.tv_usec);
+    for (;;)
+    {
+        if (IsStopped())
+        {
+            error = httplib::Error::Canceled;
+            return false;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto slice = std::clamp(left, std::chrono::milliseconds(0), kPollSlice);
+        pollfd waiting{socket, POLLOUT, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
+        if (ready > 0)
+        {
+            int problem = 0;
+            socklen_t length = sizeof problem;
+            return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &problem, &length) == 0 && problem == 0;
+        }
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready == 0 && Clock::now() >= deadline)
+        {
+            error = httplib::Error::ConnectionTimeout;
+            return false;
+        }
+    }
+}
+
+} // namespace Orrin::AppEngine::ModelActions
