@@ -96,6 +96,43 @@ namespace {
 // the runtime's own report would go to the standard error stream, where no
 // skin author looks.
 thread_local std::string t_syntaxErrors;
+// The text being parsed, for the position of its end.
+thread_local const char* t_parsedText = nullptr;
+
+// " (column C)", with ", line L" past the first line, of the token; the end
+// of the text for the end-of-text token.
+std::string PositionOf(pANTLR3_COMMON_TOKEN token)
+{
+    int64_t line = 1;
+    int64_t column = 1;
+    if (token && token->getType(token) != ANTLR3_TOKEN_EOF)
+    {
+        line = token->getLine(token);
+        column = int64_t(token->getCharPositionInLine(token)) + 1;
+        // The runtime counts the first line's characters from -1.
+        if (line <= 1)
+            ++column;
+    }
+    else if (t_parsedText)
+    {
+        for (const char* c = t_parsedText; *c; ++c)
+        {
+            if (*c == '\n')
+            {
+                ++line;
+                column = 1;
+            }
+            else
+            {
+                ++column;
+            }
+        }
+    }
+    std::string text = " (column " + std::to_string(column);
+    if (line > 1)
+        text += ", line " + std::to_string(line);
+    return text + ")";
+}
 
 std::string TokenText(pANTLR3_COMMON_TOKEN token)
 {
@@ -135,27 +172,32 @@ void RecordRecognitionError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8*)
         sentence = "Unexpected character";
         if (exception->c > 32 && exception->c < 127)
             sentence += std::string(" '") + static_cast<char>(exception->c) + "'";
+        sentence += " (column " + std::to_string(exception->charPositionInLine + 1);
+        if (exception->line > 1)
+            sentence += ", line " + std::to_string(exception->line);
+        sentence += ")";
     }
     else
     {
         auto* token = static_cast<pANTLR3_COMMON_TOKEN>(exception->token);
-        switch (exception->type)
+        if (exception->type == ANTLR3_MISSING_TOKEN_EXCEPTION)
         {
-        case ANTLR3_MISSING_TOKEN_EXCEPTION:
+            // The exception holds a token made up for the missing one: the
+            // sentence names the one that stands there.
+            auto* parser = static_cast<pANTLR3_PARSER>(recognizer->super);
+            token = parser && parser->tstream ? parser->tstream->_LT(parser->tstream, 1) : nullptr;
             sentence = "Missing " + ExpectedName(exception->expecting) + " before " + TokenText(token);
-            break;
-        case ANTLR3_UNWANTED_TOKEN_EXCEPTION:
-            sentence = "Unexpected " + TokenText(token);
-            break;
-        default:
-            sentence = "Syntax error at " + TokenText(token);
-            break;
         }
+        else if (exception->type == ANTLR3_UNWANTED_TOKEN_EXCEPTION)
+        {
+            sentence = "Unexpected " + TokenText(token);
+        }
+        else
+        {
+            sentence = "Syntax error at " + TokenText(token);
+        }
+        sentence += PositionOf(token);
     }
-    sentence += " (column " + std::to_string(exception->charPositionInLine + 1);
-    if (exception->line > 1)
-        sentence += ", line " + std::to_string(exception->line);
-    sentence += ")";
     if (!t_syntaxErrors.empty())
         t_syntaxErrors += "; ";
     t_syntaxErrors += sentence;
@@ -297,7 +339,9 @@ bool CFormulaTree::Parse(const char* text)
     }
 
     pFormulaParser parser = m_recognizers->GetParser();
+    t_parsedText = text;
     FormulaParser_formula_return result = parser->formula(parser);
+    t_parsedText = nullptr;
     m_syntaxErrors = static_cast<int>(parser->pParser->rec->state->errorCount);
     m_root = result.tree;
     m_parsed = m_syntaxErrors == 0 && m_root && TreeIsWithinBound();

@@ -306,10 +306,11 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
         const char* errors;
     } cases[] = {
         {"p1*(2", "Missing ')' before the end of the text (column 6)"},
-        {"3 4", "ERR"},
-        {"1+", "ERR"},
-        {"(1+2))", "ERR"},
-        {"a\n  ++", "ERR"},
+        {"3 4", "Unexpected '4' (column 3)"},
+        {")", "Syntax error at ')' (column 1)"},
+        {"1+", "Syntax error at the end of the text (column 3)"},
+        {"(1+2))", "Unexpected ')' (column 6)"},
+        {"a\n  ++", "Syntax error at '+' (column 4, line 2); Syntax error at the end of the text (column 5, line 2)"},
         {tooDeep.c_str(), "Parentheses nested deeper than 64 levels"},
     };
     testing::internal::CaptureStderr();
