@@ -110,7 +110,7 @@ const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttrib
     if (const char* text = attributes.GetValue("images_count")) {
         int count = 0;
         const bool number = !Core::IsEmptyString(text) && Core::ParseInt(text, count, 10) == int(std::strlen(text));
-        if (number && count < 1) {
+        if (number && count < 1 && count != -1) {
             warnings.push_back(where() + ": images_count=\"" + text + "\" is not a number of images; " +
                                std::to_string(kDefaultImagesCount) + " is used instead.");
             replaced.emplace_back("images_count", std::to_string(kDefaultImagesCount));

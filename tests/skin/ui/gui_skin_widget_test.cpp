@@ -294,7 +294,7 @@ TEST_F(GUISkinWidgetTest, AnEmptyRightClickActionSilencesTheFallbackAndAnUnknown
     EXPECT_FALSE(Load("", "right_click_action=\"x\""));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("error: x: Unknown identifier (object does not exist)."), std::string::npos)
+    EXPECT_NE(boxes[0].text.find("error: SKIN (line 1): x: Unknown identifier (object does not exist)."), std::string::npos)
         << boxes[0].text;
 }
 

@@ -309,8 +309,10 @@ TEST_F(SubSkinTest, ImportVariablesFalseHidesTheHostsVariables)
 {
     // The sub-skin loads either way; only the value of its default differs.
     const std::string sub =
-        Write("sub.xml", "<SKIN><VARIABLE id='v' value='3'/><PARAM id='x' min='0' max='10' default='$v$'/></SKIN>");
-    const std::string hostSub = Write("host_sub.xml", "<SKIN><PARAM id='x' min='0' max='10' default='$v$'/></SKIN>");
+        Write("sub.xml", "<SKIN><VARIABLE id='v' value='3'/>"
+                         "<PARAM id='x' min='0' max='10' default='$v$' persistent='true'/></SKIN>");
+    const std::string hostSub =
+        Write("host_sub.xml", "<SKIN><PARAM id='x' min='0' max='10' default='$v$' persistent='true'/></SKIN>");
     const struct
     {
         const char* option;
