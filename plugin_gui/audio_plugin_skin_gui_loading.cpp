@@ -2,7 +2,10 @@
 // fall-backs, the deferred reloads and the objects published to each skin.
 #include "plugin_gui/audio_plugin_skin_gui.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -24,7 +27,6 @@
 #include "gui/macos/dialogs/file_dialog.h"
 #include "gui/native_view.h"
 #include "plugin_gui/midi_setup_commands.h"
-#include "skin/skin_loading_messages.h"
 #include "skin/skin_model_mt_exposure.h"
 
 namespace Orrin::Audio::Plugin {
@@ -180,7 +182,19 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
     const std::string path = GetSkinFile();
     if (path.empty() || m_useGlobalSkin || !IsRegularFile(path.c_str()))
         TakeGlobalSkin();
-    if (LoadSkin(m_parent))
+    // Each skin is tried once: a second try of a file that failed would fail
+    // the same way and report the same messages again.
+    std::vector<std::string> failed;
+    auto loadUntried = [&]() {
+        const std::string file = GetSkinFile();
+        if (std::find(failed.begin(), failed.end(), file) != failed.end())
+            return false;
+        if (LoadSkin(m_parent))
+            return true;
+        failed.push_back(file);
+        return false;
+    };
+    if (loadUntried())
     {
         StoreGlobalSkin();
         return true;
@@ -195,14 +209,14 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
     if (!m_useGlobalSkin)
     {
         TakeGlobalSkin();
-        if (LoadSkin(m_parent))
+        if (loadUntried())
         {
             StoreGlobalSkin();
             return true;
         }
     }
     SetSkinFile(GetDefaultSkinFile().c_str());
-    if (!LoadSkin(m_parent))
+    if (!loadUntried())
     {
         GUI::ShowErrorMessageBox(nullptr, "Could not load factory default skin. Please reinstall the software.",
                                  "Error");
@@ -260,15 +274,7 @@ bool CAudioPluginSkinGUI::LoadSkin(id parent)
             m_skinWidget.SetBackingScaleFactor(window ? GUI::GetNativeScaleFactor(window) : 1.0);
             loaded = m_skinWidget.LoadSkinFile(path, zoom);
         }
-        else
-        {
-            // What the declaration pass logged is the load's report.
-            const auto& information = m_skinWidget.GetSkinInformation();
-            if (information.showMessages)
-                AppEngine::ShowSkinLoadingMessages(m_skinWidget.GetLog(), m_skinWidget.GetOwningWindow(),
-                                                   information.showWarnings, information.showInfo, path);
-            m_skinWidget.GetLog().Clear();
-        }
+        // A failed declaration pass has reported itself.
     }
     if (loaded)
         result = m_skinWidget.IsCreated() || (parent && m_skinWidget.CreateInNativeView(parent));

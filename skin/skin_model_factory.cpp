@@ -17,6 +17,8 @@
 #include "core/runtime/objects_factory_registry.h"
 #include "core/text/c_locale.h"
 #include "core/text/char_string.h"
+#include "core/text/string_functions.h"
+#include "math/formula/formula_tree.h"
 #include "datamodel/objects/common_properties.h"
 #include "datamodel/objects/mt_shared_metadata.h"
 #include "datamodel/values/param_info.h"
@@ -314,6 +316,7 @@ void CSkinModelFactory::Clear()
     m_preLinkCommands.clear();
     m_collectionCountCommands.clear();
     m_linkCommands.clear();
+    m_linkLocations.clear();
     m_collections.clear();
     HandOverCollectionLogs();
 }
@@ -363,6 +366,30 @@ void CSkinModelFactory::Log(int type, const char* text) const
 {
     if (m_log != nullptr)
         m_log->LogMessage(type, text, 0);
+}
+
+std::string CSkinModelFactory::DescribeCurrentElement() const
+{
+    if (m_parser == nullptr)
+        return std::string();
+    const char* name = m_parser->GetCurrentElementName();
+    return std::string(Core::IsEmptyString(name) ? "element" : name) + " (line " +
+           std::to_string(m_parser->GetCurrentLine()) + ")";
+}
+
+void CSkinModelFactory::AddLinkCommand(CBuildCommand* command)
+{
+    m_linkCommands.emplace_back(command);
+    m_linkLocations.push_back(DescribeCurrentElement());
+}
+
+void CSkinModelFactory::LogFormulaError(const char* text) const
+{
+    std::string message(text);
+    const char* why = Math::GetLastFormulaSyntaxErrors();
+    if (!Core::IsEmptyString(why))
+        message.append(" ").append(why).append(".");
+    Log(IMessageLog::kError, message.c_str());
 }
 
 bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,

@@ -114,7 +114,11 @@ public:
     // takes over the command.
     void AddPreLinkCommand(CBuildCommand* command) { m_preLinkCommands.emplace_back(command); }
     void AddCollectionCountCommand(CBuildCommand* command) { m_collectionCountCommands.emplace_back(command); }
-    void AddLinkCommand(CBuildCommand* command) { m_linkCommands.emplace_back(command); }
+    // "NAME (line N)" of the element being read; empty without a parser.
+    std::string DescribeCurrentElement() const;
+    // The element being read is noted with the command: what its lookups
+    // report when the objects are linked names that element and its line.
+    void AddLinkCommand(CBuildCommand* command);
     void AddPostBuildCommand(CBuildCommand* command) { m_postBuildCommands.emplace_back(command); }
 
     // Script engine of the host model, else of the model. Returns the
@@ -304,6 +308,10 @@ private:
     using CCommandList = std::vector<std::unique_ptr<CBuildCommand>>;
 
     void Log(int type, const char* text) const;
+    bool RunLinkCommands();
+    // An error about a formula that did not build, with what the formula
+    // parser found wrong in it.
+    void LogFormulaError(const char* text) const;
     void CacheModelServices();
     void RegisterBuiltInActionFactories();
     bool StartModelElement(const Containers::IConstNamedAttributes& attributes);
@@ -408,6 +416,7 @@ private:
     CCommandList m_preLinkCommands;
     CCommandList m_collectionCountCommands;
     CCommandList m_linkCommands;
+    std::vector<std::string> m_linkLocations; // one per link command
     CCommandList m_postBuildCommands;
     CScriptNames m_scriptNames;
     Containers::CNamedAttributes m_variables;

@@ -187,7 +187,7 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
             Math::BuildParametrizedConstantFromFormula(formulaText);
         if (formula == nullptr)
         {
-            Log(IMessageLog::kError, "Cannot create action trigger, invalid condition formula.");
+            LogFormulaError("Cannot create action trigger, invalid condition formula.");
             result = false;
         }
         else

@@ -169,6 +169,53 @@ bool CSkinModelFactory::RunCommands(CCommandList& commands, bool useResults)
     return result;
 }
 
+namespace {
+
+// Forwards every message with the element it concerns in front.
+class CLocatedMessageLog : public IMessageLog
+{
+public:
+    CLocatedMessageLog(IMessageLog* log, const std::string& location) : m_log(log), m_location(location) {}
+    void LogMessage(int type, const char* text, unsigned level) override
+    {
+        if (m_log == nullptr)
+            return;
+        if (m_location.empty())
+        {
+            m_log->LogMessage(type, text, level);
+            return;
+        }
+        m_log->LogMessage(type, (m_location + ": " + (text != nullptr ? text : "")).c_str(), level);
+    }
+
+private:
+    IMessageLog* m_log;
+    const std::string& m_location;
+};
+
+} // namespace
+
+bool CSkinModelFactory::RunLinkCommands()
+{
+    bool result = true;
+    // By index: a command may append another, which then runs too.
+    for (std::size_t i = 0; i < m_linkCommands.size(); ++i)
+    {
+        // Copied: an appended command may move the list of locations.
+        const std::string location = i < m_linkLocations.size() ? m_linkLocations[i] : std::string();
+        CAppObjectsDictionary* objects = m_lookUpDictionary;
+        CLocatedMessageLog located(objects != nullptr ? objects->GetMessageLog() : nullptr, location);
+        IMessageLog* previous = objects != nullptr && !location.empty() ? objects->SetLog(&located) : nullptr;
+        const bool ok = m_linkCommands[i]->Execute();
+        if (objects != nullptr && !location.empty())
+            objects->SetLog(previous);
+        result = ok && result;
+    }
+    m_linkCommands.clear();
+    m_linkLocations.clear();
+    return result;
+}
+
 bool CSkinModelFactory::BuildScriptModel(IAppScriptEngine& engine)
 {
     // Holds what the scripts may see, owning none of it.
@@ -265,7 +312,7 @@ bool CSkinModelFactory::EndModel()
     m_collectionCountCommands.clear();
 
     Log(IMessageLog::kInfo, "Linking objects...");
-    result = RunCommands(m_linkCommands, true) && result;
+    result = RunLinkCommands() && result;
 
     Log(IMessageLog::kInfo, "Executing Post Build Commands");
     result = RunCommands(m_postBuildCommands, true) && result;

@@ -257,8 +257,8 @@ bool CSkinModelFactory::DeclareFormulaNames(Formula* formula, const char* name)
     if (formula == nullptr)
     {
         CCharString message(name);
-        message.Append(": cannot create object (invalid formula)");
-        Log(IMessageLog::kError, message);
+        message.Append(": cannot create object (invalid formula).");
+        LogFormulaError(message);
         return false;
     }
     std::unique_ptr<Formula> owned(formula);

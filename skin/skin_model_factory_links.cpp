@@ -102,7 +102,7 @@ bool CSkinModelFactory::ApplyLinkCurve(Link& link, const IConstNamedAttributes& 
     Math::IFunction* curve = Math::BuildFunctionFromFormula(formula, variable != nullptr ? variable : "x");
     if (curve == nullptr)
     {
-        Log(IMessageLog::kError, "Cannot create curve for link, invalid formula.");
+        LogFormulaError("Cannot create curve for link, invalid formula.");
         return false;
     }
     link.SetCurve(curve, true);

@@ -181,7 +181,7 @@ bool CSkinModelFactory::StartFormulaParam(const IConstNamedAttributes& attribute
         Math::BuildParametrizedConstantFromFormula(attributes.GetValue("formula"));
     if (formula == nullptr)
     {
-        Log(IMessageLog::kError, "Cannot create param, invalid formula.");
+        LogFormulaError("Cannot create param, invalid formula.");
         return false;
     }
     if (!required)
@@ -392,7 +392,7 @@ bool CSkinModelFactory::StartFormulaCurve(const IConstNamedAttributes& attribute
         attributes.GetValue("formula"), variable != nullptr ? variable : "x");
     if (formula == nullptr)
     {
-        Log(IMessageLog::kError, "Cannot create curve, invalid formula.");
+        LogFormulaError("Cannot create curve, invalid formula.");
         return false;
     }
     if (!required)
@@ -423,7 +423,7 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
         attributes.GetValue("formula"), xVariable != nullptr ? xVariable : "x", yVariable != nullptr ? yVariable : "y");
     if (formula == nullptr)
     {
-        Log(IMessageLog::kError, "Cannot create surface, invalid formula.");
+        LogFormulaError("Cannot create surface, invalid formula.");
         return false;
     }
     if (!required)

@@ -127,6 +127,14 @@ public:
     void SetCurrentFile(const char* path);
     // 0 when no document is being read.
     int GetCurrentLine() const;
+    // The attribute `name` of the element being read as its markup writes
+    // it, for texts whose lines matter (scripts): the reader turns the line
+    // breaks of an attribute into blanks. The text keeps its line breaks and
+    // is led by blanks up to the column where it starts, so that positions in
+    // it are positions in the markup; `line` is the markup line it starts on.
+    // False, with nothing set, when the markup cannot be read again or does
+    // not give `value` (an element played from a template, say).
+    bool GetAttributeSource(const char* name, const char* value, std::string& source, int& line) const;
 
     // Dispatch of one element through the preprocessor to its handler.
     bool StartElement(const char* name, Containers::INamedAttributes& attributes) override;
@@ -341,6 +349,9 @@ private:
     bool m_undefineMode = false;
     xercesc::SAX2XMLReader* m_activeReader = nullptr;
     const xercesc::Locator* m_locator = nullptr;
+    // The text being read by ParseStringContent, for GetAttributeSource.
+    const char* m_stringSource = nullptr;
+    size_t m_stringSourceLength = 0;
     Core::CCharString m_rootElementName;
     // (depth of the enclosing element, name) of each local variable.
     std::deque<std::pair<int, Core::CCharString>> m_localVariables;

@@ -200,6 +200,8 @@ bool CSkinParser::ParseFileContent(const char* path)
     {
         TRestore<const xercesc::Locator*> restoreLocator(m_locator);
         m_locator = nullptr;
+        TRestore<const char*> restoreSource(m_stringSource);
+        m_stringSource = nullptr;
         SetCurrentFile(path);
         m_openFiles.emplace_back(m_context.currentFile.GetString());
         if (!IsExistingFile(path))
@@ -241,6 +243,10 @@ bool CSkinParser::ParseStringContent(const char* bytes, size_t length)
         return false;
     TRestore<const xercesc::Locator*> restoreLocator(m_locator);
     m_locator = nullptr;
+    TRestore<const char*> restoreSource(m_stringSource);
+    TRestore<size_t> restoreLength(m_stringSourceLength);
+    m_stringSource = bytes;
+    m_stringSourceLength = length;
     try
     {
         const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes), length, u"", false);

@@ -30,6 +30,14 @@ int SaturatedInt(double value)
     return static_cast<int>(value);
 }
 
+// What the formula parser found wrong in the last formula, as a sentence to
+// follow a message; empty when it found nothing.
+std::string FormulaErrors()
+{
+    const char* why = Math::GetLastFormulaSyntaxErrors();
+    return Core::IsEmptyString(why) ? std::string() : std::string(" ") + why + ".";
+}
+
 bool IsIntValue(double value)
 {
     return std::isfinite(value) && value == std::trunc(value) && value >= static_cast<double>(INT_MIN) &&
@@ -90,7 +98,8 @@ bool CSkinParser::StartVariable(const Containers::IConstNamedAttributes& attribu
         const std::unique_ptr<Math::IConstant> constant(Math::BuildConstantFromFormula(formula));
         if (!constant)
         {
-            Log(Core::IMessageLog::kError, (std::string(id) + ":'" + formula + "' is an invalid formula.").c_str());
+            Log(Core::IMessageLog::kError,
+                (std::string(id) + ":'" + formula + "' is an invalid formula." + FormulaErrors()).c_str());
             return false;
         }
         // Integral values read as integers; anything else (fractions, values
@@ -163,7 +172,8 @@ bool CSkinParser::EvaluateFormula(const char* text, double& value)
     if (!constant)
     {
         Log(Core::IMessageLog::kError,
-            ("Line " + std::to_string(GetCurrentLine()) + ":'" + text + "' is an invalid formula.").c_str());
+            ("Line " + std::to_string(GetCurrentLine()) + ":'" + text + "' is an invalid formula." + FormulaErrors())
+                .c_str());
         return false;
     }
     value = constant->GetValue();

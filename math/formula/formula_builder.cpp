@@ -177,8 +177,8 @@ const IBinaryFunction* FindOperator(int type)
 template <typename I>
 std::unique_ptr<I> TLocalFormulaBuilder<I>::BuildFromText(const char* text)
 {
-    if (!text)
-        return nullptr;
+    // A null text goes to the parse too, which refuses it and so forgets
+    // the errors of an earlier text.
     try
     {
         CFormulaTree tree;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,117 @@ private:
 
 namespace {
 
+// What the recognizers of this thread found wrong in the text being parsed;
+// the runtime's own report would go to the standard error stream, where no
+// skin author looks.
+thread_local std::string t_syntaxErrors;
+// The text being parsed, for the position of its end.
+thread_local const char* t_parsedText = nullptr;
+
+// " (column C)", with ", line L" past the first line, of the token; the end
+// of the text for the end-of-text token.
+std::string PositionOf(pANTLR3_COMMON_TOKEN token)
+{
+    int64_t line = 1;
+    int64_t column = 1;
+    if (token && token->getType(token) != ANTLR3_TOKEN_EOF)
+    {
+        line = token->getLine(token);
+        column = int64_t(token->getCharPositionInLine(token)) + 1;
+        // The runtime counts the first line's characters from -1.
+        if (line <= 1)
+            ++column;
+    }
+    else if (t_parsedText)
+    {
+        for (const char* c = t_parsedText; *c; ++c)
+        {
+            if (*c == '\n')
+            {
+                ++line;
+                column = 1;
+            }
+            else
+            {
+                ++column;
+            }
+        }
+    }
+    std::string text = " (column " + std::to_string(column);
+    if (line > 1)
+        text += ", line " + std::to_string(line);
+    return text + ")";
+}
+
+std::string TokenText(pANTLR3_COMMON_TOKEN token)
+{
+    if (!token || token->getType(token) == ANTLR3_TOKEN_EOF)
+        return "the end of the text";
+    pANTLR3_STRING text = token->getText(token);
+    if (!text || !text->chars)
+        return "a token";
+    return std::string("'") + reinterpret_cast<const char*>(text->chars) + "'";
+}
+
+std::string ExpectedName(ANTLR3_UINT32 expecting)
+{
+    if (expecting == T__31)
+        return "'('";
+    if (expecting == T__32)
+        return "')'";
+    if (expecting == T__33)
+        return "','";
+    if (expecting == ANTLR3_TOKEN_EOF)
+        return "the end of the text";
+    if (expecting == IDENT)
+        return "a name";
+    return "an expression";
+}
+
+// Replaces the runtime's printing: one short sentence per error, kept for the
+// caller's message.
+void RecordRecognitionError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8*)
+{
+    pANTLR3_EXCEPTION exception = recognizer->state->exception;
+    if (!exception)
+        return;
+    std::string sentence;
+    if (recognizer->type == ANTLR3_TYPE_LEXER)
+    {
+        sentence = "Unexpected character";
+        if (exception->c > 32 && exception->c < 127)
+            sentence += std::string(" '") + static_cast<char>(exception->c) + "'";
+        sentence += " (column " + std::to_string(exception->charPositionInLine + 1);
+        if (exception->line > 1)
+            sentence += ", line " + std::to_string(exception->line);
+        sentence += ")";
+    }
+    else
+    {
+        auto* token = static_cast<pANTLR3_COMMON_TOKEN>(exception->token);
+        if (exception->type == ANTLR3_MISSING_TOKEN_EXCEPTION)
+        {
+            // The exception holds a token made up for the missing one: the
+            // sentence names the one that stands there.
+            auto* parser = static_cast<pANTLR3_PARSER>(recognizer->super);
+            token = parser && parser->tstream ? parser->tstream->_LT(parser->tstream, 1) : nullptr;
+            sentence = "Missing " + ExpectedName(exception->expecting) + " before " + TokenText(token);
+        }
+        else if (exception->type == ANTLR3_UNWANTED_TOKEN_EXCEPTION)
+        {
+            sentence = "Unexpected " + TokenText(token);
+        }
+        else
+        {
+            sentence = "Syntax error at " + TokenText(token);
+        }
+        sentence += PositionOf(token);
+    }
+    if (!t_syntaxErrors.empty())
+        t_syntaxErrors += "; ";
+    t_syntaxErrors += sentence;
+}
+
 // The error state of a recognizer as a new one has it.
 void ForgetErrors(pANTLR3_RECOGNIZER_SHARED_STATE state)
 {
@@ -152,7 +264,11 @@ bool CFormulaRecognizers::Start(const char* text, ANTLR3_UINT32 length)
     if (m_tokens)
         m_parser = FormulaParserNew(m_tokens);
     m_failed = !m_parser;
-    return !m_failed;
+    if (m_failed)
+        return false;
+    m_lexer->pLexer->rec->displayRecognitionError = RecordRecognitionError;
+    m_parser->pParser->rec->displayRecognitionError = RecordRecognitionError;
+    return true;
 }
 
 namespace {
@@ -198,9 +314,15 @@ void GiveBackRecognizers(CFormulaRecognizers* recognizers)
 
 } // namespace
 
+const char* GetLastFormulaSyntaxErrors()
+{
+    return t_syntaxErrors.c_str();
+}
+
 bool CFormulaTree::Parse(const char* text)
 {
     Free();
+    t_syntaxErrors.clear();
     if (!text)
         return false;
     const size_t length = std::strlen(text);
@@ -211,13 +333,24 @@ bool CFormulaTree::Parse(const char* text)
     if (!m_recognizers || !m_recognizers->Start(text, static_cast<ANTLR3_UINT32>(length)))
         return false;
     if (!m_recognizers->TokensNestWithinBound())
+    {
+        t_syntaxErrors = "Parentheses nested deeper than " + std::to_string(kMaxNesting) + " levels";
         return false;
+    }
 
     pFormulaParser parser = m_recognizers->GetParser();
+    t_parsedText = text;
     FormulaParser_formula_return result = parser->formula(parser);
+    t_parsedText = nullptr;
     m_syntaxErrors = static_cast<int>(parser->pParser->rec->state->errorCount);
     m_root = result.tree;
     m_parsed = m_syntaxErrors == 0 && m_root && TreeIsWithinBound();
+    if (m_parsed)
+        t_syntaxErrors.clear();
+    else if (t_syntaxErrors.empty())
+        t_syntaxErrors = m_syntaxErrors == 0 && m_root ? "Expression nested deeper than " + std::to_string(kMaxDepth) +
+                                                            " levels"
+                                                      : "Syntax error";
     return m_parsed;
 }
 

@@ -10,8 +10,9 @@
 // kMaxDepth levels (a long chain of one operator builds a deep tree without
 // any parenthesis). Formulas written by hand stay far below both.
 //
-// Syntax errors are reported by the runtime on the standard error stream;
-// lexical errors only drop characters and never fail a parse by themselves.
+// Syntax errors are kept as short sentences for the caller's own message
+// (GetLastFormulaSyntaxErrors), never printed; lexical errors only drop
+// characters and never fail a parse by themselves.
 //
 // Setting up the recognizers costs far more than parsing a formula of a skin,
 // which loads hundreds of them: each thread keeps one set of recognizers that
@@ -85,6 +86,11 @@ private:
 
     ANTLR3_BASE_TREE_struct* m_node = nullptr;
 };
+
+// Why the last parse of this thread failed, as sentences separated by "; "
+// ("Missing ')' before the end of the text (column 7)"); empty after a parse
+// that succeeded.
+const char* GetLastFormulaSyntaxErrors();
 
 class CFormulaTree
 {

@@ -77,6 +77,7 @@ void CGUISkinWidget::StopAndClear()
     m_modelQueue.Stop();
     m_modelQueue.Flush();
     DetachModelListeners();
+    m_factory.GetElementsHandler().ForgetLastBuiltObjects();
     m_skinData.Clear();
     m_modelQueue.Flush();
 }
@@ -150,15 +151,17 @@ const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 {
     const bool parsed = m_factory.PreParseFile(path);
     const uint32_t errors = m_log.GetCountOfType(Core::IMessageLog::kError);
+    if (parsed && errors == 0)
+        // Half a load: its messages wait for the full pass, so that the load
+        // is reported once, and never as a success before it has failed.
+        return m_skinData.GetSkinModel().GetRequiredObjects();
     if (m_information.showMessages)
         ShowSkinLoadingMessages(m_log, GetOwningWindow(), m_information.showWarnings, m_information.showInfo, path);
     if (!m_information.logFilePath.IsEmpty())
         ReportSkinLoadingMessages(m_log, m_information.logFilePath.GetString(), m_information.showWarnings,
                                   m_information.showInfo, path);
     m_log.Clear();
-    if (!parsed || errors != 0)
-        return nullptr;
-    return m_skinData.GetSkinModel().GetRequiredObjects();
+    return nullptr;
 }
 
 void CGUISkinWidget::UnloadSkin()

@@ -112,7 +112,8 @@ public:
     bool LoadSkinFile(const char* path, double zoom) { return LoadSkin(path, true, zoom); }
     bool LoadSkin(const char* source, bool isFile, double zoom);
     // The skin's required objects, or null when the pass failed or logged an
-    // error; the next LoadSkinFile runs only the full pass.
+    // error (its messages are then reported); the next LoadSkinFile runs only
+    // the full pass and reports the messages of both.
     const ISkinModelExposure* PreParseSkinFile(const char* path);
     // Closes and clears the skin; the saved state stays.
     void UnloadSkin();

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "core/files/file_functions.h"
+#include "core/files/file_path.h"
+#include "core/text/string_functions.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "graphics/2d_empty_graphics.h"
 #include "gui/layout/layout_cell.h"
@@ -342,8 +346,18 @@ bool CGUISubSkinLightWidget::LoadSource(const char* text, int type, const CModel
 
 void CGUISubSkinLightWidget::ReportMessages(const char* shownName, const char* writtenName)
 {
-    if (m_showMessages)
+    if (m_hostLoadLog != nullptr) {
+        const std::unique_ptr<char[]> file(System::CFilePath(shownName).GetFileName());
+        const std::string prefix = std::string(Core::IsEmptyString(file.get()) ? "innerOUIML" : file.get()) + ": ";
+        for (uint32_t i = 0; i < m_log.GetCount(); ++i) {
+            const CoreUtilities::CMemMessageLog::CMessage& message = m_log.GetMessage(int(i));
+            if (message.type == Core::IMessageLog::kError ||
+                (message.type == Core::IMessageLog::kWarning && m_showWarnings))
+                m_hostLoadLog->LogMessage(message.type, (prefix + message.text.GetString()).c_str(), 0);
+        }
+    } else if (m_showMessages) {
         ShowSkinLoadingMessages(m_log, nullptr, m_showWarnings, m_showInfo, shownName);
+    }
     if (!m_logFilePath.IsEmpty())
         ReportSkinLoadingMessages(m_log, m_logFilePath.GetString(), m_showWarnings, m_showInfo, writtenName);
 }

@@ -133,6 +133,11 @@ public:
     bool PreParseSource(const char* text, int type, Core::IMessageLog* log);
     // The post-open command of the element.
     bool InitialLoad();
+    // While set, the sub-skin loads as part of its host's load: its errors
+    // and warnings go into the host's log, whose report (shown and written)
+    // carries them, instead of a report of its own shown to the user; its own
+    // log file is still written.
+    void SetHostLoadLog(Core::IMessageLog* log) { m_hostLoadLog = log; }
     bool IsLoaded() const { return m_loaded; }
 
     CGUISkinData& GetSkinData() { return m_skinData; }
@@ -208,6 +213,7 @@ private:
     bool m_showWarnings = true;
     bool m_showMessages = true;
     Core::CCharString m_logFilePath;
+    Core::IMessageLog* m_hostLoadLog = nullptr;
     Core::CEventProvider m_sourceChangedEvents;
     Core::CEventProvider m_markupChangedEvents;
     Core::CEventProvider m_windowOpacityEvents;

@@ -1,6 +1,8 @@
 // CANVAS: a light widget whose picture a skin script draws at every draw,
 // with the element's inherited font and text colour published so that the
 // skin can change them, and an action that redraws it.
+#include <string>
+
 #include "core/containers/named_attribute_functions.h"
 #include "core/ownership.h"
 #include "core/text/string_functions.h"
@@ -44,7 +46,15 @@ bool CSkinUIElementsHandler::StartCanvas(const CAttributes& attributes)
     Core::ICommand* command = nullptr;
     if (!m_modelFactory.IsPreCompileMode() && m_skinUI != nullptr) {
         const char* file = m_parser != nullptr ? m_parser->GetCurrentFile() : nullptr;
-        const int line = m_parser != nullptr ? m_parser->GetCurrentLine() - 1 : 0;
+        int line = m_parser != nullptr ? m_parser->GetCurrentLine() - 1 : 0;
+        // The script with its own lines and columns, as the markup writes it,
+        // so that its errors point into the markup.
+        std::string source;
+        int sourceLine = 0;
+        if (m_parser != nullptr && m_parser->GetAttributeSource("render_script", script, source, sourceLine)) {
+            script = source.c_str();
+            line = sourceLine - 1;
+        }
         command = engine->CreateScriptCommand(script, id != nullptr ? id : "", file, line);
         if (command != nullptr)
             m_skinUI->GetSkinModel().AddOwnedObject(new CoreUtilities::TDestroyAdapter<Core::ICommand>(command));

@@ -3,7 +3,14 @@
 #include "skin/ui/gui_sub_skin_light_widget.h"
 
 #include "actions/gui/custom_widget_factory.h"
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/containers/named_attribute_functions.h"
+#include "core/containers/named_attributes.h"
 #include "core/text/string_functions.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/layout/table_layout_cell.h"
@@ -41,7 +48,88 @@ private:
                                               const Containers::IConstNamedAttributes&);
 };
 
+// A full-pass begin handler whose element sizes are checked first.
+class CCheckedBeginHandler : public CSkinParser::CElementHandler
+{
+public:
+    CCheckedBeginHandler(CSkinUIElementsHandler& handler, CSkinUIElementsHandler::CBeginMethod begin)
+        : m_handler(handler), m_begin(begin)
+    {
+    }
+    bool Execute(const Containers::IConstNamedAttributes& attributes) override
+    {
+        Containers::CNamedAttributes storage;
+        return (m_handler.*m_begin)(m_handler.CheckSizeAttributes(attributes, storage));
+    }
+
+private:
+    CSkinUIElementsHandler& m_handler;
+    CSkinUIElementsHandler::CBeginMethod m_begin;
+};
+
+// The images_count every element that reads one starts from.
+constexpr int kDefaultImagesCount = 2;
+
 } // namespace
+
+Core::TIArgReturnCommand<const Containers::IConstNamedAttributes&, bool>* CSkinUIElementsHandler::NewBeginHandler(
+    CBeginMethod begin)
+{
+    return new CCheckedBeginHandler(*this, begin);
+}
+
+const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttributes(
+    const CAttributes& attributes, Containers::CNamedAttributes& storage)
+{
+    // The usual element has nothing to replace: no copy then.
+    std::vector<std::pair<const char*, std::string>> replaced; // name, value used ("" removes)
+    std::vector<std::string> warnings;
+    const auto where = [this] {
+        const std::string location = m_modelFactory.DescribeCurrentElement();
+        return location.empty() ? std::string("element") : location;
+    };
+    for (const char* name : {"width", "height"}) {
+        const char* text = attributes.GetValue(name);
+        double value = 0.0;
+        if (Core::IsEmptyString(text) || Core::ParseDouble(text, value) != int(std::strlen(text)))
+            continue;
+        std::string used;
+        std::string why;
+        if (!std::isfinite(value) || (value < 0.0 && value != -1.0)) {
+            why = "is not a size";
+            used = "the natural size";
+        } else if (value > kMaxElementSize) {
+            why = "is above the largest element size";
+            used = std::to_string(int(kMaxElementSize));
+        } else {
+            continue;
+        }
+        warnings.push_back(where() + ": " + name + "=\"" + text + "\" " + why + "; " + used + " is used instead.");
+        replaced.emplace_back(name, !std::isfinite(value) || value < 0.0 ? std::string() : used);
+    }
+    if (const char* text = attributes.GetValue("images_count")) {
+        int count = 0;
+        const bool number = !Core::IsEmptyString(text) && Core::ParseInt(text, count, 10) == int(std::strlen(text));
+        if (number && count < 1 && count != -1) {
+            warnings.push_back(where() + ": images_count=\"" + text + "\" is not a number of images; " +
+                               std::to_string(kDefaultImagesCount) + " is used instead.");
+            replaced.emplace_back("images_count", std::to_string(kDefaultImagesCount));
+        }
+    }
+    if (replaced.empty())
+        return attributes;
+    if (m_log != nullptr)
+        for (const std::string& warning : warnings)
+            m_log->LogMessage(Core::IMessageLog::kWarning, warning.c_str(), 0);
+    storage.CopyFrom(attributes);
+    for (const auto& [name, value] : replaced) {
+        if (value.empty())
+            storage.RemoveValue(name);
+        else
+            storage.SetValue(name, value.c_str());
+    }
+    return storage;
+}
 
 CSkinUIElementsHandler::CSkinUIElementsHandler(Core::IMessageLog* log, CSkinParser* parser, ISkinUI* skinUI,
                                                GUI::IResourcesManager* resources, ISkinUI* parentSkinUI)
@@ -108,7 +196,7 @@ void CSkinUIElementsHandler::RegisterElementHandlers()
         const SElementRow& row = kElementRows[i];
         if (row.begin == nullptr)
             continue;
-        m_parser->RegisterElementHandler(row.name, new CBeginHandler(row.begin, this));
+        m_parser->RegisterElementHandler(row.name, NewBeginHandler(row.begin));
         if (row.end != nullptr)
             m_parser->RegisterElementEndHandler(row.name, new CEndHandler(row.end, this));
     }

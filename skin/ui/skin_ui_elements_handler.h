@@ -172,6 +172,20 @@ public:
     void ResetContexts();
     void RegisterElementHandlers();
     void RegisterPreParseHandlers();
+    // A full-pass begin handler that calls `begin` with the element's
+    // attributes, sizes checked first (CheckSizeAttributes).
+    Core::TIArgReturnCommand<const CAttributes&, bool>* NewBeginHandler(CBeginMethod begin);
+
+    // The largest width or height, in pixels before scaling, that markup may
+    // give an element: a bigger one would only ask for memory no screen shows.
+    static constexpr double kMaxElementSize = 10000.0;
+    // The attributes with "width", "height" and "images_count" made usable:
+    // a size that is not a finite number, negative (but -1, "not set") or
+    // above kMaxElementSize, and an images_count below 1, are each replaced (in a
+    // copy made in `storage`) and reported with a warning that names the
+    // element, the attribute and the value used instead. `attributes` itself
+    // when all are usable.
+    const CAttributes& CheckSizeAttributes(const CAttributes& attributes, Containers::CNamedAttributes& storage);
     void SaveContext(CElementContext& context) const;
     void RestoreContext(const CElementContext& context);
     void SetFinalLayoutFlag(bool final) { m_finalLayout = final; }
@@ -509,6 +523,13 @@ public:
     CElementContext CaptureCurrentContext() const;
     // The sub-skin made by the last StartOuimlWidget (for tests).
     CGUISubSkinLightWidget* GetLastSubSkin() const { return m_lastSubSkin; }
+    // The skin that owns the last sub-skin and window controller is cleared:
+    // both accessors answer null until the next load makes new ones.
+    void ForgetLastBuiltObjects()
+    {
+        m_lastSubSkin = nullptr;
+        m_lastWindowController = nullptr;
+    }
 
     // IMAGE, LOAD_FONT and svg.
     bool StartImage(const CAttributes& attributes);

@@ -38,14 +38,23 @@ using CLoadedParam =
     DataModel::TConstCaptureValueWrapper<W, DataModel::Objects::IConstParamInfo, DataModel::Objects::CParamInfo,
                                          double, DataModel::DefaultGetValueConverter<double, double, double>>;
 
+// Runs inside the host's load: what the sub-skin reports goes into the
+// host's report.
 class CInitialLoadCommand : public Core::TIReturnCommand<bool>
 {
 public:
-    explicit CInitialLoadCommand(W& widget) : m_widget(widget) {}
-    bool Execute() override { return m_widget.InitialLoad(); }
+    CInitialLoadCommand(W& widget, Core::IMessageLog* hostLog) : m_widget(widget), m_hostLog(hostLog) {}
+    bool Execute() override
+    {
+        m_widget.SetHostLoadLog(m_hostLog);
+        const bool loaded = m_widget.InitialLoad();
+        m_widget.SetHostLoadLog(nullptr);
+        return loaded;
+    }
 
 private:
     W& m_widget;
+    Core::IMessageLog* m_hostLog;
 };
 
 bool IsOn(const Containers::IConstNamedAttributes& attributes, const char* name)
@@ -157,7 +166,7 @@ bool CSkinUIElementsHandler::StartOuimlWidget(const CAttributes& attributes)
             widget->SetStartSource(markup, CGUISubSkinLightWidget::kSourceMarkup);
         }
         widget->SetLoadEnabled(!IsOff(attributes, "load_enabled"));
-        AddPostOpenCommand(new CInitialLoadCommand(*widget));
+        AddPostOpenCommand(new CInitialLoadCommand(*widget, m_log));
     }
 
     bool result = true;

@@ -26,7 +26,7 @@ CSkinUIFactory::CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser, ISki
     m_handler.SetSkinWidget(skinWidget);
     m_handler.ResetContexts();
     if (m_parser != nullptr) {
-        m_parser->RegisterElementHandler("SKIN", new CBeginHandler(&CSkinUIElementsHandler::StartSkin, &m_handler));
+        m_parser->RegisterElementHandler("SKIN", m_handler.NewBeginHandler(&CSkinUIElementsHandler::StartSkin));
         m_parser->RegisterElementEndHandler("SKIN", new CEndHandler(&CSkinUIElementsHandler::EndSkin, &m_handler));
     }
     m_handler.RegisterElementHandlers();
@@ -68,7 +68,7 @@ bool CSkinUIFactory::RunFullPass(bool fromFile, const char* source, const CModel
     Log(Core::IMessageLog::kInfo, message);
     m_parser->Reset();
     m_parser->SetRootElementName("SKIN");
-    m_parser->RegisterElementHandler("SKIN", new CBeginHandler(&CSkinUIElementsHandler::StartSkin, &m_handler));
+    m_parser->RegisterElementHandler("SKIN", m_handler.NewBeginHandler(&CSkinUIElementsHandler::StartSkin));
     m_parser->RegisterElementEndHandler("SKIN", new CEndHandler(&CSkinUIElementsHandler::EndSkin, &m_handler));
     m_handler.RegisterElementHandlers();
     CSkinModelFactory& modelFactory = m_handler.GetModelFactory();

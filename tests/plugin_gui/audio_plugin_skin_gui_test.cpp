@@ -472,15 +472,19 @@ TEST_F(AudioPluginSkinGUITest, ASkinThatFailsAsksForAnotherThenFallsBackToTheGlo
     EXPECT_NE(gui->GetNativeView(), nullptr);
     gui->Close();
 
-    // Nothing loads.
+    // Nothing loads: the skin that failed is reported once, with why, and is
+    // not tried again as the global or the default skin.
     settings.skin = badSkin;
     settings.defaultSkin = badSkin;
     gui->Connect(&record);
     StandIn::Cocoa::QueuePanelCancel();
     EXPECT_TRUE(OpenView());
     boxes = BoxTexts();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "Error: Could not load factory default skin. Please reinstall the software.");
+    ASSERT_EQ(boxes.size(), 3u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("OUIML Loading Error: There were errors while loading bad.xml:\n- error: ", 0), 0u)
+        << boxes[0];
+    EXPECT_EQ(boxes[1], "Error: Could not load skin. Please choose a valid skin file or cancel to load default.");
+    EXPECT_EQ(boxes[2], "Error: Could not load factory default skin. Please reinstall the software.");
     EXPECT_EQ(gui->GetNativeView(), nullptr) << "the view stays empty";
 }
 

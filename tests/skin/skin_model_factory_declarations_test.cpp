@@ -112,7 +112,7 @@ TEST_F(DeclarationPassTest, AFormulaCurveOverAnotherVariableBuildsXOnlyWhenSomet
     ASSERT_FALSE(factory.ParseModel(path.c_str(), true));
     EXPECT_NE(nullptr, model.GetAllObjects()->FindObject("t"));
     EXPECT_EQ(nullptr, model.GetAllObjects()->FindObject("x"));
-    EXPECT_TRUE(HasError("x: Unknown identifier (object does not exist)."));
+    EXPECT_TRUE(HasError("FORMULA_CURVE (line 1): x: Unknown identifier (object does not exist)."));
 }
 
 } // namespace

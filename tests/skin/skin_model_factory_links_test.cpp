@@ -23,7 +23,7 @@ TEST_F(LinkElementTest, ALinkIntoAReadOnlyParameterFailsWhenLinking)
     EXPECT_FALSE(Parse("<PARAM id='a' max='1'/><FORMULA_PARAM id='r' formula='1'/>"
                        "<PARAM_LINK from='a' to='r'/>"));
     EXPECT_EQ(std::vector<std::string>(
-                  {"r: Unknown parameter identifier (wrong object type).", "Fatal error: model parsing failed"}),
+                  {"PARAM_LINK (line 1): r: Unknown parameter identifier (wrong object type).", "Fatal error: model parsing failed"}),
               Errors());
 }
 
@@ -243,7 +243,8 @@ TEST_F(MultiLinkElementTest, AnEmptyItemIsReportedWhileTheOthersConnect)
     EXPECT_FALSE(Parse("<PARAM id='a' max='10' default='2'/><PARAM id='b' max='10' default='6'/>"
                        "<PARAM id='t' max='10'/><PARAM_MULTI_LINK from='a;;b' to='t'/>"));
     EXPECT_EQ(std::vector<std::string>(
-                  {": Unknown identifier (object does not exist).", "Fatal error: model parsing failed"}),
+                  {"PARAM_MULTI_LINK (line 1): : Unknown identifier (object does not exist).",
+                   "Fatal error: model parsing failed"}),
               Errors());
     EXPECT_EQ(4.0, Value("t"));
 }

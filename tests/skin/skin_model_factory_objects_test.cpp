@@ -137,7 +137,7 @@ TEST_F(SelectorElementTest, AWeakConstParamSelectorSkipsMissingParametersSilentl
 
     CModelElementsFixture strong;
     EXPECT_FALSE(strong.Parse("<PARAM id='a'/><CONST_PARAM_SELECTOR id='s' param_ids='a;gone'/>"));
-    EXPECT_TRUE(strong.HasError("gone: Unknown identifier (object does not exist)."));
+    EXPECT_TRUE(strong.HasError("CONST_PARAM_SELECTOR (line 1): gone: Unknown identifier (object does not exist)."));
 }
 
 TEST_F(SelectorElementTest, StringSelectorsAndADuplicatePropertyStillSucceed)

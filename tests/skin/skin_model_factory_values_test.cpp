@@ -29,7 +29,7 @@ TEST(ModelElementMessagesTest, EachRefusedElementLogsItsOwnMessage)
         {"<PARAM/>", "Cannot create parameter, id field is empty."},
         {"<PARAM id=''/>", "Cannot create parameter, id field is empty."},
         {"<FORMULA_PARAM formula='1'/>", "Cannot create param, id field is empty."},
-        {"<FORMULA_PARAM id='f' formula='1+'/>", "Cannot create param, invalid formula."},
+        {"<FORMULA_PARAM id='f' formula='1+'/>", "Cannot create param, invalid formula. Syntax error at the end of the text (column 3)."},
         {"<FORMULA_PARAM id='f'/>", "Cannot create param, invalid formula."},
         {"<PARAM_ANIMATOR id='a'/>", "Cannot create parameter animator, id or param_id field is empty."},
         {"<PARAM_ANIMATOR param_id='p'/>", "Cannot create parameter animator, id or param_id field is empty."},
@@ -38,13 +38,14 @@ TEST(ModelElementMessagesTest, EachRefusedElementLogsItsOwnMessage)
         {"<FORMULA_CURVE formula='x'/>", "Cannot create curve, id field is empty."},
         {"<CURVE_FROM_PARAM_OVER_TIME param_id='p'/>", "Cannot create curve, id field is empty."},
         {"<CURVE_VALUE_PARAM curve_id='c'/>", "Cannot create curve, id field is empty."},
-        {"<FORMULA_CURVE id='c' formula='x*'/>", "Cannot create curve, invalid formula."},
+        {"<FORMULA_CURVE id='c' formula='x*'/>", "Cannot create curve, invalid formula. Syntax error at the end of the text (column 3)."},
         {"<CURVE id='c'/><CURVE_VALUE_PARAM id='v' curve_id='c'/>", "Cannot create curve, an id field is missing."},
         {"<SURFACE/>", "Cannot create surface, id field is empty."},
         {"<FORMULA_SURFACE formula='x+y'/>", "Cannot create surface, id field is empty."},
         {"<SURFACE_FROM_CURVE_OVER_TIME curve_id='c'/>", "Cannot create surface, id field is empty."},
         {"<SURFACE_VALUE_PARAM surface_id='s'/>", "Cannot create surface, id field is empty."},
-        {"<FORMULA_SURFACE id='s' formula='(x'/>", "Cannot create surface, invalid formula."},
+        {"<FORMULA_SURFACE id='s' formula='(x'/>",
+         "Cannot create surface, invalid formula. Missing ')' before the end of the text (column 3)."},
         {"<PARAM id='p'/><SURFACE id='s'/><SURFACE_VALUE_PARAM id='v' surface_id='s' x_param_id='p'/>",
          "Cannot create surface, an id field is missing."},
         {"<PARAM id='b'/><PARAM_LINK to='b'/>", "PARAM_LINK: invalid link, missing from attribute."},
@@ -54,9 +55,9 @@ TEST(ModelElementMessagesTest, EachRefusedElementLogsItsOwnMessage)
         {"<PARAM id='b'/><PARAM_CONNECTION id2='b'/>", "PARAM_CONNECTION: invalid connection, missing id1 attribute."},
         {"<PARAM_CONNECTION/>", "PARAM_CONNECTION: invalid connection, missing id2 attribute."},
         {"<PARAM id='a'/><PARAM id='b'/><PARAM_LINK from='a' to='b' formula='x+'/>",
-         "Cannot create curve for link, invalid formula."},
+         "Cannot create curve for link, invalid formula. Syntax error at the end of the text (column 3)."},
         {"<PARAM id='a'/><PARAM id='b'/><PARAM_MULTI_LINK from='a' to='b' formula='x+'/>",
-         "Cannot create curve for link, invalid formula."},
+         "Cannot create curve for link, invalid formula. Syntax error at the end of the text (column 3)."},
         {"<STRING id='t'/><STRING_MULTI_LINK to='t'/>", "STRING_MULTI_LINK: invalid link, missing from attribute."},
     };
     for (const Case& c : cases)
@@ -205,7 +206,7 @@ TEST_F(ParamElementTest, AFormulaParamFollowsObjectsDefinedLaterInTheFile)
 TEST_F(ParamElementTest, AFormulaNamingAMissingObjectIsReportedWhenLinking)
 {
     EXPECT_FALSE(Parse("<FORMULA_PARAM id='f' formula='ghost+1'/>"));
-    EXPECT_TRUE(HasError("ghost: Unknown identifier (object does not exist)."));
+    EXPECT_TRUE(HasError("FORMULA_PARAM (line 1): ghost: Unknown identifier (object does not exist)."));
     EXPECT_NE(nullptr, Find<DataModel::IConstCaptureParam>("f"));
 }
 

@@ -329,8 +329,9 @@ TEST(SkinParserTemplatesTest, OversizedOrInvalidRepeatsFail)
     const Case cases[] = {
         {"count=\"65537\"", {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
         {"index_list=\"" + longList + "\"", {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
-        {"count=\"2+\"", {"Line 1:'2+' is an invalid formula."}},
-        {"count=\"1\" start=\"(\"", {"Line 1:'(' is an invalid formula."}},
+        {"count=\"2+\"", {"Line 1:'2+' is an invalid formula. Syntax error at the end of the text (column 3)."}},
+        {"count=\"1\" start=\"(\"",
+         {"Line 1:'(' is an invalid formula. Syntax error at the end of the text (column 2)."}},
     };
     for (const Case& c : cases)
     {

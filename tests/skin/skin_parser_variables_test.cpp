@@ -131,7 +131,7 @@ TEST(SkinParserVariablesTest, InvalidFormulasAndScriptsLeaveTheVariableUnset)
     EXPECT_EQ(f.AttributesOf("P"), (Attributes{{"s", "knob3"}, {"f", "$F$"}, {"g", "$G$"}}));
     const Strings errors = f.MessagesOfType(kError);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front(), "F:'1/' is an invalid formula.");
+    EXPECT_EQ(errors.front(), "F:'1/' is an invalid formula. Syntax error at the end of the text (column 3).");
     // The script engine explains its failure.
     EXPECT_GT(errors.size(), 1u);
 
@@ -303,7 +303,8 @@ TEST(SkinParserVariablesTest, FormulaAttributes)
     EXPECT_FALSE(f.parser.GetIntAttribute(attributes, "bad", number));
     EXPECT_EQ(number, -1);
     EXPECT_EQ(f.MessagesOfType(kError),
-              (Strings{"Line 0:'2*' is an invalid formula.", "Line 0:'2*' is an invalid formula."}));
+              (Strings{"Line 0:'2*' is an invalid formula. Syntax error at the end of the text (column 3).",
+                       "Line 0:'2*' is an invalid formula. Syntax error at the end of the text (column 3)."}));
 
     // Inside a document the message names the element's line.
     f.log.Clear();
@@ -312,7 +313,7 @@ TEST(SkinParserVariablesTest, FormulaAttributes)
         return f.parser.GetFormulaAttribute(a, "x", v);
     }));
     EXPECT_FALSE(f.parser.ParseString("<SKIN>\n<P x=\"pi*\"/></SKIN>"));
-    EXPECT_EQ(f.MessagesOfType(kError), Strings{"Line 2:'pi*' is an invalid formula."});
+    EXPECT_EQ(f.MessagesOfType(kError), Strings{"Line 2:'pi*' is an invalid formula. Syntax error at the end of the text (column 4)."});
 }
 
 TEST(SkinParserVariablesTest, PreprocessTextExpandsVariables)

@@ -286,22 +286,41 @@ TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
         }
     testing::internal::GetCapturedStderr();
 
-    // The runtime's messages name the text and the offending token of this
-    // parse, and a lexical error is reported after an earlier one.
-    testing::internal::CaptureStderr();
+    // The sentences name the offending token of this parse, not of an
+    // earlier one.
     EXPECT_EQ(Parse("x ; 1"), "");
-    testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
     EXPECT_EQ(Parse("3 4"), "");
-    const std::string syntaxMessage = testing::internal::GetCapturedStderr();
-    EXPECT_NE(syntaxMessage.find("3 4("), std::string::npos) << syntaxMessage;
-    EXPECT_NE(syntaxMessage.find("='4'"), std::string::npos) << syntaxMessage;
-    EXPECT_EQ(syntaxMessage.find("='3'"), std::string::npos) << syntaxMessage;
-    testing::internal::CaptureStderr();
+    const std::string syntaxMessage = GetLastFormulaSyntaxErrors();
+    EXPECT_NE(syntaxMessage.find("'4'"), std::string::npos) << syntaxMessage;
+    EXPECT_EQ(syntaxMessage.find("'3'"), std::string::npos) << syntaxMessage;
     EXPECT_EQ(Parse("y~"), "(PARAM y)");
-    const std::string lexicalMessage = testing::internal::GetCapturedStderr();
-    EXPECT_NE(lexicalMessage.find("y~("), std::string::npos) << lexicalMessage;
-    EXPECT_NE(lexicalMessage.find("'~'"), std::string::npos) << lexicalMessage;
+    EXPECT_STREQ(GetLastFormulaSyntaxErrors(), "") << "a parse that succeeds has nothing to say";
+}
+
+TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
+{
+    const std::string tooDeep = std::string(CFormulaTree::kMaxNesting + 1, '(') + "1";
+    const struct
+    {
+        const char* text;
+        const char* errors;
+    } cases[] = {
+        {"p1*(2", "Missing ')' before the end of the text (column 6)"},
+        {"3 4", "Unexpected '4' (column 3)"},
+        {")", "Syntax error at ')' (column 1)"},
+        {"1+", "Syntax error at the end of the text (column 3)"},
+        {"(1+2))", "Unexpected ')' (column 6)"},
+        {"a\n  ++", "Syntax error at '+' (column 4, line 2); Syntax error at the end of the text (column 5, line 2)"},
+        {tooDeep.c_str(), "Parentheses nested deeper than 64 levels"},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases)
+    {
+        CFormulaTree tree;
+        EXPECT_FALSE(tree.Parse(c.text)) << c.text;
+        EXPECT_STREQ(GetLastFormulaSyntaxErrors(), c.errors) << c.text;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace

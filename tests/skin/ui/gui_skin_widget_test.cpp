@@ -294,28 +294,63 @@ TEST_F(GUISkinWidgetTest, AnEmptyRightClickActionSilencesTheFallbackAndAnUnknown
     EXPECT_FALSE(Load("", "right_click_action=\"x\""));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("error: x: Unknown identifier (object does not exist)."), std::string::npos)
+    EXPECT_NE(boxes[0].text.find("error: SKIN (line 1): x: Unknown identifier (object does not exist)."), std::string::npos)
         << boxes[0].text;
 }
 
-TEST_F(GUISkinWidgetTest, ANonFiniteWidthIsASizeOfNothingRatherThanAnUndefinedConversion)
+TEST_F(GUISkinWidgetTest, ASizeThatIsNoSizeOrTooLargeIsReplacedAndReported)
 {
     const struct
     {
         const char* attributes;
         Core::C2DSize size;
+        std::vector<std::string> warnings;
     } cases[] = {
-        {"width=\"300\"", Core::C2DSize(600, 0)},
-        {"width=\"inf\" height=\"10\"", Core::C2DSize(0, 20)},
-        {"width=\"1e300\" height=\"nan\"", Core::C2DSize(0, 0)},
-        {"width=\"12.9\" height=\"abc\"", Core::C2DSize(24, 0)},
+        {"width=\"300\"", Core::C2DSize(600, 0), {}},
+        {"width=\"inf\" height=\"10\"", Core::C2DSize(0, 20),
+         {"SKIN (line 1): width=\"inf\" is not a size; the natural size is used instead."}},
+        {"width=\"1e9\" height=\"nan\"", Core::C2DSize(20000, 0),
+         {"SKIN (line 1): width=\"1e9\" is above the largest element size; 10000 is used instead.",
+          "SKIN (line 1): height=\"nan\" is not a size; the natural size is used instead."}},
+        {"width=\"-3\" height=\"-1\"", Core::C2DSize(0, 0),
+         {"SKIN (line 1): width=\"-3\" is not a size; the natural size is used instead."}},
+        {"width=\"12.9\" height=\"abc\"", Core::C2DSize(24, 0), {}},
     };
     for (const auto& c : cases) {
         widget->UnloadSkin();
         widget->SetSize(Core::C2DSize(0, 0));
+        Boxes();
         ASSERT_TRUE(Load("", c.attributes, 2.0)) << c.attributes;
         EXPECT_EQ(widget->GetSize(), c.size) << c.attributes;
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), c.warnings.empty() ? 0u : 1u) << c.attributes;
+        for (const std::string& warning : c.warnings)
+            EXPECT_NE(boxes[0].text.find("\n- warning: " + warning), std::string::npos) << boxes[0].text;
     }
+}
+
+TEST_F(GUISkinWidgetTest, AFailedLoadIsReportedOnceAndNeverAsASuccess)
+{
+    const std::string log = folder.Path() + "/load.log";
+    path = Write("skin.xml", "<SKIN show_info='true' log_file_path='" + log +
+                                 "'>\n<IMAGE_PARAM_KNOB param_id='missing'/></SKIN>");
+    Boxes();
+    ASSERT_NE(widget->PreParseSkinFile(path.c_str()), nullptr);
+    EXPECT_FALSE(widget->LoadSkinFile(path.c_str(), 1.0));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "OUIML Loading Error");
+    EXPECT_EQ(boxes[0].text.rfind("There were errors while loading skin.xml:", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Pre-Parsing the model..."), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("IMAGE_PARAM_KNOB (line 2): missing: Unknown identifier"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("Skin loading successful"), std::string::npos) << boxes[0].text;
+    std::ifstream in(log);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_NE(written.str().find("Pre-Parsing the model..."), std::string::npos) << written.str();
+    EXPECT_NE(written.str().find("missing: Unknown identifier"), std::string::npos) << written.str();
+    EXPECT_EQ(written.str().find("Skin loading successful"), std::string::npos) << written.str();
 }
 
 } // namespace

@@ -273,5 +273,32 @@ TEST_F(CanvasElementTest, ACanvasThatMakesNoWidgetLeavesTheEnclosingContainerAlo
     }
 }
 
+TEST_F(CanvasElementTest, AScriptErrorCitesItsLineAndColumnInTheMarkup)
+{
+    // The script starts after the quote on line 2; the unknown name stands on
+    // line 4, column 7 (in a file, a string and an entity-laden value alike).
+    const struct
+    {
+        const char* before; // what stands between the quote and the first break
+        const char* position;
+    } cases[] = {
+        {"", "(4:7)"},
+        {" int c = 2 &lt; 3 ? 1 : 0;", "(4:7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Boxes();
+        EXPECT_FALSE(Load(std::string("\n<CANVAS id='c' render_script='") + c.before +
+                          "\n  int a = 1;\n  a = b + 1;\n'/>"));
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& text = boxes[0].text;
+        const size_t error = text.find("'b'");
+        ASSERT_NE(error, std::string::npos) << text;
+        EXPECT_EQ(text.substr(error, text.find('\n', error) - error).find(c.position) != std::string::npos, true)
+            << text;
+    }
+}
+
 } // namespace
 } // namespace Orrin::AppEngine

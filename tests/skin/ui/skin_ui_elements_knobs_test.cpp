@@ -112,20 +112,59 @@ protected:
 
 TEST_F(KnobElementTest, AMissingOrWronglyTypedParameterIsReportedAtLinkTime)
 {
+    // Each message names the element and its line, an empty identifier too.
     const struct
     {
         const char* model;
+        const char* id;
         const char* message;
     } cases[] = {
-        {"", "gain: Unknown identifier (object does not exist)."},
-        {"<STRING id='gain'/>", "gain: Unknown parameter identifier (wrong object type)."},
+        {"", "gain", "IMAGE_PARAM_KNOB (line 2): gain: Unknown identifier (object does not exist)."},
+        {"<STRING id='gain'/>", "gain",
+         "IMAGE_PARAM_KNOB (line 2): gain: Unknown parameter identifier (wrong object type)."},
+        {"", "", "IMAGE_PARAM_KNOB (line 2): : Unknown identifier (object does not exist)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_FALSE(Load(std::string(c.model) + "<IMAGE_PARAM_KNOB param_id='gain'/>"));
+        EXPECT_FALSE(Load(std::string(c.model) + "\n<IMAGE_PARAM_KNOB param_id='" + c.id + "'/>"));
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(std::string("error: ") + c.message), std::string::npos) << boxes[0].text;
+    }
+}
+
+TEST_F(KnobElementTest, ASizeOrImagesCountThatCannotBeUsedIsReplacedAndReported)
+{
+    WriteStrip(folder / "knob.png", 20, 5, 0.3);
+    const struct
+    {
+        const char* attributes;
+        Core::C2DSize size;
+        const char* warning;
+    } cases[] = {
+        {"images_count='5'", Core::C2DSize(20, 20), nullptr},
+        {"images_count='5' width='1e9'", Core::C2DSize(20, 20),
+         "IMAGE_PARAM_KNOB (line 1): width=\"1e9\" is above the largest element size; 10000 is used instead."},
+        {"images_count='5' width='nan'", Core::C2DSize(20, 20),
+         "IMAGE_PARAM_KNOB (line 1): width=\"nan\" is not a size; the natural size is used instead."},
+        {"images_count='5' height='-4'", Core::C2DSize(20, 20),
+         "IMAGE_PARAM_KNOB (line 1): height=\"-4\" is not a size; the natural size is used instead."},
+        {"images_count='0'", Core::C2DSize(20, 50),
+         "IMAGE_PARAM_KNOB (line 1): images_count=\"0\" is not a number of images; 2 is used instead."},
+        {"images_count='-3'", Core::C2DSize(20, 50),
+         "IMAGE_PARAM_KNOB (line 1): images_count=\"-3\" is not a number of images; 2 is used instead."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Boxes();
+        ASSERT_TRUE(Load(std::string("<PARAM id='a'/><IMAGE_PARAM_KNOB param_id='a' image='knob.png' ") +
+                         c.attributes + "/>"));
+        ASSERT_NE(Find(), nullptr);
+        EXPECT_EQ(Find()->GetSize(), c.size);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), c.warning != nullptr ? 1u : 0u);
+        if (c.warning != nullptr)
+            EXPECT_NE(boxes[0].text.find(std::string("warning: ") + c.warning), std::string::npos) << boxes[0].text;
     }
 }
 

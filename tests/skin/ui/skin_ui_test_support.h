@@ -24,10 +24,13 @@ inline std::vector<std::string> Texts(const CoreUtilities::CMemMessageLog& log)
     return texts;
 }
 
+// The text itself, or the text behind the location of the element it
+// concerns ("KNOB (line 3): ").
 inline bool Contains(const std::vector<std::string>& texts, const std::string& text)
 {
+    const std::string located = "): " + text;
     for (const std::string& t : texts)
-        if (t == text)
+        if (t == text || (t.size() > located.size() && t.compare(t.size() - located.size(), located.size(), located) == 0))
             return true;
     return false;
 }

@@ -16,6 +16,7 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/shared_font.h"
+#include "gui/text_light_widget.h"
 #include "platform/cocoa/driver.h"
 #include "skin/model_state.h"
 #include "skin/ui/gui_sub_skin_light_widget.h"
@@ -262,15 +263,17 @@ TEST_F(SubSkinTest, MessagesGoToTheLogFileAndNotToTheUserWhenAsked)
 
 TEST_F(SubSkinTest, ContextStartsUprightWithTheElementsFontAndColour)
 {
-    const std::string sub = Write("sub.xml", kSub);
+    // What the sub-skin's own text shows, not what the element captured.
+    const std::string sub = Write("sub.xml", "<SKIN><TEXT value='hi'/></SKIN>");
     ASSERT_TRUE(Load("<ROW font_escapement='90'><OUIML_WIDGET id='s' text_color='#102030' font_size='23' src='" + sub +
                      "'/></ROW>" + kRefs));
-    const CElementContext& context = Sub()->GetCapturedContext();
-    EXPECT_EQ(context.fontEscapement, 0.0);
-    EXPECT_EQ(context.textColor, 0x302010u);
-    ASSERT_NE(context.font, nullptr);
-    EXPECT_NE(context.layoutParent, nullptr);
-    EXPECT_TRUE(Sub()->IsLoaded());
+    ASSERT_TRUE(Sub()->IsLoaded());
+    auto* text = Testing::FindLightWidget<GUI::LightWidgets::CTextLightWidget>(Sub());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->drawer.GetTextOptions().angle, 0.0);
+    EXPECT_EQ(text->drawer.GetTextColor() & 0xffffffu, 0x302010u);
+    ASSERT_NE(text->drawer.GetFont(), nullptr);
+    EXPECT_EQ(text->drawer.GetFont()->GetDescription().GetSize(), 23);
 }
 
 TEST_F(SubSkinTest, HostObjectsComeAcrossUnderTheHostModelsName)
@@ -304,60 +307,73 @@ TEST_F(SubSkinTest, HostObjectsComeAcrossUnderTheHostModelsName)
 
 TEST_F(SubSkinTest, ImportVariablesFalseHidesTheHostsVariables)
 {
-    const std::string sub = Write("sub.xml", "<SKIN><PARAM id='x' min='0' max='10' default='$v$' persistent='true'/></SKIN>");
-    for (const char* option : {"", "import_variables='false'"}) {
-        SCOPED_TRACE(option);
-        ASSERT_TRUE(Load("<VARIABLE id='v' value='7'/><OUIML_WIDGET id='s' " + std::string(option) + " src='" + sub +
-                         "'/>" + kRefs) ||
-                    *option != '\0');
-        if (*option == '\0') {
-            auto* x = FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false);
-            ASSERT_NE(x, nullptr);
-            EXPECT_EQ(x->GetValue(), 7.0);
-        } else {
-            auto* x = Sub()->IsLoaded()
-                          ? FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false)
-                          : nullptr;
-            EXPECT_TRUE(x == nullptr || x->GetValue() != 7.0);
-        }
-        BoxTitles();
+    // The sub-skin loads either way; only the value of its default differs.
+    const std::string sub =
+        Write("sub.xml", "<SKIN><VARIABLE id='v' value='3'/>"
+                         "<PARAM id='x' min='0' max='10' default='$v$' persistent='true'/></SKIN>");
+    const std::string hostSub =
+        Write("host_sub.xml", "<SKIN><PARAM id='x' min='0' max='10' default='$v$' persistent='true'/></SKIN>");
+    const struct
+    {
+        const char* option;
+        const std::string* file;
+        double value;
+    } cases[] = {
+        {"", &hostSub, 7.0},
+        {"import_variables='false'", &sub, 3.0},
+        {"import_variables='true'", &hostSub, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_TRUE(Load("<VARIABLE id='v' value='7'/><OUIML_WIDGET id='s' " + std::string(c.option) + " src='" +
+                         *c.file + "'/>" + kRefs));
+        ASSERT_TRUE(Sub()->IsLoaded());
+        auto* x = FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->GetValue(), c.value);
+        EXPECT_TRUE(BoxTitles().empty());
     }
 }
 
 TEST_F(SubSkinTest, AQueuedLoadDoesNothingAfterDisconnectOrDestruction)
 {
+    // The queued source is broken: a load that ran would show its report.
     const std::string first = Write("first.xml", kSub);
-    const std::string second = Write("second.xml", kOther);
+    const std::string broken = Write("broken.xml", kBroken);
     ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
-    String("s.src")->SetValue(second.c_str());
+    String("s.src")->SetValue(broken.c_str());
     ASSERT_EQ(Sub()->GetPendingRequestCount(), 1u);
     Sub()->Disconnect();
     StandIn::Cocoa::RunUntilIdle();
-    EXPECT_EQ(Find(SubModel(), "y"), nullptr);
     EXPECT_FALSE(Sub()->IsLoaded());
+    EXPECT_TRUE(BoxTitles().empty());
 
     ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
-    String("s.src")->SetValue(second.c_str());
+    String("s.src")->SetValue(broken.c_str());
     ASSERT_EQ(Sub()->GetPendingRequestCount(), 1u);
     // The host goes with the sub-skin; the request is still in the queue.
     widget->UnloadSkin();
+    EXPECT_EQ(Sub(), nullptr) << "the sub-skin went with its host";
     StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(BoxTitles().empty());
 }
 
 TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
 {
     const std::string first = Write("first.xml", kSub);
-    const std::string second = Write("second.xml", kOther);
+    const std::string broken = Write("broken.xml", kBroken);
     ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
     ISkinUI& host = widget->GetSkinData();
     auto sub = std::make_unique<W>(&host, nullptr, CElementContext(), nullptr);
     // An enabled model makes both requests wait for the queue.
     sub->GetSkinData().GetSkinModel().Enable(true);
     sub->SetSource(first.c_str(), W::kSourceFile, nullptr);
-    sub->SetSource(second.c_str(), W::kSourceFile, nullptr);
+    sub->SetSource(broken.c_str(), W::kSourceFile, nullptr);
     EXPECT_EQ(sub->GetPendingRequestCount(), 2u);
     sub.reset();
     StandIn::Cocoa::RunUntilIdle();
+    EXPECT_TRUE(BoxTitles().empty()) << "no queued load ran";
+    EXPECT_TRUE(widget->GetSkinData().IsOpen()) << "the host goes on";
 }
 
 TEST_F(SubSkinTest, OuimlWindowContentIsASubSkinNamedContent)
@@ -371,6 +387,20 @@ TEST_F(SubSkinTest, OuimlWindowContentIsASubSkinNamedContent)
     EXPECT_TRUE(Sub()->IsLoaded());
     EXPECT_NE(Find(SubModel(), "x"), nullptr);
     EXPECT_NE(widget->GetFactory().GetElementsHandler().GetLastWindowController(), nullptr);
+}
+
+TEST_F(SubSkinTest, TheLastSubSkinAndWindowAreForgottenWhenTheirSkinIsCleared)
+{
+    const std::string sub = Write("sub.xml", kSub);
+    CSkinUIElementsHandler& handler = widget->GetFactory().GetElementsHandler();
+    ASSERT_TRUE(Load("<OUIML_WINDOW id='w' width='60' height='40' src='" + sub + "'/>"));
+    ASSERT_NE(handler.GetLastSubSkin(), nullptr);
+    ASSERT_NE(handler.GetLastWindowController(), nullptr);
+    // A load that fails after both were made clears the skin they belong to.
+    EXPECT_FALSE(Load("<OUIML_WINDOW id='w' width='60' height='40' src='" + sub + "'/><IMAGE_PARAM_KNOB param_id='no'/>"));
+    EXPECT_EQ(handler.GetLastSubSkin(), nullptr);
+    EXPECT_EQ(handler.GetLastWindowController(), nullptr);
+    BoxTitles();
 }
 
 TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
@@ -405,6 +435,24 @@ TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
         else
             EXPECT_EQ(refusals, c.refusals);
     }
+}
+
+TEST_F(SubSkinTest, TheCauseOfARefusalIsInTheHostsReportAndItsLogFile)
+{
+    const std::string self = folder.Path() + "/skin.xml";
+    const std::string log = folder.Path() + "/host.log";
+    GUI::TakeRecordedMessageBoxes();
+    EXPECT_FALSE(Load("<OUIML_WIDGET id='s' src='" + self + "'/>", 1.0,
+                      "width='200' height='200' log_file_path='" + log + "'"));
+    const auto boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "one report for the load";
+    EXPECT_NE(boxes[0].text.find("skin.xml: '" + self + "' : a sub-skin cannot show a skin it is part of."),
+              std::string::npos)
+        << boxes[0].text;
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("a sub-skin cannot show a skin it is part of."), std::string::npos) << text.str();
 }
 
 TEST_F(SubSkinTest, NestingStopsAtSixteenLevels)
