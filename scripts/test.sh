@@ -90,5 +90,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
   -DORRIN_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
-cd "$build"
-ctest --output-on-failure --parallel "$jobs"
+(cd "$build" && ctest --output-on-failure --parallel "$jobs")
+
+# The README's package-making example, as a user types it, against this build.
+bash "$root/scripts/readme-example.sh" "$build"

@@ -4,11 +4,10 @@
 //
 //   kvx_packer --module FILE --script FILE [--project FILE] [--skins FOLDER]
 //              [--encipher-script]
+//   kvx_packer --help
 //
-// --project names a plain project document (root "Root", as the player's
-// project writer writes it); without it the project keeps its defaults.
-// --encipher-script stores a source script as "default.czz", enciphered with
-// the project's "cypherKey128".
+// kUsage says what each option does. The project document is plain XML (root
+// "Root", as the player's project writer writes it).
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +23,25 @@ public:
     void LogMessage(int, const char* text, unsigned) override { std::fprintf(stderr, "kvx_packer: %s\n", text); }
 };
 
+constexpr const char* kUsage =
+    "usage: kvx_packer --module FILE --script FILE [--project FILE] [--skins FOLDER] [--encipher-script]\n"
+    "       kvx_packer --help\n"
+    "\n"
+    "Packs a plug-in: writes the package of the module into its data folder, \"<Name> data\" (in\n"
+    "Contents/Resources when the module lies in Contents/MacOS, else beside it), and reads it back.\n"
+    "\n"
+    "options:\n"
+    "  --module FILE      the plug-in module, as <Name>.component/Contents/MacOS/<Name> (required)\n"
+    "  --script FILE      the DSP script: source (kept as default.cxx), enciphered source (.czz) or a\n"
+    "                     native module (.bin) (required)\n"
+    "  --project FILE     the project document (XML, root \"Root\"); without it every value keeps its default\n"
+    "  --skins FOLDER     a folder copied into the package as \"Skins\"; its default.xml is the plug-in's editor\n"
+    "  --encipher-script  store a source script enciphered with the project's \"cypherKey128\" as default.czz\n"
+    "  --help             print this text and nothing else\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: kvx_packer --module FILE --script FILE [--project FILE] [--skins FOLDER] "
-                         "[--encipher-script]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -44,6 +58,11 @@ int main(int argc, char** argv)
     {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(option, "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(option, "--encipher-script") == 0)
         {
             encipherScript = true;

@@ -55,11 +55,30 @@ bool ParseParameter(const std::string& text, std::pair<UInt32, Float32>& paramet
 
 const char* GetRenderUsage()
 {
-    return "usage: au_render MODULE INPUT.wav OUTPUT.wav [--type CODE] [--subtype CODE] [--manufacturer CODE]\n"
-           "                 [--component-entry] [--block FRAMES] [--unit-buffers] [--param ID=VALUE]...\n"
-           "                 [--tempo BPM] [--midi-in FILE] [--midi-out FILE] [--tail-limit FRAMES]\n"
-           "                 [--script-logs FOLDER] [--editor-snapshot FILE]\n"
-           "       au_render --help\n";
+    return "usage: au_render MODULE INPUT.wav OUTPUT.wav [options]\n"
+           "       au_render --help\n"
+           "\n"
+           "Renders INPUT.wav through the Audio Unit in MODULE (a \"<Name>.component\" bundle or its module file)\n"
+           "into OUTPUT.wav, then prints a report; the unit's tail follows the input.\n"
+           "\n"
+           "options:\n"
+           "  --type CODE             component type: aufx effect (default), aumf music effect, aumi MIDI\n"
+           "                          processor, aumu instrument\n"
+           "  --subtype CODE          component subtype, four characters (default \"????\")\n"
+           "  --manufacturer CODE     component manufacturer, four characters (default \"????\")\n"
+           "  --component-entry       open the unit through CAUPlugEntry instead of its factory\n"
+           "  --block FRAMES          frames per render call, also the unit's maximum (default 512)\n"
+           "  --unit-buffers          render into the unit's own buffers instead of the host's\n"
+           "  --param ID=VALUE        set parameter ID to VALUE (0 to 1 over its range) before rendering;\n"
+           "                          repeatable\n"
+           "  --tempo BPM             tempo of the host's transport, which plays in 4/4 (default 120)\n"
+           "  --midi-in FILE          send the MIDI events in FILE, one a line: \"frame status data1 data2\"\n"
+           "  --midi-out FILE         write the unit's MIDI output to FILE, one event a line\n"
+           "  --tail-limit FRAMES     render at most FRAMES of tail after the input (default 480000)\n"
+           "  --script-logs FOLDER    print the status line and the newest script log found below FOLDER\n"
+           "  --editor-snapshot FILE  after rendering, open the unit's editor as a host does and write its\n"
+           "                          picture to FILE as PNG\n"
+           "  --help                  print this text and nothing else\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error)

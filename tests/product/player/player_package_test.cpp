@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,23 @@ TEST(PackageWriter, ThePackerProgramPacksAProjectDocument)
     ASSERT_TRUE(LoadPlayerPackage(project, module.c_str()));
     EXPECT_EQ(project.metadata.productInfo.GetKind(), Orrin::Audio::DSP::kGeneratorCategory);
     EXPECT_EQ(project.config.defaultOutputDataRate, 25.0);
+}
+
+// Asked for help, the packer says what each option does, one line each, and
+// succeeds.
+TEST(PackageWriter, ThePackerProgramDescribesEveryOptionOnHelp)
+{
+    std::FILE* pipe = ::popen((std::string(ORRIN_KVX_PACKER) + " --help 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string usage;
+    char buffer[512];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        usage.append(buffer, read);
+    EXPECT_EQ(::pclose(pipe), 0);
+    for (const char* option : {"--module FILE", "--script FILE", "--project FILE", "--skins FOLDER",
+                               "--encipher-script", "--help"})
+        EXPECT_TRUE(std::regex_search(usage, std::regex("(^|\n)  " + std::string(option) + "  +[a-z]")))
+            << option << " in:\n" << usage;
 }
 #endif
 

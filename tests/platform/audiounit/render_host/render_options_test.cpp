@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
+using StandIn::RenderHost::GetRenderUsage;
 using StandIn::RenderHost::ParseRenderOptions;
 using StandIn::RenderHost::RenderOptions;
 
@@ -89,6 +92,19 @@ TEST(RenderOptionsTest, HelpTakesNoValueAndNeedsNothingElse)
         EXPECT_TRUE(options.help);
         EXPECT_EQ(error, "");
     }
+}
+
+// Each option the parser takes has a line of its own in the usage: the
+// option, its value, and what it does.
+TEST(RenderOptionsTest, TheUsageDescribesEveryOption)
+{
+    const std::string usage = GetRenderUsage();
+    for (const char* option : {"--type CODE", "--subtype CODE", "--manufacturer CODE", "--component-entry",
+                               "--block FRAMES", "--unit-buffers", "--param ID=VALUE", "--tempo BPM",
+                               "--midi-in FILE", "--midi-out FILE", "--tail-limit FRAMES", "--script-logs FOLDER",
+                               "--editor-snapshot FILE", "--help"})
+        EXPECT_TRUE(std::regex_search(usage, std::regex("(^|\n)  " + std::string(option) + "  +[a-z]")))
+            << option << " in:\n" << usage;
 }
 
 } // namespace
