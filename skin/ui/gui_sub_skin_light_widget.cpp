@@ -417,7 +417,8 @@ void CGUISubSkinLightWidget::ReportCutChain(const SDeferredSource& dropped)
     const std::string line = "'" + shownName + "' : the sub-skin's source was changed while it loaded " +
                              std::to_string(kMaxChainedLoads) + " times in a row; the change to '" + droppedName +
                              "' is not loaded.";
-    m_log.LogMessage(Core::IMessageLog::kError, line.c_str(), 0);
+    // The sub-skin shows a page that loaded: only the later change is lost.
+    m_log.LogMessage(Core::IMessageLog::kWarning, line.c_str(), 0);
     ReportMessages(shownName.c_str(), shownName.c_str());
     m_log.Clear();
 }

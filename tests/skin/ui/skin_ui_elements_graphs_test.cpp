@@ -136,7 +136,7 @@ TEST_F(GraphElementTest, CurveAndSurfaceIdentifiersAreLookedUpAsReadOnlyObjectsA
         EXPECT_EQ(Load(c.body), c.message == nullptr);
         const std::string errors = Errors();
         if (c.message != nullptr)
-            EXPECT_NE(errors.find(std::string("error: ") + c.message), std::string::npos) << errors;
+            EXPECT_NE(errors.find(std::string("): ") + c.message), std::string::npos) << errors;
         else
             EXPECT_EQ(errors, "");
     }

@@ -82,9 +82,15 @@ protected:
     bool Link() { return handler.GetModelFactory().EndModel(); }
     bool Logged(const std::string& text) const
     {
+        // A link-time message may name its element first: "NAME (line N): ".
+        const std::string placed = "): " + text;
         for (uint32_t i = 0; i < log.GetCount(); ++i)
-            if (text == log.GetMessage(int(i)).text.GetString())
+        {
+            const std::string message = log.GetMessage(int(i)).text.GetString();
+            if (message == text || (message.size() > placed.size() &&
+                                    message.compare(message.size() - placed.size(), placed.size(), placed) == 0))
                 return true;
+        }
         return false;
     }
 

@@ -119,7 +119,7 @@ TEST_F(SystemControlElementTest, TheCheckBoxEditsThroughAParameterControl)
     EXPECT_FALSE(Load("<STRING id='on'/><SYSTEM_PARAM_CHECKBOX param_id='on'/>"));
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("error: on: Unknown parameter identifier (wrong object type)."), std::string::npos)
+    EXPECT_NE(boxes[0].text.find("error: SYSTEM_PARAM_CHECKBOX (line 1): on: Unknown parameter identifier (wrong object type)."), std::string::npos)
         << boxes[0].text;
 }
 
@@ -285,7 +285,7 @@ TEST_F(SystemActionButtonTest, DisabledUntilLinkedAndWhenTheActionIsUnknown)
     EXPECT_FALSE(unknown->IsEnabled());
     bool reported = false;
     for (uint32_t i = 0; i < log.GetCount(); ++i)
-        reported = reported || std::string(log.GetMessage(int(i)).text.GetString()).rfind("nothing: ", 0) == 0;
+        reported = reported || std::string(log.GetMessage(int(i)).text.GetString()).find("): nothing: ") != std::string::npos;
     EXPECT_TRUE(reported);
 
     auto* none = Start({}, &frame);

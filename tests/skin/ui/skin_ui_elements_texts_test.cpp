@@ -139,7 +139,7 @@ TEST_F(TextElementTest, LinksReportMissingAndWronglyTypedObjects)
         EXPECT_FALSE(Load(c.body));
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find(std::string("error: ") + c.message), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(std::string("): ") + c.message), std::string::npos) << boxes[0].text;
     }
 }
 

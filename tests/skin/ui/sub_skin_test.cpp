@@ -427,9 +427,12 @@ TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
         SCOPED_TRACE(c.body);
         GUI::TakeRecordedMessageBoxes();
         EXPECT_FALSE(Load("<PARAM id='p' persistent='true'/>" + c.body));
+        // One report for the load, one refusal a showing element.
         size_t refusals = 0;
+        const std::string refusal = "a sub-skin cannot show a skin it is part of";
         for (const auto& box : GUI::TakeRecordedMessageBoxes())
-            refusals += box.text.find("a sub-skin cannot show a skin it is part of") != std::string::npos;
+            for (size_t at = box.text.find(refusal); at != std::string::npos; at = box.text.find(refusal, at + 1))
+                ++refusals;
         if (c.refusals == 0)
             EXPECT_GE(refusals, 1u);
         else

@@ -12,7 +12,8 @@
 #                             corrupted_project | tampered_script | fifo_project |
 #                             workgroup | looping_thread | looping_initialize |
 #                             looping_parameter | switch_order | editor |
-#                             editor_default | broken_skin
+#                             editor_default | broken_skin | skin_pages_swap |
+#                             skin_includes_itself | skin_huge_translucent
 #   SKINS, PROJECT            editor cases: the skins and project document
 #                             packed (broken_skin: PROJECT only)
 #   REFERENCE, REFERENCE_DEFAULT
@@ -55,6 +56,30 @@ if(CASE MATCHES "^editor")
 elseif(CASE STREQUAL "broken_skin")
   file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"10\"><COLUMN></SKIN>")
   set(skins --skins "${WORK}/skins" --project "${PROJECT}")
+elseif(CASE STREQUAL "skin_pages_swap")
+  # Two sub-skin pages, each of which names the other as its element's
+  # source while it loads.
+  file(WRITE "${WORK}/skins/default.xml"
+    "<SKIN width=\"240\" height=\"120\"><OUIML_WIDGET id=\"s\" src=\"a.xml\" width=\"200\" height=\"100\"/></SKIN>")
+  foreach(page a b)
+    set(other b)
+    if(page STREQUAL "b")
+      set(other a)
+    endif()
+    file(WRITE "${WORK}/skins/${page}.xml" "<SKIN width=\"200\" height=\"100\"><STRING id=\"next\" default=\"${other}.xml\"/>"
+      "<STRING_LINK from=\"next\" to=\"s.src\"/><TEXT value=\"${page}\"/></SKIN>")
+  endforeach()
+  set(skins --skins "${WORK}/skins" --project "${PROJECT}")
+elseif(CASE STREQUAL "skin_includes_itself")
+  # The skin shows itself from a file it includes, twice.
+  file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"240\" height=\"120\"><INCLUDE file=\"pages.xml\"/></SKIN>")
+  file(WRITE "${WORK}/skins/pages.xml" "<ROW><OUIML_WIDGET src=\"default.xml\" width=\"100\" height=\"100\"/>"
+    "<OUIML_WIDGET src=\"default.xml\" width=\"100\" height=\"100\"/></ROW>")
+  set(skins --skins "${WORK}/skins" --project "${PROJECT}")
+elseif(CASE STREQUAL "skin_huge_translucent")
+  file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"240\" height=\"120\">"
+    "<WIDGET width=\"20000\" height=\"20000\" opacity=\"0.5\" background_color=\"#4080C0\"><TEXT value=\"x\"/></WIDGET></SKIN>")
+  set(skins --skins "${WORK}/skins" --project "${PROJECT}")
 endif()
 run("${PACKER}" --module "${module}" --script "${SCRIPT}" ${skins})
 if(NOT result EQUAL 0)
@@ -88,7 +113,7 @@ set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 5
 if(CASE MATCHES "^(gain|workgroup|looping_parameter)$")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
-elseif(CASE MATCHES "^(editor|broken_skin)$")
+elseif(CASE MATCHES "^(editor|broken_skin|skin_.*)$")
   # The example's project gives the script's own parameters: the gain is
   # parameter 1, after the bypass. The knob shows the gain it is given.
   run(${render} --param 1=0.5 --editor-snapshot "${WORK}/editor.png")
@@ -132,8 +157,22 @@ if(CASE STREQUAL "broken_skin")
   return()
 endif()
 
+if(CASE STREQUAL "skin_includes_itself")
+  # Each element is refused once, with the cause.
+  string(REGEX MATCHALL "a sub-skin cannot show a skin it is part of" refusals "${errors}")
+  list(LENGTH refusals count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "Expected one refusal per element, got ${count}:\n${errors}")
+  endif()
+  return()
+elseif(CASE STREQUAL "skin_pages_swap")
+  expect_contains("${errors}" "source was changed while it loaded 8 times in a row")
+endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "au_render failed (${result}).")
+endif()
+if(CASE MATCHES "^skin_" AND NOT EXISTS "${WORK}/editor.png")
+  message(FATAL_ERROR "No editor picture.")
 endif()
 if(CASE MATCHES "^editor")
   set(reference "${REFERENCE}")
