@@ -5,9 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <functional>
-#include <string_view>
-#include <unordered_map>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,102 +25,8 @@ using External::tinyxml2::XMLText;
 namespace {
 
 constexpr const char* kNameAttribute = "name";
-// Lookups an element takes before its names are indexed: a small element is
-// searched faster in place than indexed.
-constexpr int32_t kIndexAfterLookups = 16;
-
-// tinyxml2 adds an attribute only after comparing its name with every
-// attribute the element holds, so an element of n values costs n² to write.
-// The name index knows both that the name is new and which attribute is the
-// last one, and links the new attribute after it. The two links are private
-// members of the library's classes, reached through explicit instantiation
-// (which may name them); any other version of the library must be checked.
-static_assert(TINYXML2_MAJOR_VERSION == 9, "attribute links checked against tinyxml2 9 only");
-
-struct SRootAttribute
-{
-    using Type = XMLAttribute* XMLElement::*;
-};
-struct SNextAttribute
-{
-    using Type = XMLAttribute* XMLAttribute::*;
-};
-SRootAttribute::Type MemberOf(SRootAttribute);
-SNextAttribute::Type MemberOf(SNextAttribute);
-
-template <typename Tag, typename Tag::Type Member>
-struct TMemberAccess
-{
-    friend typename Tag::Type MemberOf(Tag) { return Member; }
-};
-template struct TMemberAccess<SRootAttribute, &XMLElement::_rootAttribute>;
-template struct TMemberAccess<SNextAttribute, &XMLAttribute::_next>;
-
-// Adds the attribute `name` (absent from the element) after `last`, the
-// element's last attribute (null when it has none).
-const XMLAttribute* AppendAttribute(XMLElement& element, const XMLAttribute* last, const char* name,
-                                    const char* text)
-{
-    if (!last)
-    {
-        element.SetAttribute(name, text);
-        return element.FirstAttribute();
-    }
-    // The library inserts into the list it sees emptied, walking nothing;
-    // the list is then restored with the new attribute at its end.
-    XMLAttribute*& root = element.*MemberOf(SRootAttribute{});
-    struct SRestore
-    {
-        XMLAttribute*& root;
-        XMLAttribute* first;
-        ~SRestore() { root = first; }
-    } restore{root, root};
-    root = nullptr;
-    element.SetAttribute(name, text);
-    XMLAttribute* added = root;
-    const_cast<XMLAttribute*>(last)->*MemberOf(SNextAttribute{}) = added;
-    return added;
-}
 
 } // namespace
-
-// The element's value names: its attributes (mode 0) with the last of them,
-// and the first child element holding each name.
-class CXmlBaseDataObject::CNameIndex
-{
-    // Looked up by the caller's text without a copy.
-    struct SHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    template <typename T>
-    using TNames = std::unordered_map<std::string, T, SHash, std::equal_to<>>;
-
-public:
-    CNameIndex(const XMLElement& element, int32_t mode)
-    {
-        for (const XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
-        {
-            if (!attributes.emplace(attribute->Name(), attribute).second)
-                repeated = true;
-            lastAttribute = attribute;
-        }
-        for (const XMLElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
-        {
-            const char* key = mode == kTypedElements ? child->Attribute(kNameAttribute) : child->Name();
-            if (key && !children.emplace(key, const_cast<XMLElement*>(child)).second)
-                repeated = true;
-        }
-    }
-
-    TNames<const XMLAttribute*> attributes;
-    const XMLAttribute* lastAttribute = nullptr;
-    TNames<XMLElement*> children;
-    // A loaded document held a name twice: removing the first would have to
-    // find the next, so a removal drops the index instead.
-    bool repeated = false;
-};
 
 CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int32_t mode,
                                        const Containers::IConstNamedAttributes* context, bool partialData)
@@ -131,54 +34,10 @@ CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int32_t mode,
 {
 }
 
-CXmlBaseDataObject::~CXmlBaseDataObject() = default;
-
-CXmlBaseDataObject::CNameIndex* CXmlBaseDataObject::Index() const
-{
-    if (!m_index && m_element && ++m_lookups > kIndexAfterLookups)
-        m_index = std::make_unique<CNameIndex>(*m_element, m_mode);
-    return m_index.get();
-}
-
-void CXmlBaseDataObject::ResetIndex()
-{
-    m_index.reset();
-    m_lookups = 0;
-}
-
-const XMLAttribute* CXmlBaseDataObject::FindAttribute(const char* name) const
-{
-    if (!m_element || !name)
-        return nullptr;
-    if (CNameIndex* index = Index())
-    {
-        const auto found = index->attributes.find(std::string_view(name));
-        return found == index->attributes.end() ? nullptr : found->second;
-    }
-    return m_element->FindAttribute(name);
-}
-
-void CXmlBaseDataObject::SetAttributeText(const char* name, const char* text)
-{
-    // RemoveValue has just taken the name away.
-    if (CNameIndex* index = Index())
-    {
-        index->lastAttribute = AppendAttribute(*m_element, index->lastAttribute, name, text);
-        index->attributes.emplace(name, index->lastAttribute);
-        return;
-    }
-    m_element->SetAttribute(name, text);
-}
-
 XMLElement* CXmlBaseDataObject::FindChild(const char* name) const
 {
     if (!m_element || !name)
         return nullptr;
-    if (CNameIndex* index = Index())
-    {
-        const auto found = index->children.find(std::string_view(name));
-        return found == index->children.end() ? nullptr : found->second;
-    }
     if (m_mode != kTypedElements)
         return m_element->FirstChildElement(name);
     for (XMLElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement())
@@ -194,7 +53,7 @@ bool CXmlBaseDataObject::HasValue(const char* name) const
 {
     if (!m_element || !name)
         return false;
-    if (m_mode == kAttributes && FindAttribute(name))
+    if (m_mode == kAttributes && m_element->Attribute(name))
         return true;
     return FindChild(name) != nullptr;
 }
@@ -204,10 +63,7 @@ const char* CXmlBaseDataObject::GetValueText(const char* name) const
     if (!m_element || !name)
         return nullptr;
     if (m_mode == kAttributes)
-    {
-        const XMLAttribute* attribute = FindAttribute(name);
-        return attribute ? attribute->Value() : nullptr;
-    }
+        return m_element->Attribute(name);
     const XMLElement* child = FindChild(name);
     if (!child)
         return nullptr;
@@ -315,8 +171,6 @@ XMLElement* CXmlBaseDataObject::AppendValueElement(const char* name, const char*
     m_element->InsertEndChild(child);
     if (m_mode == kTypedElements)
         child->SetAttribute(kNameAttribute, name);
-    if (m_index)
-        m_index->children.emplace(name, child);
     return child;
 }
 
@@ -326,7 +180,7 @@ bool CXmlBaseDataObject::WriteScalar(const char* name, const char* typeElement, 
         return false;
     RemoveValue(name);
     if (m_mode == kAttributes)
-        SetAttributeText(name, text);
+        m_element->SetAttribute(name, text);
     else
     {
         // The text child is added even for an empty text: without it the value
@@ -393,33 +247,9 @@ bool CXmlBaseDataObject::RemoveValue(const char* name)
     if (!name)
         return true;
     if (m_mode == kAttributes)
-    {
-        if (const XMLAttribute* attribute = FindAttribute(name))
-        {
-            const bool wasLast = !attribute->Next();
-            m_element->DeleteAttribute(name);
-            if (CNameIndex* index = m_index.get(); index && index->repeated)
-                ResetIndex();
-            else if (index)
-            {
-                index->attributes.erase(index->attributes.find(std::string_view(name)));
-                if (wasLast)
-                {
-                    index->lastAttribute = m_element->FirstAttribute();
-                    while (index->lastAttribute && index->lastAttribute->Next())
-                        index->lastAttribute = index->lastAttribute->Next();
-                }
-            }
-        }
-    }
+        m_element->DeleteAttribute(name);
     if (XMLElement* child = FindChild(name))
-    {
-        if (CNameIndex* index = m_index.get(); index && index->repeated)
-            ResetIndex();
-        else if (index)
-            index->children.erase(index->children.find(std::string_view(name)));
         m_element->DeleteChild(child);
-    }
     return true;
 }
 
@@ -427,7 +257,6 @@ void CXmlBaseDataObject::Clear()
 {
     if (!m_element)
         return;
-    ResetIndex();
     if (m_mode == kAttributes)
         while (const XMLAttribute* attribute = m_element->FirstAttribute())
             m_element->DeleteAttribute(attribute->Name());
@@ -452,7 +281,6 @@ CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
 
 void CXmlDataObject::TakeRoot()
 {
-    ResetIndex();
     m_element = m_document.FirstChildElement();
 }
 
@@ -468,7 +296,6 @@ bool CXmlDataObject::SaveToString(char*& text) const
 
 bool CXmlDataObject::LoadFromString(const char* text, size_t length)
 {
-    ResetIndex();
     m_document.Clear();
     m_element = nullptr;
     if (!text || m_document.Parse(text, length) != External::tinyxml2::XML_SUCCESS)
@@ -482,7 +309,6 @@ bool CXmlDataObject::LoadFromString(const char* text, size_t length)
 
 bool CXmlDataObject::LoadFromFile(const char* path)
 {
-    ResetIndex();
     m_document.Clear();
     m_element = nullptr;
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;

@@ -15,13 +15,7 @@
 // A value that exists but does not parse reads with success as 0.
 // In modes 0 and 1 a write under a name that is not an XML name ("a b", "",
 // "1x") is refused: it returns false and changes nothing.
-//
-// An element that holds many values gets an index of its value names, so
-// that writing and reading n values of one element costs O(n), not O(n²).
-// While a data object is in use, its element changes only through it.
 #pragma once
-
-#include <memory>
 
 #include <tinyxml2.h>
 
@@ -45,7 +39,6 @@ public:
                        const Containers::IConstNamedAttributes* context = nullptr, bool partialData = false);
     CXmlBaseDataObject(const CXmlBaseDataObject&) = delete;
     CXmlBaseDataObject& operator=(const CXmlBaseDataObject&) = delete;
-    ~CXmlBaseDataObject() override;
 
     bool IsPartialData() const override { return m_partialData; }
     bool ReadBool(const char* name, bool& value) const override;
@@ -92,25 +85,11 @@ protected:
     bool WriteScalar(const char* name, const char* typeElement, const char* text);
     // Appends the element of a value: typed (mode 2) or named after the value.
     External::tinyxml2::XMLElement* AppendValueElement(const char* name, const char* typeElement);
-    // The mode 0 attribute `name` of the element, or null.
-    const External::tinyxml2::XMLAttribute* FindAttribute(const char* name) const;
-    // Forgets the index: the element was replaced or emptied.
-    void ResetIndex();
 
     External::tinyxml2::XMLElement* m_element;
     int32_t m_mode;
     const Containers::IConstNamedAttributes* m_context;
     bool m_partialData;
-
-private:
-    class CNameIndex;
-    // The element's index once enough lookups made it worth building; null
-    // before (a small element is searched in place).
-    CNameIndex* Index() const;
-    void SetAttributeText(const char* name, const char* text);
-
-    mutable std::unique_ptr<CNameIndex> m_index;
-    mutable int32_t m_lookups = 0;
 };
 
 // Owns the document of a CXmlDataObject; built before the data object's base
