@@ -37,6 +37,19 @@ endfunction()
 # sanitizer remembers of one test (the lock order of a mutex whose address the
 # next test reuses) away from the next.
 include(GoogleTest)
+# Links each static archive among `deps` whole into `target`: classes register
+# their creators from static initializers in files nothing else references.
+function(orrin_link_archives_whole target)
+  foreach(dep IN LISTS ARGN)
+    get_target_property(kind ${dep} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      # One SHELL: group per archive: CMake de-duplicates repeated options.
+      target_link_options(${target} PRIVATE
+        "SHELL:-Wl,--whole-archive $<TARGET_FILE:${dep}> -Wl,--no-whole-archive")
+    endif()
+  endforeach()
+endfunction()
+
 function(orrin_test_binary name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(sources)
@@ -55,14 +68,7 @@ function(orrin_test_binary name)
   # Classes register their creators from static initializers in files nothing
   # else references; linking our archives whole keeps those objects.
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  foreach(dep IN LISTS ARG_DEPS)
-    get_target_property(kind ${dep} TYPE)
-    if(kind STREQUAL "STATIC_LIBRARY")
-      # One SHELL: group per archive: CMake de-duplicates repeated options.
-      target_link_options(${name} PRIVATE
-        "SHELL:-Wl,--whole-archive $<TARGET_FILE:${dep}> -Wl,--no-whole-archive")
-    endif()
-  endforeach()
+  orrin_link_archives_whole(${name} ${ARG_DEPS})
   set(environment "ORRIN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
   if(name IN_LIST ORRIN_TEST_PER_PROCESS)
     # Listed when CTest runs, so that building never runs a test binary.
