@@ -9,6 +9,9 @@ jobs=$(nproc)
 # Compiler-cache hits across clones and work trees: paths are hashed relative
 # to the tree, not where it lies.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# Line tables are all a sanitizer's report needs; full debug information made
+# the sanitized builds several times larger (13 GB for the AddressSanitizer one).
+debug_flags="-g1 -O1"
 
 # ThreadSanitizer cannot share a build with AddressSanitizer, so it has a build
 # of its own with the binaries that hold threaded tests. Deadlock detection
@@ -67,7 +70,7 @@ threaded+="|graphics_tests\.($graphics_suites)\.|skin_tests\.($skin_suites)\.|pl
 
 tsan=${ORRIN_TSAN_BUILD_DIR:-$root/build/test-tsan}
 cmake -S "$root" -B "$tsan" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" -DCMAKE_C_FLAGS_DEBUG="$debug_flags" \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DORRIN_TEST_PER_PROCESS="$(IFS=';'; echo "${tsan_per_test[*]}")" >/dev/null
@@ -87,7 +90,7 @@ cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" -DCMAKE_C_FLAGS_DEBUG="$debug_flags" \
   -DORRIN_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
 (cd "$build" && ctest --output-on-failure --parallel "$jobs")
