@@ -78,7 +78,11 @@ const char* GetRenderUsage()
            "  --script-logs FOLDER    print the status line and the newest script log found below FOLDER\n"
            "  --editor-snapshot FILE  after rendering, open the unit's editor as a host does and write its\n"
            "                          picture to FILE as PNG\n"
-           "  --help                  print this text and nothing else\n";
+           "  --help                  print this text and nothing else\n"
+           "\n"
+           "exit status: 0 rendered; 1 reading, opening, rendering or the picture failed; 2 wrong command\n"
+           "line; 3 rendered, but the script log found through --script-logs ends in an error (the\n"
+           "script did not load or was aborted; the audio passed through)\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error)

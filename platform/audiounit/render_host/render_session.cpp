@@ -93,7 +93,9 @@ public:
         if (!m_options.editorSnapshot.empty() &&
             !WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors))
             return 1;
-        return Finish() ? 0 : 1;
+        if (!Finish())
+            return 1;
+        return m_scriptFailed ? kScriptFailedExit : 0;
     }
 
 private:
@@ -263,9 +265,12 @@ private:
         {
             ScriptLog log;
             if (ReadScriptLog(m_options.scriptLogs, m_timing.logSettle, m_timing.logLimit, log))
+            {
                 m_report << "Status: " << log.lastLine << '\n'
                          << "Script log (" << log.path << "):\n"
                          << log.text;
+                m_scriptFailed = log.lastLine.rfind("Error", 0) == 0;
+            }
             else
                 m_report << "Status: no script log below " << m_options.scriptLogs << '\n';
         }
@@ -292,6 +297,7 @@ private:
     std::vector<MIDITextEvent> m_midiOut;
     uint64_t m_position = 0;
     Float64 m_tail = 0;
+    bool m_scriptFailed = false;
 };
 
 } // namespace

@@ -26,9 +26,14 @@ struct RenderTiming
 // 0 for a tail that is not a positive number.
 uint64_t GetTailFrames(double seconds, double sampleRate, uint64_t limit);
 
-// 0 on success; otherwise 1, with the reason on `errors` (when no instance
-// opens, the open's status, after what the module wrote to the process's
-// error stream).
+// A render whose script log ends in an error: the files were written (the
+// audio passed through the failed script), but the script did not run.
+constexpr int kScriptFailedExit = 3;
+
+// 0 on success; `kScriptFailedExit` when the script log read through the
+// options ends in an error; otherwise 1, with the reason on `errors` (when no
+// instance opens, the open's status, after what the module wrote to the
+// process's error stream).
 int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors,
               const RenderTiming& timing = {});
 

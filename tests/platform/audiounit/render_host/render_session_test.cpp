@@ -286,6 +286,14 @@ TEST_F(RenderSessionTest, TheScriptLogAndItsLastLineAreReported)
     options.scriptLogs = folder / "nowhere";
     ASSERT_EQ(Run(), 0);
     EXPECT_NE(report.str().find("Status: no script log below"), std::string::npos);
+
+    // A script that failed: the render is written, and the exit says so.
+    folder.WriteFile("home/Documents/Maker/Product/Logs/dsplog-12.txt",
+                     "Script successfully loaded\nError: the script's initialize() did not return within 10 s: aborted\n");
+    options.scriptLogs = folder / "home";
+    std::filesystem::remove(options.output);
+    EXPECT_EQ(Run(), StandIn::RenderHost::kScriptFailedExit) << errors.str();
+    EXPECT_TRUE(std::filesystem::exists(options.output));
 }
 
 } // namespace
