@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine and runs every test: the
 # tests that run threads under ThreadSanitizer, then everything under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the whole tree built
+# with clang and its fuzz entries run briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -97,3 +98,11 @@ cmake --build "$build" --parallel "$jobs"
 
 # The README's package-making example, as a user types it, against this build.
 bash "$root/scripts/readme-example.sh" "$build"
+
+# The whole tree compiles with clang too, in the build the fuzz entries come
+# from; then every entry is fuzzed for a short while, all at once.
+clang_build=${ORRIN_CLANG_BUILD_DIR:-$root/build/clang}
+bash "$root/scripts/configure-clang.sh" "$clang_build"
+cmake --build "$clang_build" --parallel "$jobs"
+ORRIN_CLANG_BUILD_DIR="$clang_build" ORRIN_FUZZ_SKIP_BUILD=1 ORRIN_FUZZ_PARALLEL="$jobs" \
+  bash "$root/scripts/fuzz.sh" all 30
