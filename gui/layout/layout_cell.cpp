@@ -138,6 +138,16 @@ void CLayoutCell::UpdateLayout()
     m_sizeDirty.SetDirty();
     if (!m_layoutEnabled)
         return;
+    if (m_parent && !m_parent->IsLayoutEnabled()) {
+        // The parent measures and places this cell when its layout is on
+        // again: laying out here would repeat the whole cell for every
+        // child added while a skin is built.
+        m_parent->UpdateLayout();
+        m_displayChanged = false;
+        m_scalingChanged = false;
+        m_forceParentUpdate = false;
+        return;
+    }
     const bool eventsWereEnabled = EnableEvents(false);
     const Core::C2DSize oldSize = m_size;
     Measure();

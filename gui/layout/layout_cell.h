@@ -2,7 +2,8 @@
 // parent, limits, a scaling factor, a display flag and an offset. Changes
 // decide whether the cell re-arranges in place or asks its parent to lay out
 // again; BeginLayoutChange / EndLayoutChange batch a burst of changes into
-// one pass, and suspended events reach listeners at most once each.
+// one pass, and suspended events reach listeners at most once each. A cell
+// whose parent's layout is off leaves its layout to the parent's next pass.
 #pragma once
 
 #include <cstdint>

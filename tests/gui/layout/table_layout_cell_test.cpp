@@ -191,5 +191,69 @@ TEST(TableLayoutCell, CurrentRowAndInsertionPoint)
     EXPECT_EQ(table->GetColumnCount(), 3);
 }
 
+// Counts the passes that measure every cell of the table.
+class CCountingTable : public CTableLayoutCell
+{
+public:
+    using CTableLayoutCell::CTableLayoutCell;
+    void MeasureContent(bool reset) override
+    {
+        if (reset)
+            ++measures;
+        CTableLayoutCell::MeasureContent(reset);
+    }
+    int measures = 0;
+};
+
+TEST(TableLayoutCell, FilledWhileItsParentsLayoutIsOffItIsMeasuredOnceWhenTheLayoutComesOn)
+{
+    // A skin's root has its layout off while the skin is built. The same
+    // table filled under a root laid out all along gives the reference.
+    struct STree
+    {
+        std::unique_ptr<CGroupLayoutCell> root = std::make_unique<CGroupLayoutCell>(0, 0, 0, 0, 0, kVertical);
+        CCountingTable* table = new CCountingTable(0, 0, 1, 1, 2, 3);
+        std::vector<CGroupLayoutCell*> cells;
+    };
+    const auto fill = [](STree& tree) {
+        tree.root->AddCell(tree.table, TopLeft(), true);
+        for (int r = 0; r < 40; ++r) {
+            Row options;
+            options.flex = r % 10 == 0 ? 1.0 : 0.0;
+            tree.table->AddRow(options);
+            for (int c = 0; c < 3; ++c) {
+                CLayoutOptions cellOptions = TopLeft(c == 2 ? 1.0f : 0.0f);
+                if (c == 1 && r % 4 == 0)
+                    cellOptions.SetRelativeHeight(0.5f);
+                auto* box = Box(5 + (r * 7 + c * 3) % 11, 4 + r % 5);
+                tree.table->AddCell(box, cellOptions, true);
+                tree.cells.push_back(box);
+            }
+        }
+    };
+    STree reference;
+    reference.root->Arrange(Geometry::Point(3, 4));
+    fill(reference);
+
+    STree tree;
+    tree.root->Arrange(Geometry::Point(3, 4));
+    tree.root->EnableLayout(false, false);
+    fill(tree);
+    EXPECT_EQ(tree.table->measures, 0);
+    tree.root->EnableLayout(true, true);
+    EXPECT_EQ(tree.table->measures, 1);
+
+    EXPECT_EQ(tree.table->GetSize(), reference.table->GetSize());
+    EXPECT_EQ(tree.table->GetColumnWidths(), reference.table->GetColumnWidths());
+    EXPECT_EQ(tree.table->GetRowHeights(), reference.table->GetRowHeights());
+    ASSERT_EQ(tree.cells.size(), reference.cells.size());
+    for (size_t i = 0; i < tree.cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tree.cells[i]->GetSize(), reference.cells[i]->GetSize());
+        EXPECT_EQ(tree.cells[i]->GetPosition(), reference.cells[i]->GetPosition());
+        EXPECT_EQ(tree.cells[i]->GetOrigin(), reference.cells[i]->GetOrigin());
+    }
+}
+
 } // namespace
 } // namespace Orrin::Layout
