@@ -17,26 +17,29 @@ namespace tinyxml2 = ::tinyxml2;
 
 namespace Orrin::Serialization {
 
-// Attributes by name, held by their hash; the names are the attributes' own,
-// so the attributes must outlive their place here.
+// Attributes by name, held by the hash of their names; the names are read
+// from the attributes, which must outlive their place here.
 class CXmlAttributeTable
 {
 public:
+    // Room for `count` attributes without growing.
+    void Reserve(size_t count);
     const External::tinyxml2::XMLAttribute* Find(const char* name) const;
     // False, adding nothing, when an attribute of the same name is held.
     bool Insert(const External::tinyxml2::XMLAttribute* attribute);
     void Erase(const char* name);
 
 private:
-    struct SSlot
-    {
-        size_t hash = 0;
-        const External::tinyxml2::XMLAttribute* attribute = nullptr;
-    };
+    size_t SlotOf(const char* name) const;
+    void Rehash(size_t slots);
 
-    size_t SlotOf(const char* name, size_t hash) const;
-
-    std::vector<SSlot> m_slots;
+    // Open addressing, at most half full. A slot holds only the attribute:
+    // the table's memory costs more than reading names while searching.
+    std::vector<const External::tinyxml2::XMLAttribute*> m_slots;
+    // The slots outgrown, freed with the table: freeing a large block while
+    // the element grows lets the allocator hand memory back to the system,
+    // only to take it again at once.
+    std::vector<std::vector<const External::tinyxml2::XMLAttribute*>> m_outgrown;
     size_t m_count = 0;
 };
 

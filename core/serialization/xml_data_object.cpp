@@ -47,6 +47,10 @@ class CXmlBaseDataObject::CAttributeIndex
 public:
     explicit CAttributeIndex(const XMLElement& element)
     {
+        size_t count = 0;
+        for (const XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+            ++count;
+        byName.Reserve(count);
         for (const XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
         {
             // A parsed or set element never holds a name twice.

@@ -17,9 +17,12 @@
 // "1x") is refused: it returns false and changes nothing.
 //
 // The objects that WriteObject and ReadObject hand to a value's own code index
-// the attribute names of their element once it holds many, so that writing
-// and reading n values costs O(n), not O(n²); the index is dropped as soon as
-// the element is handed out (GetElement), since it may then change elsewhere.
+// the attribute names of their element once it is searched often, so that
+// writing and reading n values of one element costs O(n), not O(n²). Only
+// that object can reach the new or found element until its GetElement hands
+// it out; the index is then dropped for good, as the element may change
+// elsewhere. Loading parses an element with many attributes in pieces, for
+// the same reason.
 #pragma once
 
 #include <memory>
