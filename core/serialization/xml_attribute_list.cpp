@@ -315,44 +315,46 @@ void CXmlAttributeTable::Reserve(size_t count)
 
 void CXmlAttributeTable::Rehash(size_t slots)
 {
-    std::vector<const XMLAttribute*> old(slots, nullptr);
+    std::vector<SSlot> old(slots);
     old.swap(m_slots);
     const size_t mask = m_slots.size() - 1;
-    for (const XMLAttribute* attribute : old)
+    for (const SSlot& entry : old)
     {
-        if (!attribute)
+        if (!entry.attribute)
             continue;
-        size_t slot = HashOf(attribute->Name()) & mask;
-        while (m_slots[slot])
+        size_t slot = entry.hash & mask;
+        while (m_slots[slot].attribute)
             slot = (slot + 1) & mask;
-        m_slots[slot] = attribute;
+        m_slots[slot] = entry;
     }
     if (!old.empty())
         m_outgrown.push_back(std::move(old));
 }
 
-size_t CXmlAttributeTable::SlotOf(const char* name) const
+size_t CXmlAttributeTable::SlotOf(const char* name, size_t hash) const
 {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = HashOf(name) & mask;
-    while (m_slots[slot] && std::strcmp(m_slots[slot]->Name(), name) != 0)
+    size_t slot = hash & mask;
+    while (m_slots[slot].attribute &&
+           (m_slots[slot].hash != hash || std::strcmp(m_slots[slot].attribute->Name(), name) != 0))
         slot = (slot + 1) & mask;
     return slot;
 }
 
 const XMLAttribute* CXmlAttributeTable::Find(const char* name) const
 {
-    return m_slots.empty() ? nullptr : m_slots[SlotOf(name)];
+    return m_slots.empty() ? nullptr : m_slots[SlotOf(name, HashOf(name))].attribute;
 }
 
 bool CXmlAttributeTable::Insert(const XMLAttribute* attribute)
 {
     if (2 * (m_count + 1) > m_slots.size())
         Rehash(std::max<size_t>(16, 2 * m_slots.size()));
-    const size_t slot = SlotOf(attribute->Name());
-    if (m_slots[slot])
+    const size_t hash = HashOf(attribute->Name());
+    const size_t slot = SlotOf(attribute->Name(), hash);
+    if (m_slots[slot].attribute)
         return false;
-    m_slots[slot] = attribute;
+    m_slots[slot] = {hash, attribute};
     ++m_count;
     return true;
 }
@@ -362,20 +364,20 @@ void CXmlAttributeTable::Erase(const char* name)
     if (m_slots.empty())
         return;
     const size_t mask = m_slots.size() - 1;
-    size_t hole = SlotOf(name);
-    if (!m_slots[hole])
+    size_t hole = SlotOf(name, HashOf(name));
+    if (!m_slots[hole].attribute)
         return;
-    m_slots[hole] = nullptr;
+    m_slots[hole] = {};
     --m_count;
     // Entries after the hole that would no longer be found move back into it.
-    for (size_t slot = (hole + 1) & mask; m_slots[slot]; slot = (slot + 1) & mask)
+    for (size_t slot = (hole + 1) & mask; m_slots[slot].attribute; slot = (slot + 1) & mask)
     {
-        const size_t home = HashOf(m_slots[slot]->Name()) & mask;
+        const size_t home = m_slots[slot].hash & mask;
         const bool reachable = hole <= slot ? (home <= hole || home > slot) : (home <= hole && home > slot);
         if (reachable)
         {
             m_slots[hole] = m_slots[slot];
-            m_slots[slot] = nullptr;
+            m_slots[slot] = {};
             hole = slot;
         }
     }

@@ -30,16 +30,22 @@ public:
     void Erase(const char* name);
 
 private:
-    size_t SlotOf(const char* name) const;
+    struct SSlot
+    {
+        size_t hash = 0;
+        const External::tinyxml2::XMLAttribute* attribute = nullptr;
+    };
+
+    size_t SlotOf(const char* name, size_t hash) const;
     void Rehash(size_t slots);
 
-    // Open addressing, at most half full. A slot holds only the attribute:
-    // the table's memory costs more than reading names while searching.
-    std::vector<const External::tinyxml2::XMLAttribute*> m_slots;
+    // Open addressing, at most half full. The hash beside each attribute
+    // spares reading the attributes' names while searching and growing.
+    std::vector<SSlot> m_slots;
     // The slots outgrown, freed with the table: freeing a large block while
     // the element grows lets the allocator hand memory back to the system,
     // only to take it again at once.
-    std::vector<std::vector<const External::tinyxml2::XMLAttribute*>> m_outgrown;
+    std::vector<std::vector<SSlot>> m_outgrown;
     size_t m_count = 0;
 };
 
