@@ -11,6 +11,7 @@
 
 #include "core/text/base64.h"
 #include "core/text/xml_text.h"
+#include "core/serialization/xml_attribute_list.h"
 #include "core/serialization/value_text.h"
 
 namespace Orrin::Serialization {
@@ -25,13 +26,73 @@ using External::tinyxml2::XMLText;
 namespace {
 
 constexpr const char* kNameAttribute = "name";
+// Lookups an element takes before its names are indexed: a small element is
+// searched faster in place than indexed.
+constexpr int32_t kIndexAfterLookups = 16;
+
+const XMLAttribute* LastAttribute(const XMLElement& element)
+{
+    const XMLAttribute* last = element.FirstAttribute();
+    while (last && last->Next())
+        last = last->Next();
+    return last;
+}
 
 } // namespace
+
+// The element's attributes by name, and the last of them. It holds pointers
+// into the element, valid while the element changes only through its object.
+class CXmlBaseDataObject::CAttributeIndex
+{
+public:
+    explicit CAttributeIndex(const XMLElement& element)
+    {
+        size_t count = 0;
+        for (const XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+            ++count;
+        byName.Reserve(count);
+        for (const XMLAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+        {
+            // A parsed or set element never holds a name twice.
+            byName.Insert(attribute);
+            last = attribute;
+        }
+    }
+
+    CXmlAttributeTable byName;
+    const XMLAttribute* last = nullptr;
+};
 
 CXmlBaseDataObject::CXmlBaseDataObject(XMLElement* element, int32_t mode,
                                        const Containers::IConstNamedAttributes* context, bool partialData)
     : m_element(element), m_mode(mode), m_context(context), m_partialData(partialData)
 {
+}
+
+CXmlBaseDataObject::~CXmlBaseDataObject() = default;
+
+XMLElement* CXmlBaseDataObject::GetElement() const
+{
+    // Whoever holds the element may change it behind this object's back.
+    m_mayIndex = false;
+    m_index.reset();
+    return m_element;
+}
+
+CXmlBaseDataObject::CAttributeIndex* CXmlBaseDataObject::Index() const
+{
+    if (!m_index && m_mayIndex && m_mode == kAttributes && m_element && ++m_lookups > kIndexAfterLookups)
+        m_index = std::make_unique<CAttributeIndex>(*m_element);
+    return m_index.get();
+}
+
+const XMLAttribute* CXmlBaseDataObject::FindAttribute(const char* name) const
+{
+    if (!m_element || !name)
+        return nullptr;
+    if (const CAttributeIndex* index = Index())
+        return index->byName.Find(name);
+    return m_element->FindAttribute(name);
 }
 
 XMLElement* CXmlBaseDataObject::FindChild(const char* name) const
@@ -53,7 +114,7 @@ bool CXmlBaseDataObject::HasValue(const char* name) const
 {
     if (!m_element || !name)
         return false;
-    if (m_mode == kAttributes && m_element->Attribute(name))
+    if (m_mode == kAttributes && FindAttribute(name))
         return true;
     return FindChild(name) != nullptr;
 }
@@ -63,7 +124,10 @@ const char* CXmlBaseDataObject::GetValueText(const char* name) const
     if (!m_element || !name)
         return nullptr;
     if (m_mode == kAttributes)
-        return m_element->Attribute(name);
+    {
+        const XMLAttribute* attribute = FindAttribute(name);
+        return attribute ? attribute->Value() : nullptr;
+    }
     const XMLElement* child = FindChild(name);
     if (!child)
         return nullptr;
@@ -154,6 +218,7 @@ bool CXmlBaseDataObject::ReadObject(const char* name, IDeSerialize& object) cons
     if (!child)
         return false;
     CXmlBaseDataObject nested(child, m_mode, m_context, m_partialData);
+    nested.m_mayIndex = true;
     return object.DeSerialize(nested);
 }
 
@@ -180,7 +245,15 @@ bool CXmlBaseDataObject::WriteScalar(const char* name, const char* typeElement, 
         return false;
     RemoveValue(name);
     if (m_mode == kAttributes)
-        m_element->SetAttribute(name, text);
+    {
+        if (CAttributeIndex* index = Index())
+        {
+            index->last = AppendXmlAttribute(*m_element, const_cast<XMLAttribute*>(index->last), name, text);
+            index->byName.Insert(index->last);
+        }
+        else
+            m_element->SetAttribute(name, text);
+    }
     else
     {
         // The text child is added even for an empty text: without it the value
@@ -237,6 +310,7 @@ bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
     RemoveValue(name);
     XMLElement* child = AppendValueElement(name, "OBJECT");
     CXmlBaseDataObject nested(child, m_mode, m_context, m_partialData);
+    nested.m_mayIndex = true;
     return object.Serialize(nested);
 }
 
@@ -247,7 +321,22 @@ bool CXmlBaseDataObject::RemoveValue(const char* name)
     if (!name)
         return true;
     if (m_mode == kAttributes)
-        m_element->DeleteAttribute(name);
+    {
+        if (CAttributeIndex* index = Index())
+        {
+            if (const XMLAttribute* attribute = index->byName.Find(name))
+            {
+                const bool wasLast = attribute == index->last;
+                // The table holds the attribute's own name: out before it goes.
+                index->byName.Erase(name);
+                m_element->DeleteAttribute(name);
+                if (wasLast)
+                    index->last = LastAttribute(*m_element);
+            }
+        }
+        else
+            m_element->DeleteAttribute(name);
+    }
     if (XMLElement* child = FindChild(name))
         m_element->DeleteChild(child);
     return true;
@@ -257,6 +346,8 @@ void CXmlBaseDataObject::Clear()
 {
     if (!m_element)
         return;
+    m_index.reset();
+    m_lookups = 0;
     if (m_mode == kAttributes)
         while (const XMLAttribute* attribute = m_element->FirstAttribute())
             m_element->DeleteAttribute(attribute->Name());
@@ -275,7 +366,7 @@ CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
 {
     XMLPrinter printer(nullptr, true);
     other.m_document.Print(&printer);
-    m_document.Parse(printer.CStr());
+    ParseXmlDocument(m_document, printer.CStr(), static_cast<size_t>(-1));
     TakeRoot();
 }
 
@@ -298,7 +389,7 @@ bool CXmlDataObject::LoadFromString(const char* text, size_t length)
 {
     m_document.Clear();
     m_element = nullptr;
-    if (!text || m_document.Parse(text, length) != External::tinyxml2::XML_SUCCESS)
+    if (!text || ParseXmlDocument(m_document, text, length) != External::tinyxml2::XML_SUCCESS)
     {
         m_document.Clear();
         return false;
@@ -314,9 +405,14 @@ bool CXmlDataObject::LoadFromFile(const char* path)
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
         return false;
-    const bool parsed = m_document.LoadFile(file) == External::tinyxml2::XML_SUCCESS;
+    std::string text;
+    char block[16384];
+    size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, read);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (!parsed)
+    if (failed || ParseXmlDocument(m_document, text.data(), text.size()) != External::tinyxml2::XML_SUCCESS)
     {
         m_document.Clear();
         return false;

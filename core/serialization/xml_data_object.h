@@ -15,7 +15,17 @@
 // A value that exists but does not parse reads with success as 0.
 // In modes 0 and 1 a write under a name that is not an XML name ("a b", "",
 // "1x") is refused: it returns false and changes nothing.
+//
+// The objects that WriteObject and ReadObject hand to a value's own code index
+// the attribute names of their element once it is searched often, so that
+// writing and reading n values of one element costs O(n), not O(n²). Only
+// that object can reach the new or found element until its GetElement hands
+// it out; the index is then dropped for good, as the element may change
+// elsewhere. Loading parses an element with many attributes in pieces, for
+// the same reason.
 #pragma once
+
+#include <memory>
 
 #include <tinyxml2.h>
 
@@ -39,6 +49,7 @@ public:
                        const Containers::IConstNamedAttributes* context = nullptr, bool partialData = false);
     CXmlBaseDataObject(const CXmlBaseDataObject&) = delete;
     CXmlBaseDataObject& operator=(const CXmlBaseDataObject&) = delete;
+    ~CXmlBaseDataObject() override;
 
     bool IsPartialData() const override { return m_partialData; }
     bool ReadBool(const char* name, bool& value) const override;
@@ -71,7 +82,7 @@ public:
 
     void SetContext(const Containers::IConstNamedAttributes* context) { m_context = context; }
     int32_t GetMode() const { return m_mode; }
-    External::tinyxml2::XMLElement* GetElement() const { return m_element; }
+    External::tinyxml2::XMLElement* GetElement() const;
 
 protected:
     // The child element holding `name`: by attribute "name" in mode 2, by
@@ -90,6 +101,21 @@ protected:
     int32_t m_mode;
     const Containers::IConstNamedAttributes* m_context;
     bool m_partialData;
+
+private:
+    class CAttributeIndex;
+
+    // The element's attribute named `name` (mode 0), or null.
+    const External::tinyxml2::XMLAttribute* FindAttribute(const char* name) const;
+    // The index of the element's attributes, built once enough lookups came:
+    // null while the element is small or when it may change elsewhere.
+    CAttributeIndex* Index() const;
+
+    // Only the element of a nested object is known to change through it alone,
+    // until GetElement hands it out.
+    mutable bool m_mayIndex = false;
+    mutable int32_t m_lookups = 0;
+    mutable std::unique_ptr<CAttributeIndex> m_index;
 };
 
 // Owns the document of a CXmlDataObject; built before the data object's base

@@ -594,87 +594,293 @@ TEST(XmlDataObjectTest, NestedStreamsShareContextAndPartialFlag)
 
 TEST(XmlDataObjectTest, EveryModeBehavesAsANameToValueMap)
 {
-    // Random writes and removals against a std::map model, over enough names
-    // that the element indexes them; values stay in the order of their last
-    // write, attributes before child elements.
+    // Random writes, removals and clears against a std::map model, over enough
+    // names that the element indexes them; values stay in the order of their
+    // last write, attributes before child elements. The values live in the
+    // document's root, or in a nested object written and read through
+    // WriteObject and ReadObject (whose elements are indexed).
     constexpr int kNames = 40;
     for (int mode = 0; mode < 3; ++mode)
-    {
-        std::mt19937 random(1000 + mode);
-        CXmlDataObject object("Root", mode);
-        std::map<std::string, std::string> model; // "i:<n>", "s:<text>" or "o:<n>"
-        std::vector<std::string> order;
-        CLambdaObject nested;
-        int nestedValue = 0;
-        nested.write = [&](IWriteDataStream& stream) { return stream.WriteInt32("n", nestedValue); };
-        for (int step = 0; step < 2000; ++step)
+        for (bool inNested : {false, true})
         {
-            const std::string name = "v" + std::to_string(random() % kNames);
-            const int value = static_cast<int>(random() % 1000);
-            std::erase(order, name);
-            switch (random() % 4)
-            {
-            case 0:
-                object.WriteInt32(name.c_str(), value);
-                model[name] = "i:" + std::to_string(value);
-                break;
-            case 1:
-                object.WriteString(name.c_str(), ("s" + std::to_string(value)).c_str());
-                model[name] = "s:s" + std::to_string(value);
-                break;
-            case 2:
-                nestedValue = value;
-                object.WriteObject(name.c_str(), nested);
-                model[name] = "o:" + std::to_string(value);
-                break;
-            default:
-                object.RemoveValue(name.c_str());
-                model.erase(name);
-                continue;
-            }
-            order.push_back(name);
-        }
-        // Mode 0 holds all but objects as attributes, the other modes hold
-        // every value as a child element.
-        std::vector<std::string> expectedOrder;
-        for (bool attributes : {true, false})
-            for (const std::string& name : order)
-                if ((mode == 0 && model[name][0] != 'o') == attributes)
-                    expectedOrder.push_back(name);
-        std::vector<std::string> written;
-        for (const auto* a = object.GetElement()->FirstAttribute(); a; a = a->Next())
-            written.emplace_back(a->Name());
-        for (const auto* c = object.GetElement()->FirstChildElement(); c; c = c->NextSiblingElement())
-            written.emplace_back(mode == 2 ? c->Attribute("name") : c->Name());
-        EXPECT_EQ(written, expectedOrder) << "mode " << mode;
-
-        CXmlDataObject reloaded("Root", mode);
-        ASSERT_TRUE(reloaded.LoadFromString(Saved(object).c_str()));
-        for (const CXmlDataObject* read : {&object, &reloaded})
-            for (int k = 0; k < kNames; ++k)
-            {
-                const std::string name = "v" + std::to_string(k);
-                const auto it = model.find(name);
-                ASSERT_EQ(read->HasValue(name.c_str()), it != model.end()) << "mode " << mode << " " << name;
-                if (it == model.end())
-                    continue;
-                const std::string& expected = it->second;
-                if (expected[0] == 'o')
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (inNested ? " nested" : " root"));
+            std::mt19937 random(1000 + mode);
+            CXmlDataObject document("Root", mode);
+            std::map<std::string, std::string> model; // "i:<n>", "s:<text>" or "o:<n>"
+            std::vector<std::string> order;
+            CLambdaObject nested;
+            int nestedValue = 0;
+            nested.write = [&](IWriteDataStream& stream) { return stream.WriteInt32("n", nestedValue); };
+            const auto edit = [&](CXmlBaseDataObject& object) {
+                for (int step = 0; step < 2000; ++step)
                 {
-                    int32_t n = -1;
-                    CLambdaObject reader;
-                    reader.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("n", n); };
-                    EXPECT_TRUE(read->ReadObject(name.c_str(), reader));
-                    EXPECT_EQ("o:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+                    const std::string name = "v" + std::to_string(random() % kNames);
+                    const int value = static_cast<int>(random() % 1000);
+                    if (random() % 200 == 0)
+                    {
+                        object.Clear();
+                        model.clear();
+                        order.clear();
+                        continue;
+                    }
+                    std::erase(order, name);
+                    switch (random() % 4)
+                    {
+                    case 0:
+                        object.WriteInt32(name.c_str(), value);
+                        model[name] = "i:" + std::to_string(value);
+                        break;
+                    case 1:
+                        object.WriteString(name.c_str(), ("s" + std::to_string(value)).c_str());
+                        model[name] = "s:s" + std::to_string(value);
+                        break;
+                    case 2:
+                        nestedValue = value;
+                        object.WriteObject(name.c_str(), nested);
+                        model[name] = "o:" + std::to_string(value);
+                        break;
+                    default:
+                        object.RemoveValue(name.c_str());
+                        model.erase(name);
+                        continue;
+                    }
+                    order.push_back(name);
                 }
-                else if (expected[0] == 'i')
+                return true;
+            };
+            CLambdaObject holder;
+            holder.write = [&](IWriteDataStream& stream) { return edit(dynamic_cast<CXmlBaseDataObject&>(stream)); };
+            if (inNested)
+                ASSERT_TRUE(document.WriteObject("Nested", holder));
+            else
+                edit(document);
+
+            // Mode 0 holds all but objects as attributes, the other modes hold
+            // every value as a child element.
+            std::vector<std::string> expectedOrder;
+            for (bool attributes : {true, false})
+                for (const std::string& name : order)
+                    if ((mode == 0 && model[name][0] != 'o') == attributes)
+                        expectedOrder.push_back(name);
+            const auto* element = document.GetElement();
+            if (inNested)
+                element = element->FirstChildElement();
+            std::vector<std::string> written;
+            // (A typed nested object's element names it in an attribute.)
+            for (const auto* a = element->FirstAttribute(); a && !(inNested && mode == 2); a = a->Next())
+                written.emplace_back(a->Name());
+            for (const auto* c = element->FirstChildElement(); c; c = c->NextSiblingElement())
+                written.emplace_back(mode == 2 ? c->Attribute("name") : c->Name());
+            EXPECT_EQ(written, expectedOrder);
+
+            const auto check = [&](const CXmlBaseDataObject& read) {
+                for (int k = 0; k < kNames; ++k)
                 {
-                    int32_t n = -1;
-                    EXPECT_TRUE(read->ReadInt32(name.c_str(), n));
-                    EXPECT_EQ("i:" + std::to_string(n), expected) << "mode " << mode << " " << name;
+                    const std::string name = "v" + std::to_string(k);
+                    const auto it = model.find(name);
+                    EXPECT_EQ(read.HasValue(name.c_str()), it != model.end()) << name;
+                    if (it == model.end())
+                        continue;
+                    const std::string& expected = it->second;
+                    if (expected[0] == 'o')
+                    {
+                        int32_t n = -1;
+                        CLambdaObject reader;
+                        reader.read = [&](const IReadDataStream& stream) { return stream.ReadInt32("n", n); };
+                        EXPECT_TRUE(read.ReadObject(name.c_str(), reader));
+                        EXPECT_EQ("o:" + std::to_string(n), expected) << name;
+                    }
+                    else if (expected[0] == 'i')
+                    {
+                        int32_t n = -1;
+                        EXPECT_TRUE(read.ReadInt32(name.c_str(), n));
+                        EXPECT_EQ("i:" + std::to_string(n), expected) << name;
+                    }
+                    else
+                        EXPECT_EQ("s:" + ReadText(read, name.c_str()), expected) << name;
+                }
+                return true;
+            };
+            CLambdaObject reader;
+            reader.read = [&](const IReadDataStream& stream) {
+                return check(dynamic_cast<const CXmlBaseDataObject&>(stream));
+            };
+            CXmlDataObject reloaded("Root", mode);
+            ASSERT_TRUE(reloaded.LoadFromString(Saved(document).c_str()));
+            for (const CXmlDataObject* read : {&document, &reloaded})
+            {
+                if (inNested)
+                    EXPECT_TRUE(read->ReadObject("Nested", reader));
+                else
+                    check(*read);
+            }
+        }
+}
+
+TEST(XmlDataObjectTest, ANestedObjectSeesItsElementChangedElsewhere)
+{
+    // A value's own code writes and reads many values through the nested
+    // object, then changes the element behind it (directly or through another
+    // object on it), then goes on writing and reading. The document's root,
+    // whose element is never indexed, is the reference for every case.
+    using Edit = std::function<void(tinyxml2::XMLElement&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"last removed", [](tinyxml2::XMLElement& e) { e.DeleteAttribute("v39"); }},
+        {"first removed", [](tinyxml2::XMLElement& e) { e.DeleteAttribute("v0"); }},
+        {"added", [](tinyxml2::XMLElement& e) { e.SetAttribute("x", "1"); }},
+        {"last removed and added again",
+         [](tinyxml2::XMLElement& e) {
+             e.DeleteAttribute("v39");
+             e.SetAttribute("v39", "-1");
+         }},
+        {"all removed", [](tinyxml2::XMLElement& e) { CXmlBaseDataObject(&e, 0).Clear(); }},
+        {"through another object",
+         [](tinyxml2::XMLElement& e) {
+             CXmlBaseDataObject other(&e, 0);
+             other.RemoveValue("v39");
+             other.WriteInt32("v3", -3);
+             other.WriteInt32("y", 2);
+         }},
+    };
+    const auto attributes = [](const tinyxml2::XMLElement& element) {
+        std::vector<std::string> list;
+        for (const auto* a = element.FirstAttribute(); a; a = a->Next())
+            list.push_back(std::string(a->Name()) + "=" + a->Value());
+        return list;
+    };
+    for (const auto& [label, change] : edits)
+    {
+        SCOPED_TRACE(label);
+        std::vector<std::string> reads[2];
+        const auto use = [&](IWriteDataStream& stream, std::vector<std::string>& read) {
+            auto& object = dynamic_cast<CXmlBaseDataObject&>(stream);
+            const auto readAll = [&] {
+                for (int i = 0; i < 46; ++i)
+                {
+                    int32_t value = -100;
+                    const std::string name = "v" + std::to_string(i);
+                    read.push_back(name + (object.ReadInt32(name.c_str(), value) ? std::to_string(value) : "-"));
+                }
+            };
+            for (int i = 0; i < 40; ++i)
+                object.WriteInt32(("v" + std::to_string(i)).c_str(), i);
+            readAll();
+            change(*object.GetElement());
+            readAll();
+            for (int i = 38; i < 46; ++i)
+                object.WriteInt32(("v" + std::to_string(i)).c_str(), 100 + i);
+            object.RemoveValue("v20");
+            readAll();
+            return true;
+        };
+        CXmlDataObject reference("Root");
+        use(reference, reads[0]);
+        CXmlDataObject document("Root");
+        CLambdaObject value;
+        value.write = [&](IWriteDataStream& stream) { return use(stream, reads[1]); };
+        ASSERT_TRUE(document.WriteObject("Nested", value));
+        EXPECT_EQ(attributes(*document.GetElement()->FirstChildElement()), attributes(*reference.GetElement()));
+        EXPECT_EQ(reads[1], reads[0]);
+
+        // Reading: the values are read, changed behind the reader, read again.
+        std::vector<std::string> seen[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            CXmlDataObject loaded("Root");
+            ASSERT_TRUE(loaded.LoadFromString(Saved(reference).c_str()));
+            CLambdaObject reader;
+            reader.read = [&](const IReadDataStream& stream) {
+                const auto& object = dynamic_cast<const CXmlBaseDataObject&>(stream);
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    for (int k = 0; k < 46; ++k)
+                    {
+                        int32_t v = -100;
+                        const std::string name = "v" + std::to_string(k);
+                        seen[i].push_back(name + (object.ReadInt32(name.c_str(), v) ? std::to_string(v) : "-") +
+                                          (object.HasValue(name.c_str()) ? "+" : ""));
+                    }
+                    if (pass == 0)
+                        change(*object.GetElement());
+                }
+                return true;
+            };
+            if (i == 0)
+                reader.DeSerialize(loaded);
+            else
+            {
+                CXmlDataObject outer("Root");
+                ASSERT_TRUE(outer.LoadFromString(("<Root>" + Saved(reference).substr(std::strlen(kDeclaration)) +
+                                                  "</Root>")
+                                                     .c_str()));
+                EXPECT_TRUE(outer.ReadObject("Root", reader));
+            }
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+    }
+}
+
+TEST(XmlDataObjectTest, ElementsWithManyAttributesLoadAsTheLibraryParsesThem)
+{
+    // Elements with many attributes are parsed in pieces; the document must be
+    // the one the library builds from the same text, or refused as it is.
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    const std::string odd = " e=\"&amp;&lt;&#x41;&#66;&unknown;\" q='say \"hi\"' \r\n n=\"line\r\nnext\rlast\"w = 'x'"
+                            "v=\"<>\" u=\"\xc3\xa9\" _:-.9=\"1\"";
+    const std::vector<std::pair<std::string, bool>> texts = {
+        {"<R" + many + "/>", true},
+        {"<R" + many + odd + " >text</R>", true},
+        {"<?xml version=\"1.0\"?>\n<!-- <C" + many + "/> -->\n<R><![CDATA[<D" + many + "/>]]><!DOCTYPE x><S" + many +
+             ">\n<T" + many + "/>\n</S>\n<U line=\"1\"/></R>",
+         true},
+        {"\xef\xbb\xbf<R" + many + ">< S" + many + "/></R ><V/>", true},
+        {"<R" + many + std::string("/>\0<S/>", 7), true},
+        {"<R" + many + " a5=\"again\"/>", false},
+        {"<R" + many + " 1a=\"x\"/>", false},
+        {"<R" + many + " a=x/>", false},
+        {"<R" + many, false},
+        {"<R" + many + "></Q>", false},
+    };
+    for (const auto& [text, loads] : texts)
+    {
+        SCOPED_TRACE(text.substr(0, 20));
+        tinyxml2::XMLDocument library(true, tinyxml2::PRESERVE_WHITESPACE);
+        ASSERT_EQ(library.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS, loads);
+        CXmlDataObject object("Root");
+        ASSERT_EQ(object.LoadFromString(text.c_str(), text.size()), loads);
+        if (!loads)
+            continue;
+        // The same elements, attributes (decoded values) and line numbers.
+        std::string expected;
+        std::string loaded;
+        for (auto [document, out] : {std::pair{&library, &expected}, std::pair{object.GetElement()->GetDocument(), &loaded}})
+        {
+            for (const tinyxml2::XMLNode* node = document->FirstChild(); node;)
+            {
+                if (const auto* element = node->ToElement())
+                {
+                    *out += std::string("<") + element->Name() + "@" + std::to_string(element->GetLineNum());
+                    for (const auto* a = element->FirstAttribute(); a; a = a->Next())
+                        *out += std::string(" ") + a->Name() + "=[" + a->Value() + "]@" + std::to_string(a->GetLineNum());
+                    *out += "\n";
                 }
                 else
-                    EXPECT_EQ("s:" + ReadText(*read, name.c_str()), expected) << "mode " << mode << " " << name;
+                    *out += std::string("#") + (node->Value() ? node->Value() : "") + "\n";
+                if (node->FirstChild())
+                    node = node->FirstChild();
+                else
+                {
+                    while (node && !node->NextSibling())
+                        node = node->Parent();
+                    node = node ? node->NextSibling() : nullptr;
+                }
             }
+        }
+        EXPECT_EQ(loaded, expected);
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        library.Print(&printer);
+        EXPECT_EQ(Saved(object), printer.CStr());
     }
 }
