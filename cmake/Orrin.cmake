@@ -102,3 +102,12 @@ function(orrin_platform_libraries)
     endif()
   endforeach()
 endfunction()
+
+# A loadable module that must resolve every symbol when it is linked. Clang's
+# sanitizer and coverage runtimes are linked into the executable that loads
+# the module, so under them the check is left out.
+function(orrin_refuse_undefined target)
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ORRIN_SANITIZE))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

@@ -748,9 +748,10 @@ TEST(XmlDataObjectTest, ANestedObjectSeesItsElementChangedElsewhere)
             list.push_back(std::string(a->Name()) + "=" + a->Value());
         return list;
     };
-    for (const auto& [label, change] : edits)
+    for (const auto& edit : edits)
     {
-        SCOPED_TRACE(label);
+        SCOPED_TRACE(edit.first);
+        const Edit& change = edit.second;
         std::vector<std::string> reads[2];
         const auto use = [&](IWriteDataStream& stream, std::vector<std::string>& read) {
             auto& object = dynamic_cast<CXmlBaseDataObject&>(stream);
