@@ -197,7 +197,7 @@ TEST_F(AUPlugModuleLoadTest, EachLoadedCopyNamesItsOwnBundleAndViewFactoryClass)
 }
 
 // Skins of the shipped plug-in may host another plug-in: the loading action
-// is one of their action types. A skin that uses a type the module lacks
+// is one of their action types, and a control may run it. A skin that uses a type the module lacks
 // fails to load, which says so in an alert and asks for another skin.
 TEST_F(AUPlugModuleLoadTest, ItsSkinsOfferThePluginLoadingAction)
 {
@@ -210,7 +210,8 @@ TEST_F(AUPlugModuleLoadTest, ItsSkinsOfferThePluginLoadingAction)
     std::filesystem::create_directories(skins);
     std::ofstream(skins / "default.xml")
         << "<SKIN width='100' height='50'><PROPERTY id='slot'/>"
-           "<ACTION type='load_plugin_action' id='slot_menu' plugin_property_id='slot'/></SKIN>";
+           "<ACTION type='load_plugin_action' id='slot_menu' plugin_property_id='slot'/>"
+           "<BUTTON action_id='slot_menu' width='40' height='20'/></SKIN>";
     const std::filesystem::path script = home / "hosting.cxx";
     std::ofstream(script) << PluginsFilters::Testing::kDefaultScript;
     Orrin::CoreUtilities::CMemMessageLog log;
