@@ -8,10 +8,9 @@
 // or "NoteOn").
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "core/events/mt_event_provider.h"
+#include "audio/midi/midi_message_setting.h"
 #include "core/events/notify.h"
 #include "core/serialization/data_stream.h"
 
@@ -23,22 +22,13 @@ enum EMIDIActionTriggerType : int32_t
     kMIDIActionTriggerTypeNoteOn = 1,
 };
 
-class IMIDIActionTriggerSetting
+// Adds nothing to the message: the type is one of EMIDIActionTriggerType.
+class IMIDIActionTriggerSetting : public IMIDIMessageSetting
 {
-public:
-    virtual void SetMidiEnabled(bool enabled) = 0;
-    virtual bool IsMidiEnabled() const = 0;
-    virtual int GetType() const = 0;
-    virtual void SetType(int type) = 0;
-    virtual int GetChannel() const = 0;
-    virtual void SetChannel(int channel) = 0;
-    virtual int GetNumber() const = 0;
-    virtual void SetNumber(int number) = 0;
-    virtual Core::IEventProvider& GetChangedEvent() const = 0;
-    virtual ~IMIDIActionTriggerSetting() = default;
 };
 
-class CMIDIActionTriggerSetting : public IMIDIActionTriggerSetting, public Serialization::ISerializable
+class CMIDIActionTriggerSetting : public TMIDIMessageSetting<IMIDIActionTriggerSetting>,
+                                  public Serialization::ISerializable
 {
 public:
     // Type "CC", channel and number 0, MIDI off.
@@ -48,16 +38,6 @@ public:
     CMIDIActionTriggerSetting(const CMIDIActionTriggerSetting& other);
     CMIDIActionTriggerSetting& operator=(const CMIDIActionTriggerSetting& other);
 
-    void SetMidiEnabled(bool enabled) override;
-    bool IsMidiEnabled() const override { return m_midiEnabled.load(std::memory_order_relaxed); }
-    int GetType() const override { return m_type.load(std::memory_order_relaxed); }
-    void SetType(int type) override;
-    int GetChannel() const override { return m_channel.load(std::memory_order_relaxed); }
-    void SetChannel(int channel) override;
-    int GetNumber() const override { return m_number.load(std::memory_order_relaxed); }
-    void SetNumber(int number) override;
-    Core::IEventProvider& GetChangedEvent() const override { return m_changedEvent; }
-
     // True when every write succeeded and the type had a name.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     // In place, one change event when a field changed; a missing or unknown
@@ -65,14 +45,7 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     // The same fields as the copy constructor, without an event.
-    void CopyFrom(const IMIDIActionTriggerSetting& other);
-
-private:
-    std::atomic<int32_t> m_type{kMIDIActionTriggerTypeCC};
-    std::atomic<int32_t> m_channel{0};
-    std::atomic<int32_t> m_number{0};
-    std::atomic<bool> m_midiEnabled{false};
-    mutable System::CMTEventProvider m_changedEvent;
+    void CopyFrom(const IMIDIActionTriggerSetting& other) { CopyMessage(other); }
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -1,7 +1,6 @@
 #include "audio/midi/midi_cc_setting.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "datamodel/objects/param_value_curve.h"
@@ -11,32 +10,7 @@ namespace Orrin::Audio::Plugin {
 namespace {
 
 constexpr const char* kTypeNames[] = {"CC", "NoteOnOff", "Note"};
-
-// The index of `name` in `names` (of `count`), or -1.
-int FindName(const char* name, const char* const* names, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (std::strcmp(name, names[i]) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// Reads a stored name and looks it up; false when absent or unknown.
-bool ReadName(const Serialization::IReadDataStream& stream, const char* key, const char* const* names, int count,
-              int& index)
-{
-    char* text = nullptr;
-    if (!stream.ReadString(key, text))
-        return false;
-    std::unique_ptr<char[]> holder(text);
-    const int found = text ? FindName(text, names, count) : -1;
-    if (found < 0)
-        return false;
-    index = found;
-    return true;
-}
+constexpr int kTypeCount = 3;
 
 // A NaN never becomes a bound of the range.
 bool ReadBound(const Serialization::IReadDataStream& stream, const char* key, double& value)
@@ -45,15 +19,6 @@ bool ReadBound(const Serialization::IReadDataStream& stream, const char* key, do
     if (!stream.ReadDouble(key, read) || std::isnan(read))
         return false;
     value = read;
-    return true;
-}
-
-template <typename T>
-bool StoreIfChanged(std::atomic<T>& field, T value)
-{
-    if (field.load(std::memory_order_relaxed) == value)
-        return false;
-    field.store(value, std::memory_order_relaxed);
     return true;
 }
 
@@ -70,7 +35,7 @@ bool StoreBoundIfChanged(std::atomic<double>& field, double value)
 
 const char* GetMIDICCSettingTypeName(int type)
 {
-    return type >= 0 && type < 3 ? kTypeNames[type] : nullptr;
+    return type >= 0 && type < kTypeCount ? kTypeNames[type] : nullptr;
 }
 
 CMIDICCSetting::CMIDICCSetting(bool automationEnabled)
@@ -79,17 +44,18 @@ CMIDICCSetting::CMIDICCSetting(bool automationEnabled)
 }
 
 CMIDICCSetting::CMIDICCSetting(const IMIDICCSetting& other)
-    : m_channel(other.GetChannel()), m_number(other.GetNumber()), m_midiEnabled(other.IsMidiEnabled()),
-      m_automationEnabled(other.IsAutomationEnabled()), m_automationDefault(false), m_min(other.GetMin()),
-      m_max(other.GetMax()), m_curve(other.GetCurve()), m_type(other.GetType())
+    : m_automationEnabled(other.IsAutomationEnabled()), m_automationDefault(false), m_min(other.GetMin()),
+      m_max(other.GetMax()), m_curve(other.GetCurve())
 {
+    CopyMessage(other);
 }
 
 CMIDICCSetting::CMIDICCSetting(const CMIDICCSetting& other)
-    : Serialization::ISerialize(), Serialization::IDeSerialize(), IMIDICCSetting(), Serialization::ISerializable(),
-      m_automationEnabled(false), m_automationDefault(false)
+    : Serialization::ISerialize(), Serialization::IDeSerialize(), TMIDIMessageSetting(other),
+      Serialization::ISerializable(), m_automationEnabled(other.IsAutomationEnabled()),
+      m_automationDefault(other.GetAutomationDefault()), m_min(other.GetMin()), m_max(other.GetMax()),
+      m_curve(other.GetCurve())
 {
-    CopyFrom(other);
 }
 
 CMIDICCSetting& CMIDICCSetting::operator=(const CMIDICCSetting& other)
@@ -101,63 +67,34 @@ CMIDICCSetting& CMIDICCSetting::operator=(const CMIDICCSetting& other)
 
 void CMIDICCSetting::CopyFrom(const CMIDICCSetting& other)
 {
-    m_channel.store(other.GetChannel(), std::memory_order_relaxed);
-    m_number.store(other.GetNumber(), std::memory_order_relaxed);
-    m_midiEnabled.store(other.IsMidiEnabled(), std::memory_order_relaxed);
+    CopyMessage(other);
     m_automationEnabled.store(other.IsAutomationEnabled(), std::memory_order_relaxed);
     m_automationDefault.store(other.GetAutomationDefault(), std::memory_order_relaxed);
     m_min.store(other.GetMin(), std::memory_order_relaxed);
     m_max.store(other.GetMax(), std::memory_order_relaxed);
     m_curve.store(other.GetCurve(), std::memory_order_relaxed);
-    m_type.store(other.GetType(), std::memory_order_relaxed);
-}
-
-void CMIDICCSetting::SetMidiEnabled(bool enabled)
-{
-    if (StoreIfChanged(m_midiEnabled, enabled))
-        m_changedEvent.Notify();
-}
-
-void CMIDICCSetting::SetType(int type)
-{
-    if (StoreIfChanged(m_type, static_cast<int32_t>(type)))
-        m_changedEvent.Notify();
-}
-
-void CMIDICCSetting::SetChannel(int channel)
-{
-    if (StoreIfChanged(m_channel, static_cast<int32_t>(channel)))
-        m_changedEvent.Notify();
-}
-
-void CMIDICCSetting::SetNumber(int number)
-{
-    if (StoreIfChanged(m_number, static_cast<int32_t>(number)))
-        m_changedEvent.Notify();
 }
 
 void CMIDICCSetting::SetAutomationEnabled(bool enabled)
 {
-    if (StoreIfChanged(m_automationEnabled, enabled))
-        m_changedEvent.Notify();
+    Set(m_automationEnabled, enabled);
 }
 
 void CMIDICCSetting::SetCurve(int curve)
 {
-    if (StoreIfChanged(m_curve, static_cast<int32_t>(curve)))
-        m_changedEvent.Notify();
+    Set(m_curve, static_cast<int32_t>(curve));
 }
 
 void CMIDICCSetting::SetMin(double min)
 {
     if (StoreBoundIfChanged(m_min, min))
-        m_changedEvent.Notify();
+        NotifyChanged();
 }
 
 void CMIDICCSetting::SetMax(double max)
 {
     if (StoreBoundIfChanged(m_max, max))
-        m_changedEvent.Notify();
+        NotifyChanged();
 }
 
 bool CMIDICCSetting::Serialize(Serialization::IWriteDataStream& stream) const
@@ -167,17 +104,12 @@ bool CMIDICCSetting::Serialize(Serialization::IWriteDataStream& stream) const
     ok = stream.WriteInt32("number", GetNumber()) && ok;
     ok = stream.WriteBool("midiEnabled", IsMidiEnabled()) && ok;
     ok = stream.WriteBool("automationEnabled", IsAutomationEnabled()) && ok;
-    const int curve = GetCurve();
-    if (curve >= 0 && curve < DataModel::Objects::kParamValueCurveCount)
-        ok = stream.WriteString("curve", DataModel::Objects::kParamValueCurveNames[curve]) && ok;
-    else
-        ok = false;
+    ok = WriteMIDISettingName(stream, "curve", DataModel::Objects::kParamValueCurveNames,
+                              DataModel::Objects::kParamValueCurveCount, GetCurve()) &&
+         ok;
     ok = stream.WriteDouble("min", GetMin()) && ok;
     ok = stream.WriteDouble("max", GetMax()) && ok;
-    if (const char* type = GetMIDICCSettingTypeName(GetType()))
-        ok = stream.WriteString("type", type) && ok;
-    else
-        ok = false;
+    ok = WriteMIDISettingName(stream, "type", kTypeNames, kTypeCount, GetType()) && ok;
     return ok;
 }
 
@@ -214,7 +146,7 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream)
     char* curveText = nullptr;
     const bool hasCurve = stream.ReadString("curve", curveText);
     std::unique_ptr<char[]> curveHolder(curveText);
-    const int found = curveText ? FindName(curveText, DataModel::Objects::kParamValueCurveNames,
+    const int found = curveText ? FindMIDISettingName(curveText, DataModel::Objects::kParamValueCurveNames,
                                            DataModel::Objects::kParamValueCurveCount)
                                 : -1;
     if (found >= 0)
@@ -235,18 +167,15 @@ bool CMIDICCSetting::DeSerialize(const Serialization::IReadDataStream& stream)
 
     int type = GetType();
     if (version >= 2 || partial)
-        ok = ReadName(stream, "type", kTypeNames, 3, type) && ok;
+        ok = ReadMIDISettingName(stream, "type", kTypeNames, kTypeCount, type) && ok;
 
-    bool changed = StoreIfChanged(m_channel, channel);
-    changed = StoreIfChanged(m_number, number) || changed;
-    changed = StoreIfChanged(m_midiEnabled, midiEnabled) || changed;
+    bool changed = StoreMessage(type, channel, number, midiEnabled);
     changed = StoreIfChanged(m_automationEnabled, automationEnabled) || changed;
     changed = StoreIfChanged(m_curve, static_cast<int32_t>(curve)) || changed;
     changed = StoreBoundIfChanged(m_min, min) || changed;
     changed = StoreBoundIfChanged(m_max, max) || changed;
-    changed = StoreIfChanged(m_type, static_cast<int32_t>(type)) || changed;
     if (changed)
-        m_changedEvent.Notify();
+        NotifyChanged();
     return ok;
 }
 

@@ -21,8 +21,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audio/midi/midi_message_setting.h"
 #include "core/events/notify.h"
-#include "core/events/mt_event_provider.h"
 #include "core/serialization/data_stream.h"
 
 namespace Orrin::Audio::Plugin {
@@ -35,19 +35,11 @@ enum EMIDICCSettingType : int32_t
     kMIDICCSettingTypeNote = 2,
 };
 
-class IMIDICCSetting
+// The type is one of EMIDICCSettingType; channel 0 (any) is for input
+// settings.
+class IMIDICCSetting : public IMIDIMessageSetting
 {
 public:
-    virtual void SetMidiEnabled(bool enabled) = 0;
-    virtual bool IsMidiEnabled() const = 0;
-    virtual int GetType() const = 0;
-    virtual void SetType(int type) = 0;
-    // 1 to 16; 0 means any channel (input settings).
-    virtual int GetChannel() const = 0;
-    virtual void SetChannel(int channel) = 0;
-    // Controller number 0 to 127.
-    virtual int GetNumber() const = 0;
-    virtual void SetNumber(int number) = 0;
     virtual void SetAutomationEnabled(bool enabled) = 0;
     virtual bool IsAutomationEnabled() const = 0;
     // An index of the response-curve table (6 is linear).
@@ -57,11 +49,9 @@ public:
     virtual void SetMin(double min) = 0;
     virtual double GetMax() const = 0;
     virtual void SetMax(double max) = 0;
-    virtual Core::IEventProvider& GetChangedEvent() const = 0;
-    virtual ~IMIDICCSetting() = default;
 };
 
-class CMIDICCSetting : public IMIDICCSetting, public Serialization::ISerializable
+class CMIDICCSetting : public TMIDIMessageSetting<IMIDICCSetting>, public Serialization::ISerializable
 {
 public:
     static constexpr int32_t kVersion = 3;
@@ -79,14 +69,6 @@ public:
     CMIDICCSetting& operator=(const CMIDICCSetting& other);
     ~CMIDICCSetting() override = default;
 
-    void SetMidiEnabled(bool enabled) override;
-    bool IsMidiEnabled() const override { return m_midiEnabled.load(std::memory_order_relaxed); }
-    int GetType() const override { return m_type.load(std::memory_order_relaxed); }
-    void SetType(int type) override;
-    int GetChannel() const override { return m_channel.load(std::memory_order_relaxed); }
-    void SetChannel(int channel) override;
-    int GetNumber() const override { return m_number.load(std::memory_order_relaxed); }
-    void SetNumber(int number) override;
     void SetAutomationEnabled(bool enabled) override;
     bool IsAutomationEnabled() const override { return m_automationEnabled.load(std::memory_order_relaxed); }
     int GetCurve() const override { return m_curve.load(std::memory_order_relaxed); }
@@ -95,7 +77,6 @@ public:
     void SetMin(double min) override;
     double GetMax() const override { return m_max.load(std::memory_order_relaxed); }
     void SetMax(double max) override;
-    Core::IEventProvider& GetChangedEvent() const override { return m_changedEvent; }
 
     // True when every write succeeded and the curve and type had names.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
@@ -111,17 +92,12 @@ public:
     bool GetAutomationDefault() const { return m_automationDefault.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<int32_t> m_channel{0};
-    std::atomic<int32_t> m_number{0};
-    std::atomic<bool> m_midiEnabled{false};
     std::atomic<bool> m_automationEnabled;
     // The automation flag given to an old stream that has none.
     std::atomic<bool> m_automationDefault;
     std::atomic<double> m_min{0.0};
     std::atomic<double> m_max{0.0};
     std::atomic<int32_t> m_curve{kDefaultCurve};
-    std::atomic<int32_t> m_type{kMIDICCSettingTypeCC};
-    mutable System::CMTEventProvider m_changedEvent;
 };
 
 // The setting of an input parameter: automation on by default.

@@ -3,11 +3,11 @@
 // (a partial empty source means "nothing changed").
 #pragma once
 
-#include "core/serialization/data_stream.h"
+#include "core/serialization/data_object.h"
 
 namespace Orrin::Serialization {
 
-class CEmptyDataObject : public IReadWriteDataStream
+class CEmptyDataObject : public IDataObject
 {
 public:
     explicit CEmptyDataObject(bool partialData = false,
@@ -29,7 +29,7 @@ public:
     bool ReadDataInto(const char*, void*, size_t&) const override { return false; }
     const Containers::IConstNamedAttributes* GetContext() const override { return m_context; }
 
-    virtual bool HasValue(const char*) const { return false; }
+    bool HasValue(const char*) const override { return false; }
 
     bool WriteBool(const char*, const bool&) override { return false; }
     bool WriteInt32(const char*, const int32_t&) override { return false; }
@@ -40,8 +40,8 @@ public:
     bool WriteData(const char*, const void*, size_t) override { return false; }
     bool WriteObject(const char*, const ISerialize&) override { return false; }
 
-    virtual bool RemoveValue(const char*) { return false; }
-    virtual void Clear() {}
+    bool RemoveValue(const char*) override { return false; }
+    void Clear() override {}
 
 private:
     bool m_partialData;

@@ -127,7 +127,7 @@ bool CIncrementalDataBuffer::IsEqual(const CIncrementalDataBuffer& other) const
 
 CIncrementalMemDataObject::CIncrementalMemDataObject(const CIncrementalMemDataObject* previous, bool partialData,
                                                      const Containers::IConstNamedAttributes* context)
-    : m_previous(previous), m_unchanged(previous != nullptr), m_partialData(partialData), m_context(context)
+    : TBufferDataObject(context, partialData), m_previous(previous), m_unchanged(previous != nullptr)
 {
 }
 
@@ -172,75 +172,21 @@ bool CIncrementalMemDataObject::SharesValue(const CIncrementalMemDataObject& oth
     return cell && cell == other.FindCell(name);
 }
 
-bool CIncrementalMemDataObject::ReadBool(const char* name, bool& value) const
+const CIncrementalDataBuffer* CIncrementalMemDataObject::GetBuffer(const char* name) const
 {
     const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadBool(value);
+    return cell ? &cell->buffer : nullptr;
 }
 
-bool CIncrementalMemDataObject::ReadInt32(const char* name, int32_t& value) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadInt32(value);
-}
-
-bool CIncrementalMemDataObject::ReadInt64(const char* name, int64_t& value) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadInt64(value);
-}
-
-bool CIncrementalMemDataObject::ReadFloat(const char* name, float& value) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadFloat(value);
-}
-
-bool CIncrementalMemDataObject::ReadDouble(const char* name, double& value) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadDouble(value);
-}
-
-bool CIncrementalMemDataObject::ReadString(const char* name, char*& text) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadString(text);
-}
-
-bool CIncrementalMemDataObject::ReadData(const char* name, void*& data, int32_t& size) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadData(data, size);
-}
-
-bool CIncrementalMemDataObject::ReadData(const char* name, void*& data, size_t& size) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadData(data, size);
-}
-
-bool CIncrementalMemDataObject::ReadObject(const char* name, IDeSerialize& object) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadObject(object);
-}
-
-bool CIncrementalMemDataObject::ReadDataInto(const char* name, void* buffer, size_t& size) const
-{
-    const SCell* cell = FindCell(name);
-    return cell && cell->buffer.ReadDataInto(buffer, size);
-}
-
-template <typename Equal, typename Write>
-bool CIncrementalMemDataObject::WritePlain(const char* name, Equal equal, Write write)
+bool CIncrementalMemDataObject::WritePlain(const char* name, const IBufferValue<CIncrementalDataBuffer>& value)
 {
     if (!name)
         return false;
     // The copy comes first: `name` may be the key that RemoveValue frees.
     char* key = CopyName(name);
     RemoveValue(key);
-    if (SCell* previous = m_previous ? m_previous->FindCell(key) : nullptr; previous && equal(previous->buffer))
+    SCell* previous = m_previous ? m_previous->FindCell(key) : nullptr;
+    if (previous && value.IsHeldBy(previous->buffer))
     {
         ++previous->references;
         Enter(key, previous);
@@ -248,58 +194,9 @@ bool CIncrementalMemDataObject::WritePlain(const char* name, Equal equal, Write 
     }
     m_unchanged = false;
     SCell* cell = new SCell(m_context);
-    write(cell->buffer);
+    value.WriteInto(cell->buffer);
     Enter(key, cell);
     return true;
-}
-
-bool CIncrementalMemDataObject::WriteBool(const char* name, const bool& value)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(value); },
-        [&](CIncrementalDataBuffer& b) { b.WriteBool(value); });
-}
-
-bool CIncrementalMemDataObject::WriteInt32(const char* name, const int32_t& value)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(value); },
-        [&](CIncrementalDataBuffer& b) { b.WriteInt32(value); });
-}
-
-bool CIncrementalMemDataObject::WriteInt64(const char* name, const int64_t& value)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(value); },
-        [&](CIncrementalDataBuffer& b) { b.WriteInt64(value); });
-}
-
-bool CIncrementalMemDataObject::WriteFloat(const char* name, const float& value)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(value); },
-        [&](CIncrementalDataBuffer& b) { b.WriteFloat(value); });
-}
-
-bool CIncrementalMemDataObject::WriteDouble(const char* name, const double& value)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(value); },
-        [&](CIncrementalDataBuffer& b) { b.WriteDouble(value); });
-}
-
-bool CIncrementalMemDataObject::WriteString(const char* name, const char* text)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(text); },
-        [&](CIncrementalDataBuffer& b) { b.WriteString(text); });
-}
-
-bool CIncrementalMemDataObject::WriteData(const char* name, const void* data, size_t size)
-{
-    return WritePlain(
-        name, [&](const CIncrementalDataBuffer& b) { return b.IsEqual(data, size); },
-        [&](CIncrementalDataBuffer& b) { b.WriteData(data, size); });
 }
 
 bool CIncrementalMemDataObject::WriteObject(const char* name, const ISerialize& object)

@@ -11,6 +11,7 @@
 #include <boost/unordered_map.hpp>
 
 #include "core/text/fnv_hash.h"
+#include "core/serialization/buffer_data_object.h"
 #include "core/serialization/data_buffer.h"
 
 namespace Orrin::Serialization {
@@ -75,7 +76,7 @@ private:
     const Containers::IConstNamedAttributes* m_context;
 };
 
-class CIncrementalMemDataObject : public IReadWriteDataStream
+class CIncrementalMemDataObject : public TBufferDataObject<CIncrementalMemDataObject, CIncrementalDataBuffer>
 {
 public:
     // A snapshot built against `previous` (not owned; null for none). It stays
@@ -88,40 +89,23 @@ public:
     CIncrementalMemDataObject& operator=(const CIncrementalMemDataObject&) = delete;
     ~CIncrementalMemDataObject() override;
 
-    bool IsPartialData() const override { return m_partialData; }
-    bool ReadBool(const char* name, bool& value) const override;
-    bool ReadInt32(const char* name, int32_t& value) const override;
-    bool ReadInt64(const char* name, int64_t& value) const override;
-    bool ReadFloat(const char* name, float& value) const override;
-    bool ReadDouble(const char* name, double& value) const override;
-    bool ReadString(const char* name, char*& text) const override;
-    bool ReadData(const char* name, void*& data, int32_t& size) const override;
-    bool ReadData(const char* name, void*& data, size_t& size) const override;
-    bool ReadObject(const char* name, IDeSerialize& object) const override;
-    bool ReadDataInto(const char* name, void* buffer, size_t& size) const override;
-    const Containers::IConstNamedAttributes* GetContext() const override { return m_context; }
-
-    virtual bool HasValue(const char* name) const;
+    bool HasValue(const char* name) const override;
+    // The buffer of a value, or null.
+    const CIncrementalDataBuffer* GetBuffer(const char* name) const;
 
     // A value equal to the previous snapshot's value of the same name is shared
-    // with it, not copied; any other clears the unchanged flag. A null name
-    // stores nothing and fails.
-    bool WriteBool(const char* name, const bool& value) override;
-    bool WriteInt32(const char* name, const int32_t& value) override;
-    bool WriteInt64(const char* name, const int64_t& value) override;
-    bool WriteFloat(const char* name, const float& value) override;
-    bool WriteDouble(const char* name, const double& value) override;
-    bool WriteString(const char* name, const char* text) override;
-    bool WriteData(const char* name, const void* data, size_t size) override;
+    // with it, not copied; any other clears the unchanged flag (see
+    // WritePlain). A null name stores nothing and fails.
+    //
     // The nested object is built against the previous snapshot's value of the
     // same name; when it comes out unchanged, that value is shared instead. The
     // nested value stays even when the object's write fails.
     bool WriteObject(const char* name, const ISerialize& object) override;
 
     // True, also for an absent or null name.
-    virtual bool RemoveValue(const char* name);
+    bool RemoveValue(const char* name) override;
     // Releases every value; the unchanged flag is cleared.
-    virtual void Clear();
+    void Clear() override;
 
     void SetPrevious(const CIncrementalMemDataObject* previous);
     const CIncrementalMemDataObject* GetPrevious() const { return m_previous; }
@@ -147,6 +131,8 @@ public:
                      CIncrementalMemDataObject& out);
 
 private:
+    friend class TBufferDataObject<CIncrementalMemDataObject, CIncrementalDataBuffer>;
+
     // One value, shared by every object that holds it; destroyed with its
     // buffer when the last reference goes.
     struct SCell
@@ -161,16 +147,13 @@ private:
     // reference the caller hands over.
     void Enter(char* key, SCell* cell);
     static void Release(SCell* cell);
-    template <typename Equal, typename Write>
-    bool WritePlain(const char* name, Equal equal, Write write);
+    bool WritePlain(const char* name, const IBufferValue<CIncrementalDataBuffer>& value);
 
     using CValues = boost::unordered_map<const char*, SCell*, Core::CFnv1aNameHash, Core::CNameEqual>;
 
     const CIncrementalMemDataObject* m_previous;
     CValues m_values;
     bool m_unchanged;
-    bool m_partialData;
-    const Containers::IConstNamedAttributes* m_context;
 };
 
 } // namespace Orrin::Serialization

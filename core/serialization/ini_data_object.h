@@ -17,13 +17,13 @@
 #include <memory>
 
 #include "core/text/char_string.h"
-#include "core/serialization/data_stream.h"
+#include "core/serialization/data_object.h"
 
 namespace Orrin::Serialization {
 
 class CIniDocument;
 
-class CIniBaseDataObject : public IReadWriteDataStream
+class CIniBaseDataObject : public IDataObject
 {
 public:
     // The object over the section of `name` below `parentSection` in the
@@ -51,7 +51,7 @@ public:
     const Containers::IConstNamedAttributes* GetContext() const override { return nullptr; }
 
     // The nested section of the name exists, or the section has the key.
-    virtual bool HasValue(const char* name) const;
+    bool HasValue(const char* name) const override;
 
     // Each write first removes what the name held; true unless the document
     // reports an error.
@@ -66,12 +66,12 @@ public:
 
     // Deletes the key of the name or, without one, the nested section's own
     // keys (deeper sections stay). True.
-    virtual bool RemoveValue(const char* name);
+    bool RemoveValue(const char* name) override;
     // When the parent section holds a key of this object's name, deletes only
     // that key. Otherwise deletes the object's section and every section below
     // it (whose name starts with the section's name and "/"); below the unnamed
     // root section, that is every section.
-    virtual void Clear();
+    void Clear() override;
 
     const char* GetName() const { return m_name.GetString(); }
     const char* GetSection() const { return m_section.GetString(); }

@@ -80,11 +80,13 @@ private:
     const std::vector<const char*>& m_names;
 };
 
-CMemDataObject::CMemDataObject(const Containers::IConstNamedAttributes* context) : m_context(context) {}
+CMemDataObject::CMemDataObject(const Containers::IConstNamedAttributes* context) : TBufferDataObject(context, false)
+{
+}
 
 CMemDataObject::CMemDataObject(const CMemDataObject& other)
-    : IReadDataStream(), IWriteDataStream(), ISerialize(), IDeSerialize(), IReadWriteDataStream(), ISerializable(),
-      m_context(other.m_context)
+    : IReadDataStream(), IWriteDataStream(), ISerialize(), IDeSerialize(), TBufferDataObject(other.m_context, false),
+      ISerializable()
 {
     for (const auto& [name, buffer] : other.m_values)
         buffer->WriteTo(*this, name);
@@ -116,68 +118,7 @@ bool CMemDataObject::HasValue(const char* name) const
     return Find(name) != nullptr;
 }
 
-bool CMemDataObject::ReadBool(const char* name, bool& value) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadBool(value);
-}
-
-bool CMemDataObject::ReadInt32(const char* name, int32_t& value) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadInt32(value);
-}
-
-bool CMemDataObject::ReadInt64(const char* name, int64_t& value) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadInt64(value);
-}
-
-bool CMemDataObject::ReadFloat(const char* name, float& value) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadFloat(value);
-}
-
-bool CMemDataObject::ReadDouble(const char* name, double& value) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadDouble(value);
-}
-
-bool CMemDataObject::ReadString(const char* name, char*& text) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadString(text);
-}
-
-bool CMemDataObject::ReadData(const char* name, void*& data, int32_t& size) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadData(data, size);
-}
-
-bool CMemDataObject::ReadData(const char* name, void*& data, size_t& size) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadData(data, size);
-}
-
-bool CMemDataObject::ReadObject(const char* name, IDeSerialize& object) const
-{
-    const CDataBuffer* buffer = Find(name);
-    return buffer && buffer->ReadObject(object);
-}
-
-bool CMemDataObject::ReadDataInto(const char* name, void* buffer, size_t& size) const
-{
-    const CDataBuffer* value = Find(name);
-    return value && value->ReadDataInto(buffer, size);
-}
-
-template <typename Write>
-bool CMemDataObject::WriteValue(const char* name, Write write)
+bool CMemDataObject::WritePlain(const char* name, const IBufferValue<CDataBuffer>& value)
 {
     if (!name)
         return false;
@@ -187,50 +128,16 @@ bool CMemDataObject::WriteValue(const char* name, Write write)
     // The value is written before the buffer is entered, so an object that
     // writes this very data object into it never meets a half-made entry.
     CDataBuffer* buffer = new CDataBuffer(0, m_context);
-    const bool result = write(*buffer);
+    const bool result = value.WriteInto(*buffer);
     RemoveValue(key);
     m_values.emplace(key, buffer);
     return result;
 }
 
-bool CMemDataObject::WriteBool(const char* name, const bool& value)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteBool(value); });
-}
-
-bool CMemDataObject::WriteInt32(const char* name, const int32_t& value)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteInt32(value); });
-}
-
-bool CMemDataObject::WriteInt64(const char* name, const int64_t& value)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteInt64(value); });
-}
-
-bool CMemDataObject::WriteFloat(const char* name, const float& value)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteFloat(value); });
-}
-
-bool CMemDataObject::WriteDouble(const char* name, const double& value)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteDouble(value); });
-}
-
-bool CMemDataObject::WriteString(const char* name, const char* text)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteString(text); });
-}
-
-bool CMemDataObject::WriteData(const char* name, const void* data, size_t size)
-{
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteData(data, size); });
-}
-
 bool CMemDataObject::WriteObject(const char* name, const ISerialize& object)
 {
-    return WriteValue(name, [&](CDataBuffer& buffer) { return buffer.WriteObject(object); });
+    const auto write = [&](CDataBuffer& buffer) { return buffer.WriteObject(object); };
+    return WritePlain(name, MakeBufferValue<CDataBuffer>([](const CDataBuffer&) { return false; }, write));
 }
 
 bool CMemDataObject::RemoveValue(const char* name)

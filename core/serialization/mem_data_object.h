@@ -15,11 +15,12 @@
 #include <boost/unordered_map.hpp>
 
 #include "core/text/fnv_hash.h"
+#include "core/serialization/buffer_data_object.h"
 #include "core/serialization/data_buffer.h"
 
 namespace Orrin::Serialization {
 
-class CMemDataObject : public IReadWriteDataStream, public ISerializable
+class CMemDataObject : public TBufferDataObject<CMemDataObject, CDataBuffer>, public ISerializable
 {
 public:
     // The context (not owned) is answered by GetContext and handed to nested objects.
@@ -30,38 +31,18 @@ public:
     CMemDataObject& operator=(const CMemDataObject&) = delete;
     ~CMemDataObject() override;
 
-    bool IsPartialData() const override { return m_partialData; }
     // Set by an owner that fills the object with part of a state, so that
     // readers leave alone what it does not hold.
     void SetPartialData(bool partial) { m_partialData = partial; }
-    bool ReadBool(const char* name, bool& value) const override;
-    bool ReadInt32(const char* name, int32_t& value) const override;
-    bool ReadInt64(const char* name, int64_t& value) const override;
-    bool ReadFloat(const char* name, float& value) const override;
-    bool ReadDouble(const char* name, double& value) const override;
-    bool ReadString(const char* name, char*& text) const override;
-    bool ReadData(const char* name, void*& data, int32_t& size) const override;
-    bool ReadData(const char* name, void*& data, size_t& size) const override;
-    bool ReadObject(const char* name, IDeSerialize& object) const override;
-    bool ReadDataInto(const char* name, void* buffer, size_t& size) const override;
-    const Containers::IConstNamedAttributes* GetContext() const override { return m_context; }
+    bool HasValue(const char* name) const override;
 
-    virtual bool HasValue(const char* name) const;
-
-    // Each write replaces what the name held by a new buffer; a null name
-    // stores nothing and fails.
-    bool WriteBool(const char* name, const bool& value) override;
-    bool WriteInt32(const char* name, const int32_t& value) override;
-    bool WriteInt64(const char* name, const int64_t& value) override;
-    bool WriteFloat(const char* name, const float& value) override;
-    bool WriteDouble(const char* name, const double& value) override;
-    bool WriteString(const char* name, const char* text) override;
-    bool WriteData(const char* name, const void* data, size_t size) override;
+    // Each write replaces what the name held by a new buffer (see
+    // WritePlain); a null name stores nothing and fails.
     bool WriteObject(const char* name, const ISerialize& object) override;
 
     // True, also for an absent or null name.
-    virtual bool RemoveValue(const char* name);
-    virtual void Clear();
+    bool RemoveValue(const char* name) override;
+    void Clear() override;
 
     // The stored form; true when "ids" and "data" were both written.
     bool Serialize(IWriteDataStream& stream) const override;
@@ -81,21 +62,21 @@ public:
     const CDataBuffer* GetBuffer(const char* name) const { return Find(name); }
 
 private:
+    friend class TBufferDataObject<CMemDataObject, CDataBuffer>;
     class CMemDataSerializer;
     class CMemDataDeSerializer;
 
     CDataBuffer* Find(const char* name) const;
     // Stores a written buffer under a copy of the name.
     void Insert(const char* name, CDataBuffer* buffer);
-    template <typename Write>
-    bool WriteValue(const char* name, Write write);
+    // A new buffer holds the value, whatever the name held: nothing is
+    // compared.
+    bool WritePlain(const char* name, const IBufferValue<CDataBuffer>& value);
 
     // Names are new[] copies owned by the map, as are the buffers.
     using CValues = boost::unordered_map<const char*, CDataBuffer*, Core::CFnv1aNameHash, Core::CNameEqual>;
 
-    bool m_partialData = false;
     CValues m_values;
-    const Containers::IConstNamedAttributes* m_context;
 };
 
 // Writes all values of a memory data object (not owned) into a stream, as

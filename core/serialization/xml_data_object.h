@@ -29,7 +29,7 @@
 
 #include <tinyxml2.h>
 
-#include "core/serialization/data_stream.h"
+#include "core/serialization/data_object.h"
 
 namespace Orrin::External {
 namespace tinyxml2 = ::tinyxml2;
@@ -40,7 +40,7 @@ namespace Orrin::Serialization {
 // Implements the data stream over one element of a document (not owned). An
 // object without element (a document whose last load failed) holds nothing:
 // reads and writes fail, RemoveValue and Clear do nothing.
-class CXmlBaseDataObject : public IReadWriteDataStream
+class CXmlBaseDataObject : public IDataObject
 {
 public:
     enum EMode : int32_t { kAttributes = 0, kNamedElements = 1, kTypedElements = 2 };
@@ -64,7 +64,7 @@ public:
     bool ReadDataInto(const char* name, void* buffer, size_t& size) const override;
     const Containers::IConstNamedAttributes* GetContext() const override { return m_context; }
 
-    virtual bool HasValue(const char* name) const;
+    bool HasValue(const char* name) const override;
 
     bool WriteBool(const char* name, const bool& value) override;
     bool WriteInt32(const char* name, const int32_t& value) override;
@@ -77,8 +77,8 @@ public:
 
     // Mode 0 also deletes the attribute; then the first child element found for
     // the name goes. True whenever the object has an element.
-    virtual bool RemoveValue(const char* name);
-    virtual void Clear();
+    bool RemoveValue(const char* name) override;
+    void Clear() override;
 
     void SetContext(const Containers::IConstNamedAttributes* context) { m_context = context; }
     int32_t GetMode() const { return m_mode; }

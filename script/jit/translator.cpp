@@ -206,6 +206,106 @@ void Translator::WriteExitSequence()
     emitter.Return();
 }
 
+namespace {
+
+// What an instruction writes among the frame's variables, for the analyses
+// that follow a run of instructions (FindBufferLoops, FinishAddressCache,
+// FinishXmmCache). Each adds the instructions only it follows and ends at the
+// others.
+struct FrameWrite
+{
+    enum Kind {
+        // Not followed: the analyses end here.
+        Unfollowed,
+        // The stack and the flow only.
+        Nothing,
+        // Its first argument's variable.
+        Argument,
+        // Its first argument's variable, from the address in rbx, which it
+        // leaves there.
+        ReadThroughRbx,
+        // At the address in rbx, which it leaves there.
+        ThroughRbx,
+    };
+    Kind kind = Unfollowed;
+    // The bits written: a variable of 8 or 16 counts as a word.
+    int width = 0;
+};
+
+FrameWrite FrameWriteOf(asBYTE op)
+{
+    switch (op) {
+    case asBC_PshV4:
+    case asBC_PshVPtr:
+    case asBC_PshV8:
+    case asBC_PshC4:
+    case asBC_PshC8:
+    case asBC_PshGPtr:
+    case asBC_PshG4:
+    case asBC_PSF:
+    case asBC_PshNull:
+    case asBC_PopPtr:
+    case asBC_VAR:
+    case asBC_TYPEID:
+    case asBC_JMP:
+    case asBC_JZ:
+    case asBC_JNZ:
+    case asBC_JS:
+    case asBC_JNS:
+    case asBC_JP:
+    case asBC_JNP:
+        return {FrameWrite::Nothing, 0};
+    case asBC_SetV1:
+    case asBC_SetV2:
+    case asBC_SetV4:
+    case asBC_CpyVtoV4:
+    case asBC_CpyGtoV4:
+    case asBC_CpyRtoV4:
+    case asBC_IncVi:
+    case asBC_DecVi:
+    case asBC_ADDi:
+    case asBC_SUBi:
+    case asBC_MULi:
+    case asBC_ADDIi:
+    case asBC_SUBIi:
+    case asBC_MULIi:
+        return {FrameWrite::Argument, 32};
+    case asBC_SetV8:
+    case asBC_CpyVtoV8:
+    case asBC_ADDd:
+    case asBC_SUBd:
+    case asBC_MULd:
+    case asBC_DIVd:
+    case asBC_CpyRtoV8:
+    case asBC_ClrVPtr:
+        return {FrameWrite::Argument, 64};
+    case asBC_RDR1:
+    case asBC_RDR2:
+    case asBC_RDR4:
+        return {FrameWrite::ReadThroughRbx, 32};
+    case asBC_RDR8:
+        return {FrameWrite::ReadThroughRbx, 64};
+    case asBC_WRTV1:
+    case asBC_WRTV2:
+    case asBC_WRTV4:
+    case asBC_INCi8:
+    case asBC_INCi16:
+    case asBC_INCi:
+    case asBC_DECi8:
+    case asBC_DECi16:
+    case asBC_DECi:
+        return {FrameWrite::ThroughRbx, 32};
+    case asBC_WRTV8:
+    case asBC_INCi64:
+    case asBC_DECi64:
+        return {FrameWrite::ThroughRbx, 64};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 void Translator::TranslateNext()
 {
     const assembler::ExecutablePage* page = compiler.pages.currentPage;
@@ -350,40 +450,19 @@ void Translator::TranslateNext()
     TranslateInstruction(opcode);
     if (!xmmHandled)
         FinishXmmCache(opcode, instruction);
-    switch (opcode) {
     // The VM enters a JitEntry with the value register as the code before
     // leaves it; reads, writes and steps through rbx leave it alone.
-    case asBC_JitEntry:
-    case asBC_RDR1:
-    case asBC_RDR2:
-    case asBC_RDR4:
-    case asBC_RDR8:
-    case asBC_WRTV1:
-    case asBC_WRTV2:
-    case asBC_WRTV4:
-    case asBC_WRTV8:
-    case asBC_INCi8:
-    case asBC_INCi16:
-    case asBC_INCi:
-    case asBC_INCi64:
-    case asBC_DECi8:
-    case asBC_DECi16:
-    case asBC_DECi:
-    case asBC_DECi64:
+    const FrameWrite::Kind kind = FrameWriteOf(opcode).kind;
+    if (opcode == asBC_JitEntry || kind == FrameWrite::ReadThroughRbx || kind == FrameWrite::ThroughRbx) {
         rbxElementContents = rbxElementBefore;
         rbxVariableContents = rbxVariableBefore;
         rbxGlobalContents = rbxGlobalBefore;
-        break;
-    case asBC_LDV:
+    } else if (opcode == asBC_LDV) {
         rbxVariableContents = ShortArgument(instruction, 0);
-        break;
-    case asBC_LDG:
+    } else if (opcode == asBC_LDG) {
         // A global's address: outside the frame, as an element's is.
         rbxElementContents = true;
         rbxGlobalContents = GlobalKey(reinterpret_cast<const void*>(PointerArgument(instruction)));
-        break;
-    default:
-        break;
     }
     pOp += InstructionLength(opcode);
     if (!addressesHandled)
@@ -432,26 +511,7 @@ void Translator::FindBufferLoops()
             switch (op) {
             case asBC_JitEntry:
             case asBC_PshRPtr:
-            case asBC_PshV4:
-            case asBC_PshVPtr:
-            case asBC_PshV8:
-            case asBC_PshC4:
-            case asBC_PshC8:
-            case asBC_PshGPtr:
-            case asBC_PshG4:
-            case asBC_PSF:
-            case asBC_PshNull:
-            case asBC_PopPtr:
-            case asBC_VAR:
-            case asBC_TYPEID:
             case asBC_CpyVtoG4:
-            case asBC_JMP:
-            case asBC_JZ:
-            case asBC_JNZ:
-            case asBC_JS:
-            case asBC_JNS:
-            case asBC_JP:
-            case asBC_JNP:
                 break;
             case asBC_SUSPEND:
             case asBC_CpyVtoR4:
@@ -494,20 +554,8 @@ void Translator::FindBufferLoops()
                     indexes.push_back(ShortArgument(beforePrevious, 0));
                 }
                 break;
-            case asBC_SetV1:
-            case asBC_SetV2:
-            case asBC_SetV4:
-            case asBC_CpyVtoV4:
-            case asBC_CpyGtoV4:
-            case asBC_CpyRtoV4:
-            case asBC_IncVi:
-            case asBC_DecVi:
-            case asBC_ADDi:
-            case asBC_SUBi:
-            case asBC_MULi:
-            case asBC_ADDIi:
-            case asBC_SUBIi:
-            case asBC_MULIi:
+            // Writes to their first argument's variable that the loop's
+            // buffer registers outlast, though the caches end at them.
             case asBC_DIVi:
             case asBC_MODi:
             case asBC_ADDf:
@@ -527,53 +575,36 @@ void Translator::FindBufferLoops()
             case asBC_MULIf:
                 written = 32;
                 break;
-            case asBC_RDR1:
-            case asBC_RDR2:
-            case asBC_RDR4:
-                written = 32;
-                break;
-            case asBC_RDR8:
-                written = 64;
-                break;
             case asBC_iTOd:
             case asBC_fTOd:
-            case asBC_SetV8:
-            case asBC_CpyVtoV8:
-            case asBC_ADDd:
-            case asBC_SUBd:
-            case asBC_MULd:
-            case asBC_DIVd:
-            case asBC_CpyRtoV8:
-            case asBC_ClrVPtr:
                 written = 64;
                 break;
-            case asBC_WRTV1:
-            case asBC_WRTV2:
-            case asBC_WRTV4:
-            case asBC_WRTV8:
-            case asBC_INCi8:
-            case asBC_INCi16:
-            case asBC_INCi:
-            case asBC_INCi64:
-            case asBC_DECi8:
-            case asBC_DECi16:
-            case asBC_DECi:
-            case asBC_DECi64: {
-                if (rbxBefore == Element)
-                    break;
-                if (rbxBefore == Unknown) {
+            default: {
+                const FrameWrite write = FrameWriteOf(op);
+                switch (write.kind) {
+                case FrameWrite::Unfollowed:
+                    // Calls, handle copies, frees and whatever else could
+                    // change an array or the registers.
                     safe = false;
                     break;
+                case FrameWrite::Nothing:
+                    break;
+                case FrameWrite::Argument:
+                case FrameWrite::ReadThroughRbx:
+                    written = write.width;
+                    break;
+                case FrameWrite::ThroughRbx:
+                    if (rbxBefore == Element)
+                        break;
+                    if (rbxBefore == Unknown) {
+                        safe = false;
+                        break;
+                    }
+                    writes.emplace_back(rbxBefore, write.width);
+                    break;
                 }
-                const bool wide = op == asBC_WRTV8 || op == asBC_INCi64 || op == asBC_DECi64;
-                writes.emplace_back(rbxBefore, wide ? 64 : 32);
                 break;
             }
-            default:
-                // Calls, handle copies, frees and whatever else could change
-                // an array or the registers.
-                safe = false;
-                break;
             }
             if (written != 0)
                 writes.emplace_back(ShortArgument(p, 0), written);
@@ -893,20 +924,12 @@ void Translator::ComputeLiveness()
 bool Translator::NarrowThroughRbx(const asDWORD* load) const
 {
     for (const asDWORD* p = Following(load); p < end && !IsJumpTarget(p); p = Following(p)) {
+        // Reads and writes of 32 bits or fewer through rbx.
+        const FrameWrite write = FrameWriteOf(Opcode(p));
+        if ((write.kind == FrameWrite::ReadThroughRbx || write.kind == FrameWrite::ThroughRbx) && write.width == 32)
+            continue;
         switch (Opcode(p)) {
         case asBC_JitEntry:
-        case asBC_INCi8:
-        case asBC_INCi16:
-        case asBC_INCi:
-        case asBC_DECi8:
-        case asBC_DECi16:
-        case asBC_DECi:
-        case asBC_RDR1:
-        case asBC_RDR2:
-        case asBC_RDR4:
-        case asBC_WRTV1:
-        case asBC_WRTV2:
-        case asBC_WRTV4:
             break;
         case asBC_LDV:
         case asBC_LDG:
@@ -1122,18 +1145,6 @@ void Translator::FinishAddressCache(const asDWORD* first)
         int written = 0;
         switch (op) {
         case asBC_JitEntry:
-        case asBC_PshV4:
-        case asBC_PshVPtr:
-        case asBC_PshV8:
-        case asBC_PshC4:
-        case asBC_PshC8:
-        case asBC_PshGPtr:
-        case asBC_PshG4:
-        case asBC_PSF:
-        case asBC_PshNull:
-        case asBC_PopPtr:
-        case asBC_VAR:
-        case asBC_TYPEID:
         case asBC_CpyVtoR4:
         case asBC_CpyVtoR8:
         case asBC_CpyVtoG4:
@@ -1141,13 +1152,6 @@ void Translator::FinishAddressCache(const asDWORD* first)
         case asBC_CMPu:
         case asBC_CMPIi:
         case asBC_CMPIu:
-        case asBC_JMP:
-        case asBC_JZ:
-        case asBC_JNZ:
-        case asBC_JS:
-        case asBC_JNS:
-        case asBC_JP:
-        case asBC_JNP:
             break;
         case asBC_PshRPtr:
             rbx = rbxBefore;
@@ -1165,65 +1169,31 @@ void Translator::FinishAddressCache(const asDWORD* first)
                 return;
             rbx = Element;
             break;
-        case asBC_SetV1:
-        case asBC_SetV2:
-        case asBC_SetV4:
-        case asBC_CpyVtoV4:
-        case asBC_CpyGtoV4:
-        case asBC_CpyRtoV4:
-        case asBC_IncVi:
-        case asBC_DecVi:
-        case asBC_ADDi:
-        case asBC_SUBi:
-        case asBC_MULi:
-        case asBC_ADDIi:
-        case asBC_SUBIi:
-        case asBC_MULIi:
-            written = 32;
-            break;
-        case asBC_RDR1:
-        case asBC_RDR2:
-        case asBC_RDR4:
-            rbx = rbxBefore;
-            written = 32;
-            break;
-        case asBC_RDR8:
-            rbx = rbxBefore;
-            written = 64;
-            break;
-        case asBC_SetV8:
-        case asBC_CpyVtoV8:
-        case asBC_ADDd:
-        case asBC_SUBd:
-        case asBC_MULd:
-        case asBC_DIVd:
-        case asBC_CpyRtoV8:
-        case asBC_ClrVPtr:
-            written = 64;
-            break;
-        case asBC_WRTV1:
-        case asBC_WRTV2:
-        case asBC_WRTV4:
-        case asBC_WRTV8:
-        case asBC_INCi8:
-        case asBC_INCi16:
-        case asBC_INCi:
-        case asBC_INCi64:
-        case asBC_DECi8:
-        case asBC_DECi16:
-        case asBC_DECi:
-        case asBC_DECi64: {
-            rbx = rbxBefore;
-            if (rbxBefore == Element)
-                break;
-            if (rbxBefore < 0)
+        default: {
+            const FrameWrite write = FrameWriteOf(op);
+            switch (write.kind) {
+            case FrameWrite::Unfollowed:
                 return;
-            const bool wide = op == asBC_WRTV8 || op == asBC_INCi64 || op == asBC_DECi64;
-            cache.Written(rbxBefore, wide ? 64 : 32);
+            case FrameWrite::Nothing:
+                break;
+            case FrameWrite::ReadThroughRbx:
+                rbx = rbxBefore;
+                written = write.width;
+                break;
+            case FrameWrite::Argument:
+                written = write.width;
+                break;
+            case FrameWrite::ThroughRbx:
+                rbx = rbxBefore;
+                if (rbxBefore == Element)
+                    break;
+                if (rbxBefore < 0)
+                    return;
+                cache.Written(rbxBefore, write.width);
+                break;
+            }
             break;
         }
-        default:
-            return;
         }
         if (written != 0)
             cache.Written(ShortArgument(p, 0), written);
@@ -1371,20 +1341,13 @@ bool Translator::DefersStores(const asDWORD* instruction, const XmmCache& cache,
     const asBYTE opcode = Opcode(instruction);
     const asDWORD* next = PatternFollower(instruction);
     const asBYTE following = next != nullptr ? Opcode(next) : static_cast<asBYTE>(asBC_MAXBYTECODE);
+    // Jumps take the cache to their target (see Enters).
+    if (IsJump(opcode))
+        return true;
     switch (opcode) {
     case asBC_SUSPEND:
         // Its call stores them (see SUSPEND).
     case asBC_LDV:
-    case asBC_JMP:
-    case asBC_JZ:
-    case asBC_JNZ:
-    case asBC_JS:
-    case asBC_JNS:
-    case asBC_JP:
-    case asBC_JNP:
-    case asBC_JLowZ:
-    case asBC_JLowNZ:
-        // Jumps take the cache to their target (see Enters).
         return true;
     case asBC_IncVi:
     case asBC_DecVi:
@@ -1532,19 +1495,7 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
 {
     int written = 0;
     switch (opcode) {
-    case asBC_PshV4:
-    case asBC_PshVPtr:
-    case asBC_PshV8:
-    case asBC_PshC4:
-    case asBC_PshC8:
-    case asBC_PshGPtr:
-    case asBC_PshG4:
-    case asBC_PSF:
     case asBC_PshRPtr:
-    case asBC_PshNull:
-    case asBC_PopPtr:
-    case asBC_VAR:
-    case asBC_TYPEID:
     case asBC_LDG:
     case asBC_LDV:
     case asBC_CpyVtoR4:
@@ -1553,70 +1504,21 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
     case asBC_CMPu:
     case asBC_CMPIi:
     case asBC_CMPIu:
-    case asBC_JMP:
-    case asBC_JZ:
-    case asBC_JNZ:
-    case asBC_JS:
-    case asBC_JNS:
-    case asBC_JP:
-    case asBC_JNP:
         break;
-    case asBC_SetV1:
-    case asBC_SetV2:
-    case asBC_SetV4:
-    case asBC_CpyVtoV4:
-    case asBC_CpyGtoV4:
-    case asBC_CpyRtoV4:
-    case asBC_RDR1:
-    case asBC_RDR2:
-    case asBC_RDR4:
-    case asBC_IncVi:
-    case asBC_DecVi:
-    case asBC_ADDi:
-    case asBC_SUBi:
-    case asBC_MULi:
-    case asBC_ADDIi:
-    case asBC_SUBIi:
-    case asBC_MULIi:
-        written = 32;
-        break;
-    case asBC_CpyRtoV8:
-    case asBC_ClrVPtr:
-        written = 64;
-        break;
+    case asBC_SetV8:
+    case asBC_CpyVtoV8:
+    case asBC_ADDd:
+    case asBC_SUBd:
+    case asBC_MULd:
+    case asBC_DIVd:
+    case asBC_RDR8:
+        // Doubles: their own code follows them in the cache (SetXmm); where
+        // it did not, the cache ends.
+        return;
     case asBC_CpyVtoG4:
         xmmContents = xmmBefore;
         GlobalWritten(xmmContents, reinterpret_cast<const void*>(PointerArgument(instruction)), 4);
         return;
-    case asBC_WRTV1:
-    case asBC_WRTV2:
-    case asBC_WRTV4:
-    case asBC_WRTV8:
-    case asBC_INCi8:
-    case asBC_INCi16:
-    case asBC_INCi:
-    case asBC_INCi64:
-    case asBC_DECi8:
-    case asBC_DECi16:
-    case asBC_DECi:
-    case asBC_DECi64: {
-        // A write to an array element changes no variable, one to a
-        // global's or a variable's address that one; through any other
-        // address it may change any.
-        if (rbxGlobalBefore >= 0) {
-            xmmContents = xmmBefore;
-            xmmContents.Forget(rbxGlobalBefore);
-            return;
-        }
-        if (rbxElementBefore)
-            break;
-        if (rbxVariableBefore < 0)
-            return;
-        const bool wide = opcode == asBC_WRTV8 || opcode == asBC_INCi64 || opcode == asBC_DECi64;
-        xmmContents = xmmBefore;
-        xmmContents.Written(rbxVariableBefore, wide ? 64 : 32);
-        return;
-    }
     case asBC_SUSPEND:
         // Its rare call reloads the cache before the code goes on.
         break;
@@ -1625,8 +1527,36 @@ void Translator::FinishXmmCache(asBYTE opcode, const asDWORD* instruction)
         if (InlineArrayElementSize(engine->scriptFunctions[IntArgument(instruction)]) == 0)
             return;
         break;
-    default:
-        return;
+    default: {
+        const FrameWrite write = FrameWriteOf(opcode);
+        switch (write.kind) {
+        case FrameWrite::Unfollowed:
+            return;
+        case FrameWrite::Nothing:
+            break;
+        case FrameWrite::Argument:
+        case FrameWrite::ReadThroughRbx:
+            written = write.width;
+            break;
+        case FrameWrite::ThroughRbx:
+            // A write to an array element changes no variable, one to a
+            // global's or a variable's address that one; through any other
+            // address it may change any.
+            if (rbxGlobalBefore >= 0) {
+                xmmContents = xmmBefore;
+                xmmContents.Forget(rbxGlobalBefore);
+                return;
+            }
+            if (rbxElementBefore)
+                break;
+            if (rbxVariableBefore < 0)
+                return;
+            xmmContents = xmmBefore;
+            xmmContents.Written(rbxVariableBefore, write.width);
+            return;
+        }
+        break;
+    }
     }
     xmmContents = xmmBefore;
     if (written != 0)
