@@ -30,7 +30,7 @@
 #include "skin/skin_model.h"
 #include "skin/skin_model_factory.h"
 #include "skin/skin_parser.h"
-#include "skin/ui/gui_skin_widget.h"
+#include "skin_ui/gui_skin_widget.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "hosting/plugin_editor_window.h"
 #include "plugin_gui/hosting_action_factories.h"
 #include "skin/object_clipboard.h"
-#include "skin/ui/gui_skin_data.h"
+#include "skin_ui/gui_skin_data.h"
 
 namespace Orrin::Audio::PluginHost {
 

@@ -15,7 +15,7 @@
 #include "hosting/load_audio_plugin_action.h"
 #include "hosting/params_mapping_table.h"
 #include "hosting/plugin_parameter_mapping.h"
-#include "skin/ui/gui_skin_data.h"
+#include "skin_ui/gui_skin_data.h"
 
 namespace Orrin::Audio::PluginHost {
 

@@ -35,7 +35,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/custom_app_model.h"
-#include "skin/ui/gui_skin_widget.h"
+#include "skin_ui/gui_skin_widget.h"
 
 namespace Orrin::GUI {
 class IMenu;

@@ -17,7 +17,7 @@
 #include "datamodel/values/product_info.h"
 #include "gui/macos/window.h"
 #include "gui/widget_events_target.h"
-#include "skin/ui/gui_skin_widget.h"
+#include "skin_ui/gui_skin_widget.h"
 
 namespace Orrin::AppEngine {
 

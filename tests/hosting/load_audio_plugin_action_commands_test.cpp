@@ -43,7 +43,7 @@
 #include "hosting/vst3/vst3_plugin_property_value.h"
 #include "platform/cocoa/driver.h"
 #include "skin/object_clipboard.h"
-#include "skin/ui/gui_skin_data.h"
+#include "skin_ui/gui_skin_data.h"
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/hosting/hosting_action_test_support.h"

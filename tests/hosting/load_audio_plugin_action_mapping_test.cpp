@@ -21,7 +21,7 @@
 #include "hosting/load_audio_plugin_action.h"
 #include "hosting/params_mapping_table.h"
 #include "hosting/plugin_parameter_mapping.h"
-#include "skin/ui/gui_skin_data.h"
+#include "skin_ui/gui_skin_data.h"
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/hosting/hosting_action_test_support.h"

@@ -37,7 +37,7 @@
 #include "hosting/plugin_editor_window.h"
 #include "platform/cocoa/driver.h"
 #include "plugin_gui/hosting_action_factories.h"
-#include "skin/ui/gui_skin_data.h"
+#include "skin_ui/gui_skin_data.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/datamodel/wrappers/lookup_test_support.h"
 #include "tests/gui/macos/native_widget_test_support.h"

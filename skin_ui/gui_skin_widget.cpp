@@ -1,0 +1,373 @@
+#include "skin_ui/gui_skin_widget.h"
+
+#include <cmath>
+
+#include "core/refresh_time.h"
+#include "core/runtime/dynamic_object.h"
+#include "datamodel/objects/action.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "gui/native_window.h"
+#include "gui/resources_manager.h"
+#include "skin/skin_loading_messages.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+// The skin state's own format; readers ignore it.
+constexpr int32_t kStateVersion = 2;
+
+// The model queue's batches: one post per refresh.
+constexpr unsigned kModelQueueRefreshTime = 50;
+
+// Notifies the widget's state-changed events on the GUI thread.
+class CNotifyCommand : public Core::ICommand
+{
+public:
+    explicit CNotifyCommand(Core::CEventProvider& events) : m_events(events) {}
+    void Execute() override { m_events.Notify(); }
+
+private:
+    Core::CEventProvider& m_events;
+};
+
+template <typename Interface>
+void PublishMember(ISkinModel& model, const char* name, Interface* member)
+{
+    auto* object = new Runtime::CDynamicObject;
+    object->AddMember(new Core::TOwnership<Interface>(member, false), Runtime::GetInterfaceGUID<Interface>());
+    // A name still taken refuses (and deletes) the new object.
+    model.GetAllObjects()->Add(name, object, true);
+}
+
+} // namespace
+
+CGUISkinWidget::CGUISkinWidget()
+    : CLightWidgetAdapter(&Get(), 0), m_resources(&GUI::GetResourcesManager()),
+      m_modelTimerThread(&GetThreadInvoker(), false), m_refreshTimer(&GetTimerProvider(), false),
+      m_modelQueue(&GetThreadInvoker(), nullptr, kModelQueueRefreshTime),
+      m_skinData(&m_refreshTimer, &m_modelQueue, nullptr, nullptr, &m_log), m_parser(&m_log),
+      m_factory(&m_log, &m_parser, this, &m_resources, nullptr),
+      m_skinEventsTarget(*this, CLightWidgetAdapter::GetEventsHandler())
+{
+    // The skin's widgets post to the GUI thread directly; the model keeps
+    // its own queue.
+    m_skinData.SetThreadInvoker(&GetThreadInvoker());
+    m_factory.GetElementsHandler().SetTopLevel(true);
+    m_skinData.GetBeginCaptureEvent().AddListener(&m_changeCountReset);
+    m_skinData.GetEndCaptureEvent().AddListener(&m_historyStep);
+}
+
+CGUISkinWidget::~CGUISkinWidget()
+{
+    m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
+    m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
+    StopAndClear();
+    // The queue and the timer thread post themselves to the view's thread;
+    // they go before the view does, so nothing they posted may run later.
+    m_threadInvoker.CancelPending();
+    Get().GetGraphicsWrapper().SetInnerGraphics(nullptr);
+    m_background.Reset();
+}
+
+void CGUISkinWidget::StopAndClear()
+{
+    m_modelTimerThread.SetEnabled(false);
+    m_refreshTimer.SetEnabled(false);
+    m_modelQueue.Stop();
+    m_modelQueue.Flush();
+    DetachModelListeners();
+    m_factory.GetElementsHandler().ForgetLastBuiltObjects();
+    m_skinData.Clear();
+    m_modelQueue.Flush();
+}
+
+void CGUISkinWidget::AttachModelListeners()
+{
+    ISkinModel& model = m_skinData.GetSkinModel();
+    model.GetPersistentChangedEvent()->AddListener(&m_stateChangedRelay);
+    model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
+}
+
+void CGUISkinWidget::DetachModelListeners()
+{
+    ISkinModel& model = m_skinData.GetSkinModel();
+    model.GetPersistentChangedEvent()->RemoveListener(&m_stateChangedRelay);
+    model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
+}
+
+void CGUISkinWidget::RelayStateChanged()
+{
+    if (!IsCreated())
+        return;
+    if (GetThreadInvoker().IsInvokerThread())
+        m_stateChangedEvents.Notify();
+    else
+        GetThreadInvoker().InvokeAsync(new CNotifyCommand(m_stateChangedEvents), true);
+}
+
+void CGUISkinWidget::PublishObjects()
+{
+    ISkinModel& model = m_skinData.GetSkinModel();
+    PublishMember<Core::IRefreshTime>(model, "orrinUI.model_thread", &m_modelQueue);
+    PublishMember<GUI::IWidget>(model, "orrinUI.widget", this);
+}
+
+bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
+{
+    m_loadedPath.Set(nullptr);
+    m_loadedZoom = 0.0;
+    PublishObjects();
+    m_skinData.SetZoom(zoom);
+    const bool parsed = isFile ? m_factory.LoadFile(source, &m_savedState) : m_factory.LoadString(source, &m_savedState);
+    const uint32_t errors = m_log.GetCountOfType(Core::IMessageLog::kError);
+    m_skinData.GetModel().Enable(true);
+
+    const char* path = isFile ? source : nullptr;
+    if (m_information.showMessages)
+        ShowSkinLoadingMessages(m_log, GetOwningWindow(), m_information.showWarnings, m_information.showInfo, path);
+    if (!m_information.logFilePath.IsEmpty())
+        ReportSkinLoadingMessages(m_log, m_information.logFilePath.GetString(), m_information.showWarnings,
+                                  m_information.showInfo, path);
+    m_log.Clear();
+
+    m_resources.ReleaseResources(false);
+    m_parser.Reset();
+    m_factory.ResetContexts();
+
+    const bool success = parsed && errors == 0;
+    if (success) {
+        m_loadedPath.Set(source);
+        m_loadedZoom = zoom;
+        if (GetNativeHandle() != nil)
+            OpenSkin();
+    } else {
+        StopAndClear();
+    }
+    return success;
+}
+
+const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
+{
+    const bool parsed = m_factory.PreParseFile(path);
+    const uint32_t errors = m_log.GetCountOfType(Core::IMessageLog::kError);
+    if (parsed && errors == 0)
+        // Half a load: its messages wait for the full pass, so that the load
+        // is reported once, and never as a success before it has failed.
+        return m_skinData.GetSkinModel().GetRequiredObjects();
+    if (m_information.showMessages)
+        ShowSkinLoadingMessages(m_log, GetOwningWindow(), m_information.showWarnings, m_information.showInfo, path);
+    if (!m_information.logFilePath.IsEmpty())
+        ReportSkinLoadingMessages(m_log, m_information.logFilePath.GetString(), m_information.showWarnings,
+                                  m_information.showInfo, path);
+    m_log.Clear();
+    return nullptr;
+}
+
+void CGUISkinWidget::UnloadSkin()
+{
+    CloseSkin();
+    StopAndClear();
+    m_loadedPath.Set(nullptr);
+    m_loadedZoom = 0.0;
+}
+
+bool CGUISkinWidget::IsSkinLoaded(const char* path, double zoom) const
+{
+    return zoom == m_loadedZoom && m_loadedPath == path;
+}
+
+void CGUISkinWidget::OpenSkin()
+{
+    if (m_skinData.IsOpen())
+        return;
+    m_skinData.GetModel().Enable(true);
+    CWidgetOpenList& openList = m_skinData.GetOpenList();
+    openList.SetEnabled(true);
+    openList.OpenAll();
+    AttachModelListeners();
+    m_modelQueue.Start();
+    if (m_skinData.GetRefreshPriority() != 0)
+        m_modelTimerThread.SetEnabled(true);
+    m_refreshTimer.SetEnabled(true);
+    m_modelQueue.Execute();
+    m_skinData.SetOpen(true);
+}
+
+void CGUISkinWidget::CloseSkin()
+{
+    if (!m_skinData.IsOpen())
+        return;
+    CSkinModel& model = m_skinData.GetModel();
+    if (GetNativeHandle() != nil) {
+        model.GetState(m_savedState, nullptr, false);
+        m_savedState.SetPropertyValueFactory(model.GetPropertyValueFactory());
+        m_resources.ReleaseResources(false);
+    }
+    m_modelTimerThread.SetEnabled(false);
+    m_refreshTimer.SetEnabled(false);
+    m_modelQueue.Execute();
+    m_modelQueue.Stop();
+    DetachModelListeners();
+    CWidgetOpenList& openList = m_skinData.GetOpenList();
+    openList.SetEnabled(false);
+    openList.CloseAll();
+    m_skinData.SetOpen(false);
+    model.Enable(false);
+    m_skinData.RunCloseActions();
+}
+
+void CGUISkinWidget::SetRefreshPriority(int priority)
+{
+    if (priority == m_skinData.GetRefreshPriority())
+        return;
+    m_skinData.SetRefreshPriority(priority);
+    const bool threaded = priority == 1 || priority == 2;
+    // Keeps the refresh timer's enabled state across the move.
+    m_refreshTimer.SetTimerProvider(threaded ? static_cast<System::ITimerProvider*>(&m_modelTimerThread)
+                                             : &GetTimerProvider());
+    if (m_skinData.IsOpen())
+        m_modelTimerThread.SetEnabled(priority != 0);
+}
+
+void CGUISkinWidget::SetBackgroundGraphics(Graphics::I2DGraphics* graphics)
+{
+    const Core::C2DSize size = GetSize();
+    Get().GetGraphicsWrapper().SetInnerGraphics(graphics);
+    m_background.Set(graphics, true);
+    if (graphics != nullptr)
+        graphics->SetSize(size);
+}
+
+void CGUISkinWidget::SetWindowOpacity(double opacity)
+{
+    // Scripts may hand anything.
+    if (std::isnan(opacity))
+        return;
+    opacity = std::fmin(std::fmax(opacity, 0.0), 1.0);
+    const double previous = m_windowOpacity;
+    m_windowOpacity = opacity;
+    id window = GetOwningWindow();
+    if (window == nil)
+        return;
+    const float alpha = static_cast<float>(opacity * 220 + 35.5) * (1.0f / 255.0f);
+    GUI::SetNativeWindowAlpha(window, alpha);
+    if (opacity != previous)
+        m_windowOpacityEvents.Notify();
+}
+
+double CGUISkinWidget::GetWindowOpacity() const
+{
+    id window = GetOwningWindow();
+    if (window != nil && GUI::IsNativeWindowOpaque(window))
+        return 1.0;
+    return m_windowOpacity;
+}
+
+void CGUISkinWidget::SetRightClickCommand(Core::ICommand* command, bool owned)
+{
+    Get().GetSkinMouseTarget().SetRightClickCommand(command, owned);
+}
+
+void CGUISkinWidget::SetRightClickAction(DataModel::Objects::IConstAction* action)
+{
+    SetRightClickCommand(action, false);
+}
+
+Core::ICommand* CGUISkinWidget::GetRightClickCommand() const
+{
+    return const_cast<CInternalSkinLightWidget&>(Get()).GetSkinMouseTarget().GetRightClickCommand();
+}
+
+void CGUISkinWidget::SetFallbackRightClickCommand(Core::ICommand* command, bool owned)
+{
+    Get().GetSkinMouseTarget().SetFallbackRightClickCommand(command, owned);
+}
+
+bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    // Only a cached copy changes: the model's current values.
+    auto& self = const_cast<CGUISkinWidget&>(*this);
+    if (GetNativeHandle() != nil)
+        self.m_skinData.GetModel().GetState(self.m_savedState, stream.GetContext(), false);
+    stream.WriteInt32("version", kStateVersion);
+    stream.WriteObject("state", m_savedState);
+    return true;
+}
+
+bool CGUISkinWidget::DeSerialize(const Serialization::IReadDataStream& stream)
+{
+    ReadState(stream, m_savedState);
+    // Applied through a copy, so that binding to the model leaves the saved
+    // state as it was read.
+    const CModelState copy(m_savedState);
+    ApplyState(copy);
+    return true;
+}
+
+bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CModelState& state)
+{
+    // "version" is not read: only "state" ever changed.
+    const bool partial = stream.IsPartialData();
+    // A partial stream changes only the values it holds.
+    if (partial && GetNativeHandle() != nil)
+        m_skinData.GetModel().GetState(state, stream.GetContext(), true);
+    if (!stream.ReadObject("state", state) && !partial)
+        state.Clear();
+    return true;
+}
+
+void CGUISkinWidget::ApplyState(const CModelState& state)
+{
+    // Restored values are not edits: they neither count nor mark the skin
+    // modified.
+    ISkinModel& model = m_skinData.GetSkinModel();
+    model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
+    m_skinData.GetModel().SetState(state);
+    // Only an open skin listens.
+    if (m_skinData.IsOpen())
+        model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
+}
+
+void CGUISkinWidget::SetPropertyValueFactory(DataModel::Objects::ICustomPropertyInitFactory* factory)
+{
+    m_skinData.GetModel().SetPropertyValueFactory(factory);
+    m_savedState.SetPropertyValueFactory(factory);
+}
+
+void CGUISkinWidget::OnHistoryStep()
+{
+    if (m_changeCount.load(std::memory_order_seq_cst) == 0 || m_historyManager == nullptr ||
+        m_historyManager->IsRestoring())
+        return;
+    m_historyStepEvents.Notify();
+    m_historyManager->TakeSnapshot();
+}
+
+bool CGUISkinWidget::CSkinEventsTarget::OnCreate(const GUI::IWindowCreateEvent& event)
+{
+    m_widget.m_windowOpacity = 1.0;
+    const bool created = CWidgetEventsTarget::OnCreate(event);
+    if (created) {
+        m_widget.SetAutoFocus(false);
+        m_widget.OpenSkin();
+    }
+    return created;
+}
+
+void CGUISkinWidget::CSkinEventsTarget::OnDestroy(const GUI::IEvent& event)
+{
+    m_widget.CloseSkin();
+    CWidgetEventsTarget::OnDestroy(event);
+}
+
+void CGUISkinWidget::CSkinEventsTarget::OnWindowChanged(const GUI::IEvent& event)
+{
+    CWidgetEventsTarget::OnWindowChanged(event);
+    if (m_widget.GetOwningWindow() == nil)
+        return;
+    m_widget.SetWindowOpacity(m_widget.m_windowOpacity);
+    m_widget.m_skinData.GetOpenList().OpenAll();
+}
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,170 @@
+#include "skin_ui/skin_ui_collection_item.h"
+
+#include "core/containers/named_attributes.h"
+#include "core/files/mem_message_log.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "gui/layout/layout_cell.h"
+#include "skin/skin_loading_messages.h"
+#include "skin/skin_model_mt_exposure.h"
+#include "skin/skin_parser.h"
+#include "skin_ui/skin_ui_elements_handler.h"
+
+namespace Orrin::AppEngine {
+
+CSkinUICollectionItem::CSkinUICollectionItem(ISkinUI& parent, const char* name)
+    : m_data(nullptr, nullptr, &parent, nullptr, nullptr), m_parent(parent)
+{
+    m_data.GetModel().SetName(name);
+    m_parent.AddCaptureObject(&m_data);
+}
+
+CSkinUICollectionItem::~CSkinUICollectionItem()
+{
+    Disconnect();
+}
+
+void CSkinUICollectionItem::Disconnect()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    // One at a time: each end may change what else is open.
+    for (int guard = m_data.GetCaptureCount(); m_data.IsCapturing() && guard > 0; --guard)
+        m_data.EndCapture();
+    m_parent.RemoveCaptureObject(&m_data);
+    RemoveSkinModelObjects(m_parent.GetSkinModel(), m_data.GetModel());
+    m_data.Disconnect();
+}
+
+Runtime::IDynamicObject* CSkinUICollectionItem::FindObject(const char* name)
+{
+    Core::CCharString id(m_data.GetModel().GetName());
+    id.Append(".");
+    id.Append(name);
+    CAppObjectsDictionary* objects = m_data.GetModel().GetAllObjects();
+    return objects != nullptr ? objects->FindObject(id) : nullptr;
+}
+
+CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI& parent, IParsedTemplate* content,
+                                                           const CElementContext& state,
+                                                           CSkinParserContext* context,
+                                                           const CActionFactoryMap& actionFactories,
+                                                           GUI::IResourcesManager* resources)
+    : m_parent(parent), m_content(content), m_resources(resources), m_context(context),
+      m_actionFactories(actionFactories)
+{
+    m_states.push_back(state);
+}
+
+CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
+
+void CSkinUICollectionItemFactory::BeginUpdate()
+{
+    if (m_states.empty() || m_states.front().layoutParent == nullptr || m_updating)
+        return;
+    Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
+    m_savedLayoutFlag = container->IsLayoutEnabled();
+    m_updating = true;
+    container->EnableLayout(false, false);
+}
+
+void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
+{
+    if (m_states.empty() || m_states.front().layoutParent == nullptr || !m_updating)
+        return;
+    m_updating = false;
+    m_states.front().layoutParent->EnableLayout(m_savedLayoutFlag, relayout);
+}
+
+void CSkinUICollectionItemFactory::Grow(int delta)
+{
+    if (delta < 1)
+        return;
+    // Each new state is filled in when the item before it is built.
+    m_states.resize(m_states.size() + delta, m_states.back());
+    m_items.resize(m_items.size() + delta, nullptr);
+}
+
+void CSkinUICollectionItemFactory::Shrink(int delta)
+{
+    if (delta >= 0)
+        return;
+    const size_t fewer = static_cast<size_t>(-static_cast<long long>(delta));
+    if (fewer < m_states.size())
+        m_states.resize(m_states.size() - fewer);
+    if (fewer <= m_items.size())
+        m_items.resize(m_items.size() - fewer);
+}
+
+DataModel::ICollectionItem* CSkinUICollectionItemFactory::DetachItem(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    CSkinUICollectionItem* item = m_items[index];
+    m_items[index] = nullptr;
+    return item;
+}
+
+DataModel::ICollectionItem* CSkinUICollectionItemFactory::GetItem(int index)
+{
+    return index >= 0 && index < GetCount() ? m_items[index] : nullptr;
+}
+
+bool CSkinUICollectionItemFactory::CreateItem(int index, const char* name,
+                                              const Containers::IConstNamedAttributes& attributes)
+{
+    return Build(index, name, attributes, false);
+}
+
+bool CSkinUICollectionItemFactory::CreatePrototype(int index, const char* name,
+                                                   const Containers::IConstNamedAttributes& attributes)
+{
+    return Build(index, name, attributes, true);
+}
+
+bool CSkinUICollectionItemFactory::Build(int index, const char* name,
+                                         const Containers::IConstNamedAttributes& attributes, bool prototype)
+{
+    if (index < 0 || index >= GetCount() || static_cast<size_t>(index) >= m_states.size())
+        return false;
+    auto* item = new CSkinUICollectionItem(m_parent, name);
+    delete m_items[index];
+    m_items[index] = item;
+
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser(&log);
+    if (m_context)
+        parser.ImportContext(*m_context);
+    // Lookups of the item's content search the parent's dictionary: their
+    // messages belong to the item.
+    CAppObjectsDictionary* parentObjects = m_parent.GetSkinModel().GetAllObjects();
+    Core::IMessageLog* const parentLog = parentObjects != nullptr ? parentObjects->SetLog(&log) : nullptr;
+    bool result = true;
+    {
+        CSkinUIElementsHandler handler(&log, &parser, &item->GetSkinData(), m_resources, &m_parent);
+        m_actionFactories.CopyCustomActionFactoriesTo(handler.GetModelFactory());
+        handler.RestoreContext(m_states[index]);
+        // EndUpdate lays the container out once, for every item.
+        handler.SetFinalLayoutFlag(false);
+        const Containers::CNamedAttributes none;
+        result = handler.StartModelPart(none, prototype);
+        if (m_content) {
+            std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
+            if (instance)
+                instance->Play();
+        }
+        result = handler.ExecutePostOpenCommands() && result;
+        item->GetSkinData().SetOpen(true);
+        if (static_cast<size_t>(index) + 1 < m_states.size())
+            handler.SaveContext(m_states[index + 1]);
+    }
+    if (parentObjects != nullptr)
+        parentObjects->SetLog(parentLog);
+
+    const bool errors = log.GetCountOfType(Core::IMessageLog::kError) != 0;
+    if (errors || (prototype && log.GetCountOfType(Core::IMessageLog::kWarning) != 0))
+        ShowSkinLoadingMessages(log, nullptr, true, false, nullptr);
+    return result && !errors;
+}
+
+} // namespace Orrin::AppEngine

@@ -1,0 +1,317 @@
+// The skin's root: its background (colour, nothing, or an image tiled or
+// stretched), its native attributes and its layout cell, and what a contained
+// widget looks like over the background at both backing scales.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "core/containers/named_attributes.h"
+#include "graphics/2d_empty_graphics.h"
+#include "graphics/color_drawer.h"
+#include "graphics/image_graphics.h"
+#include "gui/light_widget.h"
+#include "gui/layout/group_layout_cell.h"
+#include "gui/layout/widget_layout_cell.h"
+#include "skin_ui/internal_skin_light_widget.h"
+#include "skin_ui/skin_ui_elements_handler.h"
+#include "tests/skin_ui/skin_ui_test_support.h"
+#include "tests/support/reference_image.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+using StandIn::Cocoa::Testing::ContentView;
+using StandIn::Cocoa::Testing::Sel;
+
+// Left half red, right half blue, a translucent white stripe at the top.
+void WriteBackground(const std::string& path, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_rectangle(cr, 0, 0, width / 2.0, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.8);
+    cairo_rectangle(cr, width / 2.0, 0, width / 2.0, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
+// A light widget filled with one colour.
+class CColorLightWidget : public GUI::CLightWidget
+{
+public:
+    explicit CColorLightWidget(const Core::CColor& color) : m_drawer(color, true) { AttachToContainer(); }
+    ~CColorLightWidget() override { DetachFromContainer(); }
+    Graphics::I2DGraphics* GetGraphics() override { return &m_drawer; }
+    const Graphics::I2DGraphics* GetGraphics() const override { return &m_drawer; }
+
+private:
+    Graphics::CColorDrawer m_drawer;
+};
+
+class SkinRootWidgetTest : public Testing::SkinWidgetTest
+{
+protected:
+    void TearDown() override
+    {
+        widget.reset();
+        if (window != nil) {
+            objc_msgSend<void>(window, Sel("close"));
+            objc_release(window);
+        }
+        SkinWidgetTest::TearDown();
+    }
+    void OpenWindow(int width, int height)
+    {
+        window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, width, height));
+        objc_msgSend<void>(window, Sel("makeKeyAndOrderFront:"), nil);
+        ASSERT_TRUE(widget->CreateInNativeView(ContentView(window)));
+    }
+    bool Load(const std::string& attributes, const std::string& body = "")
+    {
+        widget->UnloadSkin();
+        const std::string path = Write("skin.xml", "<SKIN " + attributes + ">" + body + "</SKIN>");
+        return widget->LoadSkinFile(path.c_str(), 1.0);
+    }
+    Graphics::I2DGraphics* Background()
+    {
+        return dynamic_cast<CInternalSkinLightWidget&>(*widget->GetRootLightWidget())
+            .GetGraphicsWrapper()
+            .GetInnerGraphics();
+    }
+
+    id window = nil;
+};
+
+TEST_F(SkinRootWidgetTest, TheBackgroundIsAColourNothingOrTheImage)
+{
+    WriteBackground(folder / "bg.png", 8, 6);
+    const struct
+    {
+        const char* attributes;
+        int kind; // 0 colour, 1 empty, 2 image
+        int drawMode;
+    } cases[] = {
+        {"", 0, 0},
+        {"transparent='true'", 1, 0},
+        {"transparent='1'", 1, 0},
+        {"transparent='yes'", 0, 0},
+        {"transparent='true' background_color='#102030'", 0, 0},
+        {"background_image='bg.png'", 2, Graphics::CImageGraphics::kDrawNormal},
+        {"background_image='bg.png' repeat='true'", 2, Graphics::CImageGraphics::kDrawRepeat},
+        {"background_image='bg.png' stretch='1'", 2, Graphics::CImageGraphics::kDrawStretch},
+        {"background_image='bg.png' repeat='true' stretch='true'", 2, Graphics::CImageGraphics::kDrawStretch},
+        {"background_image='missing.png' background_color='#102030'", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        ASSERT_TRUE(Load(c.attributes)) << ::testing::PrintToString(Messages());
+        Graphics::I2DGraphics* background = Background();
+        switch (c.kind) {
+        case 0:
+            EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(background), nullptr);
+            break;
+        case 1:
+            EXPECT_NE(dynamic_cast<Graphics::C2DEmptyGraphics*>(background), nullptr);
+            break;
+        default: {
+            auto* image = dynamic_cast<Graphics::CImageGraphics*>(background);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetDrawMode(), c.drawMode);
+            EXPECT_EQ(image->GetImageSize(), Core::C2DSize(8, 6));
+        }
+        }
+    }
+}
+
+TEST_F(SkinRootWidgetTest, ASkinInsideAnotherLayoutHasNoBackgroundOfItsOwn)
+{
+    Layout::CGroupLayoutCell outer(0, 0, 0, 0, 0, 1);
+    CElementContext context;
+    context.layoutParent = &outer;
+    widget->GetFactory().GetElementsHandler().RestoreContext(context);
+    ASSERT_TRUE(Load("")) << ::testing::PrintToString(Messages());
+    EXPECT_NE(dynamic_cast<Graphics::C2DEmptyGraphics*>(Background()), nullptr);
+    // The skin's cells sit in `outer`: leave it before it goes.
+    widget->UnloadSkin();
+}
+
+TEST_F(SkinRootWidgetTest, TheRootGetsItsCellAndTheNativeAttributes)
+{
+    OpenWindow(300, 200);
+    ASSERT_TRUE(Load("width='120' height='80' offscreen_type='card' redraw_priority='high' opacity='50%'",
+                     "<ROW id='r'/>"))
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(widget->GetOffscreenType(), 1);
+    EXPECT_TRUE(widget->IsRedrawPriorityHigh());
+    EXPECT_FLOAT_EQ(widget->GetOpacity(), 0.5f);
+    // The root's cell placed the widget at the skin's size; the ROW went
+    // into that cell.
+    EXPECT_EQ(widget->GetSize(), Core::C2DSize(120, 80));
+    const CGUISkinData& data = widget->GetSkinData();
+    ASSERT_EQ(data.GetTopLevelCellCount(), 2u);
+    auto* root = dynamic_cast<GUI::CWidgetLayoutCell*>(data.GetTopLevelCell(0));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(data.GetTopLevelCell(1)->GetParent(), root);
+    EXPECT_EQ(&root->GetWidget(), static_cast<GUI::IWidget*>(widget.get()));
+    EXPECT_EQ(root->GetLightParent(), nullptr);
+    EXPECT_TRUE(root->GetCellFlag());
+
+    // "light_mode" turns light widgets off for the whole build.
+    CSkinUIElementsHandler& handler = widget->GetFactory().GetElementsHandler();
+    Containers::CNamedAttributes attributes;
+    attributes.SetValue("light_mode", "0");
+    handler.StartSkin(attributes);
+    EXPECT_FALSE(handler.IsLightMode());
+    handler.EndSkin();
+    handler.ResetContexts();
+    EXPECT_TRUE(handler.IsLightMode());
+}
+
+TEST_F(SkinRootWidgetTest, ADimensionNotGivenFitsTheContentWhenTheBackgroundFollowsTheSize)
+{
+    OpenWindow(300, 200);
+    widget->SetSize(Core::C2DSize(90, 70));
+    ASSERT_TRUE(Load("", "<ROW width='10' height='5'/>")) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(widget->GetSize(), Core::C2DSize(10, 5));
+    ASSERT_TRUE(Load("width='50'", "<ROW width='10' height='5'/>"));
+    EXPECT_EQ(widget->GetSize(), Core::C2DSize(50, 5));
+    // An image drawn as it is does not follow the size: the size stays.
+    WriteBackground(folder / "bg.png", 8, 6);
+    widget->SetSize(Core::C2DSize(90, 70));
+    ASSERT_TRUE(Load("background_image='bg.png'", "<ROW width='10' height='5'/>"));
+    EXPECT_EQ(widget->GetSize(), Core::C2DSize(90, 70));
+}
+
+class SkinRootImageTest : public SkinRootWidgetTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SkinRootImageTest, AContainedTranslucentWidgetOverTheBackgroundImage)
+{
+    StandIn::Cocoa::SetScreen(NSMakeRect(0, 0, 1440, 900), GetParam());
+    OpenWindow(40, 30);
+    WriteBackground(folder / "bg.png", 40, 30);
+    ASSERT_TRUE(Load("width='40' height='30' background_image='bg.png'")) << ::testing::PrintToString(Messages());
+
+    // A widget placed into the root as a skin element places its own.
+    CSkinUIElementsHandler& handler = widget->GetFactory().GetElementsHandler();
+    CElementContext context;
+    context.containerLevel.nativeParent = widget.get();
+    context.containerLevel.lightParent = widget->GetRootLightWidget();
+    handler.RestoreContext(context);
+    auto* square = new CColorLightWidget(Core::CColor(0x20, 0xc0, 0x20));
+    Containers::CNamedAttributes attributes;
+    attributes.SetValue("width", "20");
+    attributes.SetValue("height", "10");
+    attributes.SetValue("opacity", "0.5");
+    handler.ApplySizeAttributes(*square, attributes);
+    ASSERT_TRUE(handler.AddWidget(*square, attributes, false, true, true, true, true));
+    handler.PopContainer();
+    square->SetPosition(Core::C2DPoint(10, 10));
+    EXPECT_EQ(square->GetContainer(), widget->GetRootLightWidget());
+
+    StandIn::Cocoa::RunUntilIdle();
+    cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(snapshot), 40 * GetParam());
+    EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage(
+        "skin_ui/translucent_widget_over_background_" + std::to_string(GetParam()) + "x.png", snapshot, 2));
+    cairo_surface_destroy(snapshot);
+    handler.Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SkinRootImageTest, ::testing::Values(1, 2));
+
+} // namespace
+} // namespace Orrin::AppEngine
+
+#include "core/events/event_provider.h"
+#include "core/files/mem_message_log.h"
+#include "skin/skin_parser.h"
+#include "skin_ui/gui_skin_data.h"
+#include "tests/gui/light_widget_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+// A skin shown by a light widget alone, as a skin inside another skin is.
+class CLightOnlySkinWidget : public ISkinWidget
+{
+public:
+    explicit CLightOnlySkinWidget(ISkinUI& skinUI) : m_skinUI(skinUI) {}
+    GUI::IWidget* GetWidget() override { return nullptr; }
+    GUI::ILightWidget* GetRootLightWidget() override { return &root; }
+    void SetAuthor(const char*) override {}
+    void SetComment(const char*) override {}
+    void SetName(const char*) override {}
+    void SetLanguageVersion(const char*) override {}
+    void SetEngineVersion(const char*) override {}
+    void SetShowInfo(bool) override {}
+    void SetShowWarnings(bool) override {}
+    void SetShowMessages(bool) override {}
+    void SetLogFilePath(const char*) override {}
+    ISkinUI& GetSkinUI() override { return m_skinUI; }
+    const ISkinUI& GetSkinUIConst() const override { return m_skinUI; }
+    void SetRefreshPriority(int) override {}
+    bool IsOpen() const override { return false; }
+    Core::IEventProvider& GetOpenEvents() override { return m_events; }
+    void SetBackgroundGraphics(Graphics::I2DGraphics* graphics) override { background.reset(graphics); }
+    void SetWindowOpacity(double) override {}
+    double GetWindowOpacity() const override { return 1.0; }
+    void SetRightClickCommand(Core::ICommand*, bool) override {}
+    void SetRightClickAction(DataModel::Objects::IConstAction*) override {}
+    Core::ICommand* GetRightClickCommand() const override { return nullptr; }
+    Core::IEventProvider& GetWindowOpacityEvents() override { return m_events; }
+
+    GUI::Testing::CTestLightWidget root{Core::C2DSize(30, 20)};
+    std::unique_ptr<Graphics::I2DGraphics> background;
+
+private:
+    ISkinUI& m_skinUI;
+    Core::CEventProvider m_events;
+};
+
+TEST(SubSkinRootTest, ALightRootIsPlacedInTheEnclosingLightWidgetWithoutRegistration)
+{
+    CoreUtilities::CMemMessageLog log;
+    CSkinParser parser{&log};
+    CGUISkinData data{nullptr, nullptr, nullptr, nullptr, &log};
+    CSkinUIElementsHandler handler{&log, &parser, &data, nullptr, nullptr};
+    CLightOnlySkinWidget skin(data);
+    handler.SetSkinWidget(&skin);
+
+    GUI::Testing::CTestLightWidget enclosing(Core::C2DSize(200, 100));
+    Layout::CGroupLayoutCell cell(0, 0, 0, 0, 0, 1);
+    CElementContext context;
+    context.layoutParent = &cell;
+    context.containerLevel.lightParent = &enclosing;
+    handler.RestoreContext(context);
+
+    Containers::CNamedAttributes attributes;
+    attributes.SetValue("width", "40");
+    attributes.SetValue("height", "25");
+    ASSERT_TRUE(handler.StartSkin(attributes)) << log.GetCount();
+    EXPECT_FALSE(handler.IsTopLevel());
+    EXPECT_NE(dynamic_cast<Graphics::C2DEmptyGraphics*>(skin.background.get()), nullptr);
+    EXPECT_EQ(skin.root.GetSize(), Core::C2DSize(40, 25));
+    EXPECT_EQ(skin.root.GetContainer(), &enclosing);
+    EXPECT_EQ(handler.GetContainerLevel().lightParent, &skin.root);
+    // The sub-skin's widget owns its root, not the skin data.
+    EXPECT_EQ(data.GetLightWidgetCount(), 0u);
+    EXPECT_EQ(handler.GetRootContext().layoutParent, &cell);
+    handler.EndSkin();
+    enclosing.RemoveChild(&skin.root);
+    handler.ResetContexts();
+    data.Clear();
+}
+
+} // namespace
+} // namespace Orrin::AppEngine

@@ -1,0 +1,179 @@
+// COLLECTION and FOREACH in skins: one copy of the content per item at the
+// element's place in its row, growing and shrinking without rebuilding the
+// items that stay, the items' objects in the skin's model, an item's errors
+// shown to the user, and the elements' own failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/containers/iterators.h"
+#include "datamodel/values/collection.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "gui/text_light_widget.h"
+#include "skin_ui/gui_skin_data.h"
+#include "tests/skin_ui/skin_ui_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+using GUI::LightWidgets::CTextLightWidget;
+
+void CollectTexts(GUI::ILightWidget* widget, std::vector<CTextLightWidget*>& found)
+{
+    if (widget == nullptr)
+        return;
+    if (auto* text = dynamic_cast<CTextLightWidget*>(widget))
+        found.push_back(text);
+    std::unique_ptr<Containers::I2WaysIterator<GUI::ILightWidget>> children(widget->CreateChildrenIterator());
+    for (children->First(); !children->IsEnd(); children->Next())
+        CollectTexts(&children->GetItem(), found);
+}
+
+class CollectionElementTest : public Testing::SkinWidgetTest
+{
+protected:
+    bool Load(const std::string& body)
+    {
+        widget->UnloadSkin();
+        const std::string path = Write("skin.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>");
+        return widget->LoadSkinFile(path.c_str(), 1.0);
+    }
+    // The texts shown, by their value, in the order of their x positions.
+    std::vector<std::string> TextsFromLeft()
+    {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
+            return a->GetPosition().x < b->GetPosition().x;
+        });
+        std::vector<std::string> values;
+        for (CTextLightWidget* text : texts)
+            values.emplace_back(text->text.GetValue());
+        return values;
+    }
+    CTextLightWidget* Text(const std::string& value)
+    {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        for (CTextLightWidget* text : texts)
+            if (value == text->text.GetValue())
+                return text;
+        return nullptr;
+    }
+    DataModel::ICollection* Collection(const char* id)
+    {
+        Runtime::IDynamicObject* object = widget->GetSkinData().GetSkinModel().GetAllObjects()->FindObject(id);
+        return object != nullptr ? static_cast<DataModel::ICollection*>(
+                                       object->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()))
+                                 : nullptr;
+    }
+    bool Has(const char* id)
+    {
+        return widget->GetSkinData().GetSkinModel().GetAllObjects()->FindObject(id) != nullptr;
+    }
+};
+
+constexpr const char* kRow = "<ROW><TEXT value='A' width='10' height='10'/>"
+                             "<COLLECTION id='C' count='3'><TEXT value='item $item_index$' width='10' height='10'/>"
+                             "<PARAM id='$item_id$.gain'/><PARAM_TEXT param_id='$item_id$.gain'/></COLLECTION>"
+                             "<TEXT value='Z' width='10' height='10'/></ROW>";
+
+TEST_F(CollectionElementTest, ItemsAreLaidOutSideBySideWhereTheElementStands)
+{
+    ASSERT_TRUE(Load(kRow)) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"A", "item 0", "item 1", "item 2", "Z"}));
+    EXPECT_TRUE(Has("C[0].gain"));
+    EXPECT_TRUE(Has("C[2].gain"));
+    // One item's width apart: a text and its parameter's text.
+    const int step = Text("item 1")->GetPosition().x - Text("item 0")->GetPosition().x;
+    EXPECT_GT(step, 10);
+    EXPECT_EQ(Text("item 2")->GetPosition().x - Text("item 1")->GetPosition().x, step);
+    EXPECT_EQ(Text("Z")->GetPosition().x - Text("item 2")->GetPosition().x, step);
+}
+
+TEST_F(CollectionElementTest, GrowingBuildsOnlyTheNewItemAndShrinkingRemovesTheLast)
+{
+    ASSERT_TRUE(Load(std::string(kRow).replace(std::string(kRow).find("count='3'"), 9, "count='2'")))
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"A", "item 0", "item 1", "Z"}));
+    CTextLightWidget* first = Text("item 0");
+    CTextLightWidget* second = Text("item 1");
+    const int zBefore = Text("Z")->GetPosition().x;
+    DataModel::ICollection* collection = Collection("C");
+    ASSERT_NE(collection, nullptr);
+
+    collection->SetCount(3);
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"A", "item 0", "item 1", "item 2", "Z"}));
+    EXPECT_EQ(Text("item 0"), first);
+    EXPECT_EQ(Text("item 1"), second);
+    // Laid out again: the new copy pushed the next cell along.
+    const int step = Text("item 1")->GetPosition().x - Text("item 0")->GetPosition().x;
+    EXPECT_EQ(Text("item 2")->GetPosition().x - Text("item 1")->GetPosition().x, step);
+    EXPECT_EQ(Text("Z")->GetPosition().x - Text("item 2")->GetPosition().x, step);
+    EXPECT_TRUE(Has("C[2].gain"));
+
+    collection->SetCount(2);
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"A", "item 0", "item 1", "Z"}));
+    EXPECT_FALSE(Has("C[2].gain"));
+    EXPECT_TRUE(Has("C[1].gain"));
+    EXPECT_EQ(Text("Z")->GetPosition().x, zBefore);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CollectionElementTest, AnItemWithAnErrorIsCountedAndItsMessagesShownOnce)
+{
+    // The loader alone: the skin stays built although its load failed.
+    EXPECT_FALSE(FactoryLoad(Write("skin.xml", "<SKIN width='300' height='100'><COLLECTION id='C' count='1'>"
+                                               "<PARAM_TEXT param_id='nothing'/></COLLECTION></SKIN>")));
+    Boxes();
+    DataModel::ICollection* collection = Collection("C");
+    ASSERT_NE(collection, nullptr);
+    // The failed load set no count: both items are built now, one box each.
+    collection->SetCount(2);
+    EXPECT_EQ(Boxes().size(), 2u);
+    collection->SetCount(3);
+    EXPECT_EQ(collection->GetCount(), 3);
+    EXPECT_NE(collection->GetItem(2), nullptr);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "OUIML Loading Error");
+    EXPECT_NE(boxes[0].text.find("nothing: Unknown identifier (object does not exist)."), std::string::npos)
+        << boxes[0].text;
+}
+
+TEST_F(CollectionElementTest, ForeachFollowsItsCollection)
+{
+    ASSERT_TRUE(Load("<COLLECTION id='C' count='2'/><ROW><FOREACH collection_id='C'>"
+                     "<TEXT value='copy $item_index$' width='10' height='10'/></FOREACH></ROW>"))
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"copy 0", "copy 1"}));
+    Collection("C")->SetCount(3);
+    EXPECT_EQ(TextsFromLeft(), (std::vector<std::string>{"copy 0", "copy 1", "copy 2"}));
+}
+
+TEST_F(CollectionElementTest, AnElementWithoutItsIdentifierFails)
+{
+    const struct
+    {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"<COLLECTION><TEXT value='x'/></COLLECTION>", "Cannot create collection, id field is empty."},
+        {"<COLLECTION id=''/>", "Cannot create collection, id field is empty."},
+        {"<FOREACH><TEXT value='x'/></FOREACH>", "Cannot create \"foreach\" collection, collection_id field is empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_FALSE(Load(c.body));
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(std::string("error: ") + c.message), std::string::npos) << boxes[0].text;
+    }
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
