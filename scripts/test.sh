@@ -28,7 +28,9 @@ debug_flags="-g1 -O1"
 # VST 2 and VST 3 hosts (a hosted plug-in's automation from a thread of its
 # own, the VST 3 processor's timers on their shared loop and its flushes on
 # the main thread), the plug-in skin GUI (suspended from a host thread), the
-# skin actions (URL loading and directory scans on threads of their own).
+# skin actions (URL loading and directory scans on threads of their own), the
+# validation run at level 1 (instances opened on eight threads at once, values
+# set and editors opened while another thread renders).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
@@ -42,6 +44,7 @@ tsan_whole=(
   skin_ui_tests
   hosting_tests
   actions_tests
+  au_validation_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's
