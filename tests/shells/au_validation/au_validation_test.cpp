@@ -78,7 +78,7 @@ struct Package
     const char* name;
     std::string script;  // the script or native module file
     std::string skins;   // a skins folder, or empty
-    std::string project; // a project document, or empty for the run's own
+    std::string project; // a project document: the script's own parameters
     // Parameter 1 scales every channel: the output is the input times it.
     bool gainAtParameterOne;
     // Every MIDI event in goes out again in the same block.
@@ -90,8 +90,9 @@ const std::vector<Package>& Packages()
     static const std::vector<Package> packages{
         {"gain_example", ORRIN_EXAMPLES "/gain/gain.cxx", ORRIN_EXAMPLES "/gain/skin", ORRIN_EXAMPLES "/gain/project.xml",
          true, false},
-        {"script", ORRIN_VALIDATION_FIXTURES "/validation_script.cxx", ORRIN_VALIDATION_FIXTURES "/skin", "", true, true},
-        {"native_module", ORRIN_VALIDATION_NATIVE_MODULE, "", "", true, true},
+        {"script", ORRIN_VALIDATION_FIXTURES "/validation_script.cxx", ORRIN_VALIDATION_FIXTURES "/skin",
+         ORRIN_EXAMPLES "/gain/project.xml", true, true},
+        {"native_module", ORRIN_VALIDATION_NATIVE_MODULE, "", ORRIN_EXAMPLES "/gain/project.xml", true, true},
     };
     return packages;
 }
@@ -406,6 +407,22 @@ std::string StateText(CFPropertyListRef state)
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
     return text;
+}
+
+// The keys of two class-info states whose values differ.
+std::string DifferingKeys(CFPropertyListRef first, CFPropertyListRef second)
+{
+    std::string keys;
+    for (const char* key : {"version", "type", "subtype", "manufacturer", "data", "name", "QNA_PluginState"})
+    {
+        CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+        const void* a = CFDictionaryGetValue(static_cast<CFDictionaryRef>(first), name);
+        const void* b = CFDictionaryGetValue(static_cast<CFDictionaryRef>(second), name);
+        CFRelease(name);
+        if (!(a == b || (a && b && CFEqual(a, b))))
+            keys += std::string(keys.empty() ? "" : ", ") + key;
+    }
+    return keys;
 }
 
 // Waits for `done` with the run's bound; false when it never came.
@@ -844,8 +861,7 @@ public:
             }
             CFPropertyListRef second = restoring.Save();
             ASSERT_NE(second, nullptr);
-            EXPECT_TRUE(CFEqual(first, second)) << "the state saved again differs:\n"
-                                                << StateText(first) << "\nagain:\n" << StateText(second);
+            EXPECT_TRUE(CFEqual(first, second)) << "the state saved again differs in " << DifferingKeys(first, second);
             ++CRun::Get().stateRoundTrips;
             CFRelease(first);
             CFRelease(second);
