@@ -39,7 +39,7 @@ void processBlock(BlockData& data)
     }
     for (uint i = 0; i < data.inputMidiEvents.length; i++)
         data.outputMidiEvents.push(data.inputMidiEvents[i]);
-    outputParameters[0] = peak > 1 ? 1 : peak;
+    outputParameters[0] = peak > 1 ? 1.0 : peak;
     outputParameters[1] = data.inputMidiEvents.length;
 }
 
