@@ -229,14 +229,15 @@ OSStatus CAUPlug::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
                                AudioUnitParameterValue value, UInt32 bufferOffsetInFrames)
 {
     // The SDK stores what it is given, and hosts read it back and save it: a
-    // value that is no number is refused, any other held to the published
-    // range (0 to 1), as the plug-in holds it.
-    if (scope == kAudioUnitScope_Global && FindParamAdapter(m_inputAdapters, m_outputAdapters, id))
-    {
-        if (!std::isfinite(value))
-            return kAudioUnitErr_InvalidParameterValue;
-        value = std::clamp(value, 0.0f, 1.0f);
-    }
+    // value that is no number is refused, any other stored as the plug-in
+    // holds it (within the range, on a step).
+    if (scope == kAudioUnitScope_Global)
+        if (const CAUParamAdapter* adapter = FindParamAdapter(m_inputAdapters, m_outputAdapters, id))
+        {
+            if (!std::isfinite(value))
+                return kAudioUnitErr_InvalidParameterValue;
+            value = adapter->HoldHostValue(value);
+        }
     const OSStatus status = AUMIDIEffectBase::SetParameter(id, scope, element, value, bufferOffsetInFrames);
     if (status != noErr)
         return status;

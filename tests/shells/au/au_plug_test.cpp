@@ -183,9 +183,9 @@ TEST_F(AUPlugTest, ParametersStartAtTheirDefaultsAndReachTheAdapters)
 }
 
 // A host's value that is no number is refused and leaves the parameter as it
-// was; any other is held to the published range, so that reading it back and
-// saving it give what the plug-in uses.
-TEST_F(AUPlugTest, HostValuesAreRefusedWhenNoNumberAndHeldToTheRangeOtherwise)
+// was; any other is held to the published range and the parameter's steps,
+// so that reading it back and saving it give what the plug-in uses.
+TEST_F(AUPlugTest, HostValuesAreRefusedWhenNoNumberAndHeldAsThePluginHoldsThemOtherwise)
 {
     ASSERT_EQ(Open(), noErr);
     // A continuous parameter: the last input.
@@ -213,6 +213,11 @@ TEST_F(AUPlugTest, HostValuesAreRefusedWhenNoNumberAndHeldToTheRangeOtherwise)
         EXPECT_EQ(read, c.read);
         EXPECT_FLOAT_EQ(adapter.ToNormalized(adapter.GetValue()), c.read);
     }
+    // A switch keeps its two values only.
+    EXPECT_EQ(host.SetParameter(0, 0.75f), noErr);
+    AudioUnitParameterValue bypass = -1;
+    ASSERT_EQ(host.GetParameter(0, bypass), noErr);
+    EXPECT_EQ(bypass, 1.0f);
 }
 
 TEST_F(AUPlugTest, ResetWaitsForABlockInProgress)

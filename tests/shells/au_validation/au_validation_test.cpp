@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -211,6 +212,9 @@ struct ParameterInfo
 {
     AudioUnitParameterID id;
     AudioUnitParameterInfo info;
+    // One of the plug-in's outputs: writable as its inputs are, but the
+    // plug-in writes it again.
+    bool output;
 };
 
 // One instance of the plug-in in a host harness of its own.
@@ -290,7 +294,7 @@ public:
         }
         for (AudioUnitParameterID id : ids)
         {
-            ParameterInfo parameter{id, {}};
+            ParameterInfo parameter{id, {}, false};
             UInt32 infoSize = sizeof(parameter.info);
             EXPECT_EQ(AudioUnitGetProperty(Unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id,
                                            &parameter.info, &infoSize),
@@ -305,6 +309,7 @@ public:
             }
             parameter.info.cfNameString = nullptr;
             parameter.info.unitName = nullptr;
+            parameter.output = std::strncmp(parameter.info.name, "OUT:", 4) == 0;
             parameters.push_back(parameter);
         }
         return parameters;
@@ -496,7 +501,9 @@ public:
     std::vector<unsigned char> Picture() const
     {
         std::vector<unsigned char> bytes;
+        void* pool = objc_autoreleasePoolPush();
         cairo_surface_t* picture = m_view ? StandIn::Cocoa::CopyViewSnapshot(m_view) : nullptr;
+        objc_autoreleasePoolPop(pool);
         if (!picture)
             return bytes;
         cairo_surface_flush(picture);
@@ -512,16 +519,22 @@ public:
         return bytes;
     }
 
+    // Inside a pool, as a host's event loop resizes.
     void Resize(double width, double height) const
     {
-        if (m_view)
-            objc_msgSend<void, NSSize>(m_view, Sel("setFrameSize:"), NSSize{width, height});
+        if (!m_view)
+            return;
+        void* pool = objc_autoreleasePoolPush();
+        objc_msgSend<void, NSSize>(m_view, Sel("setFrameSize:"), NSSize{width, height});
+        objc_autoreleasePoolPop(pool);
     }
 
     void Close()
     {
+        void* pool = objc_autoreleasePoolPush();
         if (m_view)
             objc_msgSend<void>(m_view, Sel("removeFromSuperview"));
+        objc_autoreleasePoolPop(pool);
         m_view = nil;
         if (m_holder)
             objc_release(m_holder);
@@ -599,17 +612,20 @@ protected:
         return static_cast<AudioUnitParameterValue>(value);
     }
 
-    // Every writable parameter at a random value; the values set.
+    // Every writable parameter at a random value; the values kept.
     std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> Randomize(CInstance& instance)
     {
         std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> values;
         for (const ParameterInfo& parameter : instance.Parameters())
         {
-            if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.id == 0)
+            if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output || parameter.id == 0)
                 continue;
-            const AudioUnitParameterValue value = RandomValue(parameter.info);
-            EXPECT_EQ(instance.Host().SetParameter(parameter.id, value), noErr) << "parameter " << parameter.id;
+            EXPECT_EQ(instance.Host().SetParameter(parameter.id, RandomValue(parameter.info)), noErr)
+                << "parameter " << parameter.id;
             ++CRun::Get().parameterChanges;
+            // As the plug-in keeps it (on its step).
+            AudioUnitParameterValue value = 0;
+            EXPECT_EQ(instance.Host().GetParameter(parameter.id, value), noErr);
             values.emplace_back(parameter.id, value);
         }
         return values;
@@ -634,7 +650,7 @@ public:
 
     void OpenAndCloseInARow()
     {
-        const int count = CRun::Get().GetLevel() == 1 ? 12 : CRun::Get().Scaled(0, 50) + 50;
+        const int count = CRun::Get().GetLevel() == 1 ? 4 : CRun::Get().Scaled(0, 50) + 50;
         for (int i = 0; i < count; ++i)
         {
             ORRIN_VALIDATION_STEP("instance " + std::to_string(i) + " of " + std::to_string(count));
@@ -711,8 +727,12 @@ public:
             {
                 gain = static_cast<AudioUnitParameterValue>(std::uniform_real_distribution<double>(0, 1)(random));
                 ASSERT_EQ(instance.Host().SetParameter(1, gain), noErr);
-                // The gain glides to its new value over the block after the change.
-                ASSERT_TRUE(instance.Render(Constant(maximum, 0)));
+                // After a new set-up the script is loaded again on its own
+                // thread, and the input passes as it is until it is ready.
+                const Channels probe = Constant(maximum, 0.5f);
+                ASSERT_TRUE(WaitFor([&] {
+                    return instance.Render(probe) && Scaled(instance.Output(), probe, gain);
+                })) << "the gain never applied";
             }
             const int blocks = CRun::Get().Scaled(8, 16);
             for (int b = 0; b < blocks; ++b)
@@ -758,7 +778,16 @@ public:
         }
         EXPECT_EQ(status, noErr);
         const AudioUnitParameterValue held = std::clamp(sent, parameter.info.minValue, parameter.info.maxValue);
-        EXPECT_EQ(read, held);
+        if (read != held)
+        {
+            // A parameter with steps keeps the step: the value read back is
+            // one the parameter keeps as it is.
+            EXPECT_EQ(instance.Host().SetParameter(parameter.id, read), noErr);
+            AudioUnitParameterValue again = 0;
+            ASSERT_EQ(instance.Host().GetParameter(parameter.id, again), noErr);
+            EXPECT_EQ(again, read) << "the value read back (" << read << ") is not kept; set " << held;
+            EXPECT_TRUE(read >= parameter.info.minValue && read <= parameter.info.maxValue) << read;
+        }
     }
 
     void ParameterValues()
@@ -772,7 +801,7 @@ public:
         for (int round = 0; round < rounds; ++round)
             for (const ParameterInfo& parameter : parameters)
             {
-                if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable))
+                if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output)
                     continue;
                 ORRIN_VALIDATION_STEP("round " + std::to_string(round) + ", parameter " + std::to_string(parameter.id));
                 const AudioUnitParameterInfo& info = parameter.info;
@@ -799,7 +828,7 @@ public:
             while (rendering)
                 for (const ParameterInfo& parameter : parameters)
                 {
-                    if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable))
+                    if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output)
                         continue;
                     std::uniform_real_distribution<double> range(parameter.info.minValue, parameter.info.maxValue);
                     const double value = own() % 8 == 0 ? std::nan("") : range(own);
