@@ -83,9 +83,10 @@ cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parall
 
 # Faults that depend on timing show in an optimized build, where the sanitizers'
 # slower runs hide them: the binaries whose tests run script threads, skin
-# workers and plug-in threads run there too, a few times over.
+# workers and plug-in threads run there too, a few times over, and the
+# validation run at level 1.
 opt=${ORRIN_OPT_BUILD_DIR:-$root/build/test-opt}
-opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests actions_tests)
+opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests actions_tests au_validation_tests)
 cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \
