@@ -936,7 +936,10 @@ public:
                 const std::string text = StateText(state);
                 CFRelease(state);
                 ASSERT_FALSE(text.empty());
-                std::ofstream(folder + "/Preset " + std::to_string(i) + ".preset", std::ios::binary) << text;
+                // Listed by name: numbered to sort as made.
+                char name[32];
+                std::snprintf(name, sizeof(name), "/Preset %03d.preset", i);
+                std::ofstream(folder + name, std::ios::binary) << text;
             }
         }
         CInstance instance(Factory());
