@@ -44,6 +44,7 @@
 #include "platform/corefoundation/cf_string.h"
 #include "platform/objc/autorelease_pool.h"
 #include "platform/objc/runtime.h"
+#include "platform/objc/stand_in.h"
 #include "product/player/package_writer.h"
 #include "product/player/player_definition.h"
 #include "shells/au/au_plug.h"
@@ -529,8 +530,11 @@ public:
         objc_autoreleasePoolPop(pool);
     }
 
-    void Close()
+    // True when the host's view held the editor's last reference: taking it
+    // out frees the editor.
+    bool Close()
     {
+        const bool last = !m_view || StandIn::ObjC::GetRetainCount(m_view) == 1;
         void* pool = objc_autoreleasePoolPush();
         if (m_view)
             objc_msgSend<void>(m_view, Sel("removeFromSuperview"));
@@ -539,6 +543,7 @@ public:
         if (m_holder)
             objc_release(m_holder);
         m_holder = nil;
+        return last;
     }
 
 private:
@@ -1096,7 +1101,7 @@ public:
             editor.Resize(100 + static_cast<double>(random() % 600), 100 + static_cast<double>(random() % 400));
             EXPECT_FALSE(editor.Picture().empty());
             EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "resized";
-            editor.Close();
+            EXPECT_TRUE(editor.Close()) << "the editor's view outlives its closing";
             EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "closed";
         }
         rendering = false;
