@@ -571,6 +571,13 @@ protected:
     void SetUp() override
     {
         const Package& package = GetPackage();
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer names the functions of the first module copy only,
+        // so the suppression of the known race (above) holds for that copy
+        // alone: the other packages run in the other builds until it is mended.
+        if (std::get<0>(GetParam()) > 0)
+            GTEST_SKIP() << "one package under ThreadSanitizer";
+#endif
         ORRIN_VALIDATION_STEP(std::string("loading ") + package.name);
         m_bundle = CModules::Get().Load(std::get<0>(GetParam()), package);
         ASSERT_NE(m_bundle, nullptr);
@@ -588,6 +595,8 @@ protected:
 
     void TearDown() override
     {
+        if (!m_bundle)
+            return;
         // Nothing an instance made outlives it.
         EXPECT_TRUE(WaitFor([this] { return CountFiles(m_temporary) == 0; }))
             << CountFiles(m_temporary) << " files left in the temporary folder";
