@@ -29,7 +29,9 @@ debug_flags="-g1 -O1"
 # VST 2 and VST 3 hosts (a hosted plug-in's automation from a thread of its
 # own, the VST 3 processor's timers on their shared loop and its flushes on
 # the main thread), the plug-in skin GUI (suspended from a host thread), the
-# skin actions (URL loading and directory scans on threads of their own).
+# skin actions (URL loading and directory scans on threads of their own), the
+# validation run at level 1 (instances opened on eight threads at once, values
+# set and editors opened while another thread renders).
 tsan_whole=(
   datamodel_tests
   audiounit_tests
@@ -43,6 +45,7 @@ tsan_whole=(
   skin_ui_tests
   hosting_tests
   actions_tests
+  au_validation_tests
 )
 # Binaries whose threaded tests run one test per process: the sanitizer
 # remembers the lock order of a mutex after it is gone, and a later test's
@@ -81,9 +84,10 @@ cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parall
 
 # Faults that depend on timing show in an optimized build, where the sanitizers'
 # slower runs hide them: the binaries whose tests run script threads, skin
-# workers and plug-in threads run there too, a few times over.
+# workers and plug-in threads run there too, a few times over, and the
+# validation run at level 1.
 opt=${ORRIN_OPT_BUILD_DIR:-$root/build/test-opt}
-opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests actions_tests)
+opt_threaded=(script_tests skin_tests plugin_tests hosting_tests plugin_gui_tests actions_tests au_validation_tests)
 cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \

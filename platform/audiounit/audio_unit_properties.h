@@ -72,6 +72,7 @@ enum : OSStatus
     kAudioUnitErr_CannotDoInCurrentContext = -10863,
     kAudioUnitErr_InvalidPropertyValue = -10851,
     kAudioUnitErr_Initialized = -10849,
+    kAudioUnitErr_InvalidParameterValue = -66743,
 };
 
 typedef UInt32 AudioUnitRenderActionFlags;

@@ -22,6 +22,28 @@ struct CFDictionaryState final : CFRuntimeObject
 
     CFTypeID GetTypeID() const override { return kTypeID; }
 
+    // Equal dictionaries hold the same keys with equal values, whatever the
+    // order, values compared as the first dictionary's callbacks compare them
+    // (by address without).
+    bool IsEqual(const CFRuntimeObject& other) const override
+    {
+        const auto& that = static_cast<const CFDictionaryState&>(other);
+        if (this == &that)
+            return true;
+        if (pairs.size() != that.pairs.size())
+            return false;
+        for (const auto& [key, value] : pairs)
+        {
+            const size_t at = that.Find(key);
+            if (at == that.pairs.size())
+                return false;
+            const void* theirs = that.pairs[at].second;
+            if (value != theirs && !(values.equal && value && theirs && values.equal(value, theirs)))
+                return false;
+        }
+        return true;
+    }
+
     size_t Find(const void* key) const
     {
         for (size_t i = 0; i < pairs.size(); ++i)

@@ -50,6 +50,13 @@ void CAUParamAdapter::PublishValue(double value)
     m_valueChangedEvent.Notify();
 }
 
+AudioUnitParameterValue CAUParamAdapter::HoldHostValue(AudioUnitParameterValue value) const
+{
+    value = std::clamp(value, 0.0f, 1.0f);
+    const double plain = Orrin::DataModel::Objects::HoldInRange(m_info, FromNormalized(value));
+    return std::isnan(plain) ? value : static_cast<AudioUnitParameterValue>(ToNormalized(plain));
+}
+
 void CAUParamAdapter::SetValueFromHost(AudioUnitParameterValue value)
 {
     if (std::isnan(value))

@@ -52,6 +52,10 @@ public:
     // change: stores it, sets the Audio Unit parameter to its normalized
     // form and raises the value-changed event. No host event.
     void PublishValue(double value);
+    // The normalized form of what the plug-in keeps of a host's finite
+    // value: taken within 0-1, its plain value held to the info's range and
+    // steps.
+    AudioUnitParameterValue HoldHostValue(AudioUnitParameterValue value) const;
     // The host's normalized value: when it differs, as a float, from the
     // normalized form of the stored value, the plain value it maps to is
     // stored and the value-changed event raised; the Audio Unit parameter is

@@ -1,5 +1,8 @@
 #include "shells/au/au_plug.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/dsp/process_info_utils.h"
 #include "core/system/module_info.h"
 #include "datamodel/values/object_metadata.h"
@@ -225,6 +228,16 @@ OSStatus CAUPlug::Reset(AudioUnitScope scope, AudioUnitElement element)
 OSStatus CAUPlug::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                AudioUnitParameterValue value, UInt32 bufferOffsetInFrames)
 {
+    // The SDK stores what it is given, and hosts read it back and save it: a
+    // value that is no number is refused, any other stored as the plug-in
+    // holds it (within the range, on a step).
+    if (scope == kAudioUnitScope_Global)
+        if (const CAUParamAdapter* adapter = FindParamAdapter(m_inputAdapters, m_outputAdapters, id))
+        {
+            if (!std::isfinite(value))
+                return kAudioUnitErr_InvalidParameterValue;
+            value = adapter->HoldHostValue(value);
+        }
     const OSStatus status = AUMIDIEffectBase::SetParameter(id, scope, element, value, bufferOffsetInFrames);
     if (status != noErr)
         return status;

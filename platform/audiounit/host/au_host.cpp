@@ -383,7 +383,11 @@ OSStatus AUHost::Render(UInt32 frames, const AudioTimeStamp& timeStamp, UInt32 b
 
     m_renderFlags = 0;
     status = AudioUnitRender(m_unit, &m_renderFlags, &timeStamp, bus, frames, list);
-    m_output.assign(channels, std::vector<Float32>(frames, 0.0f));
+    // Sized in place: a render allocates nothing once the blocks have been
+    // this long, so that tests can count the unit's own allocations.
+    m_output.resize(channels);
+    for (std::vector<Float32>& channel : m_output)
+        channel.assign(frames, 0.0f);
     if (status != noErr)
         return status;
     for (UInt32 b = 0; b < list->mNumberBuffers && b < buffers; ++b)

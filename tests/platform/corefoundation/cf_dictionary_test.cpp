@@ -58,6 +58,47 @@ TEST(CFDictionaryTest, NullCallbacksKeepPlainPointersComparedByAddress)
     CFRelease(dictionary);
 }
 
+// Hosts compare saved states (dictionaries made apart) with CFEqual.
+TEST(CFDictionaryTest, DictionariesMadeApartAreEqualWhenTheyHoldEqualPairs)
+{
+    auto makeState = [](const char* name, const char* value, bool extra) {
+        CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(
+            kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFStringRef key = Make(name);
+        CFStringRef text = Make(value);
+        CFDictionarySetValue(dictionary, key, text);
+        CFRelease(key);
+        CFRelease(text);
+        if (extra)
+        {
+            const UInt8 bytes[] = {1, 2, 3};
+            CFDataRef data = CFDataCreate(kCFAllocatorDefault, bytes, sizeof(bytes));
+            CFDictionarySetValue(dictionary, CFSTR("data"), data);
+            CFRelease(data);
+        }
+        return dictionary;
+    };
+    CFMutableDictionaryRef state = makeState("name", "a", true);
+    const struct
+    {
+        const char* what;
+        CFMutableDictionaryRef other;
+        bool equal;
+    } cases[] = {
+        {"the same pairs", makeState("name", "a", true), true},
+        {"another value", makeState("name", "b", true), false},
+        {"another key", makeState("title", "a", true), false},
+        {"a pair fewer", makeState("name", "a", false), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CFEqual(state, c.other), c.equal) << c.what;
+        EXPECT_EQ(CFEqual(c.other, state), c.equal) << c.what;
+        CFRelease(c.other);
+    }
+    CFRelease(state);
+}
+
 TEST(CFArrayTest, MutableArraysAppendWithOrWithoutRetaining)
 {
     CFStringRef string = Make("value");

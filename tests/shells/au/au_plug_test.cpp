@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,44 @@ TEST_F(AUPlugTest, ParametersStartAtTheirDefaultsAndReachTheAdapters)
     // Another scope stops at the SDK.
     EXPECT_NE(host.SetParameter(0, 0.0f, kAudioUnitScope_Input), noErr);
     EXPECT_EQ(plug.GetInputAdapters().GetAdapter(0).GetValue(), 1.0);
+}
+
+// A host's value that is no number is refused and leaves the parameter as it
+// was; any other is held to the published range and the parameter's steps,
+// so that reading it back and saving it give what the plug-in uses.
+TEST_F(AUPlugTest, HostValuesAreRefusedWhenNoNumberAndHeldAsThePluginHoldsThemOtherwise)
+{
+    ASSERT_EQ(Open(), noErr);
+    // A continuous parameter: the last input.
+    const int index = Plug().GetInputAdapters().GetCount() - 1;
+    ASSERT_GT(index, 0);
+    const auto id = static_cast<AudioUnitParameterID>(index);
+    const auto& adapter = Plug().GetInputAdapters().GetAdapter(index);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float sent;
+        OSStatus status;
+        float read;
+    } cases[] = {
+        {0.25f, noErr, 0.25f},          {std::nanf(""), kAudioUnitErr_InvalidParameterValue, 0.25f},
+        {inf, kAudioUnitErr_InvalidParameterValue, 0.25f}, {-inf, kAudioUnitErr_InvalidParameterValue, 0.25f},
+        {3.0f, noErr, 1.0f},            {-1.0f, noErr, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        EXPECT_EQ(host.SetParameter(id, c.sent), c.status);
+        AudioUnitParameterValue read = -7;
+        ASSERT_EQ(host.GetParameter(id, read), noErr);
+        EXPECT_EQ(read, c.read);
+        EXPECT_FLOAT_EQ(adapter.ToNormalized(adapter.GetValue()), c.read);
+    }
+    // A switch keeps its two values only.
+    EXPECT_EQ(host.SetParameter(0, 0.75f), noErr);
+    AudioUnitParameterValue bypass = -1;
+    ASSERT_EQ(host.GetParameter(0, bypass), noErr);
+    EXPECT_EQ(bypass, 1.0f);
 }
 
 TEST_F(AUPlugTest, ResetWaitsForABlockInProgress)

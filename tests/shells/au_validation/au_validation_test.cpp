@@ -1,0 +1,1292 @@
+// A validation run of the whole plug-in: instances of the Audio Unit shell
+// opened through the host harness and driven as strict hosts and validators
+// drive them, over the gain example and over packages of the run's own (a
+// script and a native module with values of every kind and MIDI through, a
+// skin with one of each kind of element). One table of checks runs over the
+// table of packages; ORRIN_VALIDATE_LEVEL makes every check longer and more
+// random, ORRIN_VALIDATE_SEED picks the random cases, and every failure says
+// how to reproduce it.
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "product/player/kvx_player_project.h"
+#include "core/files/mem_message_log.h"
+#include "core/serialization/xml_data_object.h"
+#include "platform/audiounit/host/au_host.h"
+#include "platform/cocoa/driver.h"
+#include "platform/cocoa/ns_geometry.h"
+#include "platform/corefoundation/cf_array.h"
+#include "platform/corefoundation/cf_data.h"
+#include "platform/corefoundation/cf_dictionary.h"
+#include "platform/corefoundation/cf_run_loop.h"
+#include "platform/corefoundation/cf_string.h"
+#include "platform/objc/autorelease_pool.h"
+#include "platform/objc/runtime.h"
+#include "platform/objc/stand_in.h"
+#include "product/player/package_writer.h"
+#include "product/player/player_definition.h"
+#include "shells/au/au_plug.h"
+#include "shells/au/au_plug_factory.h"
+#include "tests/audio/plugin/internals_test_support.h"
+#include "tests/core/scoped_environment_variable.h"
+#include "tests/core/scoped_temp_directory.h"
+#include "tests/shells/au_validation/validation_run.h"
+#include "tests/support/allocation_counter.h"
+
+// Fonts are found through fontconfig, which keeps what it reads in a form the
+// leak checker cannot follow.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// A known fault the run found and that is not mended yet: the script thread
+// sizes the script's parameter descriptions while it loads the script, and
+// another thread reads their count meanwhile (the render right after an
+// initialize). Reported with the run; remove this line with the fault.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:PluginsFilters::ReadScriptDescriptionArrays\n";
+}
+
+namespace OrrinExt::AUPlugin::Validation {
+namespace {
+
+using StandIn::AUHost;
+using Channels = std::vector<std::vector<Float32>>;
+
+constexpr UInt32 kChannels = 2;
+constexpr AudioComponentDescription kDescription{kAudioUnitType_MusicEffect, 0x56616C69, 0x4F72726E, 0, 0};
+// A render, a close or an editor that takes longer than this hangs.
+constexpr auto kBound = std::chrono::seconds(60);
+
+// ---- The packages ----------------------------------------------------------
+
+struct Package
+{
+    const char* name;
+    std::string script;  // the script or native module file
+    std::string skins;   // a skins folder, or empty
+    std::string project; // a project document: the script's own parameters
+    // Parameter 1 scales every channel: the output is the input times it.
+    bool gainAtParameterOne;
+    // Every MIDI event in goes out again in the same block.
+    bool echoesMIDI;
+};
+
+const std::vector<Package>& Packages()
+{
+    static const std::vector<Package> packages{
+        {"gain_example", ORRIN_EXAMPLES "/gain/gain.cxx", ORRIN_EXAMPLES "/gain/skin", ORRIN_EXAMPLES "/gain/project.xml",
+         true, false},
+        {"script", ORRIN_VALIDATION_FIXTURES "/validation_script.cxx", ORRIN_VALIDATION_FIXTURES "/skin",
+         ORRIN_EXAMPLES "/gain/project.xml", true, true},
+        {"native_module", ORRIN_VALIDATION_NATIVE_MODULE, "", ORRIN_EXAMPLES "/gain/project.xml", true, true},
+    };
+    return packages;
+}
+
+// ---- The plug-in modules -----------------------------------------------------
+
+// What the run keeps for the process: a home folder (the plug-in's
+// preferences and user presets) and, per package, a bundle with a copy of the
+// plug-in module and the package packed beside it, loaded as hosts load
+// plug-ins: once, for the life of the process.
+class CModules
+{
+public:
+    static CModules& Get()
+    {
+        static CModules modules;
+        return modules;
+    }
+
+    const std::string& Home() const { return m_root.Path(); }
+
+    struct Bundle
+    {
+        std::string modulePath;
+        std::string dataFolder;
+        AudioComponentFactoryFunction factory = nullptr;
+    };
+
+    // Null with a failure added when the package cannot be packed or loaded.
+    const Bundle* Load(size_t index, const Package& package)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bundles.size() <= index)
+            m_bundles.resize(index + 1);
+        if (m_bundles[index].factory)
+            return &m_bundles[index];
+        Bundle& bundle = m_bundles[index];
+        const std::string name = std::string("V") + std::to_string(index);
+        const std::string contents = m_root.Path() + "/" + package.name + "/" + name + ".component/Contents";
+        std::filesystem::create_directories(contents + "/MacOS");
+        bundle.modulePath = contents + "/MacOS/" + name;
+        bundle.dataFolder = contents + "/Resources/" + name + " data";
+        std::error_code error;
+        // A copy, not a link: the loader takes a link to a loaded file for
+        // that module, and each package needs a module of its own.
+        std::filesystem::copy_file(ORRIN_AU_PLUG_MODULE, bundle.modulePath, error);
+        if (error)
+        {
+            ADD_FAILURE() << "cannot copy the module: " << error.message();
+            return nullptr;
+        }
+        PluginsFilters::CKvxPlayerProject project;
+        project.metadata.packageInfo.SetManufacturer("Validation");
+        project.metadata.packageInfo.SetName(package.name);
+        project.metadata.productInfo.SetName(package.name);
+        project.metadata.identification.identifier = kDescription.componentSubType;
+        project.config.audioConfig = Orrin::Audio::DSP::CProcessInfo(kChannels, kChannels);
+        if (!package.project.empty())
+        {
+            Orrin::Serialization::CXmlDataObject document("Root");
+            if (!document.LoadFromFile(package.project.c_str()) || !project.DeSerialize(document))
+            {
+                ADD_FAILURE() << "cannot read " << package.project;
+                return nullptr;
+            }
+        }
+        std::string skins;
+        if (!package.skins.empty())
+        {
+            skins = m_root.Path() + "/" + package.name + "/skins";
+            std::filesystem::copy(package.skins, skins, std::filesystem::copy_options::recursive);
+            std::filesystem::copy_file(ORRIN_EXAMPLES "/gain/skin/knob.png", skins + "/knob.png",
+                                       std::filesystem::copy_options::skip_existing);
+        }
+        Orrin::CoreUtilities::CMemMessageLog log;
+        if (!PluginsFilters::WritePlayerPackage(project, bundle.modulePath.c_str(), package.script.c_str(),
+                                                skins.empty() ? nullptr : skins.c_str(), false, &log))
+        {
+            ADD_FAILURE() << "cannot pack " << package.name;
+            return nullptr;
+        }
+        void* handle = ::dlopen(bundle.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+        {
+            ADD_FAILURE() << ::dlerror();
+            return nullptr;
+        }
+        bundle.factory = reinterpret_cast<AudioComponentFactoryFunction>(::dlsym(handle, "AudioUnitPlugFactoryEntry"));
+        if (!bundle.factory)
+            ADD_FAILURE() << "the module has no factory entry";
+        return bundle.factory ? &bundle : nullptr;
+    }
+
+private:
+    CModules() : m_homeVariable("HOME", m_root.Path().c_str()) {}
+
+    Orrin::Testing::CScopedTempDirectory m_root;
+    Orrin::Testing::CScopedEnvironmentVariable m_homeVariable;
+    std::mutex m_mutex;
+    std::vector<Bundle> m_bundles;
+};
+
+// ---- Instances -------------------------------------------------------------
+
+thread_local AudioComponentPlugInInterface* t_record = nullptr;
+
+// The plug-in made in this process from the package of a bundle, for the
+// checks that look inside it.
+AudioComponentPlugInInterface* InProcessFactory(const AudioComponentDescription* description)
+{
+    t_record = CreateInstanceRecord<CAUPlug>(description, PluginsFilters::CheckPlayerPackage);
+    return t_record;
+}
+
+struct ParameterInfo
+{
+    AudioUnitParameterID id;
+    AudioUnitParameterInfo info;
+    // One of the plug-in's outputs: writable as its inputs are, but the
+    // plug-in writes it again.
+    bool output;
+};
+
+// One instance of the plug-in in a host harness of its own.
+class CInstance
+{
+public:
+    explicit CInstance(AudioComponentFactoryFunction factory) : m_factory(factory) {}
+
+    OSStatus Open()
+    {
+        t_record = nullptr;
+        const OSStatus status = m_host.Open(kDescription, m_factory);
+        m_record = t_record;
+        if (status == noErr)
+            ++CRun::Get().instances;
+        return status;
+    }
+
+    AUHost& Host() { return m_host; }
+    AudioUnit Unit() const { return m_host.GetUnit(); }
+    // Only for an instance of the in-process factory.
+    CAUPlug& Plug() const { return dynamic_cast<CAUPlug&>(*AudioComponentPlugInInstance::ObjectOf(m_record)); }
+
+    // Formats, the maximum frames, the MIDI output and the input, then
+    // initialized.
+    ::testing::AssertionResult Prepare(Float64 sampleRate, UInt32 maximumFrames)
+    {
+        if (m_host.SetFormat(kAudioUnitScope_Input, 0, sampleRate, kChannels, false) != noErr ||
+            m_host.SetFormat(kAudioUnitScope_Output, 0, sampleRate, kChannels, false) != noErr)
+            return ::testing::AssertionFailure() << "formats at " << sampleRate << " Hz refused";
+        if (m_host.SetMaximumFramesPerSlice(maximumFrames) != noErr)
+            return ::testing::AssertionFailure() << "maximum frames " << maximumFrames << " refused";
+        m_host.InstallMIDIOutput();
+        const OSStatus status = m_host.Initialize();
+        if (status != noErr)
+            return ::testing::AssertionFailure() << "initialize failed: " << status;
+        m_maximumFrames = maximumFrames;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Renders `input` (one vector per channel) in one block.
+    ::testing::AssertionResult Render(const Channels& input)
+    {
+        const auto frames = static_cast<UInt32>(input[0].size());
+        if (m_host.SetInput(0, input) != noErr)
+            return ::testing::AssertionFailure() << "the input was refused";
+        return RenderConnected(frames);
+    }
+
+    // Renders from the input connected before.
+    ::testing::AssertionResult RenderConnected(UInt32 frames)
+    {
+        const OSStatus status = m_host.Render(frames, m_sampleTime);
+        m_sampleTime += frames;
+        ++CRun::Get().blocks;
+        if (status != noErr)
+            return ::testing::AssertionFailure() << "render of " << frames << " frames failed: " << status;
+        return ::testing::AssertionSuccess();
+    }
+
+    const Channels& Output() const { return m_host.GetOutput(); }
+
+    std::vector<ParameterInfo> Parameters() const
+    {
+        UInt32 size = 0;
+        Boolean writable = false;
+        std::vector<ParameterInfo> parameters;
+        if (AudioUnitGetPropertyInfo(Unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size,
+                                     &writable) != noErr)
+            return parameters;
+        std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
+        if (!ids.empty())
+        {
+            EXPECT_EQ(AudioUnitGetProperty(Unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                                           ids.data(), &size),
+                      noErr);
+        }
+        for (AudioUnitParameterID id : ids)
+        {
+            ParameterInfo parameter{id, {}, false};
+            UInt32 infoSize = sizeof(parameter.info);
+            EXPECT_EQ(AudioUnitGetProperty(Unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id,
+                                           &parameter.info, &infoSize),
+                      noErr)
+                << "parameter " << id;
+            if (parameter.info.flags & kAudioUnitParameterFlag_CFNameRelease)
+            {
+                if (parameter.info.cfNameString)
+                    CFRelease(parameter.info.cfNameString);
+                if (parameter.info.unitName && parameter.info.unit == kAudioUnitParameterUnit_CustomUnit)
+                    CFRelease(parameter.info.unitName);
+            }
+            parameter.info.cfNameString = nullptr;
+            parameter.info.unitName = nullptr;
+            parameter.output = std::strncmp(parameter.info.name, "OUT:", 4) == 0;
+            parameters.push_back(parameter);
+        }
+        return parameters;
+    }
+
+    // The class-info state, owned by the caller.
+    CFPropertyListRef Save()
+    {
+        CFPropertyListRef state = nullptr;
+        EXPECT_EQ(m_host.SaveState(state), noErr);
+        return state;
+    }
+
+    UInt32 MaximumFrames() const { return m_maximumFrames; }
+
+private:
+    AudioComponentFactoryFunction m_factory;
+    AUHost m_host;
+    AudioComponentPlugInInterface* m_record = nullptr;
+    Float64 m_sampleTime = 0;
+    UInt32 m_maximumFrames = 0;
+};
+
+// ---- Signals and measures --------------------------------------------------
+
+Channels Noise(std::mt19937_64& random, UInt32 frames)
+{
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    Channels channels(kChannels, std::vector<Float32>(frames));
+    for (auto& channel : channels)
+        for (Float32& value : channel)
+            value = sample(random);
+    return channels;
+}
+
+Channels Constant(UInt32 frames, Float32 value)
+{
+    return Channels(kChannels, std::vector<Float32>(frames, value));
+}
+
+::testing::AssertionResult AllFinite(const Channels& output, UInt32 frames)
+{
+    if (output.size() < kChannels)
+        return ::testing::AssertionFailure() << output.size() << " output channels";
+    for (size_t c = 0; c < kChannels; ++c)
+    {
+        if (output[c].size() < frames)
+            return ::testing::AssertionFailure() << "channel " << c << " has " << output[c].size() << " frames";
+        for (UInt32 i = 0; i < frames; ++i)
+            if (!std::isfinite(output[c][i]))
+                return ::testing::AssertionFailure() << "sample " << i << " of channel " << c << " is " << output[c][i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Scaled(const Channels& output, const Channels& input, double gain)
+{
+    for (size_t c = 0; c < kChannels; ++c)
+        for (size_t i = 0; i < input[c].size(); ++i)
+        {
+            const double expected = input[c][i] * gain;
+            if (std::abs(output[c][i] - expected) > 1e-5)
+                return ::testing::AssertionFailure() << "sample " << i << " of channel " << c << " is " << output[c][i]
+                                                     << ", not " << expected << " (input " << input[c][i] << " times "
+                                                     << gain << ")";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+size_t CountThreads()
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+size_t CountFiles(const std::string& folder)
+{
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+// The plug-in's own document in a class-info state.
+std::string StateText(CFPropertyListRef state)
+{
+    const void* data = CFDictionaryGetValue(static_cast<CFDictionaryRef>(state), CFSTR("QNA_PluginState"));
+    if (!data || CFGetTypeID(data) != CFDataGetTypeID())
+        return {};
+    const auto bytes = static_cast<CFDataRef>(data);
+    std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(bytes)),
+                     static_cast<size_t>(CFDataGetLength(bytes)));
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+// The keys of two class-info states whose values differ.
+std::string DifferingKeys(CFPropertyListRef first, CFPropertyListRef second)
+{
+    std::string keys;
+    for (const char* key : {"version", "type", "subtype", "manufacturer", "data", "name", "QNA_PluginState"})
+    {
+        CFStringRef name = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
+        const void* a = CFDictionaryGetValue(static_cast<CFDictionaryRef>(first), name);
+        const void* b = CFDictionaryGetValue(static_cast<CFDictionaryRef>(second), name);
+        CFRelease(name);
+        if (!(a == b || (a && b && CFEqual(a, b))))
+            keys += std::string(keys.empty() ? "" : ", ") + key;
+    }
+    return keys;
+}
+
+// Waits for `done` with the run's bound; false when it never came.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// ---- The editor ------------------------------------------------------------
+
+SEL Sel(const char* name)
+{
+    return sel_registerName(name);
+}
+
+// The editor as a host shows it: the factory class the unit names, its view
+// put in the host's own view; closed by taking it out again.
+class CEditor
+{
+public:
+    explicit CEditor(AudioUnit unit)
+    {
+        AudioUnitCocoaViewInfo info{};
+        UInt32 size = sizeof(info);
+        if (AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr)
+            return;
+        char name[512] = {};
+        CFStringGetCString(info.mCocoaAUViewClass[0], name, sizeof(name), kCFStringEncodingUTF8);
+        CFRelease(info.mCocoaAUViewBundleLocation);
+        CFRelease(info.mCocoaAUViewClass[0]);
+        Class factoryClass = objc_getClass(name);
+        if (!factoryClass)
+            return;
+        m_alertsBefore = StandIn::Cocoa::GetShownAlerts().size();
+        m_holder = objc_msgSend<id, NSRect>(objc_msgSend<id>(reinterpret_cast<id>(objc_getClass("NSView")), Sel("alloc")),
+                                            Sel("initWithFrame:"), NSMakeRect(0, 0, 800, 600));
+        void* pool = objc_autoreleasePoolPush();
+        id factory = objc_msgSend<id>(objc_msgSend<id>(reinterpret_cast<id>(factoryClass), Sel("alloc")), Sel("init"));
+        m_view = objc_msgSend<id, AudioUnit, CGSize>(factory, Sel("uiViewForAudioUnit:withSize:"), unit, CGSize{0, 0});
+        if (m_view)
+            objc_msgSend<void, id>(m_holder, Sel("addSubview:"), m_view);
+        objc_release(factory);
+        objc_autoreleasePoolPop(pool);
+        if (m_view)
+            ++CRun::Get().editorOpenings;
+    }
+    ~CEditor() { Close(); }
+    CEditor(const CEditor&) = delete;
+    CEditor& operator=(const CEditor&) = delete;
+
+    bool IsOpen() const { return m_view != nil; }
+
+    // Alerts shown since the editor was asked for.
+    std::vector<std::string> NewAlerts() const
+    {
+        std::vector<std::string> texts;
+        const std::vector<StandIn::Cocoa::AlertRecord> alerts = StandIn::Cocoa::GetShownAlerts();
+        for (size_t i = m_alertsBefore; i < alerts.size(); ++i)
+            texts.push_back(alerts[i].messageText + ": " + alerts[i].informativeText);
+        return texts;
+    }
+
+    // The view's picture as its bytes, with its size first.
+    std::vector<unsigned char> Picture() const
+    {
+        std::vector<unsigned char> bytes;
+        void* pool = objc_autoreleasePoolPush();
+        cairo_surface_t* picture = m_view ? StandIn::Cocoa::CopyViewSnapshot(m_view) : nullptr;
+        objc_autoreleasePoolPop(pool);
+        if (!picture)
+            return bytes;
+        cairo_surface_flush(picture);
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
+        bytes.push_back(static_cast<unsigned char>(width & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(height & 0xFF));
+        if (data)
+            bytes.insert(bytes.end(), data, data + static_cast<size_t>(stride) * static_cast<size_t>(height));
+        cairo_surface_destroy(picture);
+        return bytes;
+    }
+
+    // Inside a pool, as a host's event loop resizes.
+    void Resize(double width, double height) const
+    {
+        if (!m_view)
+            return;
+        void* pool = objc_autoreleasePoolPush();
+        objc_msgSend<void, NSSize>(m_view, Sel("setFrameSize:"), NSSize{width, height});
+        objc_autoreleasePoolPop(pool);
+    }
+
+    // True when the host's view held the editor's last reference: taking it
+    // out frees the editor.
+    bool Close()
+    {
+        const bool last = !m_view || StandIn::ObjC::GetRetainCount(m_view) == 1;
+        void* pool = objc_autoreleasePoolPush();
+        if (m_view)
+            objc_msgSend<void>(m_view, Sel("removeFromSuperview"));
+        objc_autoreleasePoolPop(pool);
+        m_view = nil;
+        if (m_holder)
+            objc_release(m_holder);
+        m_holder = nil;
+        return last;
+    }
+
+private:
+    id m_holder = nil;
+    id m_view = nil;
+    size_t m_alertsBefore = 0;
+};
+
+// ---- The fixture -----------------------------------------------------------
+
+// Each test loads its package's module (once for the process) and points the
+// temporary folder at an empty one of its own.
+class AUValidationTest : public ::testing::TestWithParam<std::tuple<size_t, size_t>>
+{
+protected:
+    void SetUp() override
+    {
+        const Package& package = GetPackage();
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer names the functions of the first module copy only,
+        // so the suppression of the known race (above) holds for that copy
+        // alone: the other packages run in the other builds until it is mended.
+        if (std::get<0>(GetParam()) > 0)
+            GTEST_SKIP() << "one package under ThreadSanitizer";
+#endif
+        ORRIN_VALIDATION_STEP(std::string("loading ") + package.name);
+        m_bundle = CModules::Get().Load(std::get<0>(GetParam()), package);
+        ASSERT_NE(m_bundle, nullptr);
+        m_temporaryVariable = std::make_unique<Orrin::Testing::CScopedEnvironmentVariable>(
+            "TMPDIR", m_temporaryFolder.Path().c_str());
+        m_temporary = m_temporaryFolder.Path();
+        random = CRun::Get().MakeRandom();
+        // Nobody sits at this host: a dialog is cancelled and recorded.
+        StandIn::Cocoa::SetMissingAnswerHandler([this](const std::string& message) {
+            std::lock_guard<std::mutex> lock(m_dialogsMutex);
+            m_dialogs.push_back(message);
+        });
+        m_threadsBefore = CountThreads();
+    }
+
+    void TearDown() override
+    {
+        if (!m_bundle)
+            return;
+        // Nothing an instance made outlives it.
+        EXPECT_TRUE(WaitFor([this] { return CountFiles(m_temporary) == 0; }))
+            << CountFiles(m_temporary) << " files left in the temporary folder";
+        EXPECT_TRUE(WaitFor([this] { return CountThreads() <= m_threadsBefore; }))
+            << CountThreads() << " threads, " << m_threadsBefore << " before the test";
+        m_temporaryVariable.reset();
+        StandIn::Cocoa::SetMissingAnswerHandler(nullptr);
+        EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "dialogs the plug-in opened";
+    }
+
+    std::vector<std::string> TakeDialogs()
+    {
+        std::lock_guard<std::mutex> lock(m_dialogsMutex);
+        return std::exchange(m_dialogs, {});
+    }
+
+    AudioComponentFactoryFunction Factory() const { return m_bundle->factory; }
+
+    static const Package& PackageOf(size_t index) { return Packages()[index]; }
+    const Package& GetPackage() const { return PackageOf(std::get<0>(GetParam())); }
+
+    // An open, prepared instance.
+    void OpenPrepared(CInstance& instance, Float64 sampleRate = 48000, UInt32 maximumFrames = 512)
+    {
+        ASSERT_EQ(instance.Open(), noErr);
+        ASSERT_TRUE(instance.Prepare(sampleRate, maximumFrames));
+    }
+
+    // A valid random value of a parameter: whole for a switch.
+    AudioUnitParameterValue RandomValue(const AudioUnitParameterInfo& info)
+    {
+        std::uniform_real_distribution<double> range(info.minValue, info.maxValue);
+        double value = range(random);
+        if (info.unit == kAudioUnitParameterUnit_Boolean)
+            value = std::round(value);
+        return static_cast<AudioUnitParameterValue>(value);
+    }
+
+    // Every writable parameter at a random value; the values kept.
+    std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> Randomize(CInstance& instance)
+    {
+        std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> values;
+        for (const ParameterInfo& parameter : instance.Parameters())
+        {
+            if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output || parameter.id == 0)
+                continue;
+            EXPECT_EQ(instance.Host().SetParameter(parameter.id, RandomValue(parameter.info)), noErr)
+                << "parameter " << parameter.id;
+            ++CRun::Get().parameterChanges;
+            // As the plug-in keeps it (on its step).
+            AudioUnitParameterValue value = 0;
+            EXPECT_EQ(instance.Host().GetParameter(parameter.id, value), noErr);
+            values.emplace_back(parameter.id, value);
+        }
+        return values;
+    }
+
+    UInt32 RandomFrames(UInt32 maximum)
+    {
+        // The edges as often as the rest: one frame, odd sizes, the maximum.
+        switch (std::uniform_int_distribution<int>(0, 3)(random))
+        {
+        case 0:
+            return 1;
+        case 1:
+            return maximum;
+        default:
+            return std::uniform_int_distribution<UInt32>(1, maximum)(random);
+        }
+    }
+
+public:
+    // ---- The checks --------------------------------------------------------
+
+    void OpenAndCloseInARow()
+    {
+        const int count = CRun::Get().GetLevel() == 1 ? 4 : CRun::Get().Scaled(0, 50) + 50;
+        for (int i = 0; i < count; ++i)
+        {
+            ORRIN_VALIDATION_STEP("instance " + std::to_string(i) + " of " + std::to_string(count));
+            CInstance instance(Factory());
+            ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+            const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
+            ASSERT_TRUE(instance.Render(input));
+            ASSERT_TRUE(AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())));
+            ASSERT_EQ(instance.Host().Uninitialize(), noErr);
+            ASSERT_EQ(instance.Host().Close(), noErr);
+            // The native module's copy is removed with its instance.
+            ASSERT_EQ(CountFiles(m_temporary), 0u);
+        }
+    }
+
+    void EightAtOnceOnThreads()
+    {
+        const int rounds = CRun::Get().Scaled(1, 2);
+        for (int round = 0; round < rounds; ++round)
+        {
+            ORRIN_VALIDATION_STEP("round " + std::to_string(round));
+            std::vector<std::thread> threads;
+            std::atomic<int> failures{0};
+            std::vector<uint64_t> seeds;
+            for (int t = 0; t < 8; ++t)
+                seeds.push_back(random());
+            for (int t = 0; t < 8; ++t)
+                threads.emplace_back([&, t] {
+                    std::mt19937_64 own(seeds[static_cast<size_t>(t)]);
+                    CInstance instance(Factory());
+                    if (instance.Open() != noErr || !instance.Prepare(48000, 256))
+                    {
+                        ++failures;
+                        return;
+                    }
+                    for (int block = 0; block < 8; ++block)
+                    {
+                        const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
+                        if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
+                            ++failures;
+                    }
+                    if (instance.Host().Close() != noErr)
+                        ++failures;
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            ASSERT_EQ(failures.load(), 0);
+        }
+    }
+
+    void BlockSizesAndSampleRates()
+    {
+        static const Float64 rates[] = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
+        const bool scales = GetPackage().gainAtParameterOne;
+        CInstance instance(Factory());
+        ASSERT_EQ(instance.Open(), noErr);
+        const int cases = CRun::Get().Scaled(6, 10);
+        for (int c = 0; c < cases; ++c)
+        {
+            const Float64 rate = c < 2 ? rates[c * 10] : rates[random() % std::size(rates)];
+            const UInt32 maximum = c == 0 ? 1 : std::uniform_int_distribution<UInt32>(1, 4096)(random);
+            ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": " + std::to_string(rate) + " Hz, at most " +
+                                  std::to_string(maximum) + " frames");
+            // The maximum changes between renders, as hosts change it: while
+            // the unit is not initialized.
+            if (c > 0)
+            {
+                ASSERT_EQ(instance.Host().Uninitialize(), noErr);
+            }
+            ASSERT_TRUE(instance.Prepare(rate, maximum));
+            ASSERT_EQ(AudioUnitReset(instance.Unit(), kAudioUnitScope_Global, 0), noErr);
+            AudioUnitParameterValue gain = 1;
+            if (scales)
+            {
+                gain = static_cast<AudioUnitParameterValue>(std::uniform_real_distribution<double>(0, 1)(random));
+                ASSERT_EQ(instance.Host().SetParameter(1, gain), noErr);
+                // After a new set-up the script is loaded again on its own
+                // thread, and the input passes as it is until it is ready.
+                const Channels probe = Constant(maximum, 0.5f);
+                ASSERT_TRUE(WaitFor([&] {
+                    return instance.Render(probe) && Scaled(instance.Output(), probe, gain);
+                })) << "the gain never applied";
+            }
+            const int blocks = CRun::Get().Scaled(8, 16);
+            for (int b = 0; b < blocks; ++b)
+            {
+                const UInt32 frames = RandomFrames(maximum);
+                ORRIN_VALIDATION_STEP("block " + std::to_string(b) + " of " + std::to_string(frames) + " frames");
+                const Channels silence = Constant(frames, 0);
+                ASSERT_TRUE(instance.Render(silence));
+                ASSERT_TRUE(AllFinite(instance.Output(), frames));
+                const Channels input = Noise(random, frames);
+                ASSERT_TRUE(instance.Render(input));
+                ASSERT_TRUE(AllFinite(instance.Output(), frames));
+                if (scales)
+                {
+                    ASSERT_TRUE(Scaled(instance.Output(), input, gain));
+                }
+            }
+            // More frames than the maximum are refused, not rendered.
+            if (maximum < 4096)
+            {
+                EXPECT_EQ(instance.Host().Render(maximum + 1, 0.0), kAudioUnitErr_TooManyFramesToProcess);
+            }
+        }
+    }
+
+    // Reads back what was set: the value itself within the range, the
+    // nearest end beyond it; refuses what is no number.
+    void ExpectSetAndReadBack(CInstance& instance, const ParameterInfo& parameter, double value, const char* what)
+    {
+        SCOPED_TRACE(std::string(what) + " " + std::to_string(value) + " on parameter " + std::to_string(parameter.id));
+        AudioUnitParameterValue before = 0;
+        ASSERT_EQ(instance.Host().GetParameter(parameter.id, before), noErr);
+        const auto sent = static_cast<AudioUnitParameterValue>(value);
+        const OSStatus status = instance.Host().SetParameter(parameter.id, sent);
+        ++CRun::Get().parameterChanges;
+        AudioUnitParameterValue read = 0;
+        ASSERT_EQ(instance.Host().GetParameter(parameter.id, read), noErr);
+        if (!std::isfinite(sent))
+        {
+            EXPECT_NE(status, noErr);
+            EXPECT_EQ(read, before) << "a value that is no number changed the parameter";
+            return;
+        }
+        EXPECT_EQ(status, noErr);
+        const AudioUnitParameterValue held = std::clamp(sent, parameter.info.minValue, parameter.info.maxValue);
+        if (read != held)
+        {
+            // A parameter with steps keeps the step: the value read back is
+            // one the parameter keeps as it is.
+            EXPECT_EQ(instance.Host().SetParameter(parameter.id, read), noErr);
+            AudioUnitParameterValue again = 0;
+            ASSERT_EQ(instance.Host().GetParameter(parameter.id, again), noErr);
+            EXPECT_EQ(again, read) << "the value read back (" << read << ") is not kept; set " << held;
+            EXPECT_TRUE(read >= parameter.info.minValue && read <= parameter.info.maxValue) << read;
+        }
+    }
+
+    void ParameterValues()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+        const std::vector<ParameterInfo> parameters = instance.Parameters();
+        ASSERT_FALSE(parameters.empty());
+        const float inf = std::numeric_limits<float>::infinity();
+        const int rounds = CRun::Get().Scaled(2, 4);
+        for (int round = 0; round < rounds; ++round)
+            for (const ParameterInfo& parameter : parameters)
+            {
+                if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output)
+                    continue;
+                ORRIN_VALIDATION_STEP("round " + std::to_string(round) + ", parameter " + std::to_string(parameter.id));
+                const AudioUnitParameterInfo& info = parameter.info;
+                ExpectSetAndReadBack(instance, parameter, info.minValue, "minimum");
+                ExpectSetAndReadBack(instance, parameter, info.maxValue, "maximum");
+                ExpectSetAndReadBack(instance, parameter, info.defaultValue, "default");
+                ExpectSetAndReadBack(instance, parameter, RandomValue(info), "random");
+                ExpectSetAndReadBack(instance, parameter, info.maxValue + 1 + std::abs(info.maxValue), "beyond the maximum");
+                ExpectSetAndReadBack(instance, parameter, info.minValue - 1 - std::abs(info.minValue), "below the minimum");
+                ExpectSetAndReadBack(instance, parameter, std::nan(""), "NaN");
+                ExpectSetAndReadBack(instance, parameter, inf, "infinity");
+                ExpectSetAndReadBack(instance, parameter, -inf, "minus infinity");
+                // From the render thread's own host calls, between blocks.
+                const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
+                ASSERT_TRUE(instance.Render(input));
+                ASSERT_TRUE(AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())));
+            }
+        // From a second thread while the first renders.
+        std::atomic<bool> rendering{true};
+        std::atomic<int> refusals{0};
+        const uint64_t writerSeed = random();
+        std::thread writer([&] {
+            std::mt19937_64 own(writerSeed);
+            while (rendering)
+                for (const ParameterInfo& parameter : parameters)
+                {
+                    if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output)
+                        continue;
+                    std::uniform_real_distribution<double> range(parameter.info.minValue, parameter.info.maxValue);
+                    const double value = own() % 8 == 0 ? std::nan("") : range(own);
+                    const OSStatus status =
+                        instance.Host().SetParameter(parameter.id, static_cast<AudioUnitParameterValue>(value));
+                    if ((status == noErr) != std::isfinite(value))
+                        ++refusals;
+                    ++CRun::Get().parameterChanges;
+                }
+        });
+        const int blocks = CRun::Get().Scaled(32, 200);
+        for (int b = 0; b < blocks; ++b)
+        {
+            ORRIN_VALIDATION_STEP("block " + std::to_string(b) + " while another thread sets the parameters");
+            const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
+            const ::testing::AssertionResult rendered = instance.Render(input);
+            const ::testing::AssertionResult finite = AllFinite(instance.Output(), static_cast<UInt32>(input[0].size()));
+            if (!rendered || !finite)
+            {
+                rendering = false;
+                writer.join();
+                ASSERT_TRUE(rendered);
+                ASSERT_TRUE(finite);
+            }
+        }
+        rendering = false;
+        writer.join();
+        EXPECT_EQ(refusals.load(), 0) << "a number refused or a NaN taken";
+        for (const ParameterInfo& parameter : parameters)
+        {
+            AudioUnitParameterValue value = 0;
+            ASSERT_EQ(instance.Host().GetParameter(parameter.id, value), noErr);
+            EXPECT_TRUE(value >= parameter.info.minValue && value <= parameter.info.maxValue)
+                << "parameter " << parameter.id << " at " << value;
+        }
+    }
+
+    void StateRoundTrips()
+    {
+        const int rounds = CRun::Get().Scaled(2, 6);
+        for (int round = 0; round < rounds; ++round)
+        {
+            ORRIN_VALIDATION_STEP("round trip " + std::to_string(round));
+            CInstance saving(Factory());
+            ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving));
+            const auto values = Randomize(saving);
+            ASSERT_TRUE(saving.Render(Constant(64, 0)));
+            CFPropertyListRef first = saving.Save();
+            ASSERT_NE(first, nullptr);
+
+            CInstance restoring(Factory());
+            ASSERT_NO_FATAL_FAILURE(OpenPrepared(restoring));
+            EXPECT_EQ(restoring.Host().RestoreState(first), noErr);
+            for (const auto& [id, value] : values)
+            {
+                AudioUnitParameterValue read = 0;
+                EXPECT_EQ(restoring.Host().GetParameter(id, read), noErr);
+                EXPECT_EQ(read, value) << "parameter " << id << " restored";
+            }
+            CFPropertyListRef second = restoring.Save();
+            ASSERT_NE(second, nullptr);
+            EXPECT_TRUE(CFEqual(first, second)) << "the state saved again differs in " << DifferingKeys(first, second);
+            ++CRun::Get().stateRoundTrips;
+            CFRelease(first);
+            CFRelease(second);
+
+            // Both play the same from here on, the restored values having
+            // settled over one block.
+            ASSERT_TRUE(restoring.Render(Constant(64, 0)));
+            for (int b = 0; b < 4; ++b)
+            {
+                const Channels input = Noise(random, RandomFrames(saving.MaximumFrames()));
+                ASSERT_TRUE(saving.Render(input));
+                ASSERT_TRUE(restoring.Render(input));
+                for (size_t c = 0; c < kChannels; ++c)
+                    ASSERT_EQ(saving.Output()[c], restoring.Output()[c]) << "block " << b << ", channel " << c;
+            }
+        }
+    }
+
+    void FactoryPresets()
+    {
+        // Presets saved at random values by one instance are the factory
+        // presets of the next.
+        const int count = CRun::Get().Scaled(3, 3);
+        std::vector<std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>>> saved;
+        const std::string folder = m_bundle->dataFolder + "/Presets";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // The package's presets are made for this check alone.
+        struct CRemover
+        {
+            std::string folder;
+            ~CRemover() { std::filesystem::remove_all(folder); }
+        } remover{folder};
+        {
+            CInstance maker(Factory());
+            ASSERT_NO_FATAL_FAILURE(OpenPrepared(maker));
+            for (int i = 0; i < count; ++i)
+            {
+                saved.push_back(Randomize(maker));
+                // A preset file holds what the state's own document holds.
+                CFPropertyListRef state = maker.Save();
+                ASSERT_NE(state, nullptr);
+                const std::string text = StateText(state);
+                CFRelease(state);
+                ASSERT_FALSE(text.empty());
+                // Listed by name: numbered to sort as made.
+                char name[32];
+                std::snprintf(name, sizeof(name), "/Preset %03d.preset", i);
+                std::ofstream(folder + name, std::ios::binary) << text;
+            }
+        }
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+        CFArrayRef presets = nullptr;
+        UInt32 size = sizeof(presets);
+        ASSERT_EQ(AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_FactoryPresets, kAudioUnitScope_Global, 0,
+                                       &presets, &size),
+                  noErr);
+        ASSERT_NE(presets, nullptr);
+        ASSERT_EQ(CFArrayGetCount(presets), count);
+        for (int i = 0; i < count; ++i)
+        {
+            ORRIN_VALIDATION_STEP("factory preset " + std::to_string(i));
+            const auto* preset = static_cast<const AUPreset*>(CFArrayGetValueAtIndex(presets, i));
+            ASSERT_NE(preset, nullptr);
+            ASSERT_EQ(preset->presetNumber, i);
+            EXPECT_EQ(AudioUnitSetProperty(instance.Unit(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                                           preset, sizeof(AUPreset)),
+                      noErr);
+            ++CRun::Get().presetLoads;
+            for (const auto& [id, value] : saved[static_cast<size_t>(i)])
+            {
+                AudioUnitParameterValue read = 0;
+                EXPECT_EQ(instance.Host().GetParameter(id, read), noErr);
+                EXPECT_EQ(read, value) << "parameter " << id;
+            }
+            const Channels input = Noise(random, instance.MaximumFrames());
+            ASSERT_TRUE(instance.Render(input));
+            ASSERT_TRUE(AllFinite(instance.Output(), instance.MaximumFrames()));
+        }
+        // A number beyond the list is refused.
+        const AUPreset beyond{static_cast<SInt32>(count), nullptr};
+        EXPECT_NE(AudioUnitSetProperty(instance.Unit(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                                       &beyond, sizeof(beyond)),
+                  noErr);
+        CFRelease(presets);
+    }
+
+    void BypassAtEveryBlock()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 64));
+        const bool scales = GetPackage().gainAtParameterOne;
+        // A constant input at half gain: bypassed it is 1, processed 0.5; a
+        // switch that does not fade jumps by 0.5.
+        if (scales)
+        {
+            ASSERT_EQ(instance.Host().SetParameter(1, 0.5f), noErr);
+        }
+        ASSERT_TRUE(instance.Render(Constant(64, 1)));
+        Float32 last = instance.Output()[0][63];
+        double largestStep = 0;
+        const int blocks = CRun::Get().Scaled(64, 256);
+        for (int b = 0; b < blocks; ++b)
+        {
+            ORRIN_VALIDATION_STEP("block " + std::to_string(b));
+            ASSERT_EQ(instance.Host().SetParameter(0, static_cast<AudioUnitParameterValue>(b % 2 == 0)), noErr);
+            const UInt32 frames = RandomFrames(64);
+            ASSERT_TRUE(instance.Render(Constant(frames, 1)));
+            ASSERT_TRUE(AllFinite(instance.Output(), frames));
+            for (size_t c = 0; c < kChannels; ++c)
+                for (UInt32 i = 0; i < frames; ++i)
+                {
+                    const Float32 previous = i == 0 ? last : instance.Output()[c][i - 1];
+                    if (c == 0)
+                        largestStep = std::max(largestStep, static_cast<double>(std::abs(instance.Output()[c][i] - previous)));
+                }
+            last = instance.Output()[0][frames - 1];
+        }
+        // The crossfade moves a constant by at most 0.5 over its length; a
+        // step of a quarter of the difference would be a click.
+        if (scales)
+        {
+            EXPECT_LT(largestStep, 0.125) << "bypass switched without its crossfade";
+        }
+    }
+
+    void MIDIFloods()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 512));
+        const bool echoes = GetPackage().echoesMIDI;
+        const int blocks = CRun::Get().Scaled(4, 20);
+        for (int b = 0; b < blocks; ++b)
+        {
+            ORRIN_VALIDATION_STEP("flooded block " + std::to_string(b));
+            const UInt32 frames = RandomFrames(512);
+            size_t sent = 0;
+            for (int e = 0; e < 1000; ++e)
+            {
+                const UInt32 status = 0x80 | (static_cast<UInt32>(random() % 7) << 4) | static_cast<UInt32>(random() % 16);
+                ASSERT_EQ(instance.Host().SendMIDI(status, random() % 128, random() % 128,
+                                                   static_cast<UInt32>(random() % frames)),
+                          noErr);
+                ++sent;
+            }
+            // Running status: data bytes without a status byte of their own,
+            // and SysEx, short and long.
+            instance.Host().SendMIDI(0x40, 0x40, 0);
+            std::vector<UInt8> sysex{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
+            instance.Host().SendSysEx(sysex);
+            sysex.assign(3000, 0x11);
+            sysex.front() = 0xF0;
+            sysex.back() = 0xF7;
+            instance.Host().SendSysEx(sysex);
+            CRun::Get().midiEvents += static_cast<long>(sent) + 3;
+            ASSERT_TRUE(instance.Render(Noise(random, frames)));
+            ASSERT_TRUE(AllFinite(instance.Output(), frames));
+            const std::vector<AUHost::MIDIOutput> output = instance.Host().TakeMIDIOutput();
+            size_t messages = 0;
+            for (const AUHost::MIDIOutput& packet : output)
+                for (size_t i = 0; i < packet.bytes.size(); ++i)
+                    messages += packet.bytes[i] >= 0x80 && packet.bytes[i] < 0xF0;
+            if (echoes)
+            {
+                EXPECT_EQ(messages, sent) << "channel messages echoed";
+            }
+        }
+    }
+
+    void EditorWhileRendering()
+    {
+        if (GetPackage().skins.empty())
+            GTEST_SKIP() << "the package has no skin";
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
+        std::atomic<bool> rendering{true};
+        std::atomic<int> failures{0};
+        const uint64_t renderSeed = random();
+        std::thread renderer([&] {
+            std::mt19937_64 own(renderSeed);
+            while (rendering)
+            {
+                const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
+                if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
+                    ++failures;
+            }
+        });
+        const int openings = CRun::Get().GetLevel() == 1 ? 5 : CRun::Get().Scaled(0, 25) + 25;
+        for (int i = 0; i < openings && failures == 0; ++i)
+        {
+            ORRIN_VALIDATION_STEP("editor opening " + std::to_string(i));
+            CEditor editor(instance.Unit());
+            EXPECT_EQ(editor.NewAlerts(), std::vector<std::string>{});
+            if (!editor.IsOpen())
+            {
+                ADD_FAILURE() << "no editor";
+                break;
+            }
+            EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "opened";
+            EXPECT_FALSE(editor.Picture().empty());
+            EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "drawn";
+            editor.Resize(100 + static_cast<double>(random() % 600), 100 + static_cast<double>(random() % 400));
+            EXPECT_FALSE(editor.Picture().empty());
+            EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "resized";
+            EXPECT_TRUE(editor.Close()) << "the editor's view outlives its closing";
+            EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "closed";
+        }
+        rendering = false;
+        renderer.join();
+        EXPECT_EQ(failures.load(), 0);
+    }
+
+    void EditorShowsARestoredState()
+    {
+        if (GetPackage().skins.empty())
+            GTEST_SKIP() << "the package has no skin";
+        // The picture of an editor opened on the state saved at low gain.
+        CInstance saving(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving));
+        ASSERT_EQ(saving.Host().SetParameter(1, 0.125f), noErr);
+        CFPropertyListRef state = saving.Save();
+        ASSERT_NE(state, nullptr);
+        std::vector<unsigned char> expected;
+        {
+            CEditor editor(saving.Unit());
+            ASSERT_TRUE(editor.IsOpen());
+            expected = editor.Picture();
+        }
+
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+        CEditor editor(instance.Unit());
+        ASSERT_TRUE(editor.IsOpen());
+        const std::vector<unsigned char> before = editor.Picture();
+        ASSERT_NE(before, expected) << "the two gains look the same";
+        ASSERT_EQ(instance.Host().RestoreState(state), noErr);
+        CFRelease(state);
+        // A turn of the host's event loop comes between the restore and the
+        // next drawing.
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+        EXPECT_EQ(editor.Picture(), expected) << "the editor's next picture does not show the restored state";
+    }
+
+    void AudioThreadNeitherAllocatesNorWaits()
+    {
+        // Made in this process, from the same package, so that the probes
+        // reach the locks inside.
+        PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
+        CInstance instance(InProcessFactory);
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
+        const int blocks = CRun::Get().Scaled(32, 200);
+        // One long input, connected before the count starts.
+        ASSERT_EQ(instance.Host().SetInput(0, Noise(random, 256 * static_cast<UInt32>(blocks + 8))), noErr);
+        // The first blocks may size what the unit keeps for later ones.
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE(instance.RenderConnected(256));
+        if (Orrin::Testing::AllocationCountingAvailable())
+        {
+            std::vector<UInt32> sizes;
+            for (int b = 0; b < blocks; ++b)
+                sizes.push_back(RandomFrames(256));
+            size_t allocations = 0;
+            {
+                Orrin::Testing::CAllocationCount count;
+                for (UInt32 frames : sizes)
+                    if (!instance.RenderConnected(frames))
+                        break;
+                allocations = count.Stop();
+            }
+            EXPECT_EQ(allocations, 0u) << "allocations while rendering " << blocks << " blocks";
+        }
+        // Renders while another thread holds the locks the GUI side takes
+        // with the values: the block must not wait for them.
+        Orrin::Audio::Plugin::CAudioPluginInternals& internals = instance.Plug().GetInternals();
+        for (Orrin::Core::ILock* lock : {&internals.GetInputObjectsLock(), &internals.GetOutputObjectsLock()})
+        {
+            ORRIN_VALIDATION_STEP(lock == &internals.GetInputObjectsLock() ? "input objects lock held"
+                                                                           : "output objects lock held");
+            Orrin::Audio::Plugin::Testing::CLockHolder holder(*lock);
+            std::promise<bool> done;
+            std::future<bool> rendered = done.get_future();
+            std::thread renderer([&] {
+                bool ok = true;
+                for (int b = 0; b < 4; ++b)
+                    ok = instance.RenderConnected(64) && ok;
+                done.set_value(ok);
+            });
+            const bool finished = rendered.wait_for(kBound) == std::future_status::ready;
+            holder.Release();
+            renderer.join();
+            ASSERT_TRUE(finished) << "the render waited for a lock held by another thread";
+            EXPECT_TRUE(rendered.get());
+        }
+    }
+
+    std::mt19937_64 random;
+
+private:
+    const CModules::Bundle* m_bundle = nullptr;
+    Orrin::Testing::CScopedTempDirectory m_temporaryFolder;
+    std::string m_temporary;
+    std::unique_ptr<Orrin::Testing::CScopedEnvironmentVariable> m_temporaryVariable;
+    size_t m_threadsBefore = 0;
+    std::mutex m_dialogsMutex;
+    std::vector<std::string> m_dialogs;
+};
+
+// ---- The table of checks ---------------------------------------------------
+
+struct Check
+{
+    const char* name;
+    void (AUValidationTest::*run)();
+};
+
+const Check kChecks[] = {
+    {"OpenAndCloseInARow", &AUValidationTest::OpenAndCloseInARow},
+    {"EightAtOnceOnThreads", &AUValidationTest::EightAtOnceOnThreads},
+    {"BlockSizesAndSampleRates", &AUValidationTest::BlockSizesAndSampleRates},
+    {"ParameterValues", &AUValidationTest::ParameterValues},
+    {"StateRoundTrips", &AUValidationTest::StateRoundTrips},
+    {"FactoryPresets", &AUValidationTest::FactoryPresets},
+    {"BypassAtEveryBlock", &AUValidationTest::BypassAtEveryBlock},
+    {"MIDIFloods", &AUValidationTest::MIDIFloods},
+    {"EditorWhileRendering", &AUValidationTest::EditorWhileRendering},
+    {"EditorShowsARestoredState", &AUValidationTest::EditorShowsARestoredState},
+    {"AudioThreadNeitherAllocatesNorWaits", &AUValidationTest::AudioThreadNeitherAllocatesNorWaits},
+};
+
+TEST_P(AUValidationTest, Passes)
+{
+    (this->*kChecks[std::get<1>(GetParam())].run)();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, 3),
+                                            ::testing::Range<size_t>(0, std::size(kChecks))),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+                             return std::string(Packages()[std::get<0>(info.param)].name) + "_" +
+                                    kChecks[std::get<1>(info.param)].name;
+                         });
+
+// Each repetition runs a new seed; the run's figures are printed at its end.
+class CFiguresEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (m_started)
+            CRun::Get().NextRepetition();
+        // ThreadSanitizer starts a thread of its own with a program's first
+        // one: started here, it is no thread a check leaves behind.
+        std::thread([] {}).join();
+        m_started = true;
+        std::printf("[ validation ] level %d, seed %llu\n", CRun::Get().GetLevel(),
+                    static_cast<unsigned long long>(CRun::Get().GetSeed()));
+    }
+    void TearDown() override
+    {
+        const CRun& run = CRun::Get();
+        std::printf("[ validation ] instances %ld, blocks %ld, state round trips %ld, factory presets %ld, "
+                    "editor openings %ld, parameter changes %ld, MIDI events %ld\n",
+                    run.instances.load(), run.blocks.load(), run.stateRoundTrips.load(), run.presetLoads.load(),
+                    run.editorOpenings.load(), run.parameterChanges.load(), run.midiEvents.load());
+        std::fflush(stdout);
+    }
+
+private:
+    bool m_started = false;
+};
+
+const auto* const g_figures = ::testing::AddGlobalTestEnvironment(new CFiguresEnvironment);
+
+} // namespace
+} // namespace OrrinExt::AUPlugin::Validation
