@@ -252,9 +252,12 @@ void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
     {
         ApplyProperties(data.propertiesVariations->GetCurrent());
         const auto& sets = data.propertiesVariations->GetVariations(DSP::kParamsKind);
-        const int setsCount = std::min(sets.GetCount(), kMaximumIncrementSets);
+        // A load sizes the script's parameter descriptions on the script
+        // thread; nothing runs the script meanwhile, so no ramp is needed.
+        const bool loading = IsLoading();
+        const int setsCount = loading ? 0 : std::min(sets.GetCount(), kMaximumIncrementSets);
         const int reserved = m_hostData.reservedParametersCount;
-        const int count = GetScriptParamsCount();
+        const int count = loading ? 0 : GetScriptParamsCount();
         for (int n = 1; n <= setsCount; ++n)
         {
             const auto& increments = sets.GetItem(n - 1);

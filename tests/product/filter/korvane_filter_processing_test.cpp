@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -336,6 +337,48 @@ TEST_F(KorvaneFilterProcessingTest, IncrementSetsRampTheScriptParametersPerSampl
     filter->ComputeOutputData();
     EXPECT_EQ(filter->Output(0), samplesRun);
     EXPECT_EQ(samplesRun, 8.0);
+}
+
+// The host's ramps keep coming while a script loads on its own thread and
+// sizes the parameter descriptions the ramps read: blocks then pass through,
+// and nothing reads what the load writes (the thread sanitizer's case).
+TEST_F(KorvaneFilterProcessingTest, IncrementSetsDuringALoadPassThroughWithoutReadingTheDescriptions)
+{
+    const std::string source = R"(
+        array<double> inputParameters(3);
+        array<double> inputParametersMin = {-1000, 0, 0};
+        array<double> inputParametersMax = {1000, 1, 1};
+        double x = 0;
+        void initialize() { for (int i = 0; i < 20000000; i++) x += 1; }
+        void processSample(array<double>& io) { io[0] = inputParameters[0]; }
+    )";
+    settings.useCustomParameters = true;
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, source);
+    const int params = filter->GetInputParamsInfos().GetCount();
+    // Another file: the load runs on the script thread while blocks go on.
+    const std::string other = m_home.WriteFile("scripts/other.cxx", source);
+    properties->ClearAllDirty();
+    properties->GetStringsValues().SetHolder(
+        0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(other.c_str())));
+    properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter->ApplyProperties(*properties);
+
+    int blocks = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         filter->IsLoading() && std::chrono::steady_clock::now() < until; ++blocks)
+    {
+        CTestBlock block(2, 4, 0.25f);
+        CTestVariations variations(*filter);
+        variations.SetIncrement(1, kReserved, 1.0, params);
+        block.data.propertiesVariations = &variations;
+        filter->Process(block.data);
+        if (filter->IsLoading())
+            EXPECT_EQ(block.outputs.Channel(0), std::vector<float>(4, 0.25f));
+    }
+    filter->WaitForScriptThread();
+    EXPECT_FALSE(filter->IsLoading());
+    EXPECT_GT(blocks, 0) << "the load ended before the first block";
 }
 
 TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPassThrough)

@@ -62,15 +62,6 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 
-// A known fault the run found and that is not mended yet: the script thread
-// sizes the script's parameter descriptions while it loads the script, and
-// another thread reads their count meanwhile (the render right after an
-// initialize). Reported with the run; remove this line with the fault.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:PluginsFilters::ReadScriptDescriptionArrays\n";
-}
-
 namespace OrrinExt::AUPlugin::Validation {
 namespace {
 
@@ -572,11 +563,14 @@ protected:
     {
         const Package& package = GetPackage();
 #if defined(__SANITIZE_THREAD__)
-        // ThreadSanitizer names the functions of the first module copy only,
-        // so the suppression of the known race (above) holds for that copy
-        // alone: the other packages run in the other builds until it is mended.
-        if (std::get<0>(GetParam()) > 0)
-            GTEST_SKIP() << "one package under ThreadSanitizer";
+        // Eight native module copies opened and closed at once: the sanitizer
+        // reports the host globals written into one copy against a read in
+        // a copy closed before, mapped at the same address (the loader's own
+        // unmapping is not seen). The other builds run it.
+        if (package.name == std::string("native_module") &&
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("EightAtOnce") !=
+                std::string::npos)
+            GTEST_SKIP() << "native modules at once under ThreadSanitizer";
 #endif
         ORRIN_VALIDATION_STEP(std::string("loading ") + package.name);
         m_bundle = CModules::Get().Load(std::get<0>(GetParam()), package);
