@@ -243,7 +243,9 @@ CASImpl::CASImpl(ScriptHostData* hostData, const char* keyText) : m_hostData(hos
 
 void CASImpl::AbortCalls()
 {
-    m_engine.AbortScripts();
+    m_abortRequested.store(true);
+    if (m_engineMade.load())
+        m_engine.AbortScripts();
 }
 
 void CASImpl::Shutdown()
@@ -294,6 +296,9 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
     {
         if (!path || !m_hostData || !m_engine.CreateEngine(nullptr, false, true) || !m_engine.GetScriptEngine())
             break;
+        m_engineMade.store(true);
+        if (m_abortRequested.load())
+            m_engine.AbortScripts();
 
         ScriptHostData& host = *m_hostData;
         bool registered = true;

@@ -11,6 +11,7 @@
 // characters per string) allocate nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -112,6 +113,10 @@ private:
     Orrin::AngelScriptEngine::IASScript* m_wantSilenceScript = nullptr;
     Orrin::AngelScriptEngine::IASScript* m_shutdownScript = nullptr;
     Orrin::AngelScriptEngine::CASEngine m_engine;
+    // An abort may come from another thread before Init has made the engine,
+    // which would clear it: Init passes it on once the engine is there.
+    std::atomic<bool> m_abortRequested{false};
+    std::atomic<bool> m_engineMade{false};
     ScriptHostData* m_hostData;
     Orrin::Core::IMessageLog* m_log = nullptr;
     char m_keyText[kKeyTextLength + 1];

@@ -355,8 +355,8 @@ void CKorvaneFilter::RequestLoad(const char* path, bool wait)
 {
     m_requestedScriptPath.Set(path);
     // The slot takes one command at a time, and a running load still reads
-    // the paths written below.
-    WaitForScriptThread();
+    // the paths written below; a load this one replaces need not finish.
+    StopLoadInProgress();
     m_loading.store(true, std::memory_order_release);
     m_inputsPushed = false;
     m_loadedScriptPath.Set(path);
@@ -368,6 +368,11 @@ void CKorvaneFilter::RequestLoad(const char* path, bool wait)
 void CKorvaneFilter::PostWatched(Orrin::Core::ICommand* command, const char* entry, int milliseconds)
 {
     WaitForScriptThread();
+    {
+        std::lock_guard lock(m_abortableMutex);
+        m_abortRequested = false;
+        m_abortableIsNew = false;
+    }
     m_watchedCommand.command = command;
     m_watchedEntry = entry;
     m_watchedLimit = milliseconds;
@@ -385,9 +390,11 @@ void CKorvaneFilter::WaitForScriptThread()
         if (!m_watchedCommand.done.Wait(left))
         {
             // Compiled loops test the request at their back edge; the call
-            // then ends as one that raised an exception.
+            // then ends as one that raised an exception. A load that has not
+            // yet made its implementation finds the request when it does.
             {
                 std::lock_guard lock(m_abortableMutex);
+                m_abortRequested = true;
                 if (m_abortable)
                     m_abortable->AbortCalls();
             }
@@ -403,6 +410,20 @@ void CKorvaneFilter::WaitForScriptThread()
         m_watchedEntry = nullptr;
     }
     m_scriptInvoker.WaitPending();
+}
+
+void CKorvaneFilter::StopLoadInProgress()
+{
+    if (m_watchedEntry && m_watchedCommand.command == &m_reloadCommand)
+    {
+        // Only the script the load makes: the one before still gets its
+        // shutdown, within the load's time.
+        std::lock_guard lock(m_abortableMutex);
+        m_abortRequested = true;
+        if (m_abortable && m_abortableIsNew)
+            m_abortable->AbortCalls();
+    }
+    WaitForScriptThread();
 }
 
 void CKorvaneFilter::LoadScriptFile()
@@ -456,6 +477,9 @@ void CKorvaneFilter::LoadScriptFile()
     {
         std::lock_guard lock(m_abortableMutex);
         m_abortable = m_scriptImpl;
+        m_abortableIsNew = true;
+        if (m_abortRequested)
+            m_abortable->AbortCalls();
     }
     m_hostData.nativeModule = native ? 1 : 0;
 

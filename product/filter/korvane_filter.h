@@ -180,6 +180,9 @@ protected:
     // A watched call (see PostWatched) that outlasts its time is aborted
     // here, and the script log names it.
     void WaitForScriptThread();
+    // As WaitForScriptThread, but a load in progress is aborted at once
+    // rather than given its time: what follows loads again anyway.
+    void StopLoadInProgress();
     // A host may close from its own thread while a block is still in the
     // script, and an endless loop there would keep that block, and the
     // script's deletion, waiting for ever: stops the script's calls when a
@@ -268,6 +271,11 @@ protected:
     // thread from its creation until its shutdown has run.
     std::mutex m_abortableMutex;
     IDSPScriptImpl* m_abortable = nullptr;
+    // Set when the watched call is aborted, for a load whose implementation
+    // comes later; cleared when the next call is posted.
+    bool m_abortRequested = false;
+    // Whether the watched call made the implementation above (a load).
+    bool m_abortableIsNew = false;
     // Blocks inside ProcessBlock, which the destructor waits for.
     std::atomic<int> m_blocksInProgress{0};
     ScriptHostData m_hostData;

@@ -155,8 +155,6 @@ void CKorvaneFilter::OnSetup(const DSP::FilterSetupData& setup, bool)
 {
     m_setup = setup;
     m_hasSetup = true;
-    // A load in progress reads the host block.
-    WaitForScriptThread();
 
     const int32_t inputs = GetInputChannelsCount();
     const int32_t outputs = GetOutputChannelsCount();
@@ -167,7 +165,13 @@ void CKorvaneFilter::OnSetup(const DSP::FilterSetupData& setup, bool)
         static_cast<int32_t>(m_hostData.auxAudioInputsCount) == inputs - main &&
         static_cast<int32_t>(m_hostData.auxAudioOutputsCount) == outputs - main &&
         m_hostData.maxBlockSize == setup.maximumBlockSize && m_hostData.sampleRate == sampleRate)
+    {
+        WaitForScriptThread();
         return;
+    }
+    // A load in progress reads the host block, and loads again once it is
+    // written.
+    StopLoadInProgress();
 
     m_hostData.sampleRate = sampleRate;
     m_hostData.audioInputsCount = static_cast<uint32_t>(main);

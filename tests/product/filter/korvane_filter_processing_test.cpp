@@ -141,6 +141,8 @@ public:
     {
         if (holdLoads)
             release.Wait();
+        if (keepLogs)
+            logsAtLoadStart.push_back(ReadLogFile());
         CKorvaneFilter::LoadScriptFile();
         if (probe && m_scriptImpl)
         {
@@ -152,6 +154,12 @@ public:
     std::string ReadLog()
     {
         WaitForScriptThread();
+        return ReadLogFile();
+    }
+
+    // With the script thread idle, or on it.
+    std::string ReadLogFile()
+    {
         m_scriptLog.Flush();
         std::ifstream file(m_logFilePath.GetString());
         std::stringstream text;
@@ -177,6 +185,9 @@ public:
     CProbeImpl* probeImpl = nullptr;
     std::atomic<bool> holdLoads{false};
     CFlag release;
+    // The log as each load found it: what the load before left.
+    bool keepLogs = false;
+    std::vector<std::string> logsAtLoadStart;
 };
 
 // Increment sets of any order, which the plug-in core's own variations do
@@ -374,11 +385,55 @@ TEST_F(KorvaneFilterProcessingTest, IncrementSetsDuringALoadPassThroughWithoutRe
         block.data.propertiesVariations = &variations;
         filter->Process(block.data);
         if (filter->IsLoading())
+        {
             EXPECT_EQ(block.outputs.Channel(0), std::vector<float>(4, 0.25f));
+        }
     }
     filter->WaitForScriptThread();
     EXPECT_FALSE(filter->IsLoading());
     EXPECT_GT(blocks, 0) << "the load ended before the first block";
+}
+
+// A load still running when another load or a new set-up (which loads
+// again) comes is aborted at once, not given its ten seconds: the log it
+// leaves never says it ran out of time.
+TEST_F(KorvaneFilterProcessingTest, ALoadThatAnotherLoadReplacesIsAbortedAtOnce)
+{
+    for (const bool newSetup : {false, true})
+    {
+        SCOPED_TRACE(newSetup ? "a new set-up" : "another script");
+        auto filter = MakeFilter();
+        filter->keepLogs = true;
+        auto properties = Load(*filter, "void reset() {}\n");
+        const std::string looping = m_home.WriteFile("scripts/looping.cxx", "int x = 0;\n"
+                                                                            "void initialize() { while (true) { x++; } }\n"
+                                                                            "void reset() {}\n");
+        auto name = [&](const std::string& path) {
+            properties->ClearAllDirty();
+            properties->GetStringsValues().SetHolder(
+                0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
+            properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+            filter->ApplyProperties(*properties);
+        };
+        name(looping);
+        if (newSetup)
+        {
+            DSP::FilterSetupData setup;
+            setup.maximumBlockSize = 128;
+            setup.ioConfigurationIndex = 1;
+            filter->Setup(setup, 48000.0);
+        }
+        name(m_home.WriteFile("scripts/after.cxx", "void reset() {}\n"));
+        filter->WaitForScriptThread();
+
+        ASSERT_EQ(filter->logsAtLoadStart.size(), 3u);
+        EXPECT_NE(filter->logsAtLoadStart[2].find("looping.cxx"), std::string::npos) << filter->logsAtLoadStart[2];
+        EXPECT_EQ(filter->logsAtLoadStart[2].find("did not return within"), std::string::npos)
+            << filter->logsAtLoadStart[2];
+        const std::string log = filter->ReadLog();
+        EXPECT_NE(log.find("after.cxx"), std::string::npos) << log;
+        EXPECT_NE(log.find("Script successfully loaded"), std::string::npos) << log;
+    }
 }
 
 TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPassThrough)
