@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 #include "core/text/string_functions.h"
 #include "platform/corefoundation/cf_string.h"
 #include "platform/corefoundation/cf_url.h"
@@ -10,8 +12,16 @@ namespace Orrin::System {
 
 // Every call clears the loader's pending error first, so GetDynamicLibraryError
 // reports the outcome of the last call and null after a success.
+namespace {
+// The loader orders its own work, unseen by the thread sanitizer: a module
+// closed on one thread and another opened at the same addresses on a second
+// read as a race on the module's globals. This lock makes the order visible.
+std::mutex g_loaderMutex;
+} // namespace
+
 void* LoadDynamicLibrary(const char* path)
 {
+    std::lock_guard lock(g_loaderMutex);
     ::dlerror();
     return ::dlopen(path, RTLD_LAZY);
 }
@@ -24,6 +34,7 @@ void* GetDynamicLibrarySymbol(void* handle, const char* name)
 
 int FreeDynamicLibrary(void* handle)
 {
+    std::lock_guard lock(g_loaderMutex);
     ::dlerror();
     return ::dlclose(handle);
 }

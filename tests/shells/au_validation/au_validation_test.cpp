@@ -562,16 +562,6 @@ protected:
     void SetUp() override
     {
         const Package& package = GetPackage();
-#if defined(__SANITIZE_THREAD__)
-        // Eight native module copies opened and closed at once: the sanitizer
-        // reports the host globals written into one copy against a read in
-        // a copy closed before, mapped at the same address (the loader's own
-        // unmapping is not seen). The other builds run it.
-        if (package.name == std::string("native_module") &&
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("EightAtOnce") !=
-                std::string::npos)
-            GTEST_SKIP() << "native modules at once under ThreadSanitizer";
-#endif
         ORRIN_VALIDATION_STEP(std::string("loading ") + package.name);
         m_bundle = CModules::Get().Load(std::get<0>(GetParam()), package);
         ASSERT_NE(m_bundle, nullptr);
