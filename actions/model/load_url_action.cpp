@@ -1,23 +1,19 @@
 #include "actions/model/load_url_action.h"
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <random>
 
 #include "actions/model/url_parts.h"
 #include "actions/model/url_trust_store.h"
 #include "audio/plugin/cancellable_thread_invoker.h"
 #include "core/containers/named_attribute_functions.h"
+#include "core/files/replacing_file.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "skin/built_in_action_creators.h"
 
@@ -82,78 +78,6 @@ int TimeoutSeconds(double seconds)
         return 300;
     return static_cast<int>(std::clamp(seconds, 0.0, 1e6));
 }
-
-// A new file beside `target` under a name of its own, created with the
-// permissions a new file gets (the process's umask applies); -1 on failure.
-int CreateTemporaryBeside(const std::string& target, std::string& path)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        path = target + ".";
-        for (int i = 0; i < 6; ++i)
-            path += kLetters[pick(generator)];
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
-// The download file: written under a temporary name beside the target, so
-// that an interrupted or failed run leaves the target as it was. A target
-// that exists keeps its permissions.
-class CDownloadFile
-{
-public:
-    explicit CDownloadFile(const std::string& target) : m_target(target)
-    {
-        if (target.empty())
-            return;
-        std::string path;
-        const int descriptor = CreateTemporaryBeside(target, path);
-        if (descriptor < 0)
-            return;
-        struct stat existing{};
-        if (::stat(target.c_str(), &existing) == 0)
-            ::fchmod(descriptor, existing.st_mode & 07777);
-        m_file = ::fdopen(descriptor, "wb");
-        if (!m_file)
-        {
-            ::close(descriptor);
-            ::unlink(path.c_str());
-            return;
-        }
-        m_temporary = path;
-    }
-    ~CDownloadFile() { Finish(false); }
-    CDownloadFile(const CDownloadFile&) = delete;
-    CDownloadFile& operator=(const CDownloadFile&) = delete;
-
-    bool Write(const char* data, std::size_t length)
-    {
-        return m_file && std::fwrite(data, 1, length, m_file) == length;
-    }
-    // Replaces the target when kept and everything was written.
-    void Finish(bool keep)
-    {
-        if (!m_file)
-            return;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!(keep && closed && !m_failed && std::rename(m_temporary.c_str(), m_target.c_str()) == 0))
-            ::unlink(m_temporary.c_str());
-    }
-    void SetFailed() { m_failed = true; }
-
-private:
-    std::string m_target;
-    std::string m_temporary;
-    std::FILE* m_file = nullptr;
-    bool m_failed = false;
-};
 
 } // namespace
 
@@ -417,7 +341,8 @@ void CLoadURLAction::ThreadExecute()
     bool response = false;
     bool tooLarge = false;
     {
-        CDownloadFile file(filePath);
+        // Written beside the target, which only a complete success replaces.
+        Orrin::System::CReplacingFile file(filePath.c_str());
         const bool https = origin.rfind("https://", 0) == 0;
         const int port = OriginPort(origin, https);
         // An origin without a host (an ftp URL read as a path) or with a
@@ -470,8 +395,10 @@ void CLoadURLAction::ThreadExecute()
                         counted += length;
                         state.received = std::max(state.received, counted);
                     }
-                    if (!file.Write(data, length))
-                        file.SetFailed();
+                    // A short write leaves the file's error set, and the
+                    // target as it was.
+                    if (std::FILE* out = file.GetFile())
+                        std::fwrite(data, 1, length, out);
                     if (m_bodyString || m_progressParam || m_maxProgressParam)
                         DeliverBodyAndProgress(run);
                     return state.running.load();
@@ -505,7 +432,8 @@ void CLoadURLAction::ThreadExecute()
             }
             state.connection.Release();
         }
-        file.Finish(response && state.running && IsSuccess(state.status));
+        if (response && state.running && IsSuccess(state.status))
+            file.Commit();
     }
     if (!response)
         state.status = tooLarge ? kStatusBodyTooLarge : kStatusNoResponse;

@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include "core/files/replacing_file.h"
 #include "core/text/base64.h"
 #include "core/text/xml_text.h"
 #include "core/serialization/xml_attribute_list.h"
@@ -434,20 +432,12 @@ bool CXmlDataObject::SaveToFile(const char* path) const
 
 bool CXmlDataObject::SaveToFileReplacing(const char* path) const
 {
-    if (!path)
+    System::CReplacingFile file(path);
+    if (!file.GetFile())
         return false;
-    std::string temporary(path);
-    temporary += ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    if (!SaveToFile(temporary.c_str()) || std::rename(temporary.c_str(), path) != 0)
-    {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    XMLPrinter printer(file.GetFile(), false);
+    m_document.Print(&printer);
+    return file.Commit();
 }
 
 const char* CXmlDataObject::GetRootName() const

@@ -9,8 +9,8 @@
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
+#include "core/files/replacing_file.h"
 #include "core/system/standard_folders.h"
-#include "hosting/replacing_file.h"
 #include "hosting/vst/vst_plugin_calls.h"
 
 namespace Orrin::Audio::VSTHost {
@@ -173,7 +173,7 @@ public:
     bool Close() { return m_ok && m_file.Commit(); }
 
 private:
-    PluginHost::CReplacingFile m_file;
+    Orrin::System::CReplacingFile m_file;
     bool m_ok = true;
 };
 

@@ -10,8 +10,8 @@
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
+#include "core/files/replacing_file.h"
 #include "core/system/standard_folders.h"
-#include "hosting/replacing_file.h"
 #include "hosting/vst3/vst3_streams.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -180,7 +180,7 @@ bool CVST3PresetFile::SaveFile(const char* path)
         return false;
     // Written beside the target and renamed over it on success only: a
     // refused state leaves the file being saved over as it was.
-    PluginHost::CReplacingFile replacing(path);
+    Orrin::System::CReplacingFile replacing(path);
     if (!replacing.GetFile())
         return false;
     TReference<CVST3FileStream> file(new CVST3FileStream(replacing.ReleaseFile()));

@@ -1,12 +1,13 @@
 // A file written beside the one it replaces and renamed over it only once
 // every byte is in: a save that fails half-way, or that its source refuses,
-// leaves the previous file as it was.
+// leaves the previous file as it was. The new file keeps the mode of the one
+// it replaces; a file new to the folder gets the mode the umask leaves.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-namespace Orrin::Audio::PluginHost {
+namespace Orrin::System {
 
 class CReplacingFile
 {
@@ -25,14 +26,16 @@ public:
     // Hands the file to a writer that closes it itself (Commit then skips the close).
     FILE* ReleaseFile();
     // Closes the new file and renames it over the target; false (the target
-    // untouched) when the close or the rename fails.
+    // untouched) when there is no file, a write failed, or the close or the
+    // rename fails.
     bool Commit();
 
 private:
     std::string m_target;
     std::string m_temporary;
     FILE* m_file = nullptr;
+    bool m_opened = false;
     bool m_committed = false;
 };
 
-} // namespace Orrin::Audio::PluginHost
+} // namespace Orrin::System
