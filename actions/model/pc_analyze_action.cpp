@@ -1,5 +1,7 @@
 #include "actions/model/pc_analyze_action.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <locale>
 #include <memory>
@@ -138,6 +140,13 @@ void CPCAnalyzeAction::Execute()
     m_fullPaths.clear();
     if (!m_property)
         return;
+    if (static_cast<int64_t>(m_params.size()) > CPCADataPropertyValue::kMaxVariables)
+    {
+        // A cloud no state could bring back: the one held stays.
+        std::fprintf(stderr, "Point cloud not built: %zu variables, more than the %lld a cloud may have.\n",
+                     m_params.size(), static_cast<long long>(CPCADataPropertyValue::kMaxVariables));
+        return;
+    }
     Math::CPCAModel& model = m_value.GetModel();
     model.Reset();
     model.SetVariablesCount(static_cast<int>(m_params.size()));

@@ -126,6 +126,37 @@ TEST(PCAnalyzeAction, MorePathsOrFewerThanParametersTakeNoFile)
     }
 }
 
+// A cloud of more variables than a stored cloud may have would be refused
+// when the state comes back: it is not built, and the cloud held stays.
+TEST(PCAnalyzeAction, MoreVariablesThanACloudMayHaveBuildNothing)
+{
+    for (const int count : {512, 513})
+    {
+        SCOPED_TRACE(count);
+        Testing::CModelElementsFixture f;
+        const std::string presets = f.folder.MakeDirectory("presets");
+        std::string params, ids, paths, attributes;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string id = "p" + std::to_string(i);
+            params += "<PARAM id='" + id + "' max='10'/>";
+            ids += (i ? ";" : "") + id;
+            paths += (i ? ";P/" : "P/") + id;
+            attributes += " " + id + "='5'";
+        }
+        f.folder.WriteFile("presets/one.preset", "<Preset><P" + attributes + "/></Preset>");
+        ASSERT_TRUE(f.Parse(params + "<PROPERTY id='cloud'/><ACTION type='PCAnalyze' id='analyze' property_id='cloud' "
+                                     "param_ids='" + ids + "' param_paths='" + paths + "' root_path='" + presets +
+                            "'/>"));
+        f.Find<IConstAction>("analyze")->Execute();
+        auto* property = f.Find<IConstCaptureCustomProperty>("cloud");
+        const CPCADataPropertyValue* cloud = property ? CPCADataPropertyValue::From(property->GetValue()) : nullptr;
+        const int expected = count <= CPCADataPropertyValue::kMaxVariables ? count : 0;
+        EXPECT_EQ(cloud ? cloud->GetModel().GetVariablesCount() : 0, expected);
+        EXPECT_EQ(cloud ? cloud->GetModel().GetSamplesCount() : 0, expected ? 1 : 0);
+    }
+}
+
 TEST(PCAnalyzeAction, AnEmptyPathEntryReadsAsAMissingAttribute)
 {
     CAnalyzeFixture f;
