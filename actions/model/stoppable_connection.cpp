@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "actions/model/host_lookup.h"
+
 namespace Orrin::AppEngine::ModelActions {
 
 namespace {
@@ -129,12 +131,14 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
                                   const timeval& readTimeout, const timeval& writeTimeout, httplib::Error& error)
 {
     error = httplib::Error::Connection;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        return -1;
+    CHostLookup lookup(host, port);
+    while (!lookup.Wait(kPollSlice))
+        if (IsStopped())
+        {
+            error = httplib::Error::Canceled;
+            return -1;
+        }
+    const addrinfo* found = lookup.GetAddresses();
     int connected = -1;
     for (const addrinfo* address = found; address && connected < 0; address = address->ai_next)
     {
@@ -159,7 +163,6 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
         else
             ::close(socket);
     }
-    ::freeaddrinfo(found);
     return connected;
 }
 

@@ -3,12 +3,13 @@
 // up within a short poll slice, and a connected socket is shut down, which
 // ends a TLS handshake or a read waiting on it. The HTTP client's own connect
 // waits for the whole connection time-out without a way in, so the clients
-// made here connect through this object instead.
+// made here connect through this object instead, their host name look-up
+// included.
 //
-// Not covered: the host name look-up. A client the HTTP library makes itself,
-// to follow a redirect to another origin, hands its socket over before it
-// connects and is stopped through it; a stop that falls in the instant
-// between the two waits for the write time-out.
+// A client the HTTP library makes itself, to follow a redirect to another
+// origin, looks its host up on its own (a stop waits for that look-up), then
+// hands its socket over before it connects and is stopped through it; a stop
+// that falls in the instant between the two waits for the write time-out.
 #pragma once
 
 #include <httplib.h>

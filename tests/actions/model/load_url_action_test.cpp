@@ -2,17 +2,24 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <openssl/x509v3.h>
 #include <utf8.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -27,6 +34,7 @@
 
 #include "actions/model/url_parts.h"
 #include "actions/model/url_trust_store.h"
+#include "tests/core/scoped_temp_directory.h"
 #include "tests/skin/model_elements_test_support.h"
 
 namespace Orrin::AppEngine::ModelActions {
@@ -682,7 +690,34 @@ void PrintTo(const SStopCase& test, std::ostream* out)
     *out << test.name;
 }
 
-class LoadURLStopTest : public LoadURLTest, public ::testing::WithParamInterface<SStopCase>
+class LoadURLStoppingTest : public LoadURLTest
+{
+protected:
+    // Stops the run in progress and checks that it ended within `limit`.
+    void StopTheRun(EStop stop, std::chrono::seconds limit = kWellBeforeTheTimeout)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        switch (stop)
+        {
+        case EStop::kCancelEvent:
+            model.Param("cancel").SetValue(1);
+            ASSERT_TRUE(WaitForEnd());
+            EXPECT_EQ(Value("status"), 1.0);
+            break;
+        case EStop::kSecondRun:
+            // The first run ends inside the second's Execute.
+            Load("");
+            EXPECT_EQ(Value("status"), 1.0);
+            break;
+        case EStop::kDisconnect:
+            model.model.Disconnect();
+            break;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, limit);
+    }
+};
+
+class LoadURLStopTest : public LoadURLStoppingTest, public ::testing::WithParamInterface<SStopCase>
 {
 };
 
@@ -697,24 +732,7 @@ TEST_P(LoadURLStopTest, EndsTheRunWellBeforeTheTimeOut)
     else
         ASSERT_TRUE(listener.AcceptGreeting());
 
-    const auto start = std::chrono::steady_clock::now();
-    switch (test.stop)
-    {
-    case EStop::kCancelEvent:
-        model.Param("cancel").SetValue(1);
-        ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(Value("status"), 1.0);
-        break;
-    case EStop::kSecondRun:
-        // The first run ends inside the second's Execute.
-        Load("");
-        EXPECT_EQ(Value("status"), 1.0);
-        break;
-    case EStop::kDisconnect:
-        model.model.Disconnect();
-        break;
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kWellBeforeTheTimeout);
+    StopTheRun(test.stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, LoadURLStopTest,
@@ -725,6 +743,109 @@ INSTANTIATE_TEST_SUITE_P(Stops, LoadURLStopTest,
                                            SStopCase{"DisconnectDuringTheHandshake", "https", false,
                                                      EStop::kDisconnect}),
                          [](const ::testing::TestParamInfo<SStopCase>& info) { return info.param.name; });
+
+// A name server that takes every query and never answers: the only one in
+// a process of its own user, mount and network namespaces, where it listens
+// on the loopback address and /etc/resolv.conf names it. The look-ups give up
+// after 4 s, which the process waits for when it ends; a stop that waited for
+// them could not come in under half that.
+constexpr const char* kSilentNameServer = "ORRIN_TEST_SILENT_NAME_SERVER";
+
+class CSilentNameServer
+{
+public:
+    // Set up once for the process.
+    static const CSilentNameServer& Get()
+    {
+        static const CSilentNameServer server;
+        return server;
+    }
+    bool IsListening() const { return m_listening; }
+
+private:
+    CSilentNameServer()
+    {
+        const std::string configuration = m_folder / "resolv.conf";
+        std::ofstream(configuration) << "nameserver 127.0.0.1\noptions timeout:4 attempts:1\n";
+        if (::mount(configuration.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return;
+        // A new network namespace starts with its loopback interface down.
+        const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        const bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0 &&
+                        (request.ifr_flags |= IFF_UP, ::ioctl(control, SIOCSIFFLAGS, &request) == 0);
+        if (control >= 0)
+            ::close(control);
+        // Open until the process ends: the queries wait in its queue.
+        const int socket = up ? ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) : -1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    Orrin::Testing::CScopedTempDirectory m_folder;
+    bool m_listening = false;
+};
+
+// Each row runs only inside the namespaces, where the test below starts them.
+class LoadURLLookUpTest : public LoadURLStoppingTest, public ::testing::WithParamInterface<EStop>
+{
+};
+
+TEST_P(LoadURLLookUpTest, EndsARunWhoseHostNameIsNeverAnswered)
+{
+    if (!std::getenv(kSilentNameServer))
+        GTEST_SKIP() << "runs inside LoadURLSilentNameServerTest's namespaces";
+    ASSERT_TRUE(CSilentNameServer::Get().IsListening());
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "cancel_event_id='cancel.value_changed' timeout_seconds='12'"));
+    Load("http://never.answers.test/");
+    // Time for the run to reach the look-up; a stop before it is the case
+    // of the tests above.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    StopTheRun(GetParam(), std::chrono::seconds(2));
+}
+
+// Runs the rows above in a process of their own namespaces; skipped where
+// the machine gives no user namespaces.
+TEST(LoadURLSilentNameServerTest, EveryStopEndsARunWhoseHostNameIsNeverAnswered)
+{
+    if (std::getenv(kSilentNameServer))
+        return;
+    if (std::system("unshare -Urnm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no user namespaces here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    ::setenv(kSilentNameServer, "1", 1);
+    const int status =
+        std::system(("unshare -Urnm -- '" + self + "' --gtest_filter='*/LoadURLLookUpTest.*'").c_str());
+    ::unsetenv(kSilentNameServer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rows failed (their output is above)";
+}
+
+const char* Name(EStop stop)
+{
+    switch (stop)
+    {
+    case EStop::kCancelEvent:
+        return "Cancel";
+    case EStop::kSecondRun:
+        return "SecondRun";
+    case EStop::kDisconnect:
+        break;
+    }
+    return "Disconnect";
+}
+
+void PrintTo(EStop stop, std::ostream* out)
+{
+    *out << Name(stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LoadURLLookUpTest,
+                         ::testing::Values(EStop::kCancelEvent, EStop::kSecondRun, EStop::kDisconnect),
+                         [](const ::testing::TestParamInfo<EStop>& info) { return Name(info.param); });
 
 // Lowers the limit of a body held in memory for one test.
 class CBodyLimit
