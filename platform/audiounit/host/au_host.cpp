@@ -96,26 +96,36 @@ OSStatus AUHost::GetParameter(AudioUnitParameterID id, AudioUnitParameterValue& 
 
 OSStatus AUHost::SetInput(AudioUnitElement bus, std::vector<std::vector<Float32>> channels)
 {
-    auto input = std::make_unique<Input>();
-    input->host = this;
-    input->bus = bus;
-    input->channels = std::move(channels);
-    const AURenderCallbackStruct callback{InputProc, input.get()};
-    const OSStatus status = AudioUnitSetProperty(m_unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input,
-                                                 bus, &callback, sizeof(callback));
-    if (status == noErr)
-        m_inputs.push_back(std::move(input));
-    return status;
+    // One input per bus, fed anew: a host that sets the input before every
+    // block holds one block's samples, not every block's.
+    Input* input = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& existing : m_inputs)
+            if (existing->bus == bus)
+                input = existing.get();
+        if (!input)
+        {
+            m_inputs.push_back(std::make_unique<Input>());
+            input = m_inputs.back().get();
+            input->host = this;
+            input->bus = bus;
+        }
+        input->channels = std::move(channels);
+        input->position = 0;
+    }
+    const AURenderCallbackStruct callback{InputProc, input};
+    return AudioUnitSetProperty(m_unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, bus, &callback,
+                                sizeof(callback));
 }
 
 int AUHost::GetInputPullCount(AudioUnitElement bus) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int pulls = 0;
     for (const auto& input : m_inputs)
         if (input->bus == bus)
-            pulls += input->pulls;
-    return pulls;
+            return input->pulls;
+    return 0;
 }
 
 OSStatus AUHost::InputProc(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,

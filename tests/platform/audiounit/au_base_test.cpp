@@ -7,6 +7,7 @@
 #include "platform/corefoundation/cf_data.h"
 #include "platform/corefoundation/cf_number.h"
 #include "tests/platform/audiounit/gain_unit_support.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -67,6 +68,27 @@ TEST_F(AUBaseTest, RendersInputPulledThroughTheHostsCallbackWithNotificationsBef
                 EXPECT_EQ(notification.sampleTime, 1000.0);
             }
         }
+}
+
+// A host that feeds every block anew holds one block's input, not all of
+// them: what each new input brings, the one before gives back.
+TEST_F(AUBaseTest, EachNewInputReplacesTheOneBefore)
+{
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    Prepare(false);
+    const std::vector<std::vector<Float32>> block = {{1, 2, 3, 4}, {-1, -2, -3, -4}};
+    ASSERT_EQ(host.SetInput(0, block), noErr);
+    ASSERT_EQ(host.Render(4, 0.0), noErr);
+    Orrin::Testing::CAllocationCount count;
+    for (int b = 1; b <= 100; ++b)
+    {
+        ASSERT_EQ(host.SetInput(0, block), noErr);
+        ASSERT_EQ(host.Render(4, 4.0 * b), noErr);
+    }
+    count.Stop();
+    EXPECT_EQ(count.GetAllocations(), count.GetFrees());
+    EXPECT_EQ(host.GetInputPullCount(0), 101);
 }
 
 TEST_F(AUBaseTest, RefusesMoreFramesThanTheMaximumPerSliceBeforeRendering)

@@ -902,9 +902,13 @@ public:
             CFRelease(first);
             CFRelease(second);
 
-            // Both play the same from here on, the restored values having
-            // settled over one block.
-            ASSERT_TRUE(restoring.Render(Constant(64, 0)));
+            // Both play the same from here on. A "Reload" among the random
+            // values loads the script again, in either instance, which passes
+            // its input as it is until the load ends.
+            const Channels probe = Constant(64, 0.5f);
+            ASSERT_TRUE(WaitFor([&] {
+                return saving.Render(probe) && restoring.Render(probe) && saving.Output() == restoring.Output();
+            })) << "the two never played alike";
             for (int b = 0; b < 4; ++b)
             {
                 const Channels input = Noise(random, RandomFrames(saving.MaximumFrames()));
