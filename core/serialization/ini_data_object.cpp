@@ -188,19 +188,7 @@ bool CIniBaseDataObject::ReadDataInto(const char* name, void* buffer, size_t& si
     if (!ReadString(name, text) || !text)
         return false;
     const std::unique_ptr<char[]> owned(text);
-    const size_t needed = Core::Base64DecodedSize(text, std::strlen(text));
-    if (!buffer)
-    {
-        size = needed;
-        return true;
-    }
-    if (size < needed)
-    {
-        size = needed;
-        return false;
-    }
-    size = Core::Base64DecodeInto(static_cast<unsigned char*>(buffer), text);
-    return true;
+    return DecodeDataText(text, buffer, size);
 }
 
 bool CIniBaseDataObject::ReadObject(const char* name, IDeSerialize& object) const

@@ -1,10 +1,12 @@
 #include "core/serialization/value_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
 
+#include "core/text/base64.h"
 #include "core/text/c_locale.h"
 
 namespace Orrin::Serialization {
@@ -116,6 +118,24 @@ bool ParseValueText(const char* text, float& value)
 bool ParseValueText(const char* text, double& value)
 {
     return Parse(text, value);
+}
+
+bool DecodeDataText(const char* text, void* buffer, size_t& size)
+{
+    // Base64DecodeInto writes exactly this many bytes: 0 for a malformed length.
+    const size_t needed = Core::Base64DecodedSize(text, std::strlen(text));
+    if (!buffer)
+    {
+        size = needed;
+        return true;
+    }
+    if (size < needed)
+    {
+        size = needed;
+        return false;
+    }
+    size = Core::Base64DecodeInto(static_cast<unsigned char*>(buffer), text);
+    return true;
 }
 
 } // namespace Orrin::Serialization

@@ -9,6 +9,7 @@
 // integer (0 false, any other number true, a word such as "true" false).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Orrin::Serialization {
@@ -33,5 +34,10 @@ bool ParseValueText(const char* text, int32_t& value);
 bool ParseValueText(const char* text, int64_t& value);
 bool ParseValueText(const char* text, float& value);
 bool ParseValueText(const char* text, double& value);
+
+// Binary data, stored as Base64 text, decoded into `buffer` of `size` bytes.
+// A null buffer, or one too small (false), gets the size it needs in `size`;
+// otherwise `size` becomes the bytes written.
+bool DecodeDataText(const char* text, void* buffer, size_t& size);
 
 } // namespace Orrin::Serialization

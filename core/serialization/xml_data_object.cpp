@@ -192,22 +192,7 @@ bool CXmlBaseDataObject::ReadDataInto(const char* name, void* buffer, size_t& si
     if (!HasValue(name))
         return false;
     const char* text = GetValueText(name);
-    if (!text)
-        return true;
-    // Base64DecodeInto writes exactly this many bytes: 0 for a malformed length.
-    const size_t needed = Core::Base64DecodedSize(text, std::strlen(text));
-    if (!buffer)
-    {
-        size = needed;
-        return true;
-    }
-    if (size < needed)
-    {
-        size = needed;
-        return false;
-    }
-    size = Core::Base64DecodeInto(static_cast<unsigned char*>(buffer), text);
-    return true;
+    return !text || DecodeDataText(text, buffer, size);
 }
 
 bool CXmlBaseDataObject::ReadObject(const char* name, IDeSerialize& object) const
