@@ -133,11 +133,13 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
     error = httplib::Error::Connection;
     CHostLookup lookup(host, port);
     while (!lookup.Wait(kPollSlice))
+    {
         if (IsStopped())
         {
             error = httplib::Error::Canceled;
             return -1;
         }
+    }
     const addrinfo* found = lookup.GetAddresses();
     int connected = -1;
     for (const addrinfo* address = found; address && connected < 0; address = address->ai_next)

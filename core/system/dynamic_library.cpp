@@ -10,8 +10,6 @@
 
 namespace Orrin::System {
 
-// Every call clears the loader's pending error first, so GetDynamicLibraryError
-// reports the outcome of the last call and null after a success.
 namespace {
 // The loader orders its own work, unseen by the thread sanitizer: a module
 // closed on one thread and another opened at the same addresses on a second
@@ -19,6 +17,8 @@ namespace {
 std::mutex g_loaderMutex;
 } // namespace
 
+// Every call clears the loader's pending error first, so GetDynamicLibraryError
+// reports the outcome of the last call and null after a success.
 void* LoadDynamicLibrary(const char* path)
 {
     std::lock_guard lock(g_loaderMutex);
