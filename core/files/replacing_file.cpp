@@ -47,9 +47,16 @@ CReplacingFile::CReplacingFile(const char* path)
     const bool exists = ::stat(m_target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
     {
-        // A device or a pipe cannot be replaced: it is written as it is.
-        m_file = std::fopen(m_target.c_str(), "wb");
+        // A device or a pipe cannot be replaced: it is written as it is. A
+        // pipe nobody reads is refused rather than waited on.
+        const int descriptor = ::open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        m_file = ::fdopen(descriptor, "wb");
         m_opened = m_file != nullptr;
+        if (!m_file)
+            ::close(descriptor);
         return;
     }
     const int descriptor = CreateBeside(m_target, m_temporary);

@@ -106,8 +106,8 @@ TEST(ReplacingFileTest, AnUncommittedOrFailedSaveLeavesTheTargetAsItWas)
 }
 
 // A link is followed to the file it names, which is replaced; a device is
-// written in place.
-TEST(ReplacingFileTest, ALinkReplacesTheFileItNamesAndADeviceIsWrittenInPlace)
+// written in place, and a pipe only when something reads it.
+TEST(ReplacingFileTest, ALinkReplacesTheFileItNamesADeviceIsWrittenInPlaceAndAnUnreadPipeIsRefused)
 {
     CScopedTempDirectory folder;
     ASSERT_TRUE(folder.IsValid());
@@ -120,6 +120,12 @@ TEST(ReplacingFileTest, ALinkReplacesTheFileItNamesAndADeviceIsWrittenInPlace)
 
     EXPECT_TRUE(Save("/dev/null", "nothing"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // A pipe that nobody reads would hold the save for ever.
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(Save(pipe, "nothing"));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 } // namespace
