@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 
+#include "core/serialization/value_text.h"
 #include "core/text/base64.h"
 #include "core/text/string_functions.h"
 #include "script/dictionary_metadata_context.h"
@@ -196,19 +197,7 @@ bool CASDictionaryReadDataStream::ReadDataInto(const char* name, void* buffer, s
         size = 0;
         return false;
     }
-    const size_t needed = Core::Base64DecodedSize(text.c_str(), text.size());
-    if (!buffer)
-    {
-        size = needed;
-        return true;
-    }
-    if (size < needed)
-    {
-        size = needed;
-        return false;
-    }
-    size = Core::Base64DecodeInto(static_cast<unsigned char*>(buffer), text.c_str());
-    return true;
+    return Serialization::DecodeDataText(text.c_str(), buffer, size);
 }
 
 bool CASDictionaryReadDataStream::ReadObject(const char* name, Serialization::IDeSerialize& object) const
