@@ -138,6 +138,20 @@ int IncludeFileSection(const char* include, const char* from, CScriptBuilder* bu
     return AddFileSection(*builder, *static_cast<asIScriptEngine*>(engine), path.c_str());
 }
 
+asIScriptContext* RequestPooledContext(asIScriptEngine* engine, void*)
+{
+    asIScriptContext* context = engine->CreateContext();
+    if (context)
+        context->SetExceptionCallback(asFUNCTION(RestoreCaughtExceptionStack), nullptr, asCALL_CDECL);
+    return context;
+}
+
+void ReturnPooledContext(asIScriptEngine*, asIScriptContext* context, void*)
+{
+    if (context)
+        context->Release();
+}
+
 } // namespace
 
 CASEngine::JITCompilerFactory CASEngine::SetJITCompilerFactory(JITCompilerFactory factory)
@@ -231,6 +245,15 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
             m_jitCompiler = compiler;
             m_engine->SetJITCompiler(compiler);
         }
+    }
+    // Contexts the engine makes for itself (destructors, the garbage
+    // collector, script threads) keep their stack when they catch too.
+    m_engine->SetContextCallbacks(&RequestPooledContext, &ReturnPooledContext, nullptr);
+    if (!m_jitCompiler)
+    {
+        // The VM gets its ways into catch blocks, see caught_exception_stack.h.
+        m_engine->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 1);
+        m_engine->SetJITCompiler(&CatchEntryCompiler());
     }
     if (accessorResult < 0)
         return false;
@@ -487,7 +510,8 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* param)
 {
     RestoreCaughtExceptionStack(context);
     CASEngine* self = static_cast<CASEngine*>(param);
-    if (!self || !self->m_listener || !context)
+    // One the script catches is part of its normal course, not a failure.
+    if (!self || !self->m_listener || !context || context->WillExceptionBeCaught())
         return;
     std::string text = "Exception: ";
     if (const char* exception = context->GetExceptionString())

@@ -28,16 +28,57 @@ bool InTryBlock(const asCScriptFunction* function, const asDWORD* at)
     return false;
 }
 
-// The call-stack record of a frame: frame pointer, function, program
-// pointer, stack pointer, stack block.
-constexpr asUINT kFrameWords = 5;
+// The words of one call-stack record; a frame's record starts with its frame
+// pointer, function, program pointer, stack pointer and stack block.
+constexpr asUINT kFrameWords = ORRIN_AS_CALLSTACK_FRAME_SIZE;
+static_assert(kFrameWords >= 5);
+
+// Instructions that raise where they stand: the VM leaves the program
+// pointer on them and returns at once.
+bool RaisesInPlace(AngelScript::asEBCInstr op)
+{
+    using namespace AngelScript;
+    switch (op)
+    {
+    case asBC_DIVi: case asBC_MODi: case asBC_DIVi64: case asBC_MODi64:
+    case asBC_DIVu: case asBC_MODu: case asBC_DIVu64: case asBC_MODu64:
+    case asBC_DIVf: case asBC_MODf: case asBC_DIVd: case asBC_MODd:
+    case asBC_POWi: case asBC_POWu: case asBC_POWi64: case asBC_POWu64:
+    case asBC_POWf: case asBC_POWd: case asBC_POWdi:
+    case asBC_ChkNullS: case asBC_ChkNullV: case asBC_CHKREF: case asBC_ChkRefS:
+    case asBC_COPY: case asBC_RDSPtr: case asBC_ADDSi: case asBC_LoadThisR: case asBC_LoadRObjR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The engine finds the objects to free by the variable records up to the
+// instruction before the program pointer, which suits a pointer past a call.
+// Left on an instruction that raised in place, it also leaves out the records
+// of the instruction before: a block that ended (or was jumped over) right
+// there keeps its objects alive to the engine, which destroys them again. Past
+// the instruction, the engine counts exactly what ran.
+void StepPastRaisingInstruction(asCContext& ctx)
+{
+    asCScriptFunction* current = ctx.m_currentFunction;
+    asDWORD* at = ctx.m_regs.programPointer;
+    if (!current || !current->scriptData || !at)
+        return;
+    const auto op = static_cast<AngelScript::asEBCInstr>(*reinterpret_cast<const AngelScript::asBYTE*>(at));
+    if (RaisesInPlace(op))
+        ctx.m_regs.programPointer = at + AngelScript::asBCTypeSize[AngelScript::asBCInfo[op].type];
+}
 
 } // namespace
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
 {
     auto* ctx = static_cast<asCContext*>(context);
-    if (!ctx || !ctx->WillExceptionBeCaught())
+    if (!ctx)
+        return;
+    StepPastRaisingInstruction(*ctx);
+    if (!ctx->WillExceptionBeCaught())
         return;
     asCScriptFunction* current = ctx->m_currentFunction;
     if (InTryBlock(current, ctx->m_regs.programPointer))
@@ -70,6 +111,70 @@ void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
             return;
         }
     }
+}
+
+std::vector<asDWORD*> CatchBlockEntries(AngelScript::asIScriptFunction* scriptFunction)
+{
+    std::vector<asDWORD*> entries;
+    auto* function = static_cast<asCScriptFunction*>(scriptFunction);
+    if (!function || !function->scriptData)
+        return entries;
+    auto& data = *function->scriptData;
+    asDWORD* const code = data.byteCode.AddressOf();
+    const asUINT length = data.byteCode.GetLength();
+    for (asUINT n = 0; n < data.tryCatchInfo.GetLength(); ++n)
+    {
+        asUINT at = data.tryCatchInfo[n].catchPos;
+        // A line cue may come first.
+        while (at < length && *reinterpret_cast<const AngelScript::asBYTE*>(code + at) == AngelScript::asBC_SUSPEND)
+            at += AngelScript::asBCTypeSize[AngelScript::asBCInfo[AngelScript::asBC_SUSPEND].type];
+        if (at < length && *reinterpret_cast<const AngelScript::asBYTE*>(code + at) == AngelScript::asBC_JitEntry)
+            entries.push_back(code + at);
+    }
+    return entries;
+}
+
+bool MarkCatchBlockEntries(AngelScript::asIScriptFunction* function)
+{
+    const std::vector<asDWORD*> entries = CatchBlockEntries(function);
+    for (asDWORD* entry : entries)
+        asBC_PTRARG(entry) = 1;
+    return !entries.empty();
+}
+
+void EnterCatchBlock(AngelScript::asSVMRegisters* registers, asPWORD)
+{
+    // Every catch begins between statements, where the stack holds nothing
+    // but the frame's variables.
+    auto* ctx = static_cast<asCContext*>(registers->ctx);
+    registers->stackPointer = registers->stackFramePointer - ctx->m_currentFunction->scriptData->variableSpace;
+    registers->programPointer += AngelScript::asBCTypeSize[AngelScript::asBCInfo[AngelScript::asBC_JitEntry].type];
+}
+
+namespace {
+
+class CCatchEntryCompiler final : public AngelScript::asIJITCompiler
+{
+public:
+    int CompileFunction(AngelScript::asIScriptFunction* function, AngelScript::asJITFunction* output) override
+    {
+        if (!MarkCatchBlockEntries(function))
+        {
+            *output = nullptr;
+            return 1;
+        }
+        *output = &EnterCatchBlock;
+        return 0;
+    }
+    void ReleaseJITFunction(AngelScript::asJITFunction) override {}
+};
+
+} // namespace
+
+AngelScript::asIJITCompiler& CatchEntryCompiler()
+{
+    static CCatchEntryCompiler compiler;
+    return compiler;
 }
 
 } // namespace Orrin::AngelScriptEngine

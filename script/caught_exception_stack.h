@@ -10,14 +10,36 @@
 // the catching frame's stack pointer back to the frame's own space, as it is
 // between statements, where every catch begins. Its shape is that of an
 // exception callback (the pointer is not used).
+//
+// A call of a registered method through a null handle is another matter: the
+// VM keeps its own copy of the stack pointer across that call, with the
+// arguments still pushed, and stores it over whatever the callback set. The
+// catch block's first instruction, a JitEntry, is the next place the VM takes
+// the stack pointer from the context again: marked there, the catch starts
+// through EnterCatchBlock, which gives the frame its own space back. The JIT
+// does the same in its code; engines without one use CatchEntryCompiler.
 #pragma once
 
-namespace AngelScript {
-class asIScriptContext;
-}
+#include <vector>
+
+#include <angelscript.h>
 
 namespace Orrin::AngelScriptEngine {
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void* unused = nullptr);
+
+// The JitEntry each catch block of `function` starts with (none when it was
+// built without JIT instructions).
+std::vector<AngelScript::asDWORD*> CatchBlockEntries(AngelScript::asIScriptFunction* function);
+
+// Marks the catch blocks' JitEntries as ways into EnterCatchBlock. Whether the
+// function has any.
+bool MarkCatchBlockEntries(AngelScript::asIScriptFunction* function);
+
+// The function the VM calls at a marked JitEntry.
+void EnterCatchBlock(AngelScript::asSVMRegisters* registers, AngelScript::asPWORD entry);
+
+// A JIT compiler that compiles nothing but the ways into catch blocks.
+AngelScript::asIJITCompiler& CatchEntryCompiler();
 
 } // namespace Orrin::AngelScriptEngine

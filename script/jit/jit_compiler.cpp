@@ -7,6 +7,7 @@
 
 #include <as_scriptfunction.h>
 
+#include "script/caught_exception_stack.h"
 #include "script/jit/conversion_routines.h"
 #include "script/jit/executable_page.h"
 #include "script/jit/jit_mutex.h"
@@ -98,7 +99,9 @@ int asCJITCompiler::CompileFunction(asIScriptFunction* scriptFunction, asJITFunc
     // stays behind.
     Abandon(function, entry, translator.get());
     translator.reset();
-    *output = nullptr;
+    // Its catch blocks still need their way in.
+    *output = Orrin::AngelScriptEngine::MarkCatchBlockEntries(function) ? &Orrin::AngelScriptEngine::EnterCatchBlock
+                                                                         : nullptr;
     mutex->Unlock();
 
     const std::string message =
@@ -107,7 +110,7 @@ int asCJITCompiler::CompileFunction(asIScriptFunction* scriptFunction, asJITFunc
     const int declaredAt = function->scriptData->declaredAt;
     function->GetEngine()->WriteMessage(section != nullptr ? section : "", declaredAt & 0xFFFFF, declaredAt >> 20,
                                         asMSGTYPE_WARNING, message.c_str());
-    return -1;
+    return *output != nullptr ? 1 : -1;
 }
 
 unsigned char* asCJITCompiler::StartFunction(asJITFunction* output)

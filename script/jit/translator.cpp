@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "script/caught_exception_stack.h"
 #include "script/jit/array_layout.h"
 #include "script/jit/engine_layout.h"
 #include "script/jit/executable_page.h"
@@ -44,6 +45,7 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
 
 void Translator::Translate()
 {
+    catchEntries = Orrin::AngelScriptEngine::CatchBlockEntries(function);
     MarkJumpTargets();
     if ((flags & asCJITCompiler::kStoreDeadValues) == 0)
         ComputeLiveness();
@@ -1582,6 +1584,18 @@ void Translator::TranslateInstruction(asBYTE opcode)
     HandBack();
 }
 
+bool Translator::IsCatchEntry(const asDWORD* instruction) const
+{
+    return std::find(catchEntries.begin(), catchEntries.end(), instruction) != catchEntries.end();
+}
+
+void Translator::ResetCatchStack()
+{
+    // Nothing falls into a catch block from above; on the VM's way in, the
+    // stack pointer may still hold the arguments of the call that raised.
+    Register(R13).LoadAddress(At(R12, -4 * static_cast<int32_t>(function->scriptData->variableSpace), 64));
+}
+
 void Translator::TranslateJitEntry()
 {
     asDWORD* instruction = byteCode + IndexOf(pOp);
@@ -1593,6 +1607,8 @@ void Translator::TranslateJitEntry()
         addressesContents = addressesBefore;
         addressesHandled = true;
         unreachable = false;
+        if (IsCatchEntry(instruction))
+            ResetCatchStack();
         return;
     }
     if ((!xmmBefore.Empty() || activeLoop >= 0) && firstJitEntry != nullptr) {
@@ -1607,6 +1623,8 @@ void Translator::TranslateJitEntry()
         jitEntries.push_back(instruction);
         SetXmm(xmmBefore);
         unreachable = false;
+        if (IsCatchEntry(instruction))
+            ResetCatchStack();
         return;
     }
     SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
@@ -1614,6 +1632,8 @@ void Translator::TranslateJitEntry()
     if (firstJitEntry == nullptr)
         firstJitEntry = emitter.writePosition;
     unreachable = false;
+    if (IsCatchEntry(instruction))
+        ResetCatchStack();
 }
 
 void Translator::ResolveForwardJumps(size_t index, const XmmCache& entryCache)
@@ -1917,6 +1937,8 @@ void Translator::FinishFunction()
     for (asDWORD* instruction : passingEntries) {
         EnsureSpace(ExitSpace);
         SetPointerArgument(instruction, reinterpret_cast<asPWORD>(emitter.writePosition));
+        if (IsCatchEntry(instruction))
+            ResetCatchStack();
         ExitToVmAt(JumpType::Jump, Following(instruction));
     }
     passingEntries.clear();

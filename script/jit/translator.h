@@ -567,6 +567,11 @@ public:
     EpilogueState epilogue;
     unsigned char* firstJitEntry = nullptr;
     std::vector<AngelScript::asDWORD*> jitEntries; // whose arguments this compilation wrote
+    // The JitEntries catch blocks start with: whatever way the VM enters
+    // there, the frame's stack pointer is set back to its variables.
+    std::vector<AngelScript::asDWORD*> catchEntries;
+    bool IsCatchEntry(const AngelScript::asDWORD* instruction) const;
+    void ResetCatchStack();
     // JitEntries met with xmm registers cached: the VM's way in, written at
     // the end, reloads them from their variables and goes on at `code`.
     struct ReloadingEntry

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "script/caught_exception_stack.h"
 #include "script/jit/jit_installer.h"
 #include "tests/script/script_test_support.h"
 
@@ -68,7 +70,9 @@ TEST(ASEngine, SetsTheEnginePropertiesAndKnowsTheAnyAndStringTypes)
         EXPECT_EQ(e->GetEngineProperty(asEP_OPTIMIZE_BYTECODE), 1u);
         EXPECT_EQ(e->GetEngineProperty(asEP_USE_CHARACTER_LITERALS), 1u);
         EXPECT_EQ(e->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE), 2u);
-        EXPECT_EQ(e->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 0u);
+        // The VM's ways into catch blocks.
+        EXPECT_EQ(e->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 1u);
+        EXPECT_EQ(e->GetJITCompiler(), &CatchEntryCompiler());
         EXPECT_EQ(engine.GetAnyTypeId(), e->GetTypeIdByDecl("any@"));
         EXPECT_EQ(engine.GetStringTypeId(), e->GetTypeIdByDecl("string"));
         EXPECT_TRUE(engine.GetAnyTypeId() & asTYPEID_OBJHANDLE);
@@ -151,7 +155,7 @@ TEST_F(ASEngineJIT, IsAttachedOnlyWhenAskedFor)
     CASEngine engine;
     ASSERT_TRUE(engine.CreateEngine(nullptr, false, false));
     EXPECT_EQ(s_jit.created, 0);
-    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
+    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), &CatchEntryCompiler());
 
     ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
     EXPECT_EQ(s_jit.created, 1);
@@ -180,8 +184,7 @@ TEST(ASEngine, WithoutAJITCompilerRunsInterpretedWhenAskedForTheJIT)
 {
     CASEngine engine;
     ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
-    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), nullptr);
-    EXPECT_EQ(engine.GetScriptEngine()->GetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS), 0u);
+    EXPECT_EQ(engine.GetScriptEngine()->GetJITCompiler(), &CatchEntryCompiler());
     int result = 0;
     EXPECT_TRUE(engine.EvaluateScript("return 6 * 7;", &result, asTYPEID_INT32, nullptr));
     EXPECT_EQ(result, 42);
@@ -214,7 +217,7 @@ TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
         })";
     CASEngine engine;
     ASSERT_TRUE(engine.CreateEngine(nullptr, false, GetParam()));
-    ASSERT_EQ(engine.GetScriptEngine()->GetJITCompiler() != nullptr, GetParam());
+    ASSERT_EQ(engine.GetScriptEngine()->GetJITCompiler() != &CatchEntryCompiler(), GetParam());
     ASSERT_TRUE(engine.AddScriptSection("s", script, nullptr, 0));
     ASSERT_TRUE(engine.BuildModule(nullptr));
     int result = 0;
@@ -223,6 +226,136 @@ TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
 }
 
 INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineCaughtExceptions, ::testing::Bool());
+
+// The engine runs destructors in contexts of its own: when the collector or
+// the tear-down runs one that catches on every pass, the stack holds too.
+TEST_P(ASEngineCaughtExceptions, DestructorsRunByTheEngineCatchOnEveryPass)
+{
+    const char* const script = R"(
+        class Node { double v = 2.0; double walk() { return v; } }
+        Node@ gn; int gi = 0;
+        class D { D@ self; ~D() { for (int i = 0; i < 100000; i++) { try { gn.walk(); } catch { gi += 1; } } } }
+        void make() { D d; @d.self = d; })";
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, GetParam()));
+    ASSERT_TRUE(engine.AddScriptSection("s", script, nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(engine.ExecuteScript("make();", nullptr));
+    engine.GarbageCollectFull();
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return gi;", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 100000);
+    // One more left for the tear-down.
+    ASSERT_TRUE(engine.ExecuteScript("make();", nullptr));
+    engine.Release();
+}
+
+// One shape alone on every pass of a long loop: nothing else in the loop sets
+// the stack back in between.
+struct CaughtShape
+{
+    const char* name;
+    const char* declarations;
+    const char* raising;
+};
+
+const CaughtShape kCaughtShapes[] = {
+    {"CallerOfARaisingCallee", "int callee(int a, int b, int c, int d) { return a / (b - 2); }", "callee(1, 2, 3, 4);"},
+    {"NullCallTwoFramesDown",
+     "class Node { double v = 2.0; double walk() { return v; } } Node@ gn;"
+     "double leaf(Node@ n) { return n.walk(); } double mid(Node@ n, double x) { return leaf(n) + x; }",
+     "mid(gn, 1.0);"},
+    {"ArrayResize", "array<double>@ gh;", "gh.resize(3);"},
+    {"ArrayIndex", "array<double>@ gh;", "gh[0] = 1;"},
+    {"ArrayLength", "array<double>@ gh;", "gi += int(gh.length());"},
+    {"ArrayFind", "array<double>@ gh;", "gh.find(1);"},
+};
+
+class ASEngineCaughtShapes : public ::testing::TestWithParam<std::tuple<bool, CaughtShape>>
+{
+protected:
+    void SetUp() override { jit::InstallJITCompiler(); }
+    void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
+};
+
+TEST_P(ASEngineCaughtShapes, CountsEveryPassOfALongLoop)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string(shape.declarations) +
+                               "\nint gi = 0;\nint test() { for (int q = 0; q < 100000; q++) { try { " +
+                               shape.raising + " } catch { gi += 1; } } return gi; }";
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(nullptr, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 100000);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineCaughtShapes,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCaughtShapes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Compiled" : "Interpreted") +
+                                    std::get<1>(info.param).name;
+                         });
+
+// An instruction that raises right after a block that declared a string, the
+// block run or jumped over: the string is destroyed once, whether a caller
+// catches (on every pass of a long loop) or nothing does.
+struct RaisingAfterABlock
+{
+    const char* name;
+    const char* raising;
+};
+
+const RaisingAfterABlock kRaisingAfterABlock[] = {
+    {"Modulo", "gi = k % p;"},
+    {"Division", "gi = k / p;"},
+    {"Power", "gi = k ** (p + 100);"},
+    {"NullHandle", "gn.v = k;"},
+};
+
+class ASEngineRaisingAfterABlock : public ::testing::TestWithParam<std::tuple<bool, RaisingAfterABlock>>
+{
+protected:
+    void SetUp() override { jit::InstallJITCompiler(); }
+    void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
+};
+
+TEST_P(ASEngineRaisingAfterABlock, DestroysTheBlocksStringOnce)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script =
+        std::string("class Node { double v = 2.0; } Node@ gn; int gi = 0; int count = 0;\n"
+                    "int test(int g) { int p = 0, k = 9;"
+                    " if (g == 7) { string s = \"longer than any string's own buffer\"; gi = int(s.length()); } ") +
+        shape.raising +
+        " return gi; }\n"
+        "int loop() { for (int q = 0; q < 100000; q++) { try { test(q % 2 == 0 ? 7 : 0); } catch { count++; } }"
+        " return count; }\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return loop();", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 100000);
+    for (const char* call : {"return test(7);", "return test(0);"})
+    {
+        EXPECT_FALSE(engine.EvaluateScript(call, &result, asTYPEID_INT32, &log)) << call;
+        EXPECT_NE(log.Find(0, "Exception: "), nullptr) << call;
+        log.lines.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingAfterABlock,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingAfterABlock)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Compiled" : "Interpreted") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // --- Messages ---------------------------------------------------------------
 
@@ -287,6 +420,20 @@ TEST(ASEngine, ReportsScriptExceptionsWithTheirPosition)
     ASSERT_TRUE(engine.BuildModule(nullptr));
     EXPECT_FALSE(engine.ExecuteScript("f();", &log));
     EXPECT_TRUE(log.Has(0, "Exception: boom in e.cxx(3:3)")) << (log.lines.empty() ? "" : log.lines.back().text);
+}
+
+TEST(ASEngine, LeavesOutTheExceptionsTheScriptCatches)
+{
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, true, false));
+    ASSERT_TRUE(engine.AddScriptSection("c.cxx", "int f(int z)\n{\n  try { return 1 / z; } catch { return -1; }\n}\n",
+                                        nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return f(0);", &result, asTYPEID_INT32, &log));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(log.Find(0, "Exception: "), nullptr) << log.lines.front().text;
 }
 
 // A listener argument serves its call only; a null one keeps the current listener.

@@ -460,11 +460,10 @@ TEST(ScriptDifferentialTest, ConversionsOutOfRangeGiveTheVmsValues)
     }
 }
 
-// The one known difference, kept: an exception raised by a call that stands
-// right before a try. The VM finds the call's return address at the try's
-// first instruction and runs the catch; compiled code leaves it uncaught, as
-// the source means.
-TEST(ScriptDifferentialTest, ACallRightBeforeATryIsCaughtOnlyInterpreted)
+// An exception raised by a call that stands right before a try is not the
+// try's: the call returns to the JitEntry before it, interpreted as well as
+// compiled, and the exception stays uncaught, as the source means.
+TEST(ScriptDifferentialTest, ACallRightBeforeATryIsNotCaught)
 {
     const char* const script = R"(
         int reached = 0;
@@ -474,14 +473,14 @@ TEST(ScriptDifferentialTest, ACallRightBeforeATryIsCaughtOnlyInterpreted)
             try { reached = 10; } catch { reached = 20; }
             return reached;
         })";
-    const ScriptOutcome interpreted = ScriptRunner::Run(script, "int main()", false);
-    EXPECT_EQ(interpreted.state, AngelScript::asEXECUTION_FINISHED);
-    EXPECT_EQ(interpreted.returned, "20");
-    const ScriptOutcome compiled = ScriptRunner::Run(script, "int main()", true);
-    EXPECT_TRUE(compiled.compiled);
-    EXPECT_EQ(compiled.state, AngelScript::asEXECUTION_EXCEPTION);
-    EXPECT_EQ(compiled.exception, "Divide by zero");
-    EXPECT_EQ(compiled.globals, std::vector<std::string>{"reached = 0"});
+    for (const bool jit : {false, true}) {
+        SCOPED_TRACE(jit ? "compiled" : "interpreted");
+        const ScriptOutcome outcome = ScriptRunner::Run(script, "int main()", jit);
+        EXPECT_EQ(outcome.compiled, jit);
+        EXPECT_EQ(outcome.state, AngelScript::asEXECUTION_EXCEPTION);
+        EXPECT_EQ(outcome.exception, "Divide by zero");
+        EXPECT_EQ(outcome.globals, std::vector<std::string>{"reached = 0"});
+    }
 }
 
 TEST(ScriptDifferentialTest, TheHarnessSeesWhatDiffers)
