@@ -229,6 +229,8 @@ void CASEngine::AbortScripts()
     m_scriptsAborted.store(true);
     if (m_context)
         m_context->Abort();
+    // A script blocked in a wait would never see the abort.
+    CASScriptThread::AbortWaits(m_engine);
 }
 
 IASScript* CASEngine::CreateScript(const char* text, Core::IMessageLog* listener, const char* sectionName,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/as_engine.h"
 #include "script/caught_exception_stack.h"
 
 using namespace AngelScript;
@@ -26,9 +27,44 @@ constexpr asINT64 kLongestTimeoutMilliseconds = asINT64(1) << 40;
 constexpr const char* kNotInThread = "Cannot call global thread messaging in the main thread";
 constexpr const char* kNoContext = "Failed to start thread: no available context";
 
+constexpr const char* kAborted = "The wait was aborted";
+// How soon a wait notices an abort.
+constexpr std::chrono::milliseconds kAbortPoll{50};
+
 std::chrono::steady_clock::time_point Deadline(asINT64 timeout)
 {
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(timeout, kLongestTimeoutMilliseconds));
+}
+
+// Waits until `ready`, `timeout` milliseconds (none when negative) or an
+// abort. Whether it is ready.
+template <class Ready>
+bool WaitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, asINT64 timeout, Ready ready,
+             const CAbortWatch& watch)
+{
+    const auto deadline = timeout < 0 ? std::chrono::steady_clock::time_point::max() : Deadline(timeout);
+    struct CCount
+    {
+        std::atomic<int>* waits;
+        explicit CCount(std::atomic<int>* w) : waits(w)
+        {
+            if (waits)
+                waits->fetch_add(1);
+        }
+        ~CCount()
+        {
+            if (waits)
+                waits->fetch_sub(1);
+        }
+    } count(watch.Waits());
+    while (!ready())
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (watch.Aborted() || now >= deadline)
+            return false;
+        changed.wait_until(lock, deadline - now < kAbortPoll ? deadline : now + kAbortPoll);
+    }
+    return true;
 }
 
 } // namespace
@@ -53,6 +89,9 @@ struct CASScriptThread::CRegistry
     }
 
     asITypeInfo* type = nullptr;
+    // Counts the aborts of the engine's scripts.
+    std::atomic<std::uint64_t> aborts{0};
+    std::atomic<int> waits{0};
     std::mutex mutex;
     // Objects with an operating-system thread that is not joined yet.
     std::vector<CASScriptThread*> threads;
@@ -78,14 +117,11 @@ void CASScriptThread::CMessageQueue::Put(CScriptAny* message)
     m_changed.notify_one();
 }
 
-CScriptAny* CASScriptThread::CMessageQueue::Take(asINT64 timeout)
+CScriptAny* CASScriptThread::CMessageQueue::Take(asINT64 timeout, const CAbortWatch& watch)
 {
     std::unique_lock lock(m_mutex);
-    const auto ready = [this] { return !m_messages.empty() || m_closed; };
-    if (timeout < 0)
-        m_changed.wait(lock, ready);
-    else
-        m_changed.wait_until(lock, Deadline(timeout), ready);
+    if (!WaitFor(m_changed, lock, timeout, [this] { return !m_messages.empty() || m_closed; }, watch))
+        return nullptr;
     if (m_messages.empty())
         return nullptr;
     CScriptAny* message = m_messages.front();
@@ -99,12 +135,14 @@ CScriptAny* CASScriptThread::CMessageQueue::Take(asINT64 timeout)
     return message;
 }
 
-CScriptAny* CASScriptThread::CMessageQueue::TakeForever()
+CScriptAny* CASScriptThread::CMessageQueue::TakeForever(const CAbortWatch& watch)
 {
     for (;;)
     {
-        if (CScriptAny* message = Take(kForeverStepMilliseconds))
+        if (CScriptAny* message = Take(kForeverStepMilliseconds, watch))
             return message;
+        if (watch.Aborted())
+            return nullptr;
         std::lock_guard lock(m_mutex);
         if (m_closed)
             return nullptr;
@@ -356,31 +394,54 @@ void CASScriptThread::Send(CScriptAny* message)
 
 CScriptAny* CASScriptThread::Receive(asINT64 timeout)
 {
-    return m_outbox.Take(timeout);
+    asIScriptContext* context = asGetActiveContext();
+    const CAbortWatch watch = Watch(context);
+    CScriptAny* message = m_outbox.Take(timeout, watch);
+    RaiseIfAborted(context, watch);
+    return message;
 }
 
 CScriptAny* CASScriptThread::ReceiveForever()
 {
-    return m_outbox.TakeForever();
+    asIScriptContext* context = asGetActiveContext();
+    const CAbortWatch watch = Watch(context);
+    CScriptAny* message = m_outbox.TakeForever(watch);
+    RaiseIfAborted(context, watch);
+    return message;
 }
 
 int CASScriptThread::Wait(asINT64 timeout)
 {
+    asIScriptContext* context = asGetActiveContext();
+    const CAbortWatch watch = Watch(context);
     std::unique_lock lock(m_mutex);
     if (!m_thread.joinable())
         return -1;
     // A run waiting for its own end would wait for ever.
     if (m_thread.get_id() == std::this_thread::get_id())
         return 0;
-    const auto ended = [this] { return !m_running || m_stopRequested; };
-    if (timeout < 0)
-        m_finished.wait(lock, ended);
-    else
-        m_finished.wait_until(lock, Deadline(timeout), ended);
+    WaitFor(m_finished, lock, timeout, [this] { return !m_running || m_stopRequested; }, watch);
     if (m_running)
+    {
+        lock.unlock();
+        RaiseIfAborted(context, watch);
         return 0;
+    }
     JoinLocked();
     return 1;
+}
+
+CAbortWatch CASScriptThread::Watch(asIScriptContext* context) const
+{
+    const auto* flag =
+        context ? static_cast<const std::atomic<bool>*>(context->GetUserData(CASEngine::kAbortFlagUserData)) : nullptr;
+    return CAbortWatch(&m_registry->aborts, flag, &m_registry->waits);
+}
+
+void CASScriptThread::RaiseIfAborted(asIScriptContext* context, const CAbortWatch& watch)
+{
+    if (context && watch.Aborted())
+        context->SetException(kAborted);
 }
 
 // The run's thread no longer needs the lock once it has signalled its end.
@@ -421,13 +482,25 @@ CASScriptThread* CASScriptThread::CreateThread(asIScriptFunction* function)
 CScriptAny* CASScriptThread::ReceiveInThread(asINT64 timeout)
 {
     CASScriptThread* thread = CallingThread();
-    return thread ? thread->m_inbox.Take(timeout) : nullptr;
+    if (!thread)
+        return nullptr;
+    asIScriptContext* context = asGetActiveContext();
+    const CAbortWatch watch = thread->Watch(context);
+    CScriptAny* message = thread->m_inbox.Take(timeout, watch);
+    RaiseIfAborted(context, watch);
+    return message;
 }
 
 CScriptAny* CASScriptThread::ReceiveForeverInThread()
 {
     CASScriptThread* thread = CallingThread();
-    return thread ? thread->m_inbox.TakeForever() : nullptr;
+    if (!thread)
+        return nullptr;
+    asIScriptContext* context = asGetActiveContext();
+    const CAbortWatch watch = thread->Watch(context);
+    CScriptAny* message = thread->m_inbox.TakeForever(watch);
+    RaiseIfAborted(context, watch);
+    return message;
 }
 
 void CASScriptThread::SendFromThread(CScriptAny* message)
@@ -458,6 +531,21 @@ void CASScriptThread::WaitForEnd()
         return;
     m_finished.wait(lock, [this] { return !m_running; });
     JoinLocked();
+}
+
+void CASScriptThread::AbortWaits(asIScriptEngine* engine)
+{
+    auto* registry = engine ? static_cast<std::shared_ptr<CRegistry>*>(engine->GetUserData(kEngineUserDataType))
+                            : nullptr;
+    if (registry)
+        (*registry)->aborts.fetch_add(1);
+}
+
+int CASScriptThread::WaitsInProgress(asIScriptEngine* engine)
+{
+    auto* registry = engine ? static_cast<std::shared_ptr<CRegistry>*>(engine->GetUserData(kEngineUserDataType))
+                            : nullptr;
+    return registry ? (*registry)->waits.load() : 0;
 }
 
 void CASScriptThread::StopAll(asIScriptEngine* engine)

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,28 @@ class CScriptAny;
 } // namespace AngelScript
 
 namespace Orrin::AngelScriptEngine {
+
+// Whether the scripts of a wait's engine, or its own context, were
+// aborted since the wait began.
+class CAbortWatch
+{
+public:
+    CAbortWatch() = default;
+    CAbortWatch(const std::atomic<std::uint64_t>* aborts, const std::atomic<bool>* flag,
+                std::atomic<int>* waits)
+        : m_aborts(aborts), m_start(aborts ? aborts->load() : 0), m_flag(flag), m_waits(waits)
+    {
+    }
+    bool Aborted() const { return (m_aborts && m_aborts->load() != m_start) || (m_flag && m_flag->load()); }
+    // Counts the waits in progress.
+    std::atomic<int>* Waits() const { return m_waits; }
+
+private:
+    const std::atomic<std::uint64_t>* m_aborts = nullptr;
+    std::uint64_t m_start = 0;
+    const std::atomic<bool>* m_flag = nullptr;
+    std::atomic<int>* m_waits = nullptr;
+};
 
 class CASScriptThread
 {
@@ -49,11 +72,12 @@ public:
         void Put(AngelScript::CScriptAny* message);
         // The front message, its reference passing to the caller; null when
         // `timeout` milliseconds passed first (a negative timeout waits
-        // without limit) or once the queue is closed and empty.
-        AngelScript::CScriptAny* Take(AngelScript::asINT64 timeout);
+        // without limit), once the queue is closed and empty, or once
+        // `watch` tells of an abort.
+        AngelScript::CScriptAny* Take(AngelScript::asINT64 timeout, const CAbortWatch& watch = {});
         // Takes with a timeout of 10 seconds until a message comes; null
-        // only once the queue is closed.
-        AngelScript::CScriptAny* TakeForever();
+        // only once the queue is closed or `watch` tells of an abort.
+        AngelScript::CScriptAny* TakeForever(const CAbortWatch& watch = {});
         void EnumReferences(AngelScript::asIScriptEngine* engine);
         void ReleaseAll();
         // Wakes every receiver for good: an engine is going away.
@@ -108,6 +132,11 @@ public:
     // Refuses further runs, aborts every run in progress, wakes its receivers
     // and waits, and joins every operating-system thread of the engine.
     static void StopAll(AngelScript::asIScriptEngine* engine);
+    // Ends every wait in progress on the engine's threads and queues (on
+    // either side); each raises a script exception in its caller.
+    static void AbortWaits(AngelScript::asIScriptEngine* engine);
+    // The waits in progress on the engine's threads and queues.
+    static int WaitsInProgress(AngelScript::asIScriptEngine* engine);
 
 private:
     struct CRegistry;
@@ -126,6 +155,9 @@ private:
     AngelScript::asIScriptContext* StartRun();
     void EndRun();
     void JoinLocked();
+    // The watch for a wait that `context` makes, and the end of one.
+    CAbortWatch Watch(AngelScript::asIScriptContext* context) const;
+    static void RaiseIfAborted(AngelScript::asIScriptContext* context, const CAbortWatch& watch);
     void Stop();
     void WaitForEnd();
 

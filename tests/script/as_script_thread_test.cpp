@@ -234,6 +234,36 @@ TEST_P(ScriptThreadsTearDown, TearingTheEngineDownStopsItsThreads)
     EXPECT_EQ(Text("Thread@ t = Thread::CreateThread(quick); t.run(); return \"\" + t.wait();"), "1");
 }
 
+// An abort of the wrapper's scripts ends a script blocked in a wait for a
+// thread that never answers; the wait raises, and the call ends aborted.
+class ScriptThreadsAbort : public ScriptThreads, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(ScriptThreadsAbort, EndsAWaitThatNeverEnds)
+{
+    const std::string script = std::string("Thread@ t = Thread::CreateThread(spinForever); t.run(); ") + GetParam() +
+                               "; return \"returned\";";
+    auto run = std::async(std::launch::async, [&] {
+        std::string text = Text(script);
+        asThreadCleanup();
+        return text;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CASScriptThread::WaitsInProgress(engine.GetScriptEngine()) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    engine.AbortScripts();
+    const bool ended = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(ended);
+    if (!ended)
+        CASScriptThread::StopAll(engine.GetScriptEngine()); // wakes it for good
+    EXPECT_NE(run.get(), "returned");
+    engine.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ScriptThreadsAbort,
+                         ::testing::Values("t.receive()", "t.receive(-1)", "t.receiveForever()", "t.wait()"));
+
 // The operating-system threads of this process.
 int CountProcessThreads()
 {
