@@ -261,6 +261,8 @@ CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
 CKorvaneFilter::~CKorvaneFilter()
 {
     StopBlocksInProgress();
+    // A load in progress is not waited out: the script it makes never runs.
+    StopLoadInProgress();
     // The script's shutdown runs on the thread that ran it.
     PostWatched(&m_deleteScriptCommand, "shutdown", kCallTimeLimit);
     WaitForScriptThread();

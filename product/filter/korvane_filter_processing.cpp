@@ -253,12 +253,15 @@ void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
 
     m_currentTransport = data.transport;
     if (data.propertiesVariations)
-    {
         ApplyProperties(data.propertiesVariations->GetCurrent());
+    // Decided once for the block: a load that ends after the increments were
+    // skipped would run the new script with the old script's increments.
+    const bool loading = IsLoading();
+    if (data.propertiesVariations)
+    {
         const auto& sets = data.propertiesVariations->GetVariations(DSP::kParamsKind);
         // A load sizes the script's parameter descriptions on the script
         // thread; nothing runs the script meanwhile, so no ramp is needed.
-        const bool loading = IsLoading();
         const int setsCount = loading ? 0 : std::min(sets.GetCount(), kMaximumIncrementSets);
         const int reserved = m_hostData.reservedParametersCount;
         const int count = loading ? 0 : GetScriptParamsCount();
@@ -276,7 +279,7 @@ void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
     }
     m_transportChanged = m_hostData.transport.Update(m_currentTransport);
 
-    if (PrepareScriptInputs() && m_scriptOK && m_scriptImpl)
+    if (!loading && PrepareScriptInputs() && m_scriptOK && m_scriptImpl)
     {
         CallScript([this, &data] { ProcessScriptBlock(data); });
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -392,6 +393,92 @@ TEST_F(KorvaneFilterProcessingTest, IncrementSetsDuringALoadPassThroughWithoutRe
     filter->WaitForScriptThread();
     EXPECT_FALSE(filter->IsLoading());
     EXPECT_GT(blocks, 0) << "the load ended before the first block";
+}
+
+// A host transport that holds the first block of a reload, right after the
+// block read the transport, until the load has ended: the load ends between
+// the block's decision to skip the ramp and the script's run.
+class CLoadEndingTransport : public CTestTransport
+{
+public:
+    explicit CLoadEndingTransport(CTestFilter& filter) : m_filter(filter) {}
+    double GetBpm() override
+    {
+        if (armed && m_filter.IsLoading())
+        {
+            armed = false;
+            ++held;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (m_filter.IsLoading() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        return CTestTransport::GetBpm();
+    }
+
+    bool armed = false;
+    int held = 0;
+
+private:
+    CTestFilter& m_filter;
+};
+
+// A load that ends while a block is on its way in must not give the new
+// script the increments the old one got: blocks without a ramp show four
+// equal values, whether they pass through or run the new script.
+TEST_F(KorvaneFilterProcessingTest, AReloadUnderRampsNeverRunsTheNewScriptWithTheOldIncrements)
+{
+    const std::string source = R"(
+        array<double> inputParameters(1);
+        array<double> inputParametersMin = {-1000000};
+        array<double> inputParametersMax = {1000000};
+        void processSample(array<double>& io) { io[0] = inputParameters[0]; }
+    )";
+    settings.useCustomParameters = true;
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, source, "a.cxx");
+    const std::string paths[] = {m_home.WriteFile("scripts/b.cxx", source), m_home.WriteFile("scripts/a.cxx", source)};
+    const int params = filter->GetInputParamsInfos().GetCount();
+    CLoadEndingTransport transport(*filter);
+    auto block = [&](double increment) {
+        CTestBlock b(2, 4, 0.25f);
+        b.data.transport = &transport;
+        CTestVariations variations(*filter);
+        // The ramp alone: the path and values stay.
+        variations.current.ClearAllDirty();
+        variations.SetIncrement(1, kReserved, increment, params);
+        b.data.propertiesVariations = &variations;
+        filter->Process(b.data);
+        return b.outputs.Channel(0);
+    };
+    // Every reload is held into the race: far fewer than the thousands a
+    // host needs to meet it by chance.
+    constexpr int kReloads = 200;
+    int mixed = 0;
+    for (int reload = 0; reload < kReloads; ++reload)
+    {
+        // The loaded script takes a steep ramp...
+        block(1000.0);
+        properties->ClearAllDirty();
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(
+                   new Orrin::Core::MTRefCountItem<const char*>(paths[reload % 2].c_str())));
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        // ...and the blocks during and right after the reload have none.
+        transport.armed = true;
+        bool loaded = false;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !loaded && std::chrono::steady_clock::now() < until;)
+        {
+            loaded = !filter->IsLoading();
+            const std::vector<float> out = block(0.0);
+            if (std::adjacent_find(out.begin(), out.end(), std::not_equal_to<>()) != out.end() && mixed++ == 0)
+                ADD_FAILURE() << "reload " << reload << ": " << ::testing::PrintToString(out);
+        }
+        ASSERT_TRUE(loaded);
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(transport.held, kReloads / 2);
 }
 
 // A load still running when another load or a new set-up (which loads
@@ -801,7 +888,9 @@ protected:
         for (const char* script : {"void processBlock(BlockData& data) { while (true) {} }\n",
                                    "void loop() { for (uint i = 0; ; i++) {} }\n"
                                    "void processBlock(BlockData& data) { loop(); }\n"
-                                   "void shutdown() { while (true) {} }\n"})
+                                   "void shutdown() { while (true) {} }\n",
+                                   "void idle() {}\n"
+                                   "void processBlock(BlockData& data) { Thread::CreateThread(idle).receive(); }\n"})
         {
             SCOPED_TRACE(script);
             auto filter = MakeFilter(2, 48000.0, true);
@@ -819,19 +908,52 @@ protected:
 };
 
 // A callback outside the block work that never returns (here the parameter
-// change after the load) is aborted once its time is up: the log names it
-// and the filter closes.
+// change after the load), looping or waiting for a message that never comes,
+// is aborted once its time is up: the log names it and the filter closes.
 TEST_F(KorvaneFilterCloseTest, ACallbackThatNeverReturnsIsAbortedAndNamed)
 {
-    auto filter = MakeFilter();
-    Load(*filter, "array<double> inputParameters(1);\n"
-                  "void updateInputParameters() { while (true) {} }\n"
-                  "void processBlock(BlockData& data) {}\n");
-    EXPECT_NE(filter->ReadLog().find("Error: the script's updateInputParameters() did not return within 2 s: "
-                                     "aborted\n"),
-              std::string::npos)
-        << filter->ReadLog();
-    filter.reset();
+    for (const char* body : {"while (true) {}", "Thread::CreateThread(idle).receive();",
+                             "Thread::CreateThread(idle).receiveForever();",
+                             "Thread@ t = Thread::CreateThread(block); t.run(); t.wait();"})
+    {
+        SCOPED_TRACE(body);
+        auto filter = MakeFilter();
+        Load(*filter, std::string("array<double> inputParameters(1);\nvoid idle() {}\n"
+                                  "void block() { Thread::Receive(); }\nvoid updateInputParameters() { ") +
+                          body + " }\nvoid processBlock(BlockData& data) {}\n");
+        EXPECT_NE(filter->ReadLog().find("Error: the script's updateInputParameters() did not return within 2 s: "
+                                         "aborted\n"),
+                  std::string::npos)
+            << filter->ReadLog();
+        filter.reset();
+    }
+}
+
+// A close while a load runs a long initialize() stops the load at once, as a
+// replacing load does, instead of waiting out its time.
+TEST_F(KorvaneFilterCloseTest, ClosingDuringALoadStopsTheLoad)
+{
+    for (const char* body : {"while (true) { x++; }", "Thread::CreateThread(idle).receive();"})
+    {
+        SCOPED_TRACE(body);
+        auto filter = std::make_unique<CKorvaneFilter>(settings, 2, 2);
+        Setup(*filter, 48000.0);
+        // The first load waits for its end; the next one runs on its own.
+        auto properties = Properties(*filter, "quick.cxx", "void reset() {}\n");
+        filter->ApplyProperties(*properties);
+        const std::string slow = m_home.WriteFile("scripts/slow.cxx", std::string("int x = 0;\nvoid idle() {}\n"
+                                                                                  "void initialize() { ") +
+                                                                          body + " }\nvoid reset() {}\n");
+        properties->ClearAllDirty();
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(slow.c_str())));
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        const auto start = std::chrono::steady_clock::now();
+        filter->ApplyProperties(*properties);
+        filter.reset();
+        // The load's own limit is 10 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
 }
 
 TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsInterpreted)
