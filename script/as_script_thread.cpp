@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "script/as_engine.h"
-#include "script/caught_exception_stack.h"
 
 using namespace AngelScript;
 
@@ -328,8 +327,8 @@ void CASScriptThread::Body(asIScriptEngine* engine)
 {
     if (asIScriptContext* context = StartRun())
     {
-        // A script exception ends the function silently: contexts of the
-        // pool have no exception callback.
+        // A script exception ends the function silently: the pool's
+        // contexts only mend the frames that catch.
         context->Execute();
         EndRun();
     }
@@ -350,8 +349,6 @@ asIScriptContext* CASScriptThread::StartRun()
         if (!m_context)
         {
             m_context = m_engine->RequestContext();
-            if (m_context)
-                m_context->SetExceptionCallback(asFUNCTION(RestoreCaughtExceptionStack), nullptr, asCALL_CDECL);
         }
         if (m_context)
         {
@@ -392,22 +389,24 @@ void CASScriptThread::Send(CScriptAny* message)
     m_inbox.Put(message);
 }
 
-CScriptAny* CASScriptThread::Receive(asINT64 timeout)
+template <class Take>
+CScriptAny* CASScriptThread::TakeWatched(Take take) const
 {
     asIScriptContext* context = asGetActiveContext();
     const CAbortWatch watch = Watch(context);
-    CScriptAny* message = m_outbox.Take(timeout, watch);
+    CScriptAny* message = take(watch);
     RaiseIfAborted(context, watch);
     return message;
 }
 
+CScriptAny* CASScriptThread::Receive(asINT64 timeout)
+{
+    return TakeWatched([&](const CAbortWatch& watch) { return m_outbox.Take(timeout, watch); });
+}
+
 CScriptAny* CASScriptThread::ReceiveForever()
 {
-    asIScriptContext* context = asGetActiveContext();
-    const CAbortWatch watch = Watch(context);
-    CScriptAny* message = m_outbox.TakeForever(watch);
-    RaiseIfAborted(context, watch);
-    return message;
+    return TakeWatched([&](const CAbortWatch& watch) { return m_outbox.TakeForever(watch); });
 }
 
 int CASScriptThread::Wait(asINT64 timeout)
@@ -482,25 +481,15 @@ CASScriptThread* CASScriptThread::CreateThread(asIScriptFunction* function)
 CScriptAny* CASScriptThread::ReceiveInThread(asINT64 timeout)
 {
     CASScriptThread* thread = CallingThread();
-    if (!thread)
-        return nullptr;
-    asIScriptContext* context = asGetActiveContext();
-    const CAbortWatch watch = thread->Watch(context);
-    CScriptAny* message = thread->m_inbox.Take(timeout, watch);
-    RaiseIfAborted(context, watch);
-    return message;
+    return thread ? thread->TakeWatched([&](const CAbortWatch& watch) { return thread->m_inbox.Take(timeout, watch); })
+                  : nullptr;
 }
 
 CScriptAny* CASScriptThread::ReceiveForeverInThread()
 {
     CASScriptThread* thread = CallingThread();
-    if (!thread)
-        return nullptr;
-    asIScriptContext* context = asGetActiveContext();
-    const CAbortWatch watch = thread->Watch(context);
-    CScriptAny* message = thread->m_inbox.TakeForever(watch);
-    RaiseIfAborted(context, watch);
-    return message;
+    return thread ? thread->TakeWatched([&](const CAbortWatch& watch) { return thread->m_inbox.TakeForever(watch); })
+                  : nullptr;
 }
 
 void CASScriptThread::SendFromThread(CScriptAny* message)

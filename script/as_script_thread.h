@@ -158,6 +158,10 @@ private:
     // The watch for a wait that `context` makes, and the end of one.
     CAbortWatch Watch(AngelScript::asIScriptContext* context) const;
     static void RaiseIfAborted(AngelScript::asIScriptContext* context, const CAbortWatch& watch);
+    // `take` (given the watch) for the calling script, which an abort ends
+    // with a script exception.
+    template <class Take>
+    AngelScript::CScriptAny* TakeWatched(Take take) const;
     void Stop();
     void WaitForEnd();
 

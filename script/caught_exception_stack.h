@@ -9,7 +9,13 @@
 // writes over the heap. Called from a context's exception callback, this sets
 // the catching frame's stack pointer back to the frame's own space, as it is
 // between statements, where every catch begins. Its shape is that of an
-// exception callback (the pointer is not used).
+// exception callback (the pointer is not used); every context that runs
+// script code has it.
+//
+// It also keeps the engine from freeing objects twice: an instruction that
+// raises where it stands (a division by zero, a null handle) is stepped over,
+// so that the records of the instruction before it (a block's end, say)
+// count as run when the engine unwinds the frame.
 //
 // A call of a registered method through a null handle is another matter: the
 // VM keeps its own copy of the stack pointer across that call, with the

@@ -271,12 +271,22 @@ const CaughtShape kCaughtShapes[] = {
     {"ArrayFind", "array<double>@ gh;", "gh.find(1);"},
 };
 
-class ASEngineCaughtShapes : public ::testing::TestWithParam<std::tuple<bool, CaughtShape>>
+// Rows of `Shape`, each run interpreted and compiled.
+template <class Shape>
+class ASEngineShapes : public ::testing::TestWithParam<std::tuple<bool, Shape>>
 {
 protected:
     void SetUp() override { jit::InstallJITCompiler(); }
     void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
 };
+
+template <class Info>
+std::string ShapeTestName(const Info& info)
+{
+    return std::string(std::get<0>(info.param) ? "Compiled" : "Interpreted") + std::get<1>(info.param).name;
+}
+
+using ASEngineCaughtShapes = ASEngineShapes<CaughtShape>;
 
 TEST_P(ASEngineCaughtShapes, CountsEveryPassOfALongLoop)
 {
@@ -295,10 +305,7 @@ TEST_P(ASEngineCaughtShapes, CountsEveryPassOfALongLoop)
 
 INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineCaughtShapes,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kCaughtShapes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Compiled" : "Interpreted") +
-                                    std::get<1>(info.param).name;
-                         });
+                         ShapeTestName<::testing::TestParamInfo<ASEngineCaughtShapes::ParamType>>);
 
 // An instruction that raises right after a block that declared a string, the
 // block run or jumped over: the string is destroyed once, whether a caller
@@ -316,12 +323,7 @@ const RaisingAfterABlock kRaisingAfterABlock[] = {
     {"NullHandle", "gn.v = k;"},
 };
 
-class ASEngineRaisingAfterABlock : public ::testing::TestWithParam<std::tuple<bool, RaisingAfterABlock>>
-{
-protected:
-    void SetUp() override { jit::InstallJITCompiler(); }
-    void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
-};
+using ASEngineRaisingAfterABlock = ASEngineShapes<RaisingAfterABlock>;
 
 TEST_P(ASEngineRaisingAfterABlock, DestroysTheBlocksStringOnce)
 {
@@ -352,10 +354,7 @@ TEST_P(ASEngineRaisingAfterABlock, DestroysTheBlocksStringOnce)
 
 INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingAfterABlock,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingAfterABlock)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Compiled" : "Interpreted") +
-                                    std::get<1>(info.param).name;
-                         });
+                         ShapeTestName<::testing::TestParamInfo<ASEngineRaisingAfterABlock::ParamType>>);
 
 // --- Messages ---------------------------------------------------------------
 
