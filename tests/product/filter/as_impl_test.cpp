@@ -665,6 +665,21 @@ TEST_P(ASImplTest, ReportsCallbackExceptionsAtTheRaisingLine)
     }
 }
 
+// A script that catches its own exceptions has not failed: nothing of them
+// reaches the log, whose last line is the plug-in's status.
+TEST_P(ASImplTest, ExceptionsTheScriptCatchesAreNotLogged)
+{
+    ASSERT_TRUE(Load("int caught = 0;\n"
+                     "void processBlock(BlockData& data) {\n"
+                     "  int zero = 0;\n"
+                     "  try { caught += 1 / zero; } catch { caught++; }\n"
+                     "}\n"))
+        << Messages();
+    const size_t lines = log.lines.size();
+    EXPECT_TRUE(impl->ProcessBlock(CTestBlock(2, 4).data));
+    EXPECT_EQ(log.lines.size(), lines) << Messages();
+}
+
 TEST_P(ASImplTest, MapsBlockParameterValuesIntoTheScriptsRanges)
 {
     ASSERT_TRUE(Load(R"(
