@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "audio/dsp/filter_properties.h"
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
@@ -335,22 +337,58 @@ const char* CKorvaneFilter::GetScriptPath(const DSP::IConstFilterProperties& pro
 
 void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
 {
-    bool due = false;
+    bool asked = false;
     if (m_hostData.reservedParametersCount >= 1 && properties.GetParamsValues().GetCount() >= 1)
     {
         const bool state = properties.GetParamsValues().GetValue(0) + 0.5 > 0.5;
         if (state != m_reloadButtonState)
         {
             m_reloadButtonState = state;
-            due = true;
+            asked = true;
         }
     }
+    const char* path = GetScriptPath(properties);
     const auto& stringFlags = properties.GetDirtyFlags(DSP::kStringsKind);
     const bool pathDirty = stringFlags.GetCount() >= 1 && stringFlags.GetItem(0).IsDirty();
-    if ((pathDirty || m_requestedScriptPath.IsEmpty()) && m_requestedScriptPath != GetScriptPath(properties))
-        due = true;
-    if (due)
-        RequestLoad(GetScriptPath(properties), m_synchronousLoadPending);
+    if (pathDirty && !m_requestedScriptPath.IsEmpty() && m_requestedScriptPath != path)
+        asked = true;
+    const bool setUpAnew = m_requestedScriptPath.IsEmpty();
+    if (!asked && setUpAnew && IsHungScript(ResolveScriptPath(path)))
+    {
+        m_requestedScriptPath.Set(path);
+        return;
+    }
+    if (asked || (setUpAnew && m_requestedScriptPath != path))
+        RequestLoad(path, m_synchronousLoadPending);
+}
+
+CCharString CKorvaneFilter::ResolveScriptPath(const char* path) const
+{
+    CFilePath resolved(path);
+    resolved.Replace(kFactoryPlaceholder, m_factoryScriptsFolder.GetString());
+    resolved.Replace(kUserPlaceholder, m_userScriptsFolder.GetString());
+    resolved.Normalize();
+    return CCharString(resolved.GetString());
+}
+
+namespace {
+
+// Enough to tell a file that was edited or replaced from the one that hung.
+std::string FileStamp(const char* path)
+{
+    struct stat info{};
+    if (::stat(path, &info) != 0)
+        return {};
+    return std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) +
+           ':' + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+bool CKorvaneFilter::IsHungScript(const CCharString& resolved) const
+{
+    return !m_hungScriptPath.IsEmpty() && m_hungScriptPath == resolved &&
+           FileStamp(resolved.GetString()) == m_hungScriptStamp;
 }
 
 void CKorvaneFilter::RequestLoad(const char* path, bool wait)
@@ -408,6 +446,11 @@ void CKorvaneFilter::WaitForScriptThread()
             line.Append(std::to_string(m_watchedLimit / 1000).c_str());
             line.Append(" s: aborted");
             m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.GetString(), 0);
+            if (m_watchedCommand.command == &m_reloadCommand)
+            {
+                m_hungScriptPath = m_loadedScriptPath;
+                m_hungScriptStamp = FileStamp(m_hungScriptPath.GetString());
+            }
         }
         m_watchedEntry = nullptr;
     }
@@ -433,10 +476,7 @@ void CKorvaneFilter::LoadScriptFile()
     m_scriptInfoChanged = true;
     m_outputInfosChanged = true;
 
-    CFilePath path(m_loadedScriptPath.GetString());
-    path.Replace(kFactoryPlaceholder, m_factoryScriptsFolder.GetString());
-    path.Replace(kUserPlaceholder, m_userScriptsFolder.GetString());
-    path.Normalize();
+    CFilePath path(ResolveScriptPath(m_loadedScriptPath.GetString()).GetString());
     const CCharString extension = TakeText(path.GetExtension());
     if (m_loadedScriptPath != path)
         m_loadedScriptPath.Set(path.GetString());

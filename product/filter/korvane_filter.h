@@ -172,6 +172,11 @@ protected:
     // the "Reload" button changed state (either way) or input string 0 names
     // another script than the one last requested.
     void DecideReload(const Orrin::Audio::DSP::IConstFilterProperties& properties);
+    // `path` with its placeholders replaced, normalized.
+    Orrin::Core::CCharString ResolveScriptPath(const char* path) const;
+    // The file at `resolved` names the script whose initialize() was aborted,
+    // unchanged since.
+    bool IsHungScript(const Orrin::Core::CCharString& resolved) const;
     // Posts a load of `path` to the script thread, after its previous work;
     // with `wait`, returns when it is done.
     void RequestLoad(const char* path, bool wait);
@@ -330,6 +335,11 @@ protected:
     Orrin::Core::CCharString m_loadedScriptPath;
     // The path last requested through the properties.
     Orrin::Core::CCharString m_requestedScriptPath;
+    // A script whose initialize() was aborted is not loaded again for a new
+    // set-up: each try would hold the host for the load's whole time. The
+    // reload button or a change of the file brings it back.
+    Orrin::Core::CCharString m_hungScriptPath;
+    std::string m_hungScriptStamp;
     // The script's companions, or empty.
     Orrin::Core::CCharString m_documentationFile;
     Orrin::Core::CCharString m_guiFile;

@@ -12,6 +12,7 @@
 #include "core/text/value_to_string.h"
 #include "product/player/korvane_dummy_action.h"
 #include "product/player/korvane_player.h"
+#include "product/filter/script_limits.h"
 #include "product/player/player_package.h"
 
 namespace PluginsFilters {
@@ -156,16 +157,16 @@ void SetUpPlayerSkinModel(Orrin::AppEngine::ICustomAppModel& model, const CKvxPl
         model.AddCustomActionFactory(type, new CKorvaneDummyActionFactory(), true);
     model.SetVariable("SCRIPT_EDIT_MODE", "false");
 
-    std::string dataPath;
-    {
-        // The slot counts come from the limits a player reads when it is built.
-        const CKorvanePlayer player(project);
-        SetCount(model, "SCRIPT_PARAMS_COUNT", player.GetMaxInputParamsCount());
-        SetCount(model, "SCRIPT_OUT_PARAMS_COUNT", player.GetMaxOutputParamsCount());
-        SetCount(model, "SCRIPT_STRINGS_COUNT", player.GetMaxInputStringsCount());
-        SetCount(model, "SCRIPT_OUT_STRINGS_COUNT", player.GetMaxOutputStringsCount());
-        dataPath = player.GetDefaultScriptPath();
-    }
+    // The slot counts are the limits a player sizes its lists from. No player
+    // is built for them: one that uses the script's own parameters would load
+    // the script, and a script that hangs would hold the editor's opening.
+    const ScriptLimits& limits = GetProcessScriptLimits(project.metadata.packageInfo.GetManufacturer(),
+                                                        project.metadata.packageInfo.GetName());
+    SetCount(model, "SCRIPT_PARAMS_COUNT", limits.maxInputParamsCount);
+    SetCount(model, "SCRIPT_OUT_PARAMS_COUNT", limits.maxOutputParamsCount);
+    SetCount(model, "SCRIPT_STRINGS_COUNT", limits.maxInputStringsCount);
+    SetCount(model, "SCRIPT_OUT_STRINGS_COUNT", limits.maxOutputStringsCount);
+    std::string dataPath = GetDefaultScriptPath().GetString();
     const size_t dot = dataPath.rfind('.');
     if (dot != std::string::npos)
         dataPath.erase(dot);

@@ -523,6 +523,37 @@ TEST_F(KorvaneFilterProcessingTest, ALoadThatAnotherLoadReplacesIsAbortedAtOnce)
     }
 }
 
+TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedAgainForANewSetUp)
+{
+    auto filter = MakeFilter();
+    filter->keepLogs = true;
+    const std::string looping = "int x = 0;\nvoid initialize() { while (true) { x++; } }\n";
+    auto properties = Load(*filter, looping, "hung.cxx");
+    ASSERT_EQ(filter->logsAtLoadStart.size(), 1u);
+    EXPECT_NE(filter->ReadLog().find("initialize() did not return within"), std::string::npos);
+
+    // Every new set-up of a host would hold it for the load's whole time.
+    for (const double rate : {44100.0, 96000.0})
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Setup(*filter, rate);
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        filter->WaitForScriptThread();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 1u);
+    }
+
+    // Once the file is mended, the next set-up loads it.
+    Properties(*filter, "hung.cxx", "void initialize() {}\n");
+    Setup(*filter, 48000.0);
+    properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
+    EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos);
+}
+
 TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPassThrough)
 {
     auto filter = MakeFilter();
