@@ -4,8 +4,6 @@
 // skin holding every element is loaded) and the factories' tables of action
 // types; this test fails when the checked-in file differs, and with
 // ORRIN_REWRITE_REFERENCES set writes it instead.
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +18,7 @@
 #include "skin_ui/gui_skin_data.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "tests/skin_ui/widget_element_test_support.h"
+#include "tests/support/checked_in_text.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -127,18 +126,8 @@ TEST_F(SkinReference, TheCheckedInReferenceListsWhatTheFactoriesRegister)
     widget->UnloadSkin();
 
     const std::string reference = WriteReference(names, recorder);
-    const std::string path = std::string(ORRIN_SOURCE_DIR) + "/docs/skin-reference.md";
-    const char* rewrite = std::getenv("ORRIN_REWRITE_REFERENCES");
-    if (rewrite && *rewrite && std::string(rewrite) != "0")
-    {
-        std::ofstream(path, std::ios::binary) << reference;
-        return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream checkedIn;
-    checkedIn << file.rdbuf();
-    EXPECT_TRUE(checkedIn.str() == reference)
-        << path << " differs from what the factories register: run this test with ORRIN_REWRITE_REFERENCES=1";
+    EXPECT_TRUE(
+        Orrin::Testing::MatchesCheckedInText(std::string(ORRIN_SOURCE_DIR) + "/docs/skin-reference.md", reference));
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 // ORRIN_REWRITE_REFERENCES set writes it instead.
 #include <angelscript.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "product/filter/as_impl.h"
 #include "product/filter/script_declarations.h"
 #include "tests/product/filter/dsp_script_test_support.h"
+#include "tests/support/checked_in_text.h"
 
 namespace PluginsFilters {
 namespace {
@@ -127,18 +126,8 @@ TEST(ScriptReference, TheCheckedInReferenceListsWhatTheFilterRegisters)
     Testing::CScriptImplFixture fixture;
     ASSERT_TRUE(fixture.Load("void processBlock(BlockData& data) {}\n")) << fixture.Messages();
     const std::string reference = WriteReference(fixture.impl->GetScriptEngine());
-    const std::string path = std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md";
-    const char* rewrite = std::getenv("ORRIN_REWRITE_REFERENCES");
-    if (rewrite && *rewrite && std::string(rewrite) != "0")
-    {
-        std::ofstream(path, std::ios::binary) << reference;
-        return;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream checkedIn;
-    checkedIn << file.rdbuf();
-    EXPECT_TRUE(checkedIn.str() == reference)
-        << path << " differs from what the filter registers: run this test with ORRIN_REWRITE_REFERENCES=1";
+    EXPECT_TRUE(
+        Orrin::Testing::MatchesCheckedInText(std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md", reference));
 }
 
 } // namespace
