@@ -3,12 +3,14 @@
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/containers/attribute_read_notes.h"
 #include "core/containers/named_attribute_functions.h"
 #include "core/containers/xml_named_attributes.h"
 #include "core/text/string_functions.h"
@@ -65,6 +67,65 @@ void CSkinParser::TCommandMap<C>::Clear()
         delete[] name;
     }
     m_map.clear();
+}
+
+template <typename C>
+std::vector<std::string> CSkinParser::TCommandMap<C>::GetNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_map)
+        names.emplace_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+// The element's attributes, telling the recorder what the handler reads.
+class CRecordedAttributes : public Containers::INamedAttributes, public Containers::IAttributeReadNotes
+{
+public:
+    CRecordedAttributes(const char* element, Containers::INamedAttributes& attributes,
+                        CSkinParser::IAttributeRecorder& recorder)
+        : m_element(element), m_attributes(attributes), m_recorder(recorder)
+    {
+    }
+
+    const char* GetValue(const char* name) const override
+    {
+        if (name)
+            m_recorder.Record(m_element, name, nullptr, nullptr);
+        return m_attributes.GetValue(name);
+    }
+    Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override
+    {
+        return m_attributes.CreateNamesIterator();
+    }
+    Containers::IConstValueIterator<const char*>* CreateValuesIterator() const override
+    {
+        return m_attributes.CreateValuesIterator();
+    }
+    void SetValue(const char* name, const char* value) override { m_attributes.SetValue(name, value); }
+    void RemoveValue(const char* name) override { m_attributes.RemoveValue(name); }
+    void Clear() override { m_attributes.Clear(); }
+    int GetCount() const override { return m_attributes.GetCount(); }
+    void NoteRead(const char* name, const char* type, const char* defaultText) const override
+    {
+        if (name)
+            m_recorder.Record(m_element, name, type, defaultText);
+    }
+
+private:
+    const char* m_element;
+    Containers::INamedAttributes& m_attributes;
+    CSkinParser::IAttributeRecorder& m_recorder;
+};
+
+} // namespace
+
+std::vector<std::string> CSkinParser::GetElementNames() const
+{
+    return m_beginHandlers.GetNames();
 }
 
 CSkinParser::CSkinParser(Core::IMessageLog* log)
@@ -321,6 +382,11 @@ bool CSkinParser::CallElementHandler(const char* name, Containers::INamedAttribu
     if (CElementHandler* handler = m_beginHandlers.Find(name))
     {
         handled = true;
+        if (m_attributeRecorder)
+        {
+            CRecordedAttributes recorded(name, attributes, *m_attributeRecorder);
+            return handler->Execute(recorded);
+        }
         return handler->Execute(attributes);
     }
     handled = false;

@@ -95,6 +95,20 @@ public:
     // false; otherwise a command registered under the name is deleted first.
     bool RegisterElementHandler(const char* name, CElementHandler* command);
     bool RegisterElementEndHandler(const char* name, CElementEndHandler* command);
+    // The names of the elements with a begin handler, sorted.
+    std::vector<std::string> GetElementNames() const;
+    // Told of every attribute a handler reads, with the type and default of a
+    // typed read (else null): what the skin reference lists. Null stops.
+    class IAttributeRecorder
+    {
+    public:
+        virtual void Record(const char* element, const char* attribute, const char* type,
+                            const char* defaultText) = 0;
+
+    protected:
+        ~IAttributeRecorder() = default;
+    };
+    void SetAttributeRecorder(IAttributeRecorder* recorder) { m_attributeRecorder = recorder; }
     // Deletes every handler, then registers the reserved elements again.
     void Reset();
     void RegisterReservedElements();
@@ -245,6 +259,7 @@ private:
         void Remove(const char* name);
         C* Find(const char* name) const;
         void Clear();
+        std::vector<std::string> GetNames() const;
 
     private:
         boost::unordered_map<const char*, C*, Core::CFnv1aNameHash, Core::CNameEqual> m_map;
@@ -339,6 +354,7 @@ private:
     std::unordered_map<std::string, bool> m_existingFiles;
     TCommandMap<CElementHandler> m_beginHandlers;
     TCommandMap<CElementEndHandler> m_endHandlers;
+    IAttributeRecorder* m_attributeRecorder = nullptr;
     Core::IMessageLog* m_log;
     bool m_success = true;
     Core::CCharString m_currentElementName;

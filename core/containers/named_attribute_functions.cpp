@@ -1,5 +1,6 @@
 #include "core/containers/named_attribute_functions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/containers/attribute_read_notes.h"
 #include "core/files/file_path.h"
 #include "core/text/string_functions.h"
 
@@ -60,6 +62,21 @@ void ForEachPair(const IConstNamedAttributes& attributes, F&& visit)
         visit(names->GetValue(), values->GetValue());
 }
 
+void NoteRead(const IConstNamedAttributes& attributes, const char* name, const char* type, const char* defaultText)
+{
+    if (const auto* notes = dynamic_cast<const IAttributeReadNotes*>(&attributes))
+        notes->NoteRead(name, type, defaultText);
+}
+
+void NoteNumberRead(const IConstNamedAttributes& attributes, const char* name, double defaultValue)
+{
+    if (!dynamic_cast<const IAttributeReadNotes*>(&attributes))
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", defaultValue);
+    NoteRead(attributes, name, "number", text);
+}
+
 } // namespace
 
 bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, const char* text)
@@ -69,23 +86,27 @@ bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, 
 
 bool IsAttributeTrue(const IConstNamedAttributes& attributes, const char* name)
 {
+    NoteRead(attributes, name, "boolean", "false");
     const char* text = attributes.GetValue(name);
     return text && (std::strcmp(text, "true") == 0 || std::strcmp(text, "1") == 0);
 }
 
 bool IsAttributeFalse(const IConstNamedAttributes& attributes, const char* name)
 {
+    NoteRead(attributes, name, "boolean", "true");
     const char* text = attributes.GetValue(name);
     return text && (std::strcmp(text, "false") == 0 || std::strcmp(text, "0") == 0);
 }
 
 double GetDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue)
 {
+    NoteNumberRead(attributes, name, defaultValue);
     return ReadDouble(attributes.GetValue(name), defaultValue, false);
 }
 
 double GetStrictDoubleAttribute(const IConstNamedAttributes& attributes, const char* name, double defaultValue)
 {
+    NoteNumberRead(attributes, name, defaultValue);
     return ReadDouble(attributes.GetValue(name), defaultValue, true);
 }
 
@@ -96,17 +117,26 @@ float GetFloatAttribute(const IConstNamedAttributes& attributes, const char* nam
 
 int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue)
 {
+    NoteNumberRead(attributes, name, defaultValue);
     return ReadInt(attributes.GetValue(name), defaultValue, false);
 }
 
 int GetStrictIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue)
 {
+    NoteNumberRead(attributes, name, defaultValue);
     return ReadInt(attributes.GetValue(name), defaultValue, true);
 }
 
 Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const char* name,
                                const Core::CColor& defaultValue)
 {
+    if (dynamic_cast<const IAttributeReadNotes*>(&attributes))
+    {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", unsigned{defaultValue.r}, unsigned{defaultValue.g},
+                      unsigned{defaultValue.b});
+        NoteRead(attributes, name, "colour", text);
+    }
     const char* text = attributes.GetValue(name);
     if (!text || !std::strchr(text, '#'))
         return defaultValue;
@@ -117,6 +147,7 @@ Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const ch
 
 char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name, const char* basePath)
 {
+    NoteRead(attributes, name, "path", "");
     const char* text = attributes.GetValue(name);
     if (!text)
         return nullptr;

@@ -43,8 +43,8 @@ bool IsDotEntry(const char* name)
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// The absolute path with symbolic links, "." and ".." resolved, also when its
-// last components do not exist yet (a destination about to be created).
+} // namespace
+
 std::string ResolvePath(std::string path)
 {
     if (path.empty())
@@ -74,6 +74,8 @@ std::string ResolvePath(std::string path)
     }
     return base == "/" ? "/" + name : base + "/" + name;
 }
+
+namespace {
 
 bool IsInside(const std::string& path, const std::string& root)
 {

@@ -2,6 +2,8 @@
 // and never log.
 #pragma once
 
+#include <string>
+
 namespace Orrin::System {
 
 // Recognizes the entry that FindFile is looking for (plug-in bundles, for example).
@@ -32,6 +34,9 @@ bool CopyFileIntoExisting(const char* source, const char* destination);
 // once, and a destination inside the source is refused.
 bool CopyDirectory(const char* source, const char* destination);
 bool DeleteFile(const char* path);
+// The absolute path with symbolic links, "." and ".." resolved, also when its
+// last components do not exist yet (a destination about to be created).
+std::string ResolvePath(std::string path);
 // Depth-first search below `directory`, in directory-listing order, for a
 // package named `name` (or accepted by `check`); on success `*found` is a new[] full path the caller frees.
 // Packages are searched inside only with `searchPackages`. Each directory is

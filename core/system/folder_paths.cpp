@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
@@ -40,9 +41,24 @@ void MakeModuleName(const char* modulePath, char*& out)
     out = name ? name : Core::DuplicateString("");
 }
 
+std::string MakeAbsoluteModulePath(const char* modulePath)
+{
+    const std::string path = modulePath ? modulePath : "";
+    if (path.empty())
+        return path;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ResolvePath(".") + "/" + path;
+    const std::string folder = ResolvePath(slash == 0 ? "/" : path.substr(0, slash));
+    return (folder == "/" ? "" : folder) + path.substr(slash);
+}
+
 void MakeModuleDataPath(const char* modulePath, char*& out)
 {
-    const char* path = modulePath ? modulePath : "";
+    // The bundle is found from the text: "./X" or "MacOS/X" named from
+    // inside it must read as the bundle's module.
+    const std::string absolute = MakeAbsoluteModulePath(modulePath);
+    const char* path = absolute.c_str();
     char* name = nullptr;
     MakeModuleName(path, name);
     CText nameHolder(name);

@@ -10,12 +10,18 @@
 // directory happens to be.
 #pragma once
 
+#include <string>
+
 namespace Orrin::System {
 
-// The data folder of a module file: N is the file's name without extension;
-// for ".../Contents/MacOS/N" the folder ".../Contents/Resources/N data",
-// otherwise "N data" beside the file. Both folder names are compared exactly.
-// Nothing is created.
+// The module path made absolute from the current folder, its folders'
+// links, "." and ".." resolved; the file keeps its own name (a module may be
+// a link into a build folder). Empty for an empty or null path.
+std::string MakeAbsoluteModulePath(const char* modulePath);
+// The data folder of a module file, found from its absolute path: N is the
+// file's name without extension; for ".../Contents/MacOS/N" the folder
+// ".../Contents/Resources/N data", otherwise "N data" beside the file. Both
+// folder names are compared exactly. Nothing is created.
 void MakeModuleDataPath(const char* modulePath, char*& out);
 // The file's name without extension: the module name.
 void MakeModuleName(const char* modulePath, char*& out);

@@ -1,8 +1,11 @@
 #include "platform/cocoa/ns_control.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/cocoa/controls_internal.h"
+#include "platform/cocoa/ns_button.h"
 #include "platform/cocoa/ns_graphics_context.h"
 #include "platform/coregraphics/cairo_quartz.h"
 #include "platform/coregraphics/cg_font.h"
@@ -432,14 +435,12 @@ std::string PlaceholderText(id control)
     return {};
 }
 
-// The text in dark grey from the left edge, centred vertically, clipped to
-// the control. Controls are flipped, so the context is top-down as cairo's
-// glue wants it; only its scale has to be applied here.
-void DrawPlaceholderText(id control, CGContextRef cg, NSRect bounds)
+// Runs `draw` on a cairo context over the control's graphics context, in the
+// control's points. Controls are flipped, so the context is top-down as
+// cairo's glue wants it; only its scale has to be applied here.
+template <typename Draw>
+void DrawWithCairo(CGContextRef cg, NSRect bounds, Draw draw)
 {
-    const std::string text = PlaceholderText(control);
-    if (text.empty())
-        return;
     const CGAffineTransform device = CGContextGetUserSpaceToDeviceSpaceTransform(cg);
     const double scale = device.a > 0 ? device.a : 1;
     cairo_surface_t* surface = cairo_quartz_surface_create_for_cg_context(
@@ -448,32 +449,116 @@ void DrawPlaceholderText(id control, CGContextRef cg, NSRect bounds)
     {
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
-        cairo_rectangle(cr, 1, 1, bounds.size.width - 2, bounds.size.height - 2);
-        cairo_clip(cr);
-        // The system font of the graphics stand-in, whose catalog is its own.
-        CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 11, nullptr);
-        CGFontRef graphicsFont = font ? CTFontCopyGraphicsFont(font, nullptr) : nullptr;
-        cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
-        if (face)
-            cairo_set_font_face(cr, face);
-        cairo_set_font_size(cr, 11);
-        cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
-        cairo_move_to(cr, 4, bounds.size.height / 2 + 4);
-        if (face)
-            cairo_show_text(cr, text.c_str());
+        draw(cr);
         cairo_destroy(cr);
-        if (face)
-            cairo_font_face_destroy(face);
-        CGFontRelease(graphicsFont);
-        if (font)
-            CFRelease(font);
     }
     cairo_surface_destroy(surface);
 }
 
+// The text in dark grey (lighter when disabled) from `left`, centred
+// vertically, clipped inside the control's frame up to `right`.
+void ShowText(cairo_t* cr, const std::string& text, double left, double right, double height, bool enabled)
+{
+    if (text.empty() || right <= left)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, 1, 1, right - 1, height - 2);
+    cairo_clip(cr);
+    // The system font of the graphics stand-in, whose catalog is its own.
+    CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 11, nullptr);
+    CGFontRef graphicsFont = font ? CTFontCopyGraphicsFont(font, nullptr) : nullptr;
+    cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
+    if (face)
+    {
+        cairo_set_font_face(cr, face);
+        cairo_set_font_size(cr, 11);
+        const double grey = enabled ? 0.15 : 0.55;
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        cairo_move_to(cr, left, height / 2 + 4);
+        cairo_show_text(cr, text.c_str());
+        cairo_font_face_destroy(face);
+    }
+    CGFontRelease(graphicsFont);
+    if (font)
+        CFRelease(font);
+    cairo_restore(cr);
+}
+
+// A square box at the left, centred vertically, with a tick when on and a
+// bar when mixed, and the title beside it; no background, as the platform's.
+void DrawCheckBox(id self, CGContextRef cg, NSRect bounds, bool enabled)
+{
+    const NSInteger state = objc_msgSend<NSInteger>(self, Sel("state"));
+    const std::string title = PlaceholderText(self);
+    DrawWithCairo(cg, bounds, [&](cairo_t* cr) {
+        const double height = bounds.size.height;
+        const double box = std::max(4.0, std::min(14.0, height - 2));
+        const double top = std::floor((height - box) / 2);
+        cairo_rectangle(cr, 1.5, top + 0.5, box - 1, box - 1);
+        cairo_set_source_rgb(cr, enabled ? 1 : 0.92, enabled ? 1 : 0.92, enabled ? 1 : 0.92);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        const double mark = enabled ? 0.1 : 0.5;
+        cairo_set_source_rgb(cr, mark, mark, mark);
+        cairo_set_line_width(cr, std::max(1.5, box / 7));
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (state == NSControlStateValueOn)
+        {
+            cairo_move_to(cr, 1 + box * 0.22, top + box * 0.52);
+            cairo_line_to(cr, 1 + box * 0.42, top + box * 0.74);
+            cairo_line_to(cr, 1 + box * 0.80, top + box * 0.24);
+            cairo_stroke(cr);
+        }
+        else if (state == NSControlStateValueMixed)
+        {
+            cairo_move_to(cr, 1 + box * 0.25, top + box / 2);
+            cairo_line_to(cr, 1 + box * 0.75, top + box / 2);
+            cairo_stroke(cr);
+        }
+        ShowText(cr, title, box + 5, bounds.size.width, height, enabled);
+    });
+}
+
+// A field, as every other control, with the arrow of a list at its right
+// end; the selected title stops short of the arrow.
+void DrawList(id self, CGContextRef cg, NSRect bounds, bool enabled)
+{
+    const std::string title = PlaceholderText(self);
+    DrawWithCairo(cg, bounds, [&](cairo_t* cr) {
+        const double width = bounds.size.width;
+        const double height = bounds.size.height;
+        const double arrowArea = std::min(16.0, width / 2);
+        cairo_rectangle(cr, width - arrowArea - 0.5, 2, 1, height - 4);
+        cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+        cairo_fill(cr);
+        const double centre = width - arrowArea / 2;
+        const double half = std::max(1.5, std::min(4.0, arrowArea / 4));
+        cairo_move_to(cr, centre - half, height / 2 - half / 2);
+        cairo_line_to(cr, centre + half, height / 2 - half / 2);
+        cairo_line_to(cr, centre, height / 2 + half / 2 + 1);
+        cairo_close_path(cr);
+        const double grey = enabled ? 0.25 : 0.6;
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        cairo_fill(cr);
+        ShowText(cr, title, 4, width - arrowArea - 2, height, enabled);
+    });
+}
+
+bool IsKindOf(id object, Class cls)
+{
+    for (Class c = object_getClass(object); c; c = class_getSuperclass(c))
+        if (c == cls)
+            return true;
+    return false;
+}
+
 // A flat placeholder: the bounds filled (darker when the control is on or
 // disabled), a frame in grey and the control's text, so snapshots of dialogs
-// show where each control is and what it shows.
+// show where each control is and what it shows. A check box and a list are
+// drawn so that a user tells them from text fields.
 void DrawControl(id self, SEL, NSRect)
 {
     id context = CurrentGraphicsContext();
@@ -482,7 +567,13 @@ void DrawControl(id self, SEL, NSRect)
         return;
     const ViewState* state = ViewOf(self);
     const NSRect bounds{state->boundsOrigin, state->frame.size};
-    const bool on = class_respondsToSelector(object_getClass(self), Sel("state")) &&
+    const bool isList = IsKindOf(self, PopUpButtonClass());
+    if (!isList && IsKindOf(self, ButtonClass()) && IntegerProperty(self, "buttonType") == NSButtonTypeSwitch)
+    {
+        DrawCheckBox(self, cg, bounds, state->enabled);
+        return;
+    }
+    const bool on = !isList && class_respondsToSelector(object_getClass(self), Sel("state")) &&
                     objc_msgSend<NSInteger>(self, Sel("state")) != 0;
     const CGFloat fill = !state->enabled ? 0.85 : on ? 0.7 : 0.97;
     CGContextSetRGBFillColor(cg, fill, fill, fill, 1);
@@ -493,7 +584,13 @@ void DrawControl(id self, SEL, NSRect)
     CGContextFillRect(cg, NSMakeRect(x, y + h - 1, w, 1));
     CGContextFillRect(cg, NSMakeRect(x, y, 1, h));
     CGContextFillRect(cg, NSMakeRect(x + w - 1, y, 1, h));
-    DrawPlaceholderText(self, cg, bounds);
+    if (isList)
+    {
+        DrawList(self, cg, bounds, state->enabled);
+        return;
+    }
+    const std::string text = PlaceholderText(self);
+    DrawWithCairo(cg, bounds, [&](cairo_t* cr) { ShowText(cr, text, 4, w - 1, h, true); });
 }
 
 BOOL Yes(id, SEL)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "product/filter/script_block_io.h"
+#include "product/filter/script_declarations.h"
 #include "product/filter/script_descriptions.h"
 #include "product/player/deciphered_file.h"
 
@@ -152,36 +153,37 @@ public:
         struct Entry
         {
             EArray array;
-            const char* declaration;
+            const char* name;
         };
         static const Entry kEntries[] = {
-            {kInputParameters, kInputParametersDecl},
-            {kInputStrings, kInputStringsDecl},
-            {kOutputParameters, kOutputParametersDecl},
-            {kOutputStrings, kOutputStringsDecl},
-            {kInputParametersNames, "array<string> inputParametersNames"},
-            {kInputParametersUnits, "array<string> inputParametersUnits"},
-            {kInputParametersEnums, "array<string> inputParametersEnums"},
-            {kInputParametersFormats, "array<string> inputParametersFormats"},
-            {kInputParametersMin, "array<double> inputParametersMin"},
-            {kInputParametersMax, "array<double> inputParametersMax"},
-            {kInputParametersDefault, "array<double> inputParametersDefault"},
-            {kInputParametersSteps, "array<int> inputParametersSteps"},
-            {kOutputParametersNames, "array<string> outputParametersNames"},
-            {kOutputParametersUnits, "array<string> outputParametersUnits"},
-            {kOutputParametersEnums, "array<string> outputParametersEnums"},
-            {kOutputParametersFormats, "array<string> outputParametersFormats"},
-            {kOutputParametersMin, "array<double> outputParametersMin"},
-            {kOutputParametersMax, "array<double> outputParametersMax"},
-            {kOutputParametersDefault, "array<double> outputParametersDefault"},
-            {kInputStringsNames, "array<string> inputStringsNames"},
-            {kInputStringsPersistency, "array<int> inputStringsPersistency"},
-            {kOutputStringsNames, "array<string> outputStringsNames"},
+            {kInputParameters, "inputParameters"},
+            {kInputStrings, "inputStrings"},
+            {kOutputParameters, "outputParameters"},
+            {kOutputStrings, "outputStrings"},
+            {kInputParametersNames, "inputParametersNames"},
+            {kInputParametersUnits, "inputParametersUnits"},
+            {kInputParametersEnums, "inputParametersEnums"},
+            {kInputParametersFormats, "inputParametersFormats"},
+            {kInputParametersMin, "inputParametersMin"},
+            {kInputParametersMax, "inputParametersMax"},
+            {kInputParametersDefault, "inputParametersDefault"},
+            {kInputParametersSteps, "inputParametersSteps"},
+            {kOutputParametersNames, "outputParametersNames"},
+            {kOutputParametersUnits, "outputParametersUnits"},
+            {kOutputParametersEnums, "outputParametersEnums"},
+            {kOutputParametersFormats, "outputParametersFormats"},
+            {kOutputParametersMin, "outputParametersMin"},
+            {kOutputParametersMax, "outputParametersMax"},
+            {kOutputParametersDefault, "outputParametersDefault"},
+            {kInputStringsNames, "inputStringsNames"},
+            {kInputStringsPersistency, "inputStringsPersistency"},
+            {kOutputStringsNames, "outputStringsNames"},
         };
         for (const Entry& entry : kEntries)
         {
-            m_arrays[entry.array] = FindArray(module, entry.declaration);
-            m_integers[entry.array] = std::strncmp(entry.declaration, "array<int>", 10) == 0;
+            const char* declaration = FindScriptGlobal(entry.name);
+            m_arrays[entry.array] = FindArray(module, declaration);
+            m_integers[entry.array] = std::strncmp(declaration, "array<int>", 10) == 0;
         }
     }
 
@@ -350,12 +352,33 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
         m_wantSilenceScript = CreateCallback("bool wantSilence()", "return wantSilence();", asTYPEID_BOOL);
         m_shutdownScript = CreateCallback("void shutdown()", "shutdown();", 0);
 
+        ReportMistypedGlobals(module);
         ReadScriptDescriptionTexts(host, FindText(module, "string description"), FindText(module, "string name"),
                                    FindText(module, "string author"));
     } while (false);
 
     ReadDescriptions(moduleReady);
     return result;
+}
+
+// A global the filter reads by name but declared with another type would
+// be passed over without a word.
+void CASImpl::ReportMistypedGlobals(asIScriptModule* module)
+{
+    if (!m_log)
+        return;
+    for (const SScriptDeclaration& global : GetScriptGlobals())
+    {
+        const std::string name = GetDeclaredName(global.declaration);
+        const int index = module->GetGlobalVarIndexByName(name.c_str());
+        if (index < 0 || module->GetGlobalVarIndexByDecl(global.declaration) >= 0)
+            continue;
+        // The engine writes arrays as "T[]".
+        const char* declared = module->GetGlobalVarDeclaration(static_cast<asUINT>(index), false);
+        const std::string line = "Warning: the global \"" + std::string(declared ? declared : name.c_str()) +
+                                 "\" is not read by the host, which reads \"" + global.declaration + "\"";
+        m_log->LogMessage(Orrin::Core::IMessageLog::kWarning, line.c_str(), 0);
+    }
 }
 
 bool CASImpl::AddSource(const char* path)

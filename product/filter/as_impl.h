@@ -78,12 +78,16 @@ public:
     // their conversion for the host (null and 0 when there are none): the
     // benchmarks compare interpreted and compiled scripts on them.
     const double* GetBlockSamples(int channel, int& length) const;
+    // The engine with everything registered for the script (null before
+    // Init): what the script reference lists.
+    AngelScript::asIScriptEngine* GetScriptEngine() const { return m_engine.GetScriptEngine(); }
 
 private:
     class CDescriptions;
     struct CBlock;
 
     bool AddSource(const char* path);
+    void ReportMistypedGlobals(AngelScript::asIScriptModule* module);
     bool CreateSampleBuffer();
     bool CreateBlock();
     Orrin::AngelScriptEngine::IASScript* CreateCallback(const char* declaration, const char* line, int resultTypeId);

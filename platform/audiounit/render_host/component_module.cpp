@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/files/file_functions.h"
+#include "core/system/folder_paths.h"
 
 namespace StandIn::RenderHost {
 
@@ -11,6 +15,15 @@ bool IsDirectory(const std::string& path)
 {
     struct stat info{};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// ".../Contents/MacOS/<file>".
+bool IsInBundle(const std::string& module)
+{
+    const std::string folders = "/Contents/MacOS/";
+    const size_t slash = module.rfind('/');
+    return slash != std::string::npos && slash + 1 >= folders.size() &&
+           module.compare(slash + 1 - folders.size(), folders.size(), folders) == 0;
 }
 
 } // namespace
@@ -37,7 +50,16 @@ bool ComponentModule::Load(const std::string& path, std::string& error)
         error = "A module is already loaded.";
         return false;
     }
-    m_path = GetComponentModulePath(path);
+    // Absolute before anything reads it: a bare name would be searched on
+    // the library path, and the module finds its package from its own path.
+    m_path = GetComponentModulePath(IsDirectory(path) ? Orrin::System::ResolvePath(path)
+                                                      : Orrin::System::MakeAbsoluteModulePath(path.c_str()));
+    if (!IsInBundle(m_path) && access(m_path.c_str(), F_OK) == 0)
+    {
+        error = "\"" + m_path + "\" is not inside a bundle: a plug-in module and its package live in one, as " +
+                "<Name>.component/Contents/MacOS/<Name>; give the bundle or that file.";
+        return false;
+    }
     // Local binding: the module's own copies of the framework stay its own,
     // as they would in a host that loads several plug-ins.
     m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -2,6 +2,10 @@
 
 #include <cairo.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/audiounit/audio_toolbox.h"
 #include "platform/cocoa/driver.h"
 #include "platform/corefoundation/cf_string.h"
@@ -35,6 +39,35 @@ std::string ReadFactoryClassName(AudioUnit unit, std::ostream& errors)
     if (!named)
         errors << "The plug-in's editor class name cannot be read.\n";
     return named ? name : "";
+}
+
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned int length)
+{
+    return std::fwrite(data, 1, length, static_cast<FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
+                                                                            : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The file is opened here rather than by cairo, whose write error keeps the
+// system's reason to itself.
+bool WritePNG(cairo_surface_t* picture, const std::string& path, std::string& reason)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(picture, WriteToFile, file);
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (status == CAIRO_STATUS_SUCCESS && closed)
+        return true;
+    if (status == CAIRO_STATUS_WRITE_ERROR || !closed)
+        reason = std::strerror(writeError ? writeError : errno);
+    else
+        reason = cairo_status_to_string(status);
+    return false;
 }
 
 void ReportNewAlerts(size_t before, std::ostream& errors)
@@ -79,9 +112,10 @@ bool WriteEditorSnapshot(AudioUnit unit, const std::string& file, std::ostream& 
         errors << "The plug-in has no editor view.\n";
     else if (cairo_surface_t* picture = Cocoa::CopyViewSnapshot(view))
     {
-        written = cairo_surface_write_to_png(picture, file.c_str()) == CAIRO_STATUS_SUCCESS;
+        std::string reason;
+        written = WritePNG(picture, file, reason);
         if (!written)
-            errors << "Cannot write \"" << file << "\".\n";
+            errors << "Cannot write \"" << file << "\": " << reason << ".\n";
         cairo_surface_destroy(picture);
     }
     else

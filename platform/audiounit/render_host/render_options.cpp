@@ -1,6 +1,8 @@
 #include "platform/audiounit/render_host/render_options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -75,14 +77,21 @@ const char* GetRenderUsage()
            "  --midi-in FILE          send the MIDI events in FILE, one a line: \"frame status data1 data2\"\n"
            "  --midi-out FILE         write the unit's MIDI output to FILE, one event a line\n"
            "  --tail-limit FRAMES     render at most FRAMES of tail after the input (default 480000)\n"
-           "  --script-logs FOLDER    print the status line and the newest script log found below FOLDER\n"
+           "  --script-logs FOLDER    read the script log from the newest one below FOLDER (default: the newest\n"
+           "                          one this run wrote below $HOME/Documents); its status line and text are\n"
+           "                          printed on every run\n"
            "  --editor-snapshot FILE  after rendering, open the unit's editor as a host does and write its\n"
            "                          picture to FILE as PNG\n"
            "  --help                  print this text and nothing else\n"
            "\n"
-           "exit status: 0 rendered; 1 reading, opening, rendering or the picture failed; 2 wrong command\n"
-           "line; 3 rendered, but the script log found through --script-logs ends in an error (the\n"
-           "script did not load or was aborted; the audio passed through)\n";
+           "MODULE is made absolute first, so a bare name is the file in the current folder; a module file\n"
+           "must lie in a bundle, which holds its package.\n"
+           "\n"
+           "exit status, the worst failure: 1 reading, opening or rendering failed; 3 rendered, but the\n"
+           "script failed to load, was aborted or raised (its log ends in an error; the audio passed\n"
+           "through); 1 the picture or the MIDI file could not be written; 2 wrong command line; 0 none.\n"
+           "Once the unit is open, the report, the script's status and log and every file that can be\n"
+           "written are written whatever failed.\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& error)
@@ -111,6 +120,14 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         {
             options.unitBuffers = true;
             continue;
+        }
+        static const char* const kValued[] = {"--type",     "--subtype",     "--manufacturer", "--block",
+                                              "--param",    "--tempo",       "--midi-in",      "--midi-out",
+                                              "--tail-limit", "--script-logs", "--editor-snapshot"};
+        if (std::find(std::begin(kValued), std::end(kValued), option) == std::end(kValued))
+        {
+            error = "Unknown option " + option + ".";
+            return false;
         }
         if (i + 1 >= arguments.size())
         {
@@ -152,13 +169,8 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         }
         else if (option == "--script-logs")
             options.scriptLogs = value;
-        else if (option == "--editor-snapshot")
-            options.editorSnapshot = value;
         else
-        {
-            error = "Unknown option " + option + ".";
-            return false;
-        }
+            options.editorSnapshot = value;
         if (!good)
         {
             error = "Bad value for " + option + ": " + value;

@@ -3,7 +3,8 @@
 //   au_render MODULE INPUT.wav OUTPUT.wav [options]
 //
 // MODULE is a component bundle ("<Name>.component", whose module is
-// "Contents/MacOS/<Name>") or the module file itself. Options:
+// "Contents/MacOS/<Name>") or the module file itself, inside its bundle.
+// Options:
 //   --type CODE            component type, four characters (default aufx)
 //   --subtype CODE         component subtype (default "????")
 //   --manufacturer CODE    component manufacturer (default "????")
@@ -15,7 +16,9 @@
 //   --midi-in FILE         MIDI events to send (see midi_text.h)
 //   --midi-out FILE        where the unit's MIDI output goes as text
 //   --tail-limit FRAMES    most tail frames rendered after the input (480000)
-//   --script-logs FOLDER   folder searched for the unit's script log
+//   --script-logs FOLDER   folder searched for the unit's script log (else
+//                          the newest log this run wrote below
+//                          $HOME/Documents)
 //   --editor-snapshot FILE opens the unit's editor view as a host does and
 //                          writes its picture there as PNG after rendering
 //   --help                 the usage, and nothing else

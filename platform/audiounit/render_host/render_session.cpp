@@ -3,7 +3,11 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +45,7 @@ bool ReadTextFile(const std::string& path, std::string& text)
 
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
+    errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
     return static_cast<bool>(file.flush());
@@ -84,18 +89,25 @@ public:
 
     int Run()
     {
-        if (!ReadInputs() || !Open() || !Prepare())
-            return 1;
-        if (!RenderAll())
-            return 1;
+        if (!ReadInputs() || !Open())
+            return kFailedExit;
+        // From here on the unit is open: whatever fails, the report, the
+        // script's status and every file that can still be written follow.
+        const bool prepared = Prepare();
+        const bool rendered = prepared && RenderAll();
+        bool written = true;
         // After the render the script is loaded and its values are those the
         // render ended with: what a user would see on opening the editor.
-        if (!m_options.editorSnapshot.empty() &&
-            !WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors))
-            return 1;
-        if (!Finish())
-            return 1;
-        return m_scriptFailed ? kScriptFailedExit : 0;
+        if (prepared && !m_options.editorSnapshot.empty())
+            written = WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors);
+        written = Finish() && written;
+        // A script that failed explains the rest more often than not (a
+        // skin bound to what it never declared has no picture).
+        if (!rendered)
+            return kFailedExit;
+        if (m_scriptFailed)
+            return kScriptFailedExit;
+        return written ? 0 : kFailedExit;
     }
 
 private:
@@ -125,6 +137,8 @@ private:
 
     bool Open()
     {
+        // A little early: file times may come from a coarser clock.
+        m_started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
         std::string error;
         if (!m_module.Load(m_options.module, error))
             return Fail(error);
@@ -149,19 +163,39 @@ private:
         return Fail(std::string(what) + " failed (status " + std::to_string(status) + ").");
     }
 
+    std::vector<AUChannelInfo> ReadChannelCounts()
+    {
+        UInt32 size = 0;
+        Boolean writable = false;
+        AudioUnit unit = m_host.GetUnit();
+        if (AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_SupportedNumChannels, kAudioUnitScope_Global, 0, &size,
+                                     &writable) != noErr)
+            return {};
+        std::vector<AUChannelInfo> counts(size / sizeof(AUChannelInfo));
+        size = static_cast<UInt32>(counts.size() * sizeof(AUChannelInfo));
+        if (counts.empty() || AudioUnitGetProperty(unit, kAudioUnitProperty_SupportedNumChannels,
+                                                   kAudioUnitScope_Global, 0, counts.data(), &size) != noErr)
+            return {};
+        counts.resize(size / sizeof(AUChannelInfo));
+        return counts;
+    }
+
     bool IsMIDIProcessor() const { return m_options.type == kAudioUnitType_MIDIProcessor; }
 
     bool Prepare()
     {
         const UInt32 channels = static_cast<UInt32>(m_input.channels.size());
         // A MIDI processor takes no audio: its input keeps the unit's format.
-        if (!IsMIDIProcessor() &&
-            !Check(m_host.SetFormat(kAudioUnitScope_Input, 0, m_input.sampleRate, channels, false),
-                   "Setting the input format"))
-            return false;
-        if (!Check(m_host.SetFormat(kAudioUnitScope_Output, 0, m_input.sampleRate, channels, false),
-                   "Setting the output format") ||
-            !Check(m_host.SetMaximumFramesPerSlice(m_options.blockSize), "Setting the maximum frames"))
+        for (const AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+        {
+            if (scope == kAudioUnitScope_Input && IsMIDIProcessor())
+                continue;
+            const OSStatus status = m_host.SetFormat(scope, 0, m_input.sampleRate, channels, false);
+            if (status != noErr)
+                return Fail("The plug-in does not take " + std::to_string(channels) + " channels (status " +
+                            std::to_string(status) + "); " + DescribeChannelCounts(ReadChannelCounts()) + ".");
+        }
+        if (!Check(m_host.SetMaximumFramesPerSlice(m_options.blockSize), "Setting the maximum frames"))
             return false;
         m_transport.tempo = m_options.tempo;
         m_transport.numerator = 4;
@@ -249,8 +283,10 @@ private:
 
     bool Finish()
     {
+        bool written = true;
         if (!m_options.midiOut.empty() && !WriteTextFile(m_options.midiOut, FormatMIDIText(m_midiOut)))
-            return Fail("Cannot write \"" + m_options.midiOut + "\".");
+            written = Fail("Cannot write \"" + m_options.midiOut + "\": " + (errno ? std::strerror(errno) : "write error") +
+                           ".");
 
         const Float64 latency = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_Latency);
         m_report << "Rendered " << m_position << " frames of " << m_outputChannels << " channels at "
@@ -261,20 +297,34 @@ private:
         m_report << "Workgroup joins by other threads: " << CountForeignJoins(m_workgroup, m_renderThread) << '\n';
         // Read while the instance is open: the unit removes its log when it
         // closes.
-        if (!m_options.scriptLogs.empty())
+        ReportScriptLog();
+        return written;
+    }
+
+    // Without a folder given, the unit's own: below the user's documents,
+    // and only a log this unit's run can have written.
+    void ReportScriptLog()
+    {
+        std::string folder = m_options.scriptLogs;
+        std::filesystem::file_time_type notBefore = std::filesystem::file_time_type::min();
+        if (folder.empty())
         {
-            ScriptLog log;
-            if (ReadScriptLog(m_options.scriptLogs, m_timing.logSettle, m_timing.logLimit, log))
-            {
-                m_report << "Status: " << log.lastLine << '\n'
-                         << "Script log (" << log.path << "):\n"
-                         << log.text;
-                m_scriptFailed = log.lastLine.rfind("Error", 0) == 0;
-            }
-            else
-                m_report << "Status: no script log below " << m_options.scriptLogs << '\n';
+            const char* home = std::getenv("HOME");
+            if (!home || !*home)
+                return;
+            folder = std::string(home) + "/Documents";
+            notBefore = m_started;
         }
-        return true;
+        ScriptLog log;
+        if (!ReadScriptLog(folder, m_timing.logSettle, m_timing.logLimit, log, notBefore))
+        {
+            m_report << "Status: no script log below " << folder << '\n';
+            return;
+        }
+        m_report << "Status: " << log.lastLine << '\n'
+                 << "Script log (" << log.path << "):\n"
+                 << log.text;
+        m_scriptFailed = log.lastLine.rfind("Error", 0) == 0;
     }
 
     const RenderOptions& m_options;
@@ -298,6 +348,7 @@ private:
     uint64_t m_position = 0;
     Float64 m_tail = 0;
     bool m_scriptFailed = false;
+    std::filesystem::file_time_type m_started;
 };
 
 } // namespace
@@ -308,6 +359,18 @@ uint64_t GetTailFrames(double seconds, double sampleRate, uint64_t limit)
         return 0;
     const double frames = std::ceil(seconds * sampleRate);
     return frames < static_cast<double>(limit) ? static_cast<uint64_t>(frames) : limit;
+}
+
+std::string DescribeChannelCounts(const std::vector<AUChannelInfo>& counts)
+{
+    if (counts.empty())
+        return "it names no channel counts it takes";
+    // A negative count stands for any number.
+    auto count = [](SInt16 channels) { return channels < 0 ? std::string("any") : std::to_string(channels); };
+    std::string text = "it takes (inputs/outputs) ";
+    for (size_t i = 0; i < counts.size(); ++i)
+        text += (i ? ", " : "") + count(counts[i].inChannels) + "/" + count(counts[i].outChannels);
+    return text;
 }
 
 int RunRender(const RenderOptions& options, std::ostream& report, std::ostream& errors, const RenderTiming& timing)

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FindNewestLog(const std::string& folder)
+std::string FindNewestLog(const std::string& folder, fs::file_time_type notBefore)
 {
     std::error_code failure;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, failure);
@@ -27,6 +27,8 @@ std::string FindNewestLog(const std::string& folder)
         const fs::file_time_type time = it->last_write_time(failure);
         if (failure)
             break;
+        if (time < notBefore)
+            continue;
         if (newest.empty() || time > newestTime)
         {
             newest = path.string();
@@ -59,14 +61,14 @@ std::string LastLine(const std::string& text)
 } // namespace
 
 bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
-                   ScriptLog& log)
+                   ScriptLog& log, std::filesystem::file_time_type notBefore)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string path;
     std::string text;
     for (;;)
     {
-        const std::string newest = FindNewestLog(folder);
+        const std::string newest = FindNewestLog(folder, notBefore);
         // The unit makes its log file when it opens: none now means none.
         if (newest.empty() && path.empty())
             return false;

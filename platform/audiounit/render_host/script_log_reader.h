@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace StandIn::RenderHost {
@@ -19,8 +20,10 @@ struct ScriptLog
 };
 
 // False when no log file lies below the folder (the unit makes its file when
-// it opens, so this is not waited for).
+// it opens, so this is not waited for). Logs last written before `notBefore`
+// are not seen.
 bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
-                   ScriptLog& log);
+                   ScriptLog& log,
+                   std::filesystem::file_time_type notBefore = std::filesystem::file_time_type::min());
 
 } // namespace StandIn::RenderHost

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -42,16 +43,52 @@ TEST(FolderPathsTest, ModuleDataPathFollowsTheBundleLayoutOnlyForContentsMacOS)
     };
     const Case cases[] = {
         {"/Library/X.component/Contents/MacOS/X", "/Library/X.component/Contents/Resources/X data"},
-        {"Contents/MacOS/X", "Contents/Resources/X data"},
         {"/opt/plugins/X.so", "/opt/plugins/X data"},
         {"/opt/contents/MacOS/X", "/opt/contents/MacOS/X data"},
         {"/opt/Contents/macos/X", "/opt/Contents/macos/X data"},
         {"/opt/MacOS/X", "/opt/MacOS/X data"},
-        {"X.so", "X data"},
         {"/X", "/X data"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Take([&](char*& out) { MakeModuleDataPath(c.module, out); }), c.data) << c.module;
+}
+
+// However a host names the module from the folder it runs in, the package
+// is the bundle's: the path is made absolute and its folders' links resolved.
+TEST(FolderPathsTest, ModuleDataPathIsTheBundlesFromAnyRelativeOrLinkedName)
+{
+    CScopedTempDirectory temp;
+    ASSERT_TRUE(temp.IsValid());
+    temp.MakeDirectory("X.component/Contents/MacOS");
+    temp.MakeDirectory("elsewhere");
+    const std::string root = ResolvePath(temp.Path());
+    ASSERT_EQ(::symlink((root + "/X.component").c_str(), (root + "/elsewhere/Link").c_str()), 0);
+    const std::string data = root + "/X.component/Contents/Resources/X data";
+    const struct
+    {
+        const char* folder; // the current folder, below the temporary one
+        const char* module;
+    } cases[] = {
+        {"X.component/Contents/MacOS", "X"},
+        {"X.component/Contents/MacOS", "./X"},
+        {"X.component/Contents", "MacOS/X"},
+        {"X.component/Contents/MacOS", "../MacOS/X"},
+        {"X.component", "Contents/MacOS/X"},
+        {"elsewhere", "Link/Contents/MacOS/X"},
+        {"elsewhere", "../X.component/Contents/./MacOS/X"},
+    };
+    char previous[PATH_MAX];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(::chdir((root + "/" + c.folder).c_str()), 0) << c.folder;
+        EXPECT_EQ(Take([&](char*& out) { MakeModuleDataPath(c.module, out); }), data)
+            << c.module << " from " << c.folder;
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+    // A module outside a bundle keeps its folder beside it.
+    EXPECT_EQ(Take([&](char*& out) { MakeModuleDataPath((root + "/elsewhere/X.so").c_str(), out); }),
+              root + "/elsewhere/X data");
 }
 
 TEST(FolderPathsTest, BuildUserPathSkipsAnEmptySubFolderAndCreatesOnlyWhenAsked)

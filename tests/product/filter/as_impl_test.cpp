@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "product/filter/script_declarations.h"
 #include "product/player/package_cipher.h"
 #include "script/as_engine.h"
 #include "script/jit/jit_installer.h"
@@ -312,6 +315,47 @@ TEST_P(ASImplTest, TakesTheDefaultsForWhatIsMissingOrMistyped)
     EXPECT_FALSE(Load("array<string> inputParametersNames(1); void f() { x }"));
     EXPECT_STREQ(host.inputParameterInfos[0].name, "C 0");
     EXPECT_STREQ(host.inputParameterInfos[2].name, "C 2");
+}
+
+// Every global the host reads, declared under another type: one line each
+// names it and the declaration the host reads; declared right, none.
+TEST_P(ASImplTest, NamesEveryGlobalTheHostReadsDeclaredWithAnotherType)
+{
+    // What the script writes, and how the engine names it.
+    const struct
+    {
+        std::string type;
+        std::string other;
+        std::string otherAsNamed;
+    } otherTypes[] = {
+        {"string", "double", "double"},
+        {"array<double>", "array<float>", "float[]"},
+        {"array<int>", "array<double>", "double[]"},
+        {"array<string>", "array<int>", "int[]"},
+    };
+    std::string mistyped;
+    std::string right;
+    std::vector<std::string> expected;
+    for (const SScriptDeclaration& global : GetScriptGlobals())
+    {
+        const std::string declaration = global.declaration;
+        const std::string name = GetDeclaredName(global.declaration);
+        const std::string type = declaration.substr(0, declaration.size() - name.size() - 1);
+        const auto other = std::find_if(std::begin(otherTypes), std::end(otherTypes),
+                                        [&](const auto& types) { return types.type == type; });
+        ASSERT_NE(other, std::end(otherTypes)) << type;
+        mistyped += other->other + " " + name + ";\n";
+        right += declaration + ";\n";
+        expected.push_back("Warning: the global \"" + other->otherAsNamed + " " + name +
+                           "\" is not read by the host, which reads \"" + declaration + "\"");
+    }
+    ASSERT_TRUE(Load(mistyped)) << Messages();
+    for (const std::string& line : expected)
+        EXPECT_TRUE(log.Has(IMessageLog::kWarning, line)) << line << " in:\n" << Messages();
+    EXPECT_EQ(log.lines.size(), expected.size()) << Messages();
+
+    ASSERT_TRUE(Load(right)) << Messages();
+    EXPECT_EQ(Messages(), "");
 }
 
 TEST_P(ASImplTest, CustomLayoutTakesTheScriptsSizes)

@@ -102,7 +102,6 @@ TEST(PlayerPackage, PathsFollowTheModuleFile)
     } cases[] = {
         {"/p/X.component/Contents/MacOS/X", "/p/X.component/Contents/Resources/X data"},
         {"/p/dir/X.so", "/p/dir/X data"},
-        {"dir/X.so", "dir/X data"},
     };
     for (const auto& entry : cases)
     {

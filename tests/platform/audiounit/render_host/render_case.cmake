@@ -13,7 +13,9 @@
 #                             workgroup | looping_thread | looping_initialize |
 #                             looping_parameter | switch_order | editor |
 #                             editor_default | broken_skin | skin_pages_swap |
-#                             skin_includes_itself | skin_huge_translucent
+#                             skin_includes_itself | skin_huge_translucent |
+#                             compile_fails | editor_missing_folder |
+#                             module_paths | nine_channels
 #   SKINS, PROJECT            editor cases: the skins and project document
 #                             packed (broken_skin: PROJECT only)
 #   REFERENCE, REFERENCE_DEFAULT
@@ -51,7 +53,7 @@ function(expect_contains text what)
 endfunction()
 
 set(skins)
-if(CASE MATCHES "^editor")
+if(CASE MATCHES "^(editor|compile_fails)")
   set(skins --skins "${SKINS}" --project "${PROJECT}")
 elseif(CASE STREQUAL "broken_skin")
   file(WRITE "${WORK}/skins/default.xml" "<SKIN width=\"10\"><COLUMN></SKIN>")
@@ -107,8 +109,12 @@ endif()
 set(input "${WORK}/in.wav")
 set(output "${WORK}/out.wav")
 run("${WAV_TOOL}" tone "${input}" 44100 2 22050 0 0.5)
-set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512 --tail-limit 0
-  --script-logs "${WORK}/home/Documents")
+set(render "${RENDER}" "${WORK}/Case.component" "${input}" "${output}" --block 512 --tail-limit 0)
+# The cases that show the log is found without being asked for leave this
+# out.
+if(NOT CASE MATCHES "^(looping_initialize|compile_fails)$")
+  list(APPEND render --script-logs "${WORK}/home/Documents")
+endif()
 
 if(CASE MATCHES "^(gain|workgroup|looping_parameter)$")
   # Parameter 8: after the bypass and the filter's seven own parameters.
@@ -121,6 +127,60 @@ elseif(CASE STREQUAL "editor_default")
   # No host value: the gain starts at the script's default, and so does the
   # knob.
   run(${render} --editor-snapshot "${WORK}/editor.png")
+elseif(CASE STREQUAL "compile_fails")
+  # The picture of a skin whose script never built: whatever becomes of it,
+  # the compiler's message is printed and the exit says the script failed.
+  string(TIMESTAMP started "%s")
+  run(${render} --editor-snapshot "${WORK}/editor.png")
+elseif(CASE STREQUAL "editor_missing_folder")
+  run(${render} --param 1=0.5 --midi-out "${WORK}/out.txt" --editor-snapshot "${WORK}/nodir/e.png")
+elseif(CASE STREQUAL "module_paths")
+  # The module named from inside its bundle, by a bare name and with "./",
+  # and the bundle: the same unit renders the same samples.
+  set(outputs)
+  foreach(name Case ./Case ../MacOS/Case bundle)
+    string(MAKE_C_IDENTIFIER "${name}" tag)
+    set(module "${name}")
+    if(name STREQUAL "bundle")
+      set(module "${WORK}/Case.component")
+    endif()
+    execute_process(COMMAND "${RENDER}" "${module}" "${input}" "${WORK}/${tag}.wav" --param 8=0.5 --tail-limit 0
+      WORKING_DIRECTORY "${WORK}/Case.component/Contents/MacOS" RESULT_VARIABLE result OUTPUT_VARIABLE out
+      ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "au_render ${name} ended with ${result}:\n${out}${err}")
+    endif()
+    list(APPEND outputs "${WORK}/${tag}.wav")
+  endforeach()
+  # The samples, from the data chunk on: the header's peak chunk holds the
+  # time of writing.
+  set(first)
+  foreach(other IN LISTS outputs)
+    file(READ "${other}" bytes HEX)
+    string(FIND "${bytes}" "64617461" data)
+    string(SUBSTRING "${bytes}" ${data} -1 samples)
+    if(NOT first)
+      set(first "${samples}")
+      string(LENGTH "${samples}" length)
+      if(length LESS 176400)
+        message(FATAL_ERROR "${other} holds no samples.")
+      endif()
+    elseif(NOT samples STREQUAL first)
+      message(FATAL_ERROR "The samples of ${other} differ from those of the first render.")
+    endif()
+  endforeach()
+  return()
+elseif(CASE STREQUAL "nine_channels")
+  # More channels than any configuration of the example: the refusal says
+  # which counts the plug-in takes.
+  run("${WAV_TOOL}" tone "${input}" 44100 9 512 0 0.5)
+  run(${render})
+  if(result EQUAL 0)
+    message(FATAL_ERROR "Nine channels rendered.")
+  endif()
+  expect_contains("${err}" "The plug-in does not take 9 channels (status ")
+  expect_contains("${err}" "it takes (inputs/outputs) 1/1, 2/2, ")
+  return()
 elseif(CASE STREQUAL "transpose")
   file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")
   run(${render} --type aumf --midi-in "${WORK}/in.txt" --midi-out "${WORK}/out.txt")
@@ -168,9 +228,19 @@ if(CASE STREQUAL "skin_includes_itself")
 elseif(CASE STREQUAL "skin_pages_swap")
   expect_contains("${errors}" "source was changed while it loaded 8 times in a row")
 endif()
+if(CASE STREQUAL "editor_missing_folder")
+  # The picture is not written, with the reason; everything else is.
+  expect_contains("${errors}" "Cannot write \"${WORK}/nodir/e.png\": No such file or directory.\n")
+  expect_contains("${report}" "Rendered 22050 frames of 2 channels")
+  expect_contains("${report}" "Status: Script successfully loaded\n")
+  if(NOT result EQUAL 1 OR NOT EXISTS "${output}" OR NOT EXISTS "${WORK}/out.txt")
+    message(FATAL_ERROR "au_render ended with ${result}, or an output is missing.")
+  endif()
+  return()
+endif()
 # A script that failed or was aborted ends the render with 3, after its files.
 set(expected_result 0)
-if(CASE MATCHES "^(initialize_fails|looping_initialize|looping_parameter)$")
+if(CASE MATCHES "^(initialize_fails|looping_initialize|looping_parameter|compile_fails)$")
   set(expected_result 3)
 endif()
 if(NOT result EQUAL expected_result)
@@ -233,6 +303,12 @@ elseif(CASE STREQUAL "looping_initialize")
   endif()
   expect_contains("${report}" "Error: failed to initialize script\n")
   expect_contains("${report}" "Status: Error: the script's initialize() did not return within 10 s: aborted\n")
+elseif(CASE STREQUAL "compile_fails")
+  expect_contains("${report}" "No matching symbol 'exp'")
+  expect_contains("${report}" "Status: Error: failed to initialize script\n")
+  string(TIMESTAMP ended "%s")
+  math(EXPR seconds "${ended} - ${started}")
+  message(STATUS "The failed script's render took ${seconds} s.")
 elseif(CASE STREQUAL "looping_parameter")
   # The change of the parameter was aborted; the render and the close went on.
   expect_contains("${report}" "Status: Error: the script's updateInputParameters() did not return within 2 s: aborted\n")

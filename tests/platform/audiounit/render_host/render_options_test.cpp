@@ -76,6 +76,30 @@ TEST(RenderOptionsTest, BadCommandLinesAreRefused)
     }
 }
 
+// An unknown option is named as one wherever it stands, also last, where it
+// was taken for a valued option lacking its value.
+TEST(RenderOptionsTest, TheMessageSaysWhatIsWrongWithTheCommandLine)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"m", "in", "out", "--bogus"}, "Unknown option --bogus."},
+        {{"--bogus", "m", "in", "out"}, "Unknown option --bogus."},
+        {{"m", "in", "out", "--loud", "1"}, "Unknown option --loud."},
+        {{"m", "in", "out", "--block"}, "--block needs a value."},
+        {{"m", "in", "out", "--editor-snapshot"}, "--editor-snapshot needs a value."},
+    };
+    for (const auto& c : cases)
+    {
+        RenderOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseRenderOptions(c.arguments, options, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST(RenderOptionsTest, HelpTakesNoValueAndNeedsNothingElse)
 {
     const std::vector<std::vector<std::string>> cases = {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -9,6 +12,7 @@
 
 #include "platform/audiounit/audio_component.h"
 #include "platform/audiounit/render_host/wav_file.h"
+#include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
 
 namespace {
@@ -40,6 +44,7 @@ std::string MakeWav(uint32_t rate, uint16_t channels, uint32_t promised, const s
     return bytes;
 }
 
+using StandIn::RenderHost::DescribeChannelCounts;
 using StandIn::RenderHost::GetTailFrames;
 using StandIn::RenderHost::ReadWav;
 using StandIn::RenderHost::RenderOptions;
@@ -87,6 +92,8 @@ protected:
 
     static constexpr size_t kFrames = 1000;
     Orrin::Testing::CScopedTempDirectory folder;
+    // Without a log folder the host looks below the user's documents.
+    Orrin::Testing::CScopedEnvironmentVariable home{"HOME", (folder / "home").c_str()};
     RenderOptions options;
     std::ostringstream report;
     std::ostringstream errors;
@@ -294,6 +301,105 @@ TEST_F(RenderSessionTest, TheScriptLogAndItsLastLineAreReported)
     std::filesystem::remove(options.output);
     EXPECT_EQ(Run(), StandIn::RenderHost::kScriptFailedExit) << errors.str();
     EXPECT_TRUE(std::filesystem::exists(options.output));
+}
+
+// Whatever options were given, the status of the unit's own log is printed
+// and a failed script ends the render with 3; a log older than the run is
+// another run's.
+TEST_F(RenderSessionTest, WithoutALogFolderTheStatusComesFromTheUsersDocuments)
+{
+    folder.MakeDirectory("home/Documents/Maker/Product/Logs");
+    const std::string log = folder.WriteFile("home/Documents/Maker/Product/Logs/dsplog-7.txt",
+                                             "No matching symbol 'exp'\nError: failed to initialize script\n");
+    EXPECT_EQ(Run(), StandIn::RenderHost::kScriptFailedExit) << errors.str();
+    EXPECT_NE(report.str().find("Status: Error: failed to initialize script\nScript log (" + log +
+                                "):\nNo matching symbol 'exp'\n"),
+              std::string::npos)
+        << report.str();
+
+    std::filesystem::last_write_time(log, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(Run(), 0) << errors.str();
+    EXPECT_NE(report.str().find("Status: no script log below " + (folder / "home/Documents") + "\n"),
+              std::string::npos)
+        << report.str();
+}
+
+// A picture that fails keeps the report, the status, the log and the other
+// files; the script's failure outranks the picture's in the exit status.
+TEST_F(RenderSessionTest, AFailedPictureKeepsTheReportTheScriptLogAndTheFiles)
+{
+    options.editorSnapshot = folder / "face.png";
+    options.midiOut = folder / "midi.txt";
+    options.type = MakeFourCharCode("aumf");
+    for (const char* last : {"Script successfully loaded\n", "Error: failed to initialize script\n"})
+    {
+        SCOPED_TRACE(last);
+        std::filesystem::remove(options.output);
+        std::filesystem::remove(options.midiOut);
+        folder.MakeDirectory("home/Documents/Logs");
+        folder.WriteFile("home/Documents/Logs/dsplog-1.txt", last);
+        const bool failed = last[0] == 'E';
+        EXPECT_EQ(Run(), failed ? StandIn::RenderHost::kScriptFailedExit : StandIn::RenderHost::kFailedExit);
+        EXPECT_NE(errors.str().find("The plug-in names no editor view"), std::string::npos) << errors.str();
+        EXPECT_NE(report.str().find("Rendered 1000 frames of 2 channels"), std::string::npos) << report.str();
+        EXPECT_NE(report.str().find("Status: " + std::string(last)), std::string::npos) << report.str();
+        EXPECT_TRUE(std::filesystem::exists(options.output));
+        EXPECT_TRUE(std::filesystem::exists(options.midiOut));
+    }
+}
+
+// However the module file is named, it is made absolute first: a bare name
+// is not searched on the library path. A module outside a bundle is refused
+// saying where a package lives.
+TEST_F(RenderSessionTest, TheModuleIsFoundFromAnyRelativeNameAndMustLieInABundle)
+{
+    const std::string bundle = ORRIN_TEST_COMPONENT;
+    const struct
+    {
+        std::string folder;
+        std::string module;
+    } cases[] = {
+        {bundle + "/Contents/MacOS", "TestGain"},
+        {bundle + "/Contents/MacOS", "./TestGain"},
+        {bundle + "/Contents", "MacOS/TestGain"},
+        {bundle, "."},
+        {bundle + "/..", "TestGain.component"},
+    };
+    char previous[PATH_MAX];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    options.parameters = {{0, 0.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.module + " from " + c.folder);
+        ASSERT_EQ(::chdir(c.folder.c_str()), 0);
+        options.module = c.module;
+        EXPECT_EQ(Run(), 0) << errors.str();
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+
+    options.module = folder / "TestGain";
+    std::filesystem::copy_file(bundle + "/Contents/MacOS/TestGain", options.module);
+    std::filesystem::remove(options.output);
+    EXPECT_EQ(Run(), StandIn::RenderHost::kFailedExit);
+    EXPECT_EQ(errors.str(), "\"" + options.module +
+                                "\" is not inside a bundle: a plug-in module and its package live in one, as "
+                                "<Name>.component/Contents/MacOS/<Name>; give the bundle or that file.\n");
+    EXPECT_FALSE(std::filesystem::exists(options.output));
+}
+
+TEST(RenderChannels, TheCountsAUnitTakesAreListed)
+{
+    const struct
+    {
+        std::vector<AUChannelInfo> counts;
+        const char* text;
+    } cases[] = {
+        {{}, "it names no channel counts it takes"},
+        {{{2, 2}}, "it takes (inputs/outputs) 2/2"},
+        {{{1, 1}, {2, 2}, {-1, -1}, {0, 2}}, "it takes (inputs/outputs) 1/1, 2/2, any/any, 0/2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescribeChannelCounts(c.counts), c.text);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// The script authors' reference, docs/script-reference.md, is written from
+// what the filter registers with the engine and from its table of
+// declarations; this test fails when the checked-in file differs, and with
+// ORRIN_REWRITE_REFERENCES set writes it instead.
+#include <angelscript.h>
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "product/filter/as_impl.h"
+#include "product/filter/script_declarations.h"
+#include "tests/product/filter/dsp_script_test_support.h"
+#include "tests/support/checked_in_text.h"
+
+namespace PluginsFilters {
+namespace {
+
+using namespace AngelScript;
+
+// Names the host keeps for its own calls.
+bool IsInternal(const char* name)
+{
+    return name && std::string(name).rfind("__", 0) == 0;
+}
+
+std::string Code(const std::string& text)
+{
+    return "`" + text + "`";
+}
+
+void WriteTypes(std::ostringstream& text, asIScriptEngine* engine)
+{
+    text << "## Types\n\n";
+    for (asUINT i = 0; i < engine->GetObjectTypeCount(); ++i)
+    {
+        asITypeInfo* type = engine->GetObjectTypeByIndex(i);
+        std::string name = type->GetName();
+        if (type->GetSubTypeCount() > 0)
+        {
+            name += "<";
+            for (asUINT s = 0; s < type->GetSubTypeCount(); ++s)
+                name += std::string(s ? ", " : "") + "T";
+            name += ">";
+        }
+        text << "### " << name << "\n\n";
+        for (asUINT f = 0; f < type->GetFactoryCount(); ++f)
+            text << "- " << Code(type->GetFactoryByIndex(f)->GetDeclaration(false, false, true)) << "\n";
+        for (asUINT b = 0; b < type->GetBehaviourCount(); ++b)
+        {
+            asEBehaviours behaviour;
+            asIScriptFunction* function = type->GetBehaviourByIndex(b, &behaviour);
+            if (behaviour == asBEHAVE_CONSTRUCT || behaviour == asBEHAVE_LIST_CONSTRUCT ||
+                behaviour == asBEHAVE_LIST_FACTORY)
+                text << "- " << Code(function->GetDeclaration(false, false, true)) << "\n";
+        }
+        for (asUINT p = 0; p < type->GetPropertyCount(); ++p)
+            text << "- " << Code(type->GetPropertyDeclaration(p)) << "\n";
+        for (asUINT m = 0; m < type->GetMethodCount(); ++m)
+            text << "- " << Code(type->GetMethodByIndex(m)->GetDeclaration(false, false, true)) << "\n";
+        text << "\n";
+    }
+    for (asUINT i = 0; i < engine->GetEnumCount(); ++i)
+    {
+        asITypeInfo* type = engine->GetEnumByIndex(i);
+        text << "### enum " << type->GetName() << "\n\n";
+        for (asUINT v = 0; v < type->GetEnumValueCount(); ++v)
+        {
+            int value = 0;
+            const char* name = type->GetEnumValueByIndex(v, &value);
+            text << "- " << Code(std::string(name) + " = " + std::to_string(value)) << "\n";
+        }
+        text << "\n";
+    }
+    for (asUINT i = 0; i < engine->GetFuncdefCount(); ++i)
+        text << "### funcdef\n\n- " << Code(engine->GetFuncdefByIndex(i)->GetFuncdefSignature()->GetDeclaration())
+             << "\n\n";
+}
+
+std::string WriteReference(asIScriptEngine* engine)
+{
+    std::ostringstream text;
+    text << "# Script reference\n\n"
+            "Generated from what the plug-in registers with its script engine and from the declarations it reads\n"
+            "(`tests/product/filter/script_reference_test.cpp` writes it; run that test with\n"
+            "`ORRIN_REWRITE_REFERENCES=1` after changing either). A script is AngelScript source.\n\n"
+            "## Declarations the plug-in reads\n\n"
+            "A global is read only when it is declared exactly so; a global of one of these names and another type\n"
+            "is named in the script log and otherwise ignored.\n\n"
+            "| declaration | what it means |\n|---|---|\n";
+    for (const SScriptDeclaration& global : GetScriptGlobals())
+        text << "| " << Code(global.declaration) << " | " << global.meaning << " |\n";
+    text << "\n## Entry points\n\nEach is optional; the plug-in calls those the script defines.\n\n"
+            "| function | when it runs |\n|---|---|\n";
+    for (const SScriptDeclaration& function : GetScriptEntryPoints())
+        text << "| " << Code(function.declaration) << " | " << function.meaning << " |\n";
+    text << "\n## Host values\n\n";
+    for (asUINT i = 0; i < engine->GetGlobalPropertyCount(); ++i)
+    {
+        const char* name = nullptr;
+        const char* nameSpace = nullptr;
+        int typeId = 0;
+        bool isConst = false;
+        engine->GetGlobalPropertyByIndex(i, &name, &nameSpace, &typeId, &isConst);
+        if (IsInternal(name))
+            continue;
+        text << "- " << Code(std::string(isConst ? "const " : "") + engine->GetTypeDeclaration(typeId, true) + " " +
+                             name)
+             << "\n";
+    }
+    text << "\n## Functions\n\n";
+    for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i)
+    {
+        asIScriptFunction* function = engine->GetGlobalFunctionByIndex(i);
+        if (!IsInternal(function->GetName()))
+            text << "- " << Code(function->GetDeclaration(true, true, true)) << "\n";
+    }
+    text << "\n";
+    WriteTypes(text, engine);
+    return text.str();
+}
+
+TEST(ScriptReference, TheCheckedInReferenceListsWhatTheFilterRegisters)
+{
+    Testing::CScriptImplFixture fixture;
+    ASSERT_TRUE(fixture.Load("void processBlock(BlockData& data) {}\n")) << fixture.Messages();
+    const std::string reference = WriteReference(fixture.impl->GetScriptEngine());
+    EXPECT_TRUE(
+        Orrin::Testing::MatchesCheckedInText(std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md", reference));
+}
+
+} // namespace
+} // namespace PluginsFilters
