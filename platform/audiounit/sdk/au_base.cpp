@@ -945,18 +945,45 @@ OSStatus AUBase::DispatchScheduleParameters(const AudioUnitParameterEvent* event
 {
     if (!events && numEvents > 0)
         return kAudio_ParamError;
+    // Every event is checked before any is taken: a refused call changes
+    // nothing.
+    const OSStatus status = CheckParameterEvents(events, numEvents);
+    if (status != noErr)
+        return status;
     for (UInt32 i = 0; i < numEvents; ++i)
+        ScheduleParameterEvent(events[i]);
+    return noErr;
+}
+
+OSStatus AUBase::CheckParameterEvent(const AudioUnitParameterEvent& event)
+{
+    if (event.eventType != kParameterEvent_Immediate && event.eventType != kParameterEvent_Ramped)
+        return kAudio_ParamError;
+    const AUElement* target = GetScope(event.scope).GetElement(event.element);
+    if (!target)
+        return kAudioUnitErr_InvalidElement;
+    if (!target->HasParameter(event.parameter))
+        return kAudioUnitErr_InvalidParameter;
+    return noErr;
+}
+
+OSStatus AUBase::CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    for (UInt32 i = 0; i < count; ++i)
     {
-        const AudioUnitParameterEvent& event = events[i];
-        if (event.eventType != kParameterEvent_Immediate)
+        if (events[i].eventType == kParameterEvent_Ramped)
             return kAudio_UnimplementedError;
-        const OSStatus status = SetParameter(event.parameter, event.scope, event.element,
-                                             event.eventValues.immediate.value,
-                                             event.eventValues.immediate.bufferOffset);
+        const OSStatus status = CheckParameterEvent(events[i]);
         if (status != noErr)
             return status;
     }
     return noErr;
+}
+
+void AUBase::ScheduleParameterEvent(const AudioUnitParameterEvent& event)
+{
+    SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value,
+                 event.eventValues.immediate.bufferOffset);
 }
 
 OSStatus AUBase::DispatchReset(AudioUnitScope scope, AudioUnitElement element)
