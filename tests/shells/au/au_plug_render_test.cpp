@@ -66,12 +66,7 @@ protected:
     // A stereo effect set up for blocks of kFrames.
     void OpenStereo(const std::string& script, bool interleaved = false, OSType type = kAudioUnitType_Effect)
     {
-        Configure({WithoutBuses(2, 2)});
-        ASSERT_EQ(Open(type, script), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, kSampleRate, 2, interleaved), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, 0, kSampleRate, 2, interleaved), noErr);
-        ASSERT_EQ(host.SetMaximumFramesPerSlice(kFrames), noErr);
-        ASSERT_EQ(host.Initialize(), noErr);
+        OpenStereoUnit(script, kFrames, interleaved, type, kSampleRate);
     }
 
     std::vector<std::vector<Float32>> StereoInput(size_t frames) const

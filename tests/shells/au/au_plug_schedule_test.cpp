@@ -15,7 +15,6 @@ using namespace OrrinExt::AUPlugin;
 using namespace OrrinExt::AUPlugin::Testing;
 
 constexpr UInt32 kBlock = 512;
-constexpr Float64 kSampleRate = 48000;
 
 // Writes the value "Level" takes at every frame, as the core ramps it across
 // the block, to every channel; the MIDI input goes out unchanged.
@@ -66,12 +65,9 @@ class AUPlugScheduleTest : public AUPlugTest
 protected:
     void SetUp() override
     {
-        Configure({WithoutBuses(2, 2)});
-        ASSERT_EQ(Open(kAudioUnitType_MusicEffect, kLevelOut), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, kSampleRate, 2, false), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, 0, kSampleRate, 2, false), noErr);
-        ASSERT_EQ(host.SetMaximumFramesPerSlice(kBlock), noErr);
-        ASSERT_EQ(host.Initialize(), noErr);
+        OpenStereoUnit(kLevelOut, kBlock, false, kAudioUnitType_MusicEffect);
+        if (HasFatalFailure())
+            return;
         level = LevelID();
         // A signal that is not silence, so that the script runs.
         ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}),
