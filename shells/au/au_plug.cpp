@@ -268,14 +268,22 @@ OSStatus CAUPlug::CheckParameterEvents(const AudioUnitParameterEvent* events, UI
         if (!finite)
             return kAudioUnitErr_InvalidParameterValue;
     }
-    return m_parameterSchedule.HasRoomFor(count) ? noErr : kAudio_MemFullError;
+    return noErr;
 }
 
-void CAUPlug::ScheduleParameterEvent(const AudioUnitParameterEvent& event)
+OSStatus CAUPlug::ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
 {
-    if (event.eventType == kParameterEvent_Immediate && event.eventValues.immediate.bufferOffset == 0)
-        SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value, 0);
-    m_parameterSchedule.Add(event);
+    Orrin::System::CScopedLock lock(m_parameterScheduleLock);
+    if (!m_parameterSchedule.HasRoomFor(count))
+        return kAudio_MemFullError;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const AudioUnitParameterEvent& event = events[i];
+        if (event.eventType == kParameterEvent_Immediate && event.eventValues.immediate.bufferOffset == 0)
+            SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value, 0);
+        m_parameterSchedule.Add(event);
+    }
+    return noErr;
 }
 
 UInt32 CAUPlug::SupportedNumChannels(const AUChannelInfo** outInfo)

@@ -28,6 +28,7 @@
 #include "core/containers/item_converters.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/notify.h"
+#include "core/system/critical_section.h"
 #include "platform/audiounit/sdk/au_midi_effect_base.h"
 #include "platform/audiounit/sdk/channel_layout.h"
 #include "shells/au/au_parameter_schedule.h"
@@ -83,11 +84,14 @@ public:
                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
 
     // Immediate and ramped events of the unit's parameters with values that
-    // are numbers; kAudio_MemFullError when the schedule has no room for all.
+    // are numbers.
     OSStatus CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
     // Queued for the render, which honours offsets and ramps; an immediate
     // value at frame 0 is also set at once, so that it reads back.
-    void ScheduleParameterEvent(const AudioUnitParameterEvent& event) override;
+    // kAudio_MemFullError, taking none, when the schedule has no room for all.
+    // Hosts call it on the render thread; from another one it waits for the
+    // block being rendered.
+    OSStatus ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
 
     // The render path (au_plug_render.cpp), on the host's render thread.
     // The first bus pulled in a cycle renders the whole cycle; every bus
@@ -220,6 +224,9 @@ private:
     std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceInputStreams;
     std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceOutputStreams;
     CAUParameterSchedule m_parameterSchedule;
+    // The render only tries it: a block that finds it taken runs whole, and
+    // the events wait for the next.
+    Orrin::System::CCriticalSection m_parameterScheduleLock;
     // Block MIDI input events that earlier pieces of the block took.
     int m_pieceMIDIInputTaken = 0;
     std::vector<std::vector<float>> m_outputScratch;

@@ -25,6 +25,27 @@ namespace {
 
 constexpr float kSilenceThreshold = 1e-10f;
 
+// Takes a lock only when it is free, as the render thread must never wait;
+// holds it, when it got it, to the end of the scope.
+class CScopedTryLock
+{
+public:
+    explicit CScopedTryLock(Orrin::Core::ILock& lock) : m_lock(lock), m_taken(lock.TryLock()) {}
+    ~CScopedTryLock()
+    {
+        if (m_taken)
+            m_lock.Unlock();
+    }
+    CScopedTryLock(const CScopedTryLock&) = delete;
+    CScopedTryLock& operator=(const CScopedTryLock&) = delete;
+
+    bool IsTaken() const { return m_taken; }
+
+private:
+    Orrin::Core::ILock& m_lock;
+    bool m_taken;
+};
+
 // Whether a host buffer holds every frame of its channels; one that is
 // shorter is taken as a buffer without data rather than read or written past
 // its end.
@@ -254,7 +275,8 @@ void CAUPlug::FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt3
 void CAUPlug::ProcessBlock(UInt32 frames)
 {
     TakeBufferedMIDIInput(frames);
-    if (m_parameterSchedule.IsEmpty() || frames == 0)
+    const CScopedTryLock schedule(m_parameterScheduleLock);
+    if (!schedule.IsTaken() || m_parameterSchedule.IsEmpty() || frames == 0)
         ProcessPiece(0, frames, frames);
     else
     {

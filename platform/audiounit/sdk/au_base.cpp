@@ -950,9 +950,7 @@ OSStatus AUBase::DispatchScheduleParameters(const AudioUnitParameterEvent* event
     const OSStatus status = CheckParameterEvents(events, numEvents);
     if (status != noErr)
         return status;
-    for (UInt32 i = 0; i < numEvents; ++i)
-        ScheduleParameterEvent(events[i]);
-    return noErr;
+    return ScheduleParameterEvents(events, numEvents);
 }
 
 OSStatus AUBase::CheckParameterEvent(const AudioUnitParameterEvent& event)
@@ -980,10 +978,12 @@ OSStatus AUBase::CheckParameterEvents(const AudioUnitParameterEvent* events, UIn
     return noErr;
 }
 
-void AUBase::ScheduleParameterEvent(const AudioUnitParameterEvent& event)
+OSStatus AUBase::ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
 {
-    SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value,
-                 event.eventValues.immediate.bufferOffset);
+    for (UInt32 i = 0; i < count; ++i)
+        SetParameter(events[i].parameter, events[i].scope, events[i].element, events[i].eventValues.immediate.value,
+                     events[i].eventValues.immediate.bufferOffset);
+    return noErr;
 }
 
 OSStatus AUBase::DispatchReset(AudioUnitScope scope, AudioUnitElement element)

@@ -94,12 +94,12 @@ public:
                                   AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
     // Scheduled parameter events. CheckParameterEvent refuses an unknown
     // event type, element or parameter. CheckParameterEvents checks a whole
-    // call before ScheduleParameterEvent takes any of its events; by default
-    // it refuses ramps (kAudio_UnimplementedError) and the events' values are
-    // set at once, whatever their offset.
+    // call before ScheduleParameterEvents takes it, all of it or, on a
+    // failure, none; by default ramps are refused (kAudio_UnimplementedError)
+    // and the events' values are set at once, whatever their offset.
     OSStatus CheckParameterEvent(const AudioUnitParameterEvent& event);
     virtual OSStatus CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count);
-    virtual void ScheduleParameterEvent(const AudioUnitParameterEvent& event);
+    virtual OSStatus ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count);
     // kAudioUnitErr_InvalidParameter by default. The info arrives zeroed.
     virtual OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                                       AudioUnitParameterInfo& outInfo);
