@@ -1,8 +1,10 @@
 // Parameter events a host schedules: ramps, offsets within the block, and
 // calls that are refused whole.
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,33 @@ TEST_F(AUPlugScheduleTest, ACallWithARefusedEventChangesNothing)
         for (Float32 sample : RenderBlocks(1))
             ASSERT_EQ(sample, 1.0f);
     }
+}
+
+// A host may schedule from a thread of its own; the render never waits for
+// it, and a call is taken whole or, when it would not fit, not at all.
+TEST_F(AUPlugScheduleTest, EventsScheduledFromAnotherThreadWhileBlocksRenderAreTakenWhole)
+{
+    const AudioUnitParameterEvent events[] = {Immediate(level, 100, 0.25f), Ramp(level, 200, 100, 0.25f, 0.75f)};
+    std::atomic<bool> rendering{true};
+    std::atomic<int> taken{0};
+    std::thread scheduler([&] {
+        while (rendering.load())
+        {
+            const OSStatus status = AudioUnitScheduleParameters(host.GetUnit(), events, 2);
+            EXPECT_TRUE(status == noErr || status == kAudio_MemFullError) << status;
+            taken += status == noErr;
+        }
+    });
+    for (int block = 0; block < 200 || taken.load() == 0; ++block)
+        for (Float32 sample : RenderBlocks(1))
+            ASSERT_TRUE(sample >= 0.25f - 1e-6f && sample <= 1.0f + 1e-6f) << sample;
+    rendering = false;
+    scheduler.join();
+
+    // What the thread left is taken by the next blocks; the last value holds.
+    const std::vector<Float32> settled = RenderBlocks(2);
+    EXPECT_NEAR(settled.back(), 0.75f, 1e-6);
+    EXPECT_EQ(Stored(), 0.75f);
 }
 
 } // namespace
