@@ -465,9 +465,9 @@ protected:
         }
         return true;
     }
-    bool WaitFor(const std::function<bool()>& condition)
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = std::chrono::seconds(30))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -941,7 +941,10 @@ TEST_F(LoadURLLookUpLimitTest, TwoHundredActionsPressedFourTimesShareAFewLookUpT
     {
         for (std::size_t i = 0; i < kActions; ++i)
             model.Find<DataModel::Objects::IConstAction>(("load" + std::to_string(i)).c_str())->Execute();
-        EXPECT_LE(CountThreads(), allowed) << "press " << press;
+        // A thread just joined may linger a moment in the task list; a
+        // look-up left waiting stays for the name server's whole time-out.
+        EXPECT_TRUE(WaitFor([&] { return CountThreads() <= allowed; }, std::chrono::seconds(2)))
+            << "press " << press << ": " << CountThreads() << " threads";
         EXPECT_LE(CountThreads(CHostLookup::kThreadName), CHostLookup::kMaxThreads) << "press " << press;
     }
 }
