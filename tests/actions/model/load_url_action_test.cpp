@@ -742,7 +742,10 @@ struct SStopCase
     EStop stop;
 };
 
-void PrintTo(const SStopCase& test, std::ostream* out)
+// The rows of the tables below print as their names.
+template <typename Case>
+    requires requires(const Case& test) { test.name; }
+void PrintTo(const Case& test, std::ostream* out)
 {
     *out << test.name;
 }
@@ -869,13 +872,8 @@ struct SLookUpCase
     bool redirected;
 };
 
-void PrintTo(const SLookUpCase& test, std::ostream* out)
-{
-    *out << test.name;
-}
-
-// Each row runs only inside the namespaces, where the test below starts them.
-class LoadURLLookUpTest : public LoadURLStoppingTest, public ::testing::WithParamInterface<SLookUpCase>
+// Runs only inside the namespaces, where the test at the end starts it.
+class LoadURLLookUpThreadsTest : public LoadURLStoppingTest
 {
 protected:
     void SetUp() override
@@ -884,6 +882,10 @@ protected:
             GTEST_SKIP() << "runs inside LoadURLSilentNameServerTest's namespaces";
         ASSERT_TRUE(CSilentNameServer::Get().IsListening());
     }
+};
+
+class LoadURLLookUpTest : public LoadURLLookUpThreadsTest, public ::testing::WithParamInterface<SLookUpCase>
+{
 };
 
 TEST_P(LoadURLLookUpTest, EndsARunWhoseHostNameIsNeverAnswered)
@@ -916,18 +918,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SLookUpCase{"RedirectedDisconnect", EStop::kDisconnect, true}),
     [](const ::testing::TestParamInfo<SLookUpCase>& info) { return info.param.name; });
 
-class LoadURLLookUpLimitTest : public LoadURLTest
-{
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv(kSilentNameServer))
-            GTEST_SKIP() << "runs inside LoadURLSilentNameServerTest's namespaces";
-        ASSERT_TRUE(CSilentNameServer::Get().IsListening());
-    }
-};
-
-TEST_F(LoadURLLookUpLimitTest, TwoHundredActionsPressedFourTimesShareAFewLookUpThreads)
+TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookUpThreads)
 {
     constexpr std::size_t kActions = 200;
     std::string skin = kOutputs;
@@ -992,7 +983,7 @@ TEST(LoadURLLookUpExitTest, AProcessEndsAtOnceWithALookUpPending)
 
 // Runs the tests above in a process of their own namespaces; skipped where
 // the machine gives no user namespaces.
-TEST(LoadURLSilentNameServerTest, EveryStopEndsARunWhoseHostNameIsNeverAnswered)
+TEST(LoadURLSilentNameServerTest, RunsTheLookUpTestsAgainstANameServerThatNeverAnswers)
 {
     if (std::getenv(kSilentNameServer))
         return;
