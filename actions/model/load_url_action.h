@@ -78,7 +78,7 @@ public:
     // The most bytes a download writes to its file when no body string is
     // bound (with one, the limit above holds for both).
     static constexpr std::size_t kMaxFileBytes = std::size_t(128) << 20;
-    // Lowers the limits for tests; 0 restores the one above.
+    // Lowers the two limits for tests; 0 restores a limit as shipped.
     static void SetMaxBytesForTesting(std::size_t body, std::size_t file);
 
     CLoadURLAction(const char* urlStringId, const char* bodyStringId);

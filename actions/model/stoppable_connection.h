@@ -1,7 +1,8 @@
 // Lets a thread other than the one running an HTTP request end the request's
-// connection at once, whatever it is waiting for: a host name look-up or an
-// attempt to connect is left at once, and a connected socket is shut down,
-// which ends a TLS handshake or a read waiting on it. The HTTP client's own
+// connection at once, whatever it is waiting for: a host name look-up is left
+// at once, an attempt to connect gives up within a short poll slice, and a
+// connected socket is shut down, which ends a TLS handshake or a read waiting
+// on it. The HTTP client's own
 // connect waits for the whole connection time-out without a way in, so the
 // clients made here connect through this object instead, their host name
 // look-up included. The HTTP library's own redirects would connect with a
