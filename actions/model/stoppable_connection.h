@@ -2,12 +2,11 @@
 // connection at once, whatever it is waiting for: a host name look-up is left
 // at once, an attempt to connect gives up within a short poll slice, and a
 // connected socket is shut down, which ends a TLS handshake or a read waiting
-// on it. The HTTP client's own
-// connect waits for the whole connection time-out without a way in, so the
-// clients made here connect through this object instead, their host name
-// look-up included. The HTTP library's own redirects would connect with a
-// client of its own: a request that follows redirects makes one of these per
-// hop instead.
+// on it. The HTTP client's own connect waits for the whole connection time-out
+// without a way in, so the clients made here connect through this object
+// instead, their host name look-up included. The HTTP library's own redirects
+// would connect with a client of its own: a request that follows redirects
+// makes one of these per hop instead.
 #pragma once
 
 #include <httplib.h>
