@@ -926,6 +926,8 @@ TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookU
         skin += "<ACTION type='LoadURL' id='load" + std::to_string(i) + "' url_string_id='url' track_undo='false'/>";
     ASSERT_TRUE(model.Parse(skin));
     String("url").SetValue("http://never.answers.test/");
+    // A sanitizer's runtime may start a thread of its own with the first.
+    std::thread([] {}).join();
     // Each action's run waits on a request thread of its own.
     const std::size_t allowed = CountThreads() + kActions + CHostLookup::kMaxThreads;
     for (int press = 0; press < 4; ++press)
