@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -60,6 +61,46 @@ int OriginPort(const std::string& origin, bool https)
 }
 
 std::atomic<std::size_t> g_maxBodyBytes{CLoadURLAction::kMaxBodyBytes};
+std::atomic<std::size_t> g_maxFileBytes{CLoadURLAction::kMaxFileBytes};
+
+// The most redirects a run follows, as many as the HTTP client would.
+constexpr int kMaxRedirects = CPPHTTPLIB_REDIRECT_MAX_COUNT;
+
+bool IsRedirect(int32_t status)
+{
+    return status > 300 && status < 400;
+}
+
+// The URL a redirect's location names, read against the URL that answered
+// with it: what the location leaves out (scheme, host and port, the folder
+// of a relative path) comes from there. Empty when either does not match.
+std::string ResolveLocation(const std::string& location, const std::string& from)
+{
+    SURLParts to;
+    SURLParts at;
+    if (!MatchURL(location, to) || !MatchURL(from, at))
+        return {};
+    if (to.ipv6.empty() && to.host.empty())
+    {
+        to.ipv6 = at.ipv6;
+        to.host = at.host;
+        // A scheme of its own brings that scheme's port.
+        if (to.scheme.empty())
+            to.port = at.port;
+        if (to.path.empty())
+            to.path = at.path;
+        else if (to.path.front() != '/')
+            to.path = at.path.substr(0, at.path.rfind('/') + 1) + to.path;
+        if (to.path.empty() || to.path.front() != '/')
+            to.path.insert(0, 1, '/');
+    }
+    if (to.scheme.empty())
+        to.scheme = at.scheme.empty() ? "http" : at.scheme;
+    std::string url = to.scheme + "://" + (to.ipv6.empty() ? to.host : "[" + to.ipv6 + "]");
+    if (!to.port.empty())
+        url += ":" + to.port;
+    return url + to.path + to.query;
+}
 
 // While the body text is small it reaches the body string at every update;
 // beyond this, setting the string (a copy of the whole text) waits until the
@@ -104,9 +145,10 @@ private:
     CLoadURLAction& m_action;
 };
 
-void CLoadURLAction::SetMaxBodyBytesForTesting(std::size_t bytes)
+void CLoadURLAction::SetMaxBytesForTesting(std::size_t body, std::size_t file)
 {
-    g_maxBodyBytes = bytes != 0 ? bytes : kMaxBodyBytes;
+    g_maxBodyBytes = body != 0 ? body : kMaxBodyBytes;
+    g_maxFileBytes = file != 0 ? file : kMaxFileBytes;
 }
 
 CLoadURLAction::CLoadURLAction(const char* urlStringId, const char* bodyStringId)
@@ -326,12 +368,14 @@ void CLoadURLAction::ThreadExecute()
 {
     CRequestState& state = *m_state;
     const uint64_t run = m_threadRun;
+    std::string url;
     std::string origin;
     std::string target;
     std::string host;
     std::string filePath;
     {
         const CStateLock lock(state.lock);
+        url = state.url;
         origin = state.origin;
         target = state.target;
         host = state.host;
@@ -343,94 +387,118 @@ void CLoadURLAction::ThreadExecute()
     {
         // Written beside the target, which only a complete success replaces.
         Orrin::System::CReplacingFile file(filePath.c_str());
-        const bool https = origin.rfind("https://", 0) == 0;
-        const int port = OriginPort(origin, https);
-        // An origin without a host (an ftp URL read as a path) or with a
-        // port out of range is refused before any client or name lookup.
-        if (!host.empty() && host.size() <= kMaxHostLength && port >= 0)
+        // What the client hands over is decompressed already: a few bytes
+        // sent may grow without end, so what a run keeps is bounded here.
+        const std::size_t limit = m_bodyString     ? g_maxBodyBytes.load()
+                                  : file.GetFile() ? g_maxFileBytes.load()
+                                                   : SIZE_MAX;
+        // The location of the last redirect followed, and that of the
+        // redirect the response being read asks for.
+        std::string followed;
+        std::string location;
+        const auto onResponse = [&](const httplib::Response& answer) {
+            if (!state.running)
+                return false;
+            // A redirect to follow ends its request before the body.
+            if (m_followRedirects && IsRedirect(answer.status))
+            {
+                location = answer.get_header_value("Location");
+                if (!location.empty())
+                    return false;
+            }
+            state.status = answer.status;
+            if (m_headersString)
+            {
+                std::string text;
+                for (const auto& [name, value] : answer.headers)
+                    text += name + "=" + value + "\r\n";
+                const CStateLock lock(state.lock);
+                state.headerText = std::move(text);
+            }
+            Deliver(&CLoadURLAction::UpdateStatusAndHeaders, run);
+            return state.running.load();
+        };
+        // The client reports no progress for a chunked body: the blocks
+        // received are counted here too.
+        uint64_t counted = 0;
+        const auto onContent = [&](const char* data, std::size_t length) {
+            if (!state.running)
+                return false;
+            {
+                const CStateLock lock(state.lock);
+                tooLarge = counted + length > limit;
+                if (tooLarge)
+                    return false;
+                if (m_bodyString)
+                    state.body.append(data, length);
+                counted += length;
+                state.received = std::max(state.received, counted);
+            }
+            // A short write leaves the file's error set, and the target as
+            // it was.
+            if (std::FILE* out = file.GetFile())
+                std::fwrite(data, 1, length, out);
+            if (m_bodyString || m_progressParam || m_maxProgressParam)
+                DeliverBodyAndProgress(run);
+            return state.running.load();
+        };
+        const auto onProgress = [&](uint64_t received, uint64_t total) {
+            if (!state.running)
+                return false;
+            {
+                const CStateLock lock(state.lock);
+                state.received = received;
+                state.total = total;
+            }
+            if (m_progressParam || m_maxProgressParam)
+                DeliverBodyAndProgress(run);
+            return state.running.load();
+        };
+        const httplib::Headers headers = {{"User-Agent", "Orrin-HttpClient"}};
+        for (int redirects = 0;; ++redirects)
         {
+            const bool https = origin.rfind("https://", 0) == 0;
+            const int port = OriginPort(origin, https);
+            // An origin without a host (an ftp URL read as a path) or with a
+            // port out of range is refused before any client or name lookup.
+            if (host.empty() || host.size() > kMaxHostLength || port < 0)
+                break;
+            location.clear();
             try
             {
                 const std::unique_ptr<httplib::ClientImpl> connection =
                     state.connection.MakeClient(https, host, port);
                 httplib::ClientImpl& client = *connection;
-                client.set_follow_location(m_followRedirects);
+                // The library would follow a redirect to another origin with
+                // a client of its own, which no stop reaches: each hop here
+                // gets one of ours.
+                client.set_follow_location(false);
                 client.enable_server_certificate_verification(true);
                 if (https)
                     static_cast<httplib::SSLClient&>(client).set_ca_cert_store(NewTrustedCertificateStore());
                 client.set_connection_timeout(TimeoutSeconds(m_timeoutSeconds), 0);
                 client.set_read_timeout(5, 0);
-                const httplib::Headers headers = {{"User-Agent", "Orrin-HttpClient"}};
-
-                const auto onResponse = [&](const httplib::Response& answer) {
-                    if (!state.running)
-                        return false;
-                    state.status = answer.status;
-                    if (m_headersString)
-                    {
-                        std::string text;
-                        for (const auto& [name, value] : answer.headers)
-                            text += name + "=" + value + "\r\n";
-                        const CStateLock lock(state.lock);
-                        state.headerText = std::move(text);
-                    }
-                    Deliver(&CLoadURLAction::UpdateStatusAndHeaders, run);
-                    return state.running.load();
-                };
-                // The client reports no progress for a chunked body: the
-                // blocks received are counted here too.
-                uint64_t counted = 0;
-                const auto onContent = [&](const char* data, std::size_t length) {
-                    if (!state.running)
-                        return false;
-                    {
-                        const CStateLock lock(state.lock);
-                        if (m_bodyString)
-                        {
-                            tooLarge = state.body.size() + length > g_maxBodyBytes.load();
-                            if (tooLarge)
-                                return false;
-                            state.body.append(data, length);
-                        }
-                        counted += length;
-                        state.received = std::max(state.received, counted);
-                    }
-                    // A short write leaves the file's error set, and the
-                    // target as it was.
-                    if (std::FILE* out = file.GetFile())
-                        std::fwrite(data, 1, length, out);
-                    if (m_bodyString || m_progressParam || m_maxProgressParam)
-                        DeliverBodyAndProgress(run);
-                    return state.running.load();
-                };
-                const auto onProgress = [&](uint64_t received, uint64_t total) {
-                    if (!state.running)
-                        return false;
-                    {
-                        const CStateLock lock(state.lock);
-                        state.received = received;
-                        state.total = total;
-                    }
-                    if (m_progressParam || m_maxProgressParam)
-                        DeliverBodyAndProgress(run);
-                    return state.running.load();
-                };
-                const httplib::Result result = client.Get(target, headers, onResponse, onContent, onProgress);
-                if (result)
+                if (client.Get(target, headers, onResponse, onContent, onProgress))
                 {
                     response = true;
                     if (m_responseURLString)
                     {
                         const CStateLock lock(state.lock);
-                        state.finalURL = result->location;
+                        state.finalURL = followed;
                     }
                 }
             }
             catch (const std::exception&)
             {
-                response = false;
+                location.clear();
             }
             state.connection.Release();
+            if (response || location.empty() || !state.running || redirects == kMaxRedirects)
+                break;
+            url = ResolveLocation(location, url);
+            followed = location;
+            if (!SplitURL(url, origin, target, host))
+                break;
         }
         if (response && state.running && IsSuccess(state.status))
             file.Commit();

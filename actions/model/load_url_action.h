@@ -13,7 +13,7 @@
 // response arrived whole and the run was not stopped. Runs are numbered: what
 // an interrupted run left queued on the model thread does nothing to the next
 // one. A stop (the cancel event, a new run, Disconnect) ends a run at once,
-// even one still connecting.
+// even one still looking its host up or connecting, at any redirect.
 #pragma once
 
 #include <atomic>
@@ -69,14 +69,17 @@ public:
 
     // The status of a run that ended without a response.
     static constexpr int32_t kStatusNoResponse = 1;
-    // The status of a run stopped because the body held for the body string
-    // grew beyond the limit below; the string shows what arrived up to it.
+    // The status of a run stopped because the body, decompressed, grew
+    // beyond the limit below; the body string shows what arrived up to it,
+    // and the download file is left as it was.
     static constexpr int32_t kStatusBodyTooLarge = 2;
-    // The most bytes of body a run holds in memory for the body string. A
-    // download to a file with no body string bound has no limit.
+    // The most bytes of body a run holds in memory for the body string.
     static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;
-    // Lowers the limit for tests; 0 restores kMaxBodyBytes.
-    static void SetMaxBodyBytesForTesting(std::size_t bytes);
+    // The most bytes a download writes to its file when no body string is
+    // bound (with one, the limit above holds for both).
+    static constexpr std::size_t kMaxFileBytes = std::size_t(128) << 20;
+    // Lowers the two limits for tests; 0 restores a limit as shipped.
+    static void SetMaxBytesForTesting(std::size_t body, std::size_t file);
 
     CLoadURLAction(const char* urlStringId, const char* bodyStringId);
     ~CLoadURLAction() override;

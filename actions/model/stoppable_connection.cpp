@@ -55,17 +55,6 @@ private:
     CStoppableConnection& m_connection;
 };
 
-// Makes `socket` a descriptor of /dev/null, so that connecting it fails at
-// once and the library closes it as its own.
-void SpoilSocket(int socket)
-{
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nothing < 0)
-        return;
-    ::dup3(nothing, socket, O_CLOEXEC);
-    ::close(nothing);
-}
-
 } // namespace
 
 CStoppableConnection::~CStoppableConnection()
@@ -82,6 +71,8 @@ void CStoppableConnection::Stop()
 {
     m_stopped = true;
     const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lookup)
+        m_lookup->Interrupt();
     // Reading ends (a wait for data returns at once, as at the end of the
     // stream) while writing stays possible: the client's farewell on the
     // socket must not raise SIGPIPE in a host that does not ignore it.
@@ -113,18 +104,9 @@ void CStoppableConnection::Release()
 
 std::unique_ptr<httplib::ClientImpl> CStoppableConnection::MakeClient(bool https, const std::string& host, int port)
 {
-    std::unique_ptr<httplib::ClientImpl> client;
     if (https)
-        client = std::make_unique<TStoppableClient<httplib::SSLClient>>(host, port, *this);
-    else
-        client = std::make_unique<TStoppableClient<httplib::ClientImpl>>(host, port, *this);
-    // Only the clients the library makes to follow a redirect to another
-    // origin take this; their socket is shut down by Stop once it is known.
-    client->set_socket_options([this](socket_t socket) {
-        if (!Adopt(socket))
-            SpoilSocket(socket);
-    });
-    return client;
+        return std::make_unique<TStoppableClient<httplib::SSLClient>>(host, port, *this);
+    return std::make_unique<TStoppableClient<httplib::ClientImpl>>(host, port, *this);
 }
 
 int CStoppableConnection::Connect(const std::string& host, int port, const timeval& timeout,
@@ -132,13 +114,23 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
 {
     error = httplib::Error::Connection;
     CHostLookup lookup(host, port);
-    while (!lookup.Wait(kPollSlice))
     {
-        if (IsStopped())
-        {
-            error = httplib::Error::Canceled;
-            return -1;
-        }
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_lookup = &lookup;
+    }
+    // A stop from now on interrupts the wait; one before it shows in the flag.
+    bool answered = false;
+    while (!IsStopped() && !(answered = lookup.Wait(kPollSlice)))
+    {
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_lookup = nullptr;
+    }
+    if (!answered)
+    {
+        error = httplib::Error::Canceled;
+        return -1;
     }
     const addrinfo* found = lookup.GetAddresses();
     int connected = -1;

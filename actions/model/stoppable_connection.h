@@ -1,15 +1,12 @@
 // Lets a thread other than the one running an HTTP request end the request's
-// connection at once, whatever it is waiting for: an attempt to connect gives
-// up within a short poll slice, and a connected socket is shut down, which
-// ends a TLS handshake or a read waiting on it. The HTTP client's own connect
-// waits for the whole connection time-out without a way in, so the clients
-// made here connect through this object instead, their host name look-up
-// included.
-//
-// A client the HTTP library makes itself, to follow a redirect to another
-// origin, looks its host up on its own (a stop waits for that look-up), then
-// hands its socket over before it connects and is stopped through it; a stop
-// that falls in the instant between the two waits for the write time-out.
+// connection at once, whatever it is waiting for: a host name look-up is left
+// at once, an attempt to connect gives up within a short poll slice, and a
+// connected socket is shut down, which ends a TLS handshake or a read waiting
+// on it. The HTTP client's own connect waits for the whole connection time-out
+// without a way in, so the clients made here connect through this object
+// instead, their host name look-up included. The HTTP library's own redirects
+// would connect with a client of its own: a request that follows redirects
+// makes one of these per hop instead.
 #pragma once
 
 #include <httplib.h>
@@ -20,6 +17,8 @@
 #include <string>
 
 namespace Orrin::AppEngine::ModelActions {
+
+class CHostLookup;
 
 class CStoppableConnection
 {
@@ -46,17 +45,19 @@ public:
     // read and write time-outs set, or -1 with `error` set.
     int Connect(const std::string& host, int port, const timeval& timeout, const timeval& readTimeout,
                 const timeval& writeTimeout, httplib::Error& error);
+
+private:
     // Keeps a second descriptor of the connected socket for Stop to shut
     // down; false, keeping nothing, once stopped.
     bool Adopt(int socket);
-
-private:
     bool WaitConnected(int socket, const timeval& timeout, httplib::Error& error) const;
 
     std::atomic<bool> m_stopped{false};
-    // Guards m_socket between the request thread and Stop.
+    // Guards m_socket and m_lookup between the request thread and Stop.
     std::mutex m_lock;
     int m_socket = -1;
+    // The look-up the request thread waits for, which Stop interrupts.
+    CHostLookup* m_lookup = nullptr;
 };
 
 } // namespace Orrin::AppEngine::ModelActions

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/model/host_lookup.h"
 #include "actions/model/url_parts.h"
 #include "actions/model/url_trust_store.h"
 #include "tests/core/scoped_temp_directory.h"
@@ -204,6 +206,29 @@ private:
         }
         else if (request.path == "/redirect")
             response.set_redirect("/p");
+        else if (request.path == "/loop")
+            response.set_redirect("/loop");
+        else if (request.path == "/to")
+            response.set_redirect(request.get_param_value("url"));
+        else if (request.path == "/zeros.gz")
+        {
+            // "n" zero bytes, sent gzip-compressed with their encoding named.
+            std::size_t left = std::stoul(request.get_param_value("n"));
+            const std::string block(std::min<std::size_t>(left, std::size_t(1) << 20), '\0');
+            std::string packed;
+            httplib::detail::gzip_compressor compressor;
+            do
+            {
+                const std::size_t length = std::min(left, block.size());
+                left -= length;
+                compressor.compress(block.data(), length, left == 0, [&](const char* data, std::size_t size) {
+                    packed.append(data, size);
+                    return true;
+                });
+            } while (left > 0);
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(packed, "application/octet-stream");
+        }
         else if (request.path == "/bad")
             response.set_content(std::string("a\xff" "b\xc3(", 5), "text/plain");
         else if (request.path == "/chunked")
@@ -440,9 +465,9 @@ protected:
         }
         return true;
     }
-    bool WaitFor(const std::function<bool()>& condition)
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = std::chrono::seconds(30))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -548,6 +573,38 @@ TEST_F(LoadURLTest, RedirectsAreDeliveredThemselvesWhenNotFollowed)
     Load(server.URL("/redirect"));
     EXPECT_EQ(Value("status"), 302.0);
     EXPECT_EQ(Text("final"), "http://" + server.URL("/redirect"));
+}
+
+TEST_F(LoadURLTest, RedirectsToOtherOriginsAndRelativePathsAreFollowed)
+{
+    CTestServer server;
+    CTestServer other;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    struct SCase
+    {
+        std::string url;
+        double status;
+        const char* body;
+        // The location of the last redirect, as the server gave it.
+        std::string final;
+    };
+    const SCase cases[] = {
+        {"http://" + server.URL("/to?url=http://" + other.URL("/p")), 200, "hello", "http://" + other.URL("/p")},
+        {server.URL("/to?url=//" + other.URL("/missing")), 404, "nope", "//" + other.URL("/missing")},
+        {server.URL("/to?url=p"), 200, "hello", "p"},
+        // Followed as often as the HTTP client would, then no response.
+        {server.URL("/loop"), 1, "", "http://" + server.URL("/loop")},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.url);
+        String("body").SetValue("");
+        Load(test.url);
+        EXPECT_EQ(Value("status"), test.status);
+        EXPECT_EQ(Text("body"), test.body);
+        EXPECT_EQ(Text("final"), test.final);
+    }
+    EXPECT_EQ(server.Seen().size(), 4u + 1 + CPPHTTPLIB_REDIRECT_MAX_COUNT);
 }
 
 TEST_F(LoadURLTest, RunsWithoutResponseEndWithStatusOneAndKeepTheOldFile)
@@ -685,7 +742,10 @@ struct SStopCase
     EStop stop;
 };
 
-void PrintTo(const SStopCase& test, std::ostream* out)
+// The rows of the tables below print as their names.
+template <typename Case>
+    requires requires(const Case& test) { test.name; }
+void PrintTo(const Case& test, std::ostream* out)
 {
     *out << test.name;
 }
@@ -694,7 +754,7 @@ class LoadURLStoppingTest : public LoadURLTest
 {
 protected:
     // Stops the run in progress and checks that it ended within `limit`.
-    void StopTheRun(EStop stop, std::chrono::seconds limit = kWellBeforeTheTimeout)
+    void StopTheRun(EStop stop, std::chrono::milliseconds limit = kWellBeforeTheTimeout)
     {
         const auto start = std::chrono::steady_clock::now();
         switch (stop)
@@ -790,27 +850,142 @@ private:
     bool m_listening = false;
 };
 
-// Each row runs only inside the namespaces, where the test below starts them.
-class LoadURLLookUpTest : public LoadURLStoppingTest, public ::testing::WithParamInterface<EStop>
+// The threads of this process; with a name, those of that name.
+std::size_t CountThreads(const char* name = nullptr)
+{
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string comm;
+        if (name)
+            std::getline(std::ifstream(task.path() / "comm"), comm);
+        count += !name || comm == name;
+    }
+    return count;
+}
+
+struct SLookUpCase
+{
+    const char* name;
+    EStop stop;
+    // Reaches the unanswered name through a redirect from a loopback server.
+    bool redirected;
+};
+
+// Runs only inside the namespaces, where the test at the end starts it.
+class LoadURLLookUpThreadsTest : public LoadURLStoppingTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv(kSilentNameServer))
+            GTEST_SKIP() << "runs inside LoadURLSilentNameServerTest's namespaces";
+        ASSERT_TRUE(CSilentNameServer::Get().IsListening());
+    }
+};
+
+class LoadURLLookUpTest : public LoadURLLookUpThreadsTest, public ::testing::WithParamInterface<SLookUpCase>
 {
 };
 
 TEST_P(LoadURLLookUpTest, EndsARunWhoseHostNameIsNeverAnswered)
 {
+    const SLookUpCase& test = GetParam();
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "cancel_event_id='cancel.value_changed' timeout_seconds='12'"));
+    if (test.redirected)
+    {
+        Load("http://" + server.URL("/to?url=http://never.answers.test/"));
+        ASSERT_TRUE(WaitFor([&] { return !server.Seen().empty(); }));
+    }
+    else
+    {
+        Load("http://never.answers.test/");
+        // Time for the run to reach the look-up; a stop before it is the
+        // case of the tests above.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    StopTheRun(test.stop, std::chrono::milliseconds(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, LoadURLLookUpTest,
+    ::testing::Values(SLookUpCase{"Cancel", EStop::kCancelEvent, false},
+                      SLookUpCase{"SecondRun", EStop::kSecondRun, false},
+                      SLookUpCase{"Disconnect", EStop::kDisconnect, false},
+                      SLookUpCase{"RedirectedCancel", EStop::kCancelEvent, true},
+                      SLookUpCase{"RedirectedSecondRun", EStop::kSecondRun, true},
+                      SLookUpCase{"RedirectedDisconnect", EStop::kDisconnect, true}),
+    [](const ::testing::TestParamInfo<SLookUpCase>& info) { return info.param.name; });
+
+TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookUpThreads)
+{
+    constexpr std::size_t kActions = 200;
+    std::string skin = kOutputs;
+    for (std::size_t i = 0; i < kActions; ++i)
+        skin += "<ACTION type='LoadURL' id='load" + std::to_string(i) + "' url_string_id='url' track_undo='false'/>";
+    ASSERT_TRUE(model.Parse(skin));
+    String("url").SetValue("http://never.answers.test/");
+    // A sanitizer's runtime may start a thread of its own with the first.
+    std::thread([] {}).join();
+    // Each action's run waits on a request thread of its own.
+    const std::size_t allowed = CountThreads() + kActions + CHostLookup::kMaxThreads;
+    for (int press = 0; press < 4; ++press)
+    {
+        for (std::size_t i = 0; i < kActions; ++i)
+            model.Find<DataModel::Objects::IConstAction>(("load" + std::to_string(i)).c_str())->Execute();
+        // A thread just joined may linger a moment in the task list; a
+        // look-up left waiting stays for the name server's whole time-out.
+        EXPECT_TRUE(WaitFor([&] { return CountThreads() <= allowed; }, std::chrono::seconds(2)))
+            << "press " << press << ": " << CountThreads() << " threads";
+        EXPECT_LE(CountThreads(CHostLookup::kThreadName), CHostLookup::kMaxThreads) << "press " << press;
+    }
+}
+
+// Set in the process that ends with a look-up pending.
+constexpr const char* kExitWithLookUp = "ORRIN_TEST_EXIT_WITH_LOOKUP";
+std::chrono::steady_clock::time_point g_exitCalled;
+
+void ReportExit()
+{
+    const auto took = std::chrono::steady_clock::now() - g_exitCalled;
+    std::printf("exit took %lld us\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    std::fflush(stdout);
+}
+
+TEST(LoadURLLookUpExitTest, AProcessEndsAtOnceWithALookUpPending)
+{
+    if (std::getenv(kExitWithLookUp))
+    {
+        // Registered before any look-up: it runs after whatever the
+        // look-ups left to do at exit.
+        std::atexit(&ReportExit);
+        CHostLookup lookup("never.answers.test", 80);
+        ASSERT_FALSE(lookup.Wait(std::chrono::milliseconds(100)));
+        g_exitCalled = std::chrono::steady_clock::now();
+        std::exit(0);
+    }
     if (!std::getenv(kSilentNameServer))
         GTEST_SKIP() << "runs inside LoadURLSilentNameServerTest's namespaces";
     ASSERT_TRUE(CSilentNameServer::Get().IsListening());
-    ASSERT_TRUE(Parse(std::string(kAllIds) + "cancel_event_id='cancel.value_changed' timeout_seconds='12'"));
-    Load("http://never.answers.test/");
-    // Time for the run to reach the look-up; a stop before it is the case
-    // of the tests above.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    StopTheRun(GetParam(), std::chrono::seconds(2));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    ::setenv(kExitWithLookUp, "1", 1);
+    std::FILE* child = ::popen(("'" + self + "' --gtest_filter='*.AProcessEndsAtOnceWithALookUpPending'").c_str(), "r");
+    ::unsetenv(kExitWithLookUp);
+    ASSERT_NE(child, nullptr);
+    long long took = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, child))
+        std::sscanf(line, "exit took %lld us", &took);
+    EXPECT_EQ(::pclose(child), 0);
+    ASSERT_GE(took, 0) << "the child reported no exit";
+    EXPECT_LT(took, 100000);
 }
 
-// Runs the rows above in a process of their own namespaces; skipped where
+// Runs the tests above in a process of their own namespaces; skipped where
 // the machine gives no user namespaces.
-TEST(LoadURLSilentNameServerTest, EveryStopEndsARunWhoseHostNameIsNeverAnswered)
+TEST(LoadURLSilentNameServerTest, RunsTheLookUpTestsAgainstANameServerThatNeverAnswers)
 {
     if (std::getenv(kSilentNameServer))
         return;
@@ -818,47 +993,24 @@ TEST(LoadURLSilentNameServerTest, EveryStopEndsARunWhoseHostNameIsNeverAnswered)
         GTEST_SKIP() << "no user namespaces here";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     ::setenv(kSilentNameServer, "1", 1);
-    const int status =
-        std::system(("unshare -Urnm -- '" + self + "' --gtest_filter='*/LoadURLLookUpTest.*'").c_str());
+    const int status = std::system(("unshare -Urnm -- '" + self + "' --gtest_filter='*LoadURLLookUp*'").c_str());
     ::unsetenv(kSilentNameServer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rows failed (their output is above)";
 }
 
-const char* Name(EStop stop)
-{
-    switch (stop)
-    {
-    case EStop::kCancelEvent:
-        return "Cancel";
-    case EStop::kSecondRun:
-        return "SecondRun";
-    case EStop::kDisconnect:
-        break;
-    }
-    return "Disconnect";
-}
-
-void PrintTo(EStop stop, std::ostream* out)
-{
-    *out << Name(stop);
-}
-
-INSTANTIATE_TEST_SUITE_P(Stops, LoadURLLookUpTest,
-                         ::testing::Values(EStop::kCancelEvent, EStop::kSecondRun, EStop::kDisconnect),
-                         [](const ::testing::TestParamInfo<EStop>& info) { return Name(info.param); });
-
-// Lowers the limit of a body held in memory for one test.
-class CBodyLimit
+// Lowers the limits of a body held in memory and of a download file for one
+// test; 0 keeps a limit as shipped.
+class CByteLimits
 {
 public:
-    explicit CBodyLimit(std::size_t bytes) { CLoadURLAction::SetMaxBodyBytesForTesting(bytes); }
-    ~CBodyLimit() { CLoadURLAction::SetMaxBodyBytesForTesting(0); }
+    CByteLimits(std::size_t body, std::size_t file) { CLoadURLAction::SetMaxBytesForTesting(body, file); }
+    ~CByteLimits() { CLoadURLAction::SetMaxBytesForTesting(0, 0); }
 };
 
 TEST_F(LoadURLTest, AnInlineBodyIsHeldUpToTheLimitAndStopsBeyondIt)
 {
     constexpr std::size_t kLimit = 64 * 1024;
-    const CBodyLimit limit(kLimit);
+    const CByteLimits limits(kLimit, 0);
     CTestServer server;
     ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
     const std::string file = model.folder.WriteFile("kept.txt", "old");
@@ -884,6 +1036,43 @@ TEST_F(LoadURLTest, AnInlineBodyIsHeldUpToTheLimitAndStopsBeyondIt)
     std::string text;
     std::getline(stream, text);
     EXPECT_TRUE(text == "old");
+}
+
+TEST_F(LoadURLTest, ADecompressedBodyIsBoundedHeldOrWrittenAndTheOldFileKept)
+{
+    CTestServer server;
+    // One action holds the body (and writes the file), the other only writes.
+    ASSERT_TRUE(model.Parse(std::string(kOutputs) + "<ACTION type='LoadURL' id='held' " + kAllIds +
+                            "threaded='false'/><ACTION type='LoadURL' id='written' url_string_id='url' "
+                            "response_status_param_id='status' response_file_path_id='file' threaded='false'/>"));
+    const std::string file = model.folder / "download.bin";
+    String("file").SetValue(file.c_str());
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    constexpr std::size_t kLowered = 64 * 1024;
+    struct SCase
+    {
+        const char* action;
+        std::size_t fileLimit; // 0 for the limit as shipped
+        std::size_t bytes;
+        int32_t status;
+    };
+    const SCase cases[] = {
+        // About 200 KB of gzip that becomes 200 MiB.
+        {"held", 0, 200 * kMiB, CLoadURLAction::kStatusBodyTooLarge},
+        {"written", 0, 200 * kMiB, CLoadURLAction::kStatusBodyTooLarge},
+        {"written", kLowered, kLowered, 200},
+        {"written", kLowered, kLowered + 1, CLoadURLAction::kStatusBodyTooLarge},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.action) + " " + std::to_string(test.bytes));
+        const CByteLimits limits(0, test.fileLimit);
+        model.folder.WriteFile("download.bin", "old");
+        String("url").SetValue(server.URL("/zeros.gz?n=" + std::to_string(test.bytes)).c_str());
+        model.Find<DataModel::Objects::IConstAction>(test.action)->Execute();
+        EXPECT_EQ(Value("status"), test.status);
+        EXPECT_EQ(std::filesystem::file_size(file), test.status == 200 ? test.bytes : 3u);
+    }
 }
 
 TEST_F(LoadURLTest, ADownloadKeepsTheFileModeAndOnlyASuccessReplacesTheFile)
