@@ -432,8 +432,8 @@ void CLoadURLAction::ThreadExecute()
             }
             state.connection.Release();
         }
-        if (response && state.running && IsSuccess(state.status))
-            file.Commit();
+        if (response && state.running && IsSuccess(state.status) && !filePath.empty() && !file.Commit())
+            state.status = kStatusFileNotWritten;
     }
     if (!response)
         state.status = tooLarge ? kStatusBodyTooLarge : kStatusNoResponse;
@@ -521,7 +521,7 @@ void CLoadURLAction::EndRequest(uint64_t run)
         return;
     CRequestState& state = *m_state;
     const int32_t status = state.status;
-    if (status == kStatusNoResponse || status == kStatusBodyTooLarge)
+    if (status == kStatusNoResponse || status == kStatusBodyTooLarge || status == kStatusFileNotWritten)
     {
         if (m_statusParam)
             m_statusParam->SetValue(static_cast<double>(status));

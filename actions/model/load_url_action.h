@@ -72,6 +72,9 @@ public:
     // The status of a run stopped because the body held for the body string
     // grew beyond the limit below; the string shows what arrived up to it.
     static constexpr int32_t kStatusBodyTooLarge = 2;
+    // The status of a run whose response came whole but could not be written
+    // to the file, which stays as it was.
+    static constexpr int32_t kStatusFileNotWritten = 3;
     // The most bytes of body a run holds in memory for the body string. A
     // download to a file with no body string bound has no limit.
     static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;

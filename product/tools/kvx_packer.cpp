@@ -8,8 +8,12 @@
 //
 // kUsage says what each option does. The project document is plain XML (root
 // "Root", as the player's project writer writes it).
+#include <elf.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "core/serialization/xml_data_object.h"
 #include "product/player/kvx_player_project.h"
@@ -38,6 +42,17 @@ constexpr const char* kUsage =
     "  --skins FOLDER     a folder copied into the package as \"Skins\"; its default.xml is the plug-in's editor\n"
     "  --encipher-script  store a source script enciphered with the project's \"cypherKey128\" as default.czz\n"
     "  --help             print this text and nothing else\n";
+
+// A plug-in module is a shared object: a package laid out beside anything
+// else is one no host loads.
+bool IsPluginModule(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf32_Ehdr header{}; // its identification and type sit where a 64-bit header has them
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header))
+        return false;
+    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_type == ET_DYN;
+}
 
 int Usage()
 {
@@ -82,6 +97,11 @@ int main(int argc, char** argv)
         return Usage();
 
     CStderrLog log;
+    if (!IsPluginModule(module))
+    {
+        log.LogMessage(0, (std::string("\"") + module + "\" is not a plug-in module (a shared object).").c_str(), 0);
+        return 1;
+    }
     PluginsFilters::CKvxPlayerProject project;
     if (projectFile)
     {
