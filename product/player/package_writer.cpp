@@ -56,7 +56,6 @@ bool EndsWith(const char* text, const char* end)
     return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
 }
 
-
 // A new folder under a short name in `parent`, removed with what it holds
 // unless it was swapped in.
 class CStagingFolder

@@ -219,9 +219,17 @@ run("${WAV_TOOL}" print "${input}" 4)
 set(original "${out}")
 
 if(CASE STREQUAL "failed_repack")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/before.wav" "${output}"
-    RESULT_VARIABLE different)
-  if(different)
+  # The samples from the "data" chunk on, bit for bit: the header's peak
+  # chunk carries the time of the render.
+  function(read_samples file out)
+    file(READ "${file}" hex HEX)
+    string(FIND "${hex}" "64617461" at)
+    string(SUBSTRING "${hex}" ${at} -1 samples)
+    set(${out} "${samples}" PARENT_SCOPE)
+  endfunction()
+  read_samples("${WORK}/before.wav" before)
+  read_samples("${output}" after)
+  if(NOT before STREQUAL after)
     message(FATAL_ERROR "The package renders differently after the failed re-packs.")
   endif()
 endif()
