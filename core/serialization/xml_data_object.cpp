@@ -465,12 +465,21 @@ bool CXmlDataObject::LoadFromFile(const char* path)
 
 bool CXmlDataObject::SaveToFile(const char* path) const
 {
-    System::CReplacingFile file(path);
-    if (!file.GetFile())
-        return false;
-    XMLPrinter printer(file.GetFile(), false);
-    m_document.Print(&printer);
-    return file.Commit();
+    int error = 0;
+    {
+        System::CReplacingFile file(path);
+        if (file.GetFile())
+        {
+            XMLPrinter printer(file.GetFile(), false);
+            m_document.Print(&printer);
+            if (file.Commit())
+                return true;
+        }
+        error = file.GetError();
+    }
+    // Set once the file is gone: its clean-up may change errno.
+    errno = error;
+    return false;
 }
 
 const char* CXmlDataObject::GetRootName() const

@@ -150,7 +150,7 @@ public:
     // Why the last load failed; empty after a success.
     const char* GetLoadError() const { return m_loadError.c_str(); }
     // Replaces `path` whole (see CReplacingFile): a save cut short leaves the
-    // previous file intact.
+    // previous file intact. A failure leaves its reason in errno.
     bool SaveToFile(const char* path) const;
 
     const char* GetRootName() const;

@@ -225,74 +225,42 @@ TEST(ReplacingFileTest, EveryKindOfTargetIsSavedOrRefusedWithoutLosingTheOldFile
     const auto asRoot = [](const std::string& text) {
         return [text](const std::string& path) { return Save(path, text) ? 0 : -1; };
     };
+    const auto asMember = [&](const std::string& text, rlim_t sizeLimit = 0) {
+        return [=](const std::string& path) { return SaveInChild(path, text, true, group, sizeLimit); };
+    };
+    // "preset", of `nobody` and the group with `mode`, in a folder left to
+    // root when `lockFolder`.
+    const auto owned = [&](mode_t mode, bool lockFolder = false) {
+        return [=](CScopedTempDirectory& folder) {
+            const std::string path = folder.WriteFile("preset", "old");
+            EXPECT_EQ(::chown(path.c_str(), user, group), 0);
+            EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+            if (lockFolder)
+                EXPECT_EQ(::chown(folder.Path().c_str(), 0, 0), 0);
+            return path;
+        };
+    };
+    // The file holds `text` and has `owner`, with nothing beside it.
+    const auto holds = [](const std::string& text, SOwner owner) {
+        return [=](CScopedTempDirectory& folder, const std::string& path) {
+            EXPECT_EQ(Read(path), text);
+            EXPECT_EQ(OwnerOf(path), owner);
+            EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"preset"}));
+        };
+    };
     const SRow rows[] = {
-        {"a full disk keeps the old file",
-         [](CScopedTempDirectory& folder) { return folder.WriteFile("preset", "old"); },
+        {"a full disk keeps the old file", owned(0644),
          [&](const std::string& path) { return SaveInChild(path, large, false, 0, 4096); }, EFBIG,
-         [](CScopedTempDirectory& folder, const std::string& path) {
-             EXPECT_EQ(Read(path), "old");
-             EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"preset"}));
-         }},
-        {"a read-only file is refused",
-         [&](CScopedTempDirectory& folder) {
-             const std::string path = folder.WriteFile("preset", "old");
-             EXPECT_EQ(::chown(path.c_str(), user, group), 0);
-             EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
-             return path;
-         },
-         [&](const std::string& path) { return SaveInChild(path, "new", true, group); }, EACCES,
-         [&](CScopedTempDirectory& folder, const std::string& path) {
-             EXPECT_EQ(Read(path), "old");
-             EXPECT_EQ(OwnerOf(path), (SOwner{user, group, 0444}));
-             EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"preset"}));
-         }},
-        {"a member of the file's group keeps the group",
-         [&](CScopedTempDirectory& folder) {
-             const std::string path = folder.WriteFile("preset", "old");
-             EXPECT_EQ(::chown(path.c_str(), user, group), 0);
-             EXPECT_EQ(::chmod(path.c_str(), 0660), 0);
-             return path;
-         },
-         [&](const std::string& path) { return SaveInChild(path, "new", true, group); }, 0,
-         [&](CScopedTempDirectory&, const std::string& path) {
-             EXPECT_EQ(Read(path), "new");
-             EXPECT_EQ(OwnerOf(path), (SOwner{user, group, 0660}));
-         }},
-        {"root keeps another user's owner and group",
-         [&](CScopedTempDirectory& folder) {
-             const std::string path = folder.WriteFile("preset", "old");
-             EXPECT_EQ(::chown(path.c_str(), user, group), 0);
-             EXPECT_EQ(::chmod(path.c_str(), 0640), 0);
-             return path;
-         },
-         asRoot("new"), 0,
-         [&](CScopedTempDirectory&, const std::string& path) {
-             EXPECT_EQ(Read(path), "new");
-             EXPECT_EQ(OwnerOf(path), (SOwner{user, group, 0640}));
-         }},
-        {"a writable file in a folder the user cannot write is saved",
-         [&](CScopedTempDirectory& folder) {
-             const std::string path = folder.WriteFile("preset", std::string(100, 'o'));
-             EXPECT_EQ(::chown(path.c_str(), user, group), 0);
-             EXPECT_EQ(::chmod(path.c_str(), 0644), 0);
-             EXPECT_EQ(::chown(folder.Path().c_str(), 0, 0), 0);
-             return path;
-         },
-         [&](const std::string& path) { return SaveInChild(path, "new", true, group); }, 0,
-         [&](CScopedTempDirectory& folder, const std::string& path) {
-             EXPECT_EQ(Read(path), "new");
-             EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"preset"}));
-         }},
-        {"the same file under a size limit keeps its old bytes",
-         [&](CScopedTempDirectory& folder) {
-             const std::string path = folder.WriteFile("preset", "old");
-             EXPECT_EQ(::chown(path.c_str(), user, group), 0);
-             EXPECT_EQ(::chmod(path.c_str(), 0644), 0);
-             EXPECT_EQ(::chown(folder.Path().c_str(), 0, 0), 0);
-             return path;
-         },
-         [&](const std::string& path) { return SaveInChild(path, large, true, group, 4096); }, EFBIG,
-         [&](CScopedTempDirectory&, const std::string& path) { EXPECT_EQ(Read(path), "old"); }},
+         holds("old", {user, group, 0644})},
+        {"a read-only file is refused", owned(0444), asMember("new"), EACCES, holds("old", {user, group, 0444})},
+        {"a member of the file's group keeps the group", owned(0660), asMember("new"), 0,
+         holds("new", {user, group, 0660})},
+        {"root keeps another user's owner and group", owned(0640), asRoot("new"), 0,
+         holds("new", {user, group, 0640})},
+        {"a writable file in a folder the user cannot write is saved", owned(0644, true), asMember("n"), 0,
+         holds("n", {user, group, 0644})},
+        {"the same file under a size limit keeps its old bytes", owned(0644, true), asMember(large, 4096), EFBIG,
+         holds("old", {user, group, 0644})},
         {"a dangling link makes its target and stays a link",
          [](CScopedTempDirectory& folder) {
              const std::string link = folder / "link";

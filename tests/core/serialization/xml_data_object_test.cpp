@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -576,8 +577,13 @@ TEST(XmlDataObjectTest, AReplacingSaveLeavesOnlyTheNewFileOrTheOldOne)
 
     // A target that cannot be replaced stays as it was, with nothing beside it.
     const std::string blocked = folder.MakeDirectory("blocked");
-    EXPECT_FALSE(second.SaveToFile(blocked.c_str()));
-    EXPECT_FALSE(second.SaveToFile((folder / "no/such/dir.xml").c_str()));
+    // A refusal leaves the system's reason in errno.
+    for (const auto& [target, error] : {std::pair{blocked, EISDIR}, {folder / "no/such/dir.xml", ENOENT}})
+    {
+        errno = 0;
+        EXPECT_FALSE(second.SaveToFile(target.c_str())) << target;
+        EXPECT_EQ(errno, error) << target;
+    }
     EXPECT_FALSE(second.SaveToFile(nullptr));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
