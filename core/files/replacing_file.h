@@ -38,7 +38,8 @@ public:
     CReplacingFile& operator=(const CReplacingFile&) = delete;
 
     FILE* GetFile() const { return m_file; }
-    // Hands the file to a writer that closes it itself (Commit then skips the close).
+    // Hands the file to a writer that closes it itself, before Commit (which
+    // then skips the close).
     FILE* ReleaseFile();
     // Syncs the new file, renames it over the target and syncs the folder;
     // false (the target untouched) when there is no file, a write failed, or

@@ -17,7 +17,16 @@
 
 namespace Orrin::Testing {
 
-// The path of the temporary a killed save of `path` left; empty on failure.
+// Moves the file's times `seconds` into the past.
+inline bool AgeFile(const std::string& path, time_t seconds)
+{
+    const timespec old{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {old, old};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The path of the temporary a killed save of `path` left, `ageSeconds` old;
+// empty on failure.
 inline std::string LeaveKilledSave(const std::string& path, time_t ageSeconds = 120)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -40,13 +49,7 @@ inline std::string LeaveKilledSave(const std::string& path, time_t ageSeconds = 
         return {};
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (before.count(entry.path().string()) == 0)
-        {
-            const timespec old{std::time(nullptr) - ageSeconds, 0};
-            const timespec times[2] = {old, old};
-            if (::utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-                return {};
-            return entry.path().string();
-        }
+            return AgeFile(entry.path().string(), ageSeconds) ? entry.path().string() : std::string();
     return {};
 }
 

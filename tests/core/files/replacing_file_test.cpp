@@ -327,6 +327,29 @@ TEST(ReplacingFileTest, EveryKindOfTargetIsSavedOrRefusedWithoutLosingTheOldFile
     }
 }
 
+// A folder as full as a user's preset library: one save clears what every
+// killed save left, and nothing else.
+TEST(ReplacingFileTest, OneSaveClearsTheStaleTemporariesOfAFullFolder)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    constexpr int kPresets = 5000;
+    constexpr int kKilled = 20;
+    for (int i = 0; i < kPresets; ++i)
+        folder.WriteFile("preset" + std::to_string(i) + ".fxp", "old");
+    // Aged only once all are there: each save clears the stale ones before it.
+    std::vector<std::string> temporaries;
+    for (int i = 0; i < kKilled; ++i)
+        temporaries.push_back(Testing::LeaveKilledSave(folder / ("preset" + std::to_string(i) + ".fxp"), 0));
+    for (const std::string& temporary : temporaries)
+        ASSERT_TRUE(Testing::AgeFile(temporary, 120)) << temporary;
+    ASSERT_EQ(Names(folder.Path()).size(), static_cast<size_t>(kPresets + kKilled));
+    EXPECT_TRUE(Save(folder / "preset0.fxp", "new"));
+    EXPECT_EQ(Names(folder.Path()).size(), static_cast<size_t>(kPresets));
+    EXPECT_EQ(Read(folder / "preset0.fxp"), "new");
+    EXPECT_EQ(Read(folder / "preset1.fxp"), "old");
+}
+
 // A save lasts a power loss: the new file is synced before the rename makes it
 // the target, and the folder after it; a save written in place syncs the file.
 TEST(ReplacingFileTest, ASaveSyncsTheFileAndThenItsFolder)

@@ -496,10 +496,16 @@ TEST(XmlDataObjectTest, ContentAfterTheRootFailsTheLoadWithAReason)
     ASSERT_TRUE(folder.IsValid());
     struct SCase
     {
-        const char* text;
+        std::string text;
         bool loads;
     };
+    // A large state, as a plug-in with many stored values saves it.
+    std::string values;
+    for (int i = 0; i < 100000; ++i)
+        values += "<v" + std::to_string(i % 7) + "/>";
     const SCase cases[] = {
+        {"<state a=\"1\">" + values + "</state>\n", true},
+        {"<state a=\"1\">" + values + "</state></state>" + values, false},
         {"<state a=\"1\"/>tail</oops><more b=\"2\"/>", false},
         {"<state a=\"1\"/></oops>", false},
         {"<state a=\"1\"></state></state>", false},
@@ -511,11 +517,11 @@ TEST(XmlDataObjectTest, ContentAfterTheRootFailsTheLoadWithAReason)
     };
     for (const SCase& test : cases)
     {
-        SCOPED_TRACE(test.text);
+        SCOPED_TRACE(test.text.substr(0, 60));
         const std::string path = folder.WriteFile("state.xml", test.text);
         CXmlDataObject fromText("Other", 0);
         CXmlDataObject fromFile("Other", 0);
-        EXPECT_EQ(fromText.LoadFromString(test.text), test.loads);
+        EXPECT_EQ(fromText.LoadFromString(test.text.c_str()), test.loads);
         EXPECT_EQ(fromFile.LoadFromFile(path.c_str()), test.loads);
         for (const CXmlDataObject* object : {&fromText, &fromFile})
         {
