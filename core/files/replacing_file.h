@@ -11,9 +11,10 @@
 // such a file as it was; an I/O error or a kill during the write itself can
 // still leave it torn, which a rename never does.
 //
-// Temporaries carry a short name of fixed length (IsTemporaryName), whatever
-// the target's; one left by a save that died is removed by a later save into
-// the same folder, or by RemoveStaleTemporaries, once it is a minute old.
+// Temporaries carry a short name of fixed length, whatever the target's,
+// under an extension no preset or document has. One left by a save that died
+// is removed by a later save into the same folder, or by
+// RemoveStaleTemporaries, once it is a minute old.
 #pragma once
 
 #include <cstddef>
@@ -48,12 +49,13 @@ public:
     // The errno value of the step that failed; 0 while none has.
     int GetError() const { return m_error; }
 
-    static bool IsTemporaryName(const char* name);
     // Removes the temporaries in `folder` older than a minute.
     static void RemoveStaleTemporaries(const char* folder);
 
 private:
     enum class EMode { kNone, kReplace, kInPlace, kDevice };
+
+    static bool IsTemporaryName(const char* name);
 
     bool Fail();
     bool WriteInPlace();
