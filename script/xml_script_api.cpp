@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/replacing_file.h"
 #include "core/text/xml_text.h"
 #include "script/calling_convention.h"
 #include "script/generic_wrappers.h"
@@ -351,12 +352,12 @@ bool XmlWriteFile(const ScriptXmlNode& xml, const std::string& file, bool sortAt
     CPrinter printer(nullptr, false);
     if (!PrintDocument(xml, printer, sortAttributes))
         return false;
-    FILE* out = std::fopen(file.c_str(), "w");
-    if (!out)
+    Orrin::System::CReplacingFile out(file.c_str());
+    if (!out.GetFile())
         return false;
     const size_t size = static_cast<size_t>(printer.CStrSize() - 1);
-    const bool written = std::fwrite(printer.CStr(), 1, size, out) == size;
-    return std::fclose(out) == 0 && written;
+    const bool written = std::fwrite(printer.CStr(), 1, size, out.GetFile()) == size;
+    return written && out.Commit();
 }
 
 bool XmlWrite(const ScriptXmlNode& xml, std::string& out, bool sortAttributes)

@@ -500,8 +500,8 @@ void CLoadURLAction::ThreadExecute()
             if (!SplitURL(url, origin, target, host))
                 break;
         }
-        if (response && state.running && IsSuccess(state.status))
-            file.Commit();
+        if (response && state.running && IsSuccess(state.status) && !filePath.empty() && !file.Commit())
+            state.status = kStatusFileNotWritten;
     }
     if (!response)
         state.status = tooLarge ? kStatusBodyTooLarge : kStatusNoResponse;
@@ -589,7 +589,7 @@ void CLoadURLAction::EndRequest(uint64_t run)
         return;
     CRequestState& state = *m_state;
     const int32_t status = state.status;
-    if (status == kStatusNoResponse || status == kStatusBodyTooLarge)
+    if (status == kStatusNoResponse || status == kStatusBodyTooLarge || status == kStatusFileNotWritten)
     {
         if (m_statusParam)
             m_statusParam->SetValue(static_cast<double>(status));

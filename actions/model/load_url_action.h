@@ -73,6 +73,9 @@ public:
     // beyond the limit below; the body string shows what arrived up to it,
     // and the download file is left as it was.
     static constexpr int32_t kStatusBodyTooLarge = 2;
+    // The status of a run whose response came whole but could not be written
+    // to the file, which stays as it was.
+    static constexpr int32_t kStatusFileNotWritten = 3;
     // The most bytes of body a run holds in memory for the body string.
     static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;
     // The most bytes a download writes to its file when no body string is

@@ -320,7 +320,7 @@ bool CAudioPluginDefaultSettings::Save()
     // Saved even when a value could not be written: the rest is still good.
     Serialize(document);
 
-    return document.SaveToFileReplacing(path);
+    return document.SaveToFile(path);
 }
 
 } // namespace Orrin::Audio::Plugin

@@ -10,6 +10,7 @@
 #include "audio/plugin/audio_plugin_internals.h"
 #include "core/containers/named_attributes.h"
 #include "core/files/file_functions.h"
+#include "core/files/replacing_file.h"
 #include "core/serialization/xml_data_object.h"
 #include "core/system/directory_walker.h"
 
@@ -69,6 +70,8 @@ int ScanFolder(CAudioPluginInternalsBase& owner, const char* folderPath, Contain
 {
     if (!folderPath || !*folderPath || !Visit(folderPath, visited))
         return 0;
+    // Saves killed before their commit leave their temporaries here.
+    System::CReplacingFile::RemoveStaleTemporaries(folderPath);
     int added = 0;
     System::CSortedDirectoryWalker walker(folderPath, System::CSortedDirectoryWalker::kByNameWithoutExtension);
     for (walker.First(); !walker.IsEnd(); walker.Next())

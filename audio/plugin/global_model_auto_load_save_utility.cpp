@@ -71,7 +71,7 @@ bool CGlobalModelAutoLoadSaveUtility::Save()
     if (!document.WriteObject(m_objectName.GetString(), m_model))
         return false;
     // A save cut short leaves the previous state intact.
-    return document.SaveToFileReplacing(m_path);
+    return document.SaveToFile(m_path);
 }
 
 } // namespace Orrin::Audio::Plugin

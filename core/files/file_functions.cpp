@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/files/file_path.h"
+#include "core/files/replacing_file.h"
 #include "core/text/string_functions.h"
 #include "core/system/directory_walker.h"
 #include "platform/corefoundation/cf_boolean.h"
@@ -263,13 +264,13 @@ bool CopyFile(const char* source, const char* destination)
     std::FILE* in = std::fopen(source, "rb");
     if (!in)
         return false;
-    std::FILE* out = std::fopen(destination, "wb");
-    if (!out)
+    CReplacingFile out(destination);
+    if (!out.GetFile())
     {
         std::fclose(in);
         return false;
     }
-    return CopyStream(in, out);
+    return CopyStream(in, out.ReleaseFile()) && out.Commit();
 }
 
 bool CopyFileIntoExisting(const char* source, const char* destination)

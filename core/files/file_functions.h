@@ -22,7 +22,8 @@ bool IsPackage(const char* path);
 bool CreateDirectory(const char* path);
 // Creates the missing parents too.
 bool CreateDirectoryRecursive(const char* path);
-// Copies the whole content, truncating the destination; an empty source counts.
+// Copies the whole content over the destination, which a failed copy leaves
+// as it was (see CReplacingFile); an empty source counts.
 bool CopyFile(const char* source, const char* destination);
 // Copies the whole content into `destination`, an existing regular file,
 // which is truncated first. The destination is never created and a link

@@ -1,5 +1,6 @@
 #include "core/serialization/xml_data_object.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,55 @@ const XMLAttribute* LastAttribute(const XMLElement& element)
     while (last && last->Next())
         last = last->Next();
     return last;
+}
+
+// The library stops at an end tag that closes nothing and reports success
+// with the rest unread, so an element after the text shows whether the parse
+// reached its end.
+constexpr char kEndMarkName[] = "orrin.end-of-text";
+constexpr char kEndMark[] = "<orrin.end-of-text/>";
+
+bool IsWhiteSpace(const char* text)
+{
+    for (; text && *text; ++text)
+        if (!External::tinyxml2::XMLUtil::IsWhiteSpace(*text))
+            return false;
+    return true;
+}
+
+// Parses the whole text, or fails with the reason in `error`: a document that
+// loaded in part would be saved back shorter. After the root element only
+// comments, processing instructions and white space may follow.
+bool ParseWhole(XMLDocument& document, const char* text, size_t length, std::string& error)
+{
+    if (length == static_cast<size_t>(-1))
+        length = std::strlen(text);
+    // The parser stops at a NUL, whatever the length.
+    if (const void* nul = std::memchr(text, '\0', length))
+        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    std::string whole;
+    whole.reserve(length + sizeof kEndMark);
+    whole.append(text, length).append(kEndMark);
+    if (ParseXmlDocument(document, whole.data(), whole.size()) != External::tinyxml2::XML_SUCCESS)
+    {
+        error = document.ErrorStr() ? document.ErrorStr() : "the text is not XML";
+        return false;
+    }
+    XMLElement* mark = document.LastChild() ? document.LastChild()->ToElement() : nullptr;
+    if (!mark || std::strcmp(mark->Name(), kEndMarkName) != 0)
+    {
+        error = "an end tag closes no element: the text after it would be lost";
+        return false;
+    }
+    document.DeleteNode(mark);
+    const XMLElement* root = document.FirstChildElement();
+    for (const XMLNode* node = root ? root->NextSibling() : nullptr; node; node = node->NextSibling())
+        if (!node->ToComment() && !node->ToDeclaration() && !(node->ToText() && IsWhiteSpace(node->Value())))
+        {
+            error = "line " + std::to_string(node->GetLineNum()) + ": content after the root element";
+            return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -356,6 +406,10 @@ CXmlDataObject::CXmlDataObject(const CXmlDataObject& other)
 void CXmlDataObject::TakeRoot()
 {
     m_element = m_document.FirstChildElement();
+    if (m_element)
+        m_loadError.clear();
+    else
+        m_loadError = "no root element";
 }
 
 bool CXmlDataObject::SaveToString(char*& text) const
@@ -372,7 +426,8 @@ bool CXmlDataObject::LoadFromString(const char* text, size_t length)
 {
     m_document.Clear();
     m_element = nullptr;
-    if (!text || ParseXmlDocument(m_document, text, length) != External::tinyxml2::XML_SUCCESS)
+    m_loadError = "no text";
+    if (!text || !ParseWhole(m_document, text, length, m_loadError))
     {
         m_document.Clear();
         return false;
@@ -387,7 +442,10 @@ bool CXmlDataObject::LoadFromFile(const char* path)
     m_element = nullptr;
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
+    {
+        m_loadError = std::strerror(errno);
         return false;
+    }
     std::string text;
     char block[16384];
     size_t read = 0;
@@ -395,7 +453,8 @@ bool CXmlDataObject::LoadFromFile(const char* path)
         text.append(block, read);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed || ParseXmlDocument(m_document, text.data(), text.size()) != External::tinyxml2::XML_SUCCESS)
+    m_loadError = "the file does not read";
+    if (failed || !ParseWhole(m_document, text.data(), text.size(), m_loadError))
     {
         m_document.Clear();
         return false;
@@ -406,23 +465,21 @@ bool CXmlDataObject::LoadFromFile(const char* path)
 
 bool CXmlDataObject::SaveToFile(const char* path) const
 {
-    std::FILE* file = path ? std::fopen(path, "w") : nullptr;
-    if (!file)
-        return false;
-    XMLPrinter printer(file, false);
-    m_document.Print(&printer);
-    const bool written = !std::ferror(file);
-    return std::fclose(file) == 0 && written;
-}
-
-bool CXmlDataObject::SaveToFileReplacing(const char* path) const
-{
-    System::CReplacingFile file(path);
-    if (!file.GetFile())
-        return false;
-    XMLPrinter printer(file.GetFile(), false);
-    m_document.Print(&printer);
-    return file.Commit();
+    int error = 0;
+    {
+        System::CReplacingFile file(path);
+        if (file.GetFile())
+        {
+            XMLPrinter printer(file.GetFile(), false);
+            m_document.Print(&printer);
+            if (file.Commit())
+                return true;
+        }
+        error = file.GetError();
+    }
+    // Set once the file is gone: its clean-up may change errno.
+    errno = error;
+    return false;
 }
 
 const char* CXmlDataObject::GetRootName() const

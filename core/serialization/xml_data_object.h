@@ -26,6 +26,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <tinyxml2.h>
 
@@ -141,19 +142,23 @@ public:
     bool SaveToString(char*& text) const;
     // `length` in bytes; SIZE_MAX reads up to the terminating NUL. The first
     // element becomes the root, whatever its name. A failure leaves an empty
-    // document without root.
+    // document without root. A text is loaded whole or not at all: content
+    // after the root other than comments, processing instructions and white
+    // space fails the load.
     bool LoadFromString(const char* text, size_t length = static_cast<size_t>(-1));
     bool LoadFromFile(const char* path);
+    // Why the last load failed; empty after a success.
+    const char* GetLoadError() const { return m_loadError.c_str(); }
+    // Replaces `path` whole (see CReplacingFile): a save cut short leaves the
+    // previous file intact. A failure leaves its reason in errno.
     bool SaveToFile(const char* path) const;
-    // Writes a new file beside `path` and renames it over `path`: a save cut
-    // short leaves the previous file intact. The new file is readable and
-    // writable by its owner only.
-    bool SaveToFileReplacing(const char* path) const;
 
     const char* GetRootName() const;
 
 private:
     void TakeRoot();
+
+    std::string m_loadError;
 };
 
 } // namespace Orrin::Serialization

@@ -26,8 +26,10 @@ bool WriteProtectedProjectFile(const CKvxPlayerProject& project, const char* pro
 // ".czz" file as it is, source as "default.cxx", or enciphered with the
 // project's key text as "default.czz" when `encipherScript` is set; other
 // default scripts are removed so the reader finds this one), a copy of
-// `skinsFolder` (may be null) as "Skins", and "plugin.dat". The package is
-// then read back; failures are logged as errors when `log` is given.
+// `skinsFolder` (may be null, which keeps the skins packed before) in place
+// of "Skins", and "plugin.dat". The new package is built beside the old one
+// and takes its place only once it reads back: a failure leaves the bundle
+// as it was. Failures are logged as errors when `log` is given.
 bool WritePlayerPackage(const CKvxPlayerProject& project, const char* modulePath, const char* scriptPath,
                         const char* skinsFolder, bool encipherScript, Orrin::Core::IMessageLog* log);
 

@@ -8,12 +8,14 @@
 //
 // kUsage says what each option does. The project document is plain XML (root
 // "Root", as the player's project writer writes it).
+#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -142,6 +144,17 @@ std::string FindUnreadableReason(const char* path)
     return {};
 }
 
+// A plug-in module is a shared object: a package laid out beside anything
+// else is one no host loads.
+bool IsPluginModule(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Elf32_Ehdr header{}; // its identification and type sit where a 64-bit header has them
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header))
+        return false;
+    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_type == ET_DYN;
+}
+
 int Usage()
 {
     std::fputs(kUsage, stderr);
@@ -185,6 +198,11 @@ int main(int argc, char** argv)
         return Usage();
 
     CStderrLog log;
+    if (!IsPluginModule(module))
+    {
+        log.LogMessage(0, (std::string("\"") + module + "\" is not a plug-in module (a shared object).").c_str(), 0);
+        return 1;
+    }
     PluginsFilters::CKvxPlayerProject project;
     if (projectFile)
     {

@@ -17,6 +17,7 @@
 #include "gui/macos/clipboard.h"
 #include "gui/macos/clipboard_text.h"
 #include "tests/core/scoped_environment_variable.h"
+#include "tests/core/scoped_file_size_limit.h"
 #include "tests/actions/gui/gui_actions_test_support.h"
 
 namespace Orrin::AppEngine::GUIActions {
@@ -412,6 +413,25 @@ TEST(ObjectFileLoader, AReadThatBreaksHalfwayLeavesTheObjectAsItWas)
     folder.WriteFile("good.xml", "<Export content='0.4'/>");
     EXPECT_TRUE(loader.LoadFile((folder / "good.xml").c_str()));
     EXPECT_EQ(target.value, 0.4);
+}
+
+// An export cut short by a full disk or a quota leaves the file it was saving
+// over byte for byte.
+TEST(ObjectFileLoader, AnExportCutShortByAFileSizeLimitKeepsTheOldFile)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    const std::string old = "<Export applicative_type=\"Bulk\"/>";
+    const std::string path = folder.WriteFile("bulk.xml", old);
+    CHalfReadObject object;
+    const std::string type(3 * 4096, 't');
+    {
+        const Orrin::Testing::CScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsActive());
+        EXPECT_FALSE(SaveObjectToFile(object, path.c_str(), type.c_str(), ""));
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_TRUE(SaveObjectToFile(object, path.c_str(), type.c_str(), ""));
+    EXPECT_NE(ReadFile(path).find(type), std::string::npos);
 }
 
 TEST(ObjectDataReceiver, APasteThatBreaksHalfwayLeavesTheObjectAsItWas)

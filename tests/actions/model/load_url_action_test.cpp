@@ -1114,6 +1114,22 @@ TEST_F(LoadURLTest, ADownloadKeepsTheFileModeAndOnlyASuccessReplacesTheFile)
     }
 }
 
+// A response that arrives whole but cannot be written says so in the status.
+TEST_F(LoadURLTest, ADownloadThatCannotBeWrittenEndsWithItsOwnStatus)
+{
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    const std::string folder = model.folder.MakeDirectory("folder");
+    for (const std::string& file : {folder, model.folder / "no/such/download.txt"})
+    {
+        SCOPED_TRACE(file);
+        String("file").SetValue(file.c_str());
+        Load(server.URL("/p"));
+        EXPECT_EQ(Value("status"), static_cast<double>(CLoadURLAction::kStatusFileNotWritten));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 // --- HTTPS ----------------------------------------------------------------
 
 struct SCertificate

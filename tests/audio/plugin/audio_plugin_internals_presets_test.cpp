@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "audio/plugin/audio_plugin_internals.h"
 #include "audio/plugin/custom_plugin_gui.h"
 #include "tests/audio/plugin/internals_test_support.h"
+#include "tests/core/files/killed_save.h"
+#include "tests/core/scoped_file_size_limit.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/datamodel/objects/capture_test_support.h"
 
@@ -38,6 +41,20 @@ public:
 
 private:
     std::vector<std::string>& m_contexts;
+};
+
+// A GUI whose state is larger than a page.
+class CBulkyGUI : public ICustomPluginGUI
+{
+public:
+    bool Serialize(Serialization::IWriteDataStream& stream) const override
+    {
+        return stream.WriteString("bulk", std::string(3 * 4096, 'b').c_str());
+    }
+    bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
+    void Connect(const IPluginGUIConnections*) override {}
+    void BeginStateLoading() override {}
+    void EndStateLoading() override {}
 };
 
 class AudioPluginPresetsTest : public Testing::CInternalsTest
@@ -269,6 +286,42 @@ TEST_F(AudioPluginPresetsTest, AFailedSaveReportsFalseYetTakesTheNameAndPathAndR
     EXPECT_FALSE(internals->SavePresetFile(writable.c_str(), nullptr));
     EXPECT_FALSE(std::ifstream(writable).good());
     EXPECT_EQ(Current(*internals), "Kept");
+}
+
+// A rescan removes what killed saves left in the user's folders once it is a
+// minute old, and lists none of it.
+TEST_F(AudioPluginPresetsTest, TemporariesOfKilledSavesAreNeverListedAndStaleOnesGo)
+{
+    auto internals = MakeStandard();
+    const std::string stale = Orrin::Testing::LeaveKilledSave(user + "/X/D.preset");
+    const std::string fresh = Orrin::Testing::LeaveKilledSave(user + "/C.preset", 0);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_FALSE(fresh.empty());
+    internals->RefreshPresets();
+    EXPECT_EQ(Names(*internals), (std::vector<std::string>{"A", "B", "D", "E", "C"}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+// A save that the disk or a quota cuts short leaves the preset it was saving
+// over byte for byte.
+TEST_F(AudioPluginPresetsTest, ASaveCutShortByAFileSizeLimitKeepsTheOldPreset)
+{
+    auto internals = Make(Testing::SFilterShape(), CAudioPluginOptions(), "AU", new CBulkyGUI);
+    CInputHostParams inputs(internals->GetInputParamsInfos());
+    COutputHostParams outputs(internals->GetOutputParamsInfos());
+    internals->Connect(&inputs, &outputs, nullptr, nullptr);
+    const std::string old = "<Preset name=\"kept\" a=\"1\"/>";
+    const std::string path = temp.WriteFile("user/Kept.preset", old);
+    {
+        const Orrin::Testing::CScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.IsActive());
+        EXPECT_FALSE(internals->SavePresetFile(path.c_str(), nullptr));
+    }
+    EXPECT_EQ(Orrin::Testing::CScopedTempDirectory::ReadFile(path), old);
+    EXPECT_EQ(Names(*internals), (std::vector<std::string>{"Kept"}));
+    EXPECT_TRUE(internals->SavePresetFile(path.c_str(), nullptr));
+    EXPECT_GT(Orrin::Testing::CScopedTempDirectory::ReadFile(path).size(), 3u * 4096);
 }
 
 } // namespace

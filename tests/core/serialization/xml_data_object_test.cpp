@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -486,6 +487,52 @@ TEST(XmlDataObjectTest, LoadingReplacesTheDocument)
     EXPECT_FALSE(object.LoadFromString(nullptr));
 }
 
+// A document loads whole or not at all, from a string or a file: content past
+// the root that the library would stop at or skip fails the load with a
+// reason, so nothing loaded in part is saved back shorter or copied empty.
+TEST(XmlDataObjectTest, ContentAfterTheRootFailsTheLoadWithAReason)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    struct SCase
+    {
+        std::string text;
+        bool loads;
+    };
+    // A large state, as a plug-in with many stored values saves it.
+    std::string values;
+    for (int i = 0; i < 100000; ++i)
+        values += "<v" + std::to_string(i % 7) + "/>";
+    const SCase cases[] = {
+        {"<state a=\"1\">" + values + "</state>\n", true},
+        {"<state a=\"1\">" + values + "</state></state>" + values, false},
+        {"<state a=\"1\"/>tail</oops><more b=\"2\"/>", false},
+        {"<state a=\"1\"/></oops>", false},
+        {"<state a=\"1\"></state></state>", false},
+        {"<state a=\"1\"/>tail", false},
+        {"<state a=\"1\"/><more b=\"2\"/>", false},
+        {"<state a=\"1\"/><!DOCTYPE x>", false},
+        {"<?xml version=\"1.0\"?>\n<state a=\"1\"/>\n", true},
+        {"<state a=\"1\"/> \t\r\n<!-- saved -->\n", true},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.text.substr(0, 60));
+        const std::string path = folder.WriteFile("state.xml", test.text);
+        CXmlDataObject fromText("Other", 0);
+        CXmlDataObject fromFile("Other", 0);
+        EXPECT_EQ(fromText.LoadFromString(test.text.c_str()), test.loads);
+        EXPECT_EQ(fromFile.LoadFromFile(path.c_str()), test.loads);
+        for (const CXmlDataObject* object : {&fromText, &fromFile})
+        {
+            EXPECT_EQ(*object->GetLoadError() == '\0', test.loads) << object->GetLoadError();
+            int32_t value = 0;
+            EXPECT_EQ(CXmlDataObject(*object).ReadInt32("a", value), test.loads);
+            EXPECT_EQ(value, test.loads ? 1 : 0);
+        }
+    }
+}
+
 TEST(XmlDataObjectTest, FilesAreIndentedAndReadBack)
 {
     CScopedTempDirectory folder;
@@ -524,10 +571,10 @@ TEST(XmlDataObjectTest, AReplacingSaveLeavesOnlyTheNewFileOrTheOldOne)
     const std::string path = folder / "state.xml";
     CXmlDataObject first("Global", 0);
     first.WriteInt32("value", 1);
-    ASSERT_TRUE(first.SaveToFileReplacing(path.c_str()));
+    ASSERT_TRUE(first.SaveToFile(path.c_str()));
     CXmlDataObject second("Global", 0);
     second.WriteInt32("value", 2);
-    ASSERT_TRUE(second.SaveToFileReplacing(path.c_str()));
+    ASSERT_TRUE(second.SaveToFile(path.c_str()));
     CXmlDataObject loaded("Global", 0);
     ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
     int32_t value = 0;
@@ -536,9 +583,14 @@ TEST(XmlDataObjectTest, AReplacingSaveLeavesOnlyTheNewFileOrTheOldOne)
 
     // A target that cannot be replaced stays as it was, with nothing beside it.
     const std::string blocked = folder.MakeDirectory("blocked");
-    EXPECT_FALSE(second.SaveToFileReplacing(blocked.c_str()));
-    EXPECT_FALSE(second.SaveToFileReplacing((folder / "no/such/dir.xml").c_str()));
-    EXPECT_FALSE(second.SaveToFileReplacing(nullptr));
+    // A refusal leaves the system's reason in errno.
+    for (const auto& [target, error] : {std::pair{blocked, EISDIR}, {folder / "no/such/dir.xml", ENOENT}})
+    {
+        errno = 0;
+        EXPECT_FALSE(second.SaveToFile(target.c_str())) << target;
+        EXPECT_EQ(errno, error) << target;
+    }
+    EXPECT_FALSE(second.SaveToFile(nullptr));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename().string());
@@ -836,7 +888,7 @@ TEST(XmlDataObjectTest, ElementsWithManyAttributesLoadAsTheLibraryParsesThem)
         {"<?xml version=\"1.0\"?>\n<!-- <C" + many + "/> -->\n<R><![CDATA[<D" + many + "/>]]><!DOCTYPE x><S" + many +
              ">\n<T" + many + "/>\n</S>\n<U line=\"1\"/></R>",
          true},
-        {"\xef\xbb\xbf<R" + many + ">< S" + many + "/></R ><V/>", true},
+        {"\xef\xbb\xbf<R" + many + ">< S" + many + "/></R >", true},
         {"<R" + many + std::string("/>\0<S/>", 7), true},
         {"<R" + many + " a5=\"again\"/>", false},
         {"<R" + many + " 1a=\"x\"/>", false},

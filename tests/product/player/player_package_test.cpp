@@ -1,14 +1,18 @@
 #include "product/player/player_package.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -352,10 +356,39 @@ TEST(PackageWriter, RefusesWhatThePlayerCouldNotRead)
 }
 
 #ifdef ORRIN_KVX_PACKER
+// A real shared object of the system, linked into the folder as a module.
+std::string LinkModule(const CScopedTempDirectory& folder, const std::string& relative)
+{
+    Dl_info library{};
+    EXPECT_NE(::dladdr(reinterpret_cast<void*>(&std::fopen), &library), 0);
+    const std::string module = folder / relative;
+    EXPECT_EQ(::symlink(library.dli_fname, module.c_str()), 0);
+    return module;
+}
+
+int Pack(const std::string& arguments)
+{
+    const int status = std::system((std::string(ORRIN_KVX_PACKER) + " " + arguments + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every file under `folder` with its content, in order.
+std::map<std::string, std::string> Contents(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        contents[entry.path().string().substr(folder.size())] =
+            entry.is_symlink()        ? "(link)"
+            : entry.is_regular_file() ? CScopedTempDirectory::ReadFile(entry.path().string())
+                                      : "(folder)";
+    return contents;
+}
+
 TEST(PackageWriter, ThePackerProgramPacksAProjectDocument)
 {
     CScopedTempDirectory folder;
-    const std::string module = folder.WriteFile("X.so", "module");
+    const std::string module = LinkModule(folder, "X.so");
     const std::string script = folder.WriteFile("s.cxx", "script");
     const std::string projectFile = folder.WriteFile(
         "project.xml",
@@ -372,6 +405,71 @@ TEST(PackageWriter, ThePackerProgramPacksAProjectDocument)
     ASSERT_TRUE(LoadPlayerPackage(project, module.c_str()));
     EXPECT_EQ(project.metadata.productInfo.GetKind(), Orrin::Audio::DSP::kGeneratorCategory);
     EXPECT_EQ(project.config.defaultOutputDataRate, 25.0);
+}
+
+// A path that names no plug-in module packs nothing.
+TEST(PackageWriter, ThePackerRefusesAModuleThatIsNotThere)
+{
+    CScopedTempDirectory folder;
+    const std::string script = folder.WriteFile("s.cxx", "script");
+    folder.MakeDirectory("Text.component/Contents/MacOS");
+    folder.WriteFile("Text.component/Contents/MacOS/Text", "not a module");
+    folder.MakeDirectory("Folder.component/Contents/MacOS/Folder");
+    const auto before = Contents(folder.Path());
+    for (const char* module : {"Nope.component/Contents/MacOS/Nope", "Text.component/Contents/MacOS/Text",
+                               "Folder.component/Contents/MacOS/Folder", "s.cxx"})
+    {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(Pack("--module '" + (folder / module) + "' --script '" + script + "'"), 1);
+        EXPECT_EQ(Contents(folder.Path()), before);
+    }
+}
+
+// A re-pack that fails leaves the package as it was, to the byte; one that
+// succeeds replaces the skins rather than merging them.
+TEST(PackageWriter, AFailedRepackLeavesThePackageAsItWas)
+{
+    CScopedTempDirectory folder;
+    folder.MakeDirectory("X.component/Contents/MacOS");
+    const std::string module = LinkModule(folder, "X.component/Contents/MacOS/X");
+    const std::string script = folder.WriteFile("first.cxx", "void processBlock(BlockData& data) {}\n");
+    const std::string changed = folder.WriteFile("second.cxx", "// changed\nvoid processBlock(BlockData& data) {}\n");
+    const std::string skins = folder.MakeDirectory("skins");
+    folder.WriteFile("skins/default.xml", "<SKIN/>");
+    folder.WriteFile("skins/old.png", "old picture");
+    const std::string data = DataFolder(module);
+    const std::string common = "--module '" + module + "' --script '";
+    ASSERT_EQ(Pack(common + script + "' --skins '" + skins + "'"), 0);
+    const auto packed = Contents(data);
+    ASSERT_EQ(packed.count("/Skins/old.png"), 1u);
+
+    for (const std::string& arguments : {common + changed + "' --skins '" + folder / "missing" + "'",
+                                         common + changed + "' --encipher-script"})
+    {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(Pack(arguments), 1);
+        EXPECT_EQ(Contents(data), packed);
+        // Contents, MacOS, the module, Resources and the data folder.
+        EXPECT_EQ(Contents(folder / "X.component").size(), packed.size() + 5) << "nothing left beside the package";
+        CKvxPlayerProject project;
+        EXPECT_TRUE(LoadPlayerPackage(project, module.c_str()));
+    }
+
+    ASSERT_EQ(::unlink((skins + "/old.png").c_str()), 0);
+    ASSERT_EQ(Pack(common + changed + "' --skins '" + skins + "'"), 0);
+    const auto repacked = Contents(data);
+    EXPECT_EQ(repacked.count("/Skins/old.png"), 0u);
+    EXPECT_EQ(repacked.at("/Resources/dsp-scripts/default.cxx"), CScopedTempDirectory::ReadFile(changed));
+
+    // A first pack that fails leaves no package at all.
+    folder.MakeDirectory("Y.component/Contents/MacOS");
+    const std::string other = LinkModule(folder, "Y.component/Contents/MacOS/Y");
+    EXPECT_EQ(Pack("--module '" + other + "' --script '" + script + "' --encipher-script"), 1);
+    EXPECT_EQ(Contents(folder / "Y.component"),
+              (std::map<std::string, std::string>{{"/Contents", "(folder)"},
+                                                  {"/Contents/MacOS", "(folder)"},
+                                                  {"/Contents/MacOS/Y", "(link)"},
+                                                  {"/Contents/Resources", "(folder)"}}));
 }
 
 // Asked for help, the packer says what each option does, one line each, and

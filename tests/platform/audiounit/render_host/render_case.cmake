@@ -15,7 +15,7 @@
 #                             editor_default | broken_skin | skin_pages_swap |
 #                             skin_includes_itself | skin_huge_translucent |
 #                             compile_fails | editor_missing_folder |
-#                             module_paths | nine_channels
+#                             module_paths | nine_channels | failed_repack
 #   SKINS, PROJECT            editor cases: the skins and project document
 #                             packed (broken_skin: PROJECT only)
 #   REFERENCE, REFERENCE_DEFAULT
@@ -116,7 +116,29 @@ if(NOT CASE MATCHES "^(looping_initialize|compile_fails)$")
   list(APPEND render --script-logs "${WORK}/home/Documents")
 endif()
 
-if(CASE MATCHES "^(gain|workgroup|looping_parameter)$")
+if(CASE STREQUAL "failed_repack")
+  # Re-packs that fail leave the package playing as it did, and a module path
+  # that names no module packs nothing.
+  run(${render} --param 8=0.5)
+  file(RENAME "${output}" "${WORK}/before.wav")
+  file(READ "${SCRIPT}" source)
+  file(WRITE "${WORK}/changed.cxx" "${source}\n// changed\n")
+  foreach(arguments "--skins;${WORK}/missing" "--encipher-script")
+    run("${PACKER}" --module "${module}" --script "${WORK}/changed.cxx" ${arguments})
+    if(result EQUAL 0)
+      message(FATAL_ERROR "A re-pack with ${arguments} succeeded.")
+    endif()
+  endforeach()
+  file(WRITE "${WORK}/Text.component/Contents/MacOS/Text" "not a module")
+  foreach(other Nope Text)
+    run("${PACKER}" --module "${WORK}/${other}.component/Contents/MacOS/${other}" --script "${SCRIPT}")
+    if(result EQUAL 0 OR EXISTS "${WORK}/${other}.component/Contents/Resources")
+      message(FATAL_ERROR "The module ${other} was packed.")
+    endif()
+  endforeach()
+endif()
+
+if(CASE MATCHES "^(gain|workgroup|looping_parameter|failed_repack)$")
   # Parameter 8: after the bypass and the filter's seven own parameters.
   run(${render} --param 8=0.5)
 elseif(CASE MATCHES "^(editor|broken_skin|skin_.*)$")
@@ -265,7 +287,22 @@ set(rendered "${out}")
 run("${WAV_TOOL}" print "${input}" 4)
 set(original "${out}")
 
-if(CASE MATCHES "^(gain|editor)$")
+if(CASE STREQUAL "failed_repack")
+  # The samples from the "data" chunk on, bit for bit: the header's peak
+  # chunk carries the time of the render.
+  function(read_samples file out)
+    file(READ "${file}" hex HEX)
+    string(FIND "${hex}" "64617461" at)
+    string(SUBSTRING "${hex}" ${at} -1 samples)
+    set(${out} "${samples}" PARENT_SCOPE)
+  endfunction()
+  read_samples("${WORK}/before.wav" before)
+  read_samples("${output}" after)
+  if(NOT before STREQUAL after)
+    message(FATAL_ERROR "The package renders differently after the failed re-packs.")
+  endif()
+endif()
+if(CASE MATCHES "^(gain|editor|failed_repack)$")
   string(REPEAT "0.2500 0.2500\n" 22050 frames)
   if(NOT rendered STREQUAL "44100 2 22050\n${frames}")
     message(FATAL_ERROR "The gain did not give 0.25 in every sample.")
