@@ -42,6 +42,7 @@
 #include "audio/plugin/audio_plugin_property_value.h"
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
+#include "core/serialization/xml_data_object.h"
 #include "core/system/message_box.h"
 #include "datamodel/values/file_loader.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
@@ -127,6 +128,16 @@ std::string ReadFile(const std::string& path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+// A field of /proc/self/status, in kB.
+long StatusKilobytes(const char* field)
+{
+    std::istringstream status(ReadFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return 0;
 }
 
 void ExpectValidUTF8(const std::string& text)
@@ -428,6 +439,28 @@ std::vector<SCase> Cases()
                  EXPECT_NE(box.text.find("is 1024 MiB; states above 256 MiB are not saved"), std::string::npos)
                      << box.text;
          }},
+        {"VST2ChunkOf64MiBSavedAsADocument", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().flags |= effFlagsProgramChunks;
+             VST2Control().mappedChunkBytes = int64_t{64} << 20;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue& value) {
+             // The chunk's pages are the plug-in's (and untouched here): what
+             // grows is the save's own copies.
+             CTempFolder folder;
+             WriteFile("/proc/self/clear_refs", "5");
+             const long before = StatusKilobytes("VmRSS:");
+             {
+                 Orrin::Serialization::CXmlDataObject document("state");
+                 EXPECT_TRUE(value.Serialize(document));
+                 EXPECT_TRUE(document.SaveToFileReplacing((folder / "state.xml").c_str()));
+             }
+             const double copies = (StatusKilobytes("VmHWM:") - before) / double(64 * 1024);
+             std::printf("[ figures  ] a 64 MiB chunk saved as a document peaks at %.2f times the chunk\n", copies);
+             EXPECT_LT(copies, 4.0);
+         }},
         {"VST2NegativeChunkSize", false, kVSTLoader,
          [](const std::string&) {
              VST2Control().flags |= effFlagsProgramChunks;
@@ -673,15 +706,6 @@ protected:
         ::getrusage(RUSAGE_SELF, &usage);
         return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-
-    static long StatusKilobytes(const char* field)
-    {
-        std::istringstream status(ReadFile("/proc/self/status"));
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind(field, 0) == 0)
-                return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-        return 0;
     }
 };
 
