@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/containers/vector_views.h"
-#include "platform/corefoundation/cf_bundle.h"
 #include "datamodel/objects/dynamic_property_value.h"
 #include "hosting/audio_plugin_property_value_factory.h"
+#include "platform/corefoundation/cf_bundle.h"
 
 namespace Orrin::GUI {
 class IWidget;

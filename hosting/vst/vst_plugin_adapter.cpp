@@ -1,7 +1,6 @@
 #include "hosting/vst/vst_plugin_adapter.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -141,16 +141,16 @@ private:
     mutable std::recursive_mutex m_callLock;
 };
 
-// Loads the bundle and makes an adapter for its plug-in (shellPluginID
-// selects one inside a shell; 0 for an ordinary plug-in). Null, with the
-// bundle let go, when the bundle cannot be loaded, has no entry, or its
-// entry makes no usable plug-in.
-CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginID);
 // The largest chunk a state keeps: samplers' chunks reach tens of MiB, and
 // a save holds the chunk, its Base64 text and the document's copy of that at
 // once.
 inline constexpr intptr_t kMaxStateChunkBytes = intptr_t{256} << 20;
 
+// Loads the bundle and makes an adapter for its plug-in (shellPluginID
+// selects one inside a shell; 0 for an ordinary plug-in). Null, with the
+// bundle let go, when the bundle cannot be loaded, has no entry, or its
+// entry makes no usable plug-in.
+CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginID);
 // Whether the plug-in made for (path, id) has that unique ID; makes and
 // destroys a whole adapter.
 bool CheckVSTPluginID(const char* path, int32_t id);
