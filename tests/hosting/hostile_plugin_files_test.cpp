@@ -757,9 +757,10 @@ public:
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         const std::string output = ReadFile(OutputPath());
-        const size_t figures = output.find("[ figures  ]");
-        if (figures != std::string::npos)
-            std::printf("%s\n", output.substr(figures, output.find('\n', figures) - figures).c_str());
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("[ figures  ]", 0) == 0)
+                std::printf("%s\n", line.c_str());
         EXPECT_TRUE(ended) << m_name << " did not end within the bound\n" << output;
         EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_name << " failed\n" << output;
     }
