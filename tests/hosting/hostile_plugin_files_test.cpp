@@ -459,7 +459,10 @@ std::vector<SCase> Cases()
              }
              const double copies = (StatusKilobytes("VmHWM:") - before) / double(64 * 1024);
              std::printf("[ figures  ] a 64 MiB chunk saved as a document peaks at %.2f times the chunk\n", copies);
+#if !defined(__SANITIZE_THREAD__)
+             // The thread sanitizer's shadow of every byte touched counts too.
              EXPECT_LT(copies, 4.0);
+#endif
          }},
         {"VST2NegativeChunkSize", false, kVSTLoader,
          [](const std::string&) {
