@@ -91,6 +91,9 @@ public:
     void SetPluginInstance(Adapter* adapter, const char* path, const ID& id);
     // Makes and installs the plug-in; true when one is installed after.
     bool LoadPlugin(const char* path, const ID& id);
+    // The same with an adapter already made for `path` and `id` (owned from
+    // the call on; null installs none).
+    bool InstallPlugin(Adapter* adapter, const char* path, const ID& id);
     // The same plug-in from another file; false, changing nothing, when the
     // file does not make a plug-in with the current ID.
     bool RelocatePlugin(const char* path);
@@ -289,7 +292,14 @@ bool TFilePluginPropertyValue<Derived, Traits>::LoadPlugin(const char* path, con
 {
     const Core::CCharString pathCopy(path);
     const ID wanted = id;
-    Adapter* adapter = Traits::CreateAdapter(pathCopy, wanted);
+    return InstallPlugin(Traits::CreateAdapter(pathCopy, wanted), pathCopy, wanted);
+}
+
+template <typename Derived, typename Traits>
+bool TFilePluginPropertyValue<Derived, Traits>::InstallPlugin(Adapter* adapter, const char* path, const ID& id)
+{
+    const Core::CCharString pathCopy(path);
+    const ID wanted = id;
     const ID effective = adapter ? Traits::GetAdapterID(*adapter, wanted) : wanted;
     // A held state belongs to the plug-in it was saved from.
     if (adapter && effective != m_pluginID)

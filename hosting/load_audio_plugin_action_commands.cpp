@@ -37,6 +37,8 @@
 #include "hosting/plugin_color_selection.h"
 #include "hosting/plugin_editor_scaling.h"
 #include "hosting/plugin_editor_window.h"
+#include "hosting/plugin_file_loader.h"
+#include "hosting/plugin_file_location.h"
 #include "hosting/plugin_folders.h"
 #include "hosting/plugin_params_list.h"
 #include "hosting/vst/vst_plugin_property_value.h"
@@ -699,8 +701,29 @@ void CLoadAudioPluginAction::ChangeOversampling(double ratio, int quality)
                          : nullptr;
     if (!cloned)
         return;
+    const bool running = value->GetPlugin() != nullptr;
+    SetPluginLoadFailure(nullptr);
     cloned->SetOversampling(ratio > 0.0 ? ratio : cloned->GetOversamplingRatio(),
                             quality >= 0 ? quality : cloned->GetOversamplingQuality());
+    // The change reloads the plug-in; when that fails (its bundle was moved
+    // or deleted, say) the running one is kept rather than the slot emptied.
+    if (running && !cloned->GetPlugin())
+    {
+        std::string reason = TakePluginLoadFailure();
+        if (reason.empty())
+        {
+            const auto* location = dynamic_cast<const IPluginFileLocation*>(value);
+            reason = "The plug-in's file " +
+                     (location ? "\"" + std::string(location->GetSavedPluginPath().GetString()) + "\" " : "") +
+                     "could not be loaded; it may have been moved or deleted.";
+        }
+        const std::string text = "Could not reload \"" + std::string(value->GetPluginName().GetString()) +
+                                 "\" to change its oversampling.\n\n" + reason +
+                                 "\n\nThe plug-in keeps running as it was.";
+        GUI::ShowErrorMessageBox(m_widget ? m_widget->GetOwningWindow() : nullptr, text.c_str(),
+                                 "Error Reloading the Plug-In");
+        return;
+    }
     SetPluginProperty(*clone, true);
 }
 

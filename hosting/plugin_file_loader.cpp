@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/files/file_path.h"
+#include "core/system/dynamic_library.h"
 #include "core/system/message_box.h"
 #include "gui/native_utilities.h"
 #include "gui/native_window.h"
@@ -31,8 +32,30 @@ void SetPluginLoadFailure(const char* reason)
     t_loadFailure = reason ? reason : "";
 }
 
+std::string TakePluginLoadFailure()
+{
+    std::string reason;
+    reason.swap(t_loadFailure);
+    return reason;
+}
+
+CFBundleRef LoadPluginBundle(const char* path, bool* wasNotLoaded)
+{
+    // A failure before the loader runs (no such bundle) must not report an
+    // older one of the loader's.
+    delete[] System::GetDynamicLibraryError();
+    CFBundleRef bundle = System::LoadBundle(path, wasNotLoaded);
+    if (!bundle)
+    {
+        const std::unique_ptr<char[]> reason(System::GetDynamicLibraryError());
+        if (reason)
+            SetPluginLoadFailure(reason.get());
+    }
+    return bundle;
+}
+
 IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPluginFactoryIterator& iterator,
-                                                    const char* formatName)
+                                                    const char* formatName, bool* listed)
 {
     std::vector<std::unique_ptr<IAudioPluginPropertyValueFactory>> kept;
     for (iterator.First(); !iterator.IsEnd() && kept.size() < static_cast<size_t>(kMaxShellPlugins);
@@ -45,6 +68,8 @@ IAudioPluginPropertyValueFactory* ChooseShellPlugin(GUI::IWidget* parent, IPlugi
                                  " plug-ins; only the first " + std::to_string(kMaxShellPlugins) + " are offered.";
         GUI::ShowWarningMessageBox(WindowOf(parent), text.c_str(), "Plug-In Shell");
     }
+    if (listed)
+        *listed = !kept.empty();
     if (kept.empty())
         return nullptr;
     if (kept.size() == 1)
@@ -78,15 +103,17 @@ DataModel::Objects::IDynamicPropertyValue* LoadPluginFile(IPluginFactoryIterator
                                                           const char* formatName)
 {
     SetPluginLoadFailure(nullptr);
-    iterator.First();
-    if (!iterator.IsEnd())
+    // The listing is made once: starting it runs the plug-in's entry.
+    bool listed = false;
+    std::unique_ptr<IAudioPluginPropertyValueFactory> chosen(
+        ChooseShellPlugin(nullptr, iterator, formatName, &listed));
+    if (chosen)
     {
-        std::unique_ptr<IAudioPluginPropertyValueFactory> chosen(ChooseShellPlugin(nullptr, iterator, formatName));
-        if (!chosen)
-            return nullptr;
         if (IAudioPluginPropertyValue* value = chosen->CreateValue())
             return value;
     }
+    else if (listed)
+        return nullptr;
     const System::CFilePath file(path);
     const std::unique_ptr<char[]> name(file.GetFileNameWithoutExtension());
     ShowPluginLoadError(nullptr, name ? name.get() : "", formatName);

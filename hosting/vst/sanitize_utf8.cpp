@@ -1,5 +1,7 @@
 #include "hosting/vst/sanitize_utf8.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -18,6 +20,19 @@ void SanitizeUTF8(Core::CCharString& text)
     std::string valid;
     utf8::replace_invalid(begin, end, std::back_inserter(valid), 0xFFFD);
     text.Set(valid.c_str());
+}
+
+std::array<char, kProgramNameLength + 1> SanitizedProgramName(const char* name)
+{
+    Core::CCharString text = name ? name : "";
+    SanitizeUTF8(text);
+    const char* bytes = text.GetString();
+    size_t length = std::min<size_t>(std::strlen(bytes), kProgramNameLength);
+    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
+        --length;
+    std::array<char, kProgramNameLength + 1> cut{};
+    std::memcpy(cut.data(), bytes, length);
+    return cut;
 }
 
 } // namespace Orrin::Audio::VSTHost

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "audio/dsp/audio_stream_functions.h"
+#include "core/system/message_box.h"
 #include "core/text/char_string.h"
+#include "hosting/plugin_channel_limit.h"
 #include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst/vst_plugin_calls.h"
 #include "platform/mach/mach_time.h"
@@ -204,9 +206,30 @@ void CVSTAudioProcessor::AllocateBuffers(bool resetDelayLines)
         m_delayLines.Reset(GetLatency(), std::min(m_inputPointerCount, m_outputPointerCount));
 }
 
+bool CVSTAudioProcessor::CheckChannelCounts(bool tell)
+{
+    const int32_t inputs = m_plugin ? m_plugin->numInputs : 0;
+    const int32_t outputs = m_plugin ? m_plugin->numOutputs : 0;
+    if (PluginHost::FitsPluginChannelLimit(inputs, outputs))
+        return true;
+    m_refused.store(true, std::memory_order_release);
+    if (tell)
+    {
+        StopProcessing();
+        const std::string text =
+            "The plug-in was stopped.\n\n" + PluginHost::PluginChannelLimitReason(inputs, outputs);
+        GUI::ShowErrorMessageBox(nullptr, text.c_str(), "Plug-In Processing Stopped");
+    }
+    return false;
+}
+
 void CVSTAudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double sampleRate)
 {
     StopProcessing();
+    // The plug-in may have changed its pins since it was opened, and may
+    // change them again when it is started.
+    if (!CheckChannelCounts(true))
+        return;
     m_processLevel.store(setup.offline ? kVstProcessLevelOffline : kVstProcessLevelUnknown,
                          std::memory_order_release);
 
@@ -235,6 +258,9 @@ void CVSTAudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double 
         m_currentConfiguration = m_processInfo;
 
     StartProcessing();
+    if (!CheckChannelCounts(true))
+        return;
+    m_refused.store(false, std::memory_order_release);
     AllocateBuffers(true);
 }
 
@@ -376,6 +402,15 @@ void CVSTAudioProcessor::Process(const Plugin::AudioProcessorData& data)
     const int n = std::max(data.sampleCount, 0);
     m_processLevel.store(data.offline ? kVstProcessLevelOffline : kVstProcessLevelUnknown,
                          std::memory_order_release);
+    if (m_refused.load(std::memory_order_acquire) || !CheckChannelCounts(false))
+    {
+        for (int j = 0; data.outputs && j < data.outputs->GetCount(); ++j)
+        {
+            DSP::IAudioStream& target = data.outputs->GetItem(j);
+            DSP::ClearAudioStream(target, std::clamp(target.GetLength(), 0, n));
+        }
+        return;
+    }
     if (PluginInputs() > m_inputPointerCount || PluginOutputs() > m_outputPointerCount)
         AllocateBuffers(true);
     UpdateTimeInfo(data.transport);

@@ -10,7 +10,9 @@
 // ReceivePluginEvents, SetSendsTimeInfo and the getters below) from any
 // thread. Process allocates only when the plug-in grew, its latency outgrew
 // the delay lines, a block exceeds the maximum given to Setup, or MIDI
-// exceeds the prepared buffers.
+// exceeds the prepared buffers. A plug-in whose pin counts outgrow
+// kMaxPluginChannels after it was opened (at a set-up, or while it runs) is
+// stopped and left silent until a set-up finds them back within it.
 #pragma once
 
 #include <atomic>
@@ -90,6 +92,9 @@ public:
 
 private:
     void AllocateBuffers(bool resetDelayLines);
+    // Whether the plug-in's pin counts still fit; when not, stops it and, at a
+    // set-up (`tell`), says so.
+    bool CheckChannelCounts(bool tell);
     void UpdateTimeInfo(const DSP::ITransportInfo* transport);
     // Fills in what a record without transport, or with parts of it missing,
     // still gives the plug-in: the clock, a tempo and a time signature.
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<OrrinExt::VSTPlugin::VSTUtils::CVSTMIDITarget> m_midiInput;
 
     bool m_started = false;
+    // The pin counts outgrew the limit: no block reaches the plug-in.
+    std::atomic<bool> m_refused{false};
     std::atomic<bool> m_bypassed{false};
     System::CMTEventProvider m_bypassChanged;
     std::atomic<int32_t> m_processLevel{kVstProcessLevelUnknown};

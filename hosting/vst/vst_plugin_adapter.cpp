@@ -1,8 +1,6 @@
 #include "hosting/vst/vst_plugin_adapter.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,7 +24,6 @@ constexpr int32_t kCategoryOther = 14;
 // A count no real plug-in reaches; more would have the host allocate
 // without bound.
 constexpr int kMaxPrograms = 65536;
-constexpr size_t kProgramNameLength = 24;
 
 // Product categories for the answers of effGetPlugCategory 0 to 11.
 constexpr int32_t kCategories[] = {kCategoryUndefined, 0, kCategoryInstrument, 3, 4, kCategoryOther, 9,
@@ -75,19 +72,18 @@ Core::CCharString PluginText(AEffect* plugin, int32_t opcode)
     return text;
 }
 
-// A program name as the plug-in may take it: valid UTF-8, cut on a
-// character's boundary to the bytes the interface's program names hold.
-std::array<char, kProgramNameLength + 1> ProgramName(const char* saved)
+// An adapter for the plug-in the entry made, taking it and both bundle
+// references; null, with the reason set, when it is refused.
+CVSTPluginAdapter* AdoptPlugin(AEffect* plugin, CFBundleRef bundle, const char* path)
 {
-    Core::CCharString text = saved;
-    SanitizeUTF8(text);
-    const char* bytes = text.GetString();
-    size_t length = std::min<size_t>(std::strlen(bytes), kProgramNameLength);
-    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
-        --length;
-    std::array<char, kProgramNameLength + 1> name{};
-    std::memcpy(name.data(), bytes, length);
-    return name;
+    const Core::CCharString defaultName = FileNameWithoutExtension(path);
+    auto* adapter = new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
+    if (!adapter->IsRefused())
+        return adapter;
+    PluginHost::SetPluginLoadFailure(
+        PluginHost::PluginChannelLimitReason(plugin->numInputs, plugin->numOutputs).c_str());
+    delete adapter;
+    return nullptr;
 }
 
 Core::CCharString ParamKey(int index)
@@ -141,12 +137,11 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const 
         m_plugin->resvd2 = 0;
     }
     Dispatch(m_plugin, effOpen);
-    // Open, the plug-in tells its final pin counts.
-    if (m_plugin && (m_plugin->numInputs > PluginHost::kMaxPluginChannels ||
-                     m_plugin->numOutputs > PluginHost::kMaxPluginChannels))
+    // Open, the plug-in tells its pin counts (set-ups check them again).
+    if (m_plugin && !PluginHost::FitsPluginChannelLimit(m_plugin->numInputs, m_plugin->numOutputs))
         return;
     m_processor = std::make_unique<CVSTAudioProcessor>(m_plugin, &VSTHostCallback);
-    m_presetFile = std::make_unique<CVSTPresetFile>(m_plugin);
+    m_presetFile = std::make_unique<CVSTPresetFile>(m_plugin, &m_callLock);
     m_loaded.store(true, std::memory_order_release);
 
     Core::CCharString name = PluginText(m_plugin, effGetEffectName);
@@ -185,6 +180,7 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
 
 bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_callLock);
     bool ok = stream.WriteInt32("version", 2);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
     ok = stream.WriteInt32("uniqueID", GetUniqueID()) && ok;
@@ -192,15 +188,23 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     {
         void* data = nullptr;
         const intptr_t size = Dispatch(m_plugin, effGetChunk, 0, 0, &data);
-        // A size without bytes would be a promise the state cannot keep, and
-        // one above the 32-bit size the chunk is handed back with could not
-        // be restored: neither is stored, and the save fails.
-        if (size > INT32_MAX)
+        // A negative size is the plug-in's failure and a size without bytes a
+        // promise the state cannot keep: neither is stored, and the save
+        // fails. So does a chunk past the bound, with a message, rather than
+        // the host running out of memory.
+        if (size > kMaxStateChunkBytes)
+        {
+            const std::string text = "The state of \"" + std::string(m_productInfo.GetName()) + "\" is " +
+                                     std::to_string(size >> 20) + " MiB; states above " +
+                                     std::to_string(kMaxStateChunkBytes >> 20) +
+                                     " MiB are not saved, and the previous save is kept.";
+            GUI::ShowErrorMessageBox(nullptr, text.c_str(), "Error Saving the Plug-In State");
             ok = false;
+        }
         else if (size > 0 && data)
             ok = stream.WriteData("chunk", data, static_cast<size_t>(size)) && ok;
         else
-            ok = stream.WriteData("chunk", nullptr, 0) && size <= 0 && ok;
+            ok = stream.WriteData("chunk", nullptr, 0) && size == 0 && ok;
     }
     else
     {
@@ -215,6 +219,7 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_callLock);
     const bool partial = stream.IsPartialData();
     int32_t version = m_stateVersion;
     if (stream.ReadInt32("version", version))
@@ -254,7 +259,7 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
             Dispatch(m_plugin, effSetProgram, 0, program);
         char* name = nullptr;
         if (stream.ReadString("programName", name) && name)
-            Dispatch(m_plugin, effSetProgramName, 0, 0, ProgramName(name).data());
+            Dispatch(m_plugin, effSetProgramName, 0, 0, SanitizedProgramName(name).data());
         delete[] name;
     }
 
@@ -292,6 +297,7 @@ void CVSTPluginAdapter::CVSTShellIterator::SetEnd()
     ReleaseBothReferences(m_bundle);
     m_bundle = nullptr;
     currentID = -1;
+    currentAdapter.reset();
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::First()
@@ -303,8 +309,9 @@ void CVSTPluginAdapter::CVSTShellIterator::First()
         Dispatch(m_shellPlugin, effClose);
         m_shellPlugin = nullptr;
     }
+    currentAdapter.reset();
     if (!m_bundle)
-        m_bundle = System::LoadBundle(m_path.GetString());
+        m_bundle = PluginHost::LoadPluginBundle(m_path.GetString());
     const VSTPluginMainProc entry = m_bundle ? FindEntry(m_bundle) : nullptr;
     if (!m_shellPlugin && entry)
         m_shellPlugin = CallVSTPluginEntry(entry, 0);
@@ -323,17 +330,24 @@ void CVSTPluginAdapter::CVSTShellIterator::First()
         Next();
         return;
     }
-    Dispatch(m_shellPlugin, effOpen);
-    currentName = PluginText(m_shellPlugin, effGetEffectName);
-    if (!currentName.GetString()[0])
-        currentName = FileNameWithoutExtension(m_path.GetString());
-    currentID = 0;
-    Dispatch(m_shellPlugin, effClose);
+    // An ordinary plug-in is opened once, listed and kept for the load: its
+    // entry may take long, and runs once per load.
+    CVSTPluginAdapter* adapter = AdoptPlugin(m_shellPlugin, m_bundle, m_path.GetString());
     m_shellPlugin = nullptr;
+    m_bundle = nullptr;
+    if (!adapter)
+    {
+        SetEnd();
+        return;
+    }
+    currentAdapter = std::make_shared<std::unique_ptr<CVSTPluginAdapter>>(adapter);
+    currentName = adapter->GetProductInfo().GetName();
+    currentID = 0;
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::Next()
 {
+    currentAdapter.reset();
     if (!m_isShell || !m_shellPlugin)
     {
         currentID = -1;
@@ -368,7 +382,7 @@ void CVSTPluginAdapter::CVSTShellIterator::Next()
 
 CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginID)
 {
-    CFBundleRef bundle = System::LoadBundle(path);
+    CFBundleRef bundle = PluginHost::LoadPluginBundle(path);
     if (!bundle)
         return nullptr;
     const VSTPluginMainProc entry = FindEntry(bundle);
@@ -378,18 +392,7 @@ CVSTPluginAdapter* CreateVSTPluginAdapter(const char* path, int32_t shellPluginI
         ReleaseBothReferences(bundle);
         return nullptr;
     }
-    const Core::CCharString defaultName = FileNameWithoutExtension(path);
-    auto* adapter = new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
-    if (adapter->IsRefused())
-    {
-        const std::string reason = "The plug-in has " + std::to_string(plugin->numInputs) + " inputs and " +
-                                   std::to_string(plugin->numOutputs) + " outputs; at most " +
-                                   std::to_string(PluginHost::kMaxPluginChannels) + " of each are supported.";
-        PluginHost::SetPluginLoadFailure(reason.c_str());
-        delete adapter;
-        return nullptr;
-    }
-    return adapter;
+    return AdoptPlugin(plugin, bundle, path);
 }
 
 bool CheckVSTPluginID(const char* path, int32_t id)

@@ -6,12 +6,16 @@
 // While an adapter lives, its plug-in's resvd1 holds the adapter's address
 // (resvd2 is 0): that is how the host callback finds it. The bundle stays
 // loaded for the adapter's whole life. Construction, destruction, state and
-// presets run on the caller's thread; the adapter has no lock of its own.
+// presets run on the caller's thread; state saves, restores and preset files
+// take the adapter's call lock, since a plug-in must not be entered by two
+// such calls at once (a save on the host's thread meets a reload's on the
+// main thread).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "audio/dsp/filter_product_info.h"
@@ -76,6 +80,9 @@ public:
         // -1 at the end.
         int32_t currentID = -1;
         Core::CCharString currentName;
+        // An ordinary plug-in's instance, opened to be listed: the load takes
+        // it instead of calling the entry again. Null for a shell's entries.
+        std::shared_ptr<std::unique_ptr<CVSTPluginAdapter>> currentAdapter;
 
     private:
         CFBundleRef m_bundle = nullptr;
@@ -129,7 +136,15 @@ private:
     int32_t m_stateVersion = 2;
     CVSTPresets m_presets;
     std::unique_ptr<CVSTPresetFile> m_presetFile;
+    // Recursive: the plug-in may call its host, which calls back in, on the
+    // same thread.
+    mutable std::recursive_mutex m_callLock;
 };
+
+// The largest chunk a state keeps: samplers' chunks reach tens of MiB, and
+// a save holds the chunk, its Base64 text and the document's copy of that at
+// once.
+inline constexpr intptr_t kMaxStateChunkBytes = intptr_t{256} << 20;
 
 // Loads the bundle and makes an adapter for its plug-in (shellPluginID
 // selects one inside a shell; 0 for an ordinary plug-in). Null, with the

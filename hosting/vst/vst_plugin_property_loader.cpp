@@ -19,14 +19,15 @@ PluginHost::IAudioPluginPropertyValue* CVSTPluginPropertyValueFactory::CreateVal
     if (m_pluginID < 0)
         return nullptr;
     auto value = std::make_unique<CVSTPluginPropertyValue>();
-    if (!value->LoadPlugin(m_path, m_pluginID))
+    CVSTPluginAdapter* listed = m_listed ? m_listed->release() : nullptr;
+    if (!(listed ? value->InstallPlugin(listed, m_path, m_pluginID) : value->LoadPlugin(m_path, m_pluginID)))
         return nullptr;
     return value.release();
 }
 
 const PluginHost::IAudioPluginPropertyValueFactory& CVSTPluginIterator::GetItem() const
 {
-    m_factory.Set(m_shell.currentName, m_shell.currentID);
+    m_factory.Set(m_shell.currentName, m_shell.currentID, m_shell.currentAdapter);
     return m_factory;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/text/char_string.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
@@ -22,16 +23,21 @@ public:
     }
 
     const char* GetName() const override { return m_name; }
+    // Takes the listed instance when there is one and no other copy took it.
     PluginHost::IAudioPluginPropertyValue* CreateValue() const override;
     IAudioPluginPropertyValueFactory* Clone() const override
     {
-        return new CVSTPluginPropertyValueFactory(m_name, m_path, m_pluginID);
+        auto* clone = new CVSTPluginPropertyValueFactory(m_name, m_path, m_pluginID);
+        clone->m_listed = m_listed;
+        return clone;
     }
 
-    void Set(const char* name, int32_t pluginID)
+    void Set(const char* name, int32_t pluginID,
+             std::shared_ptr<std::unique_ptr<CVSTPluginAdapter>> listed = nullptr)
     {
         m_name = name;
         m_pluginID = pluginID;
+        m_listed = std::move(listed);
     }
     const Core::CCharString& GetPath() const { return m_path; }
     int32_t GetPluginID() const { return m_pluginID; }
@@ -40,6 +46,8 @@ private:
     Core::CCharString m_name;
     Core::CCharString m_path;
     int32_t m_pluginID;
+    // Shared by the copies: the instance the listing opened.
+    std::shared_ptr<std::unique_ptr<CVSTPluginAdapter>> m_listed;
 };
 
 class CVSTPluginIterator : public PluginHost::IPluginFactoryIterator

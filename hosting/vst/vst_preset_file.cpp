@@ -11,6 +11,7 @@
 #include "core/files/file_path.h"
 #include "core/files/replacing_file.h"
 #include "core/system/standard_folders.h"
+#include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst/vst_plugin_calls.h"
 
 namespace Orrin::Audio::VSTHost {
@@ -96,15 +97,19 @@ int32_t ParamCount(AEffect* plugin)
     return plugin ? std::max(plugin->numParams, 0) : 0;
 }
 
-// A name field of a file, terminated for the plug-in.
+// A name field of a file, terminated, made valid and cut as the plug-in
+// takes program names: a file's bytes are anyone's.
 struct CFileName
 {
     explicit CFileName(const uint8_t* field)
     {
-        std::memcpy(text, field, kNameSize);
-        text[kNameSize] = 0;
+        char read[kNameSize + 1];
+        std::memcpy(read, field, kNameSize);
+        read[kNameSize] = 0;
+        const auto sanitized = SanitizedProgramName(read);
+        std::memcpy(text, sanitized.data(), sanitized.size());
     }
-    char text[kNameSize + 1];
+    char text[kProgramNameLength + 1];
 };
 
 // The file's bytes, or empty when it cannot be read.
@@ -179,7 +184,8 @@ private:
 
 } // namespace
 
-CVSTPresetFile::CVSTPresetFile(AEffect* plugin) : m_plugin(plugin)
+CVSTPresetFile::CVSTPresetFile(AEffect* plugin, std::recursive_mutex* callLock)
+    : m_plugin(plugin), m_callLock(callLock)
 {
     char* library = nullptr;
     System::GetUserLibraryDirectory(&library);
@@ -217,6 +223,7 @@ bool CVSTPresetFile::LoadFile(const char* path)
     if (ReadMagic(data) != kChunkMagic || ReadI32(data + 12) > 1)
         return false;
     const uint64_t length = file.size();
+    const auto guard = LockCalls();
 
     switch (ReadMagic(data + 8))
     {
@@ -286,6 +293,7 @@ bool CVSTPresetFile::SaveFile(const char* path)
     CFileWriter file(path);
     if (!file.IsOpen())
         return false;
+    const auto guard = LockCalls();
     char* extension = System::CFilePath(path).GetExtension();
     const bool bank = extension && std::strcmp(extension, ".fxb") == 0;
     delete[] extension;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/text/char_string.h"
@@ -21,8 +22,9 @@ class CVSTPresetFile : public DataModel::IFileLoader, public DataModel::IFileSav
 {
 public:
     // The plug-in is not owned. The default folder is the user's library
-    // folder + "Audio/Presets", or + "Audio" when that does not exist.
-    explicit CVSTPresetFile(AEffect* plugin);
+    // folder + "Audio/Presets", or + "Audio" when that does not exist. Loads
+    // and saves hold `callLock`, when given, while they call the plug-in.
+    explicit CVSTPresetFile(AEffect* plugin, std::recursive_mutex* callLock = nullptr);
     CVSTPresetFile(const CVSTPresetFile&) = delete;
     CVSTPresetFile& operator=(const CVSTPresetFile&) = delete;
 
@@ -46,7 +48,14 @@ public:
     static std::vector<uint8_t> WriteProgram(AEffect* plugin);
 
 private:
+    std::unique_lock<std::recursive_mutex> LockCalls() const
+    {
+        return m_callLock ? std::unique_lock<std::recursive_mutex>(*m_callLock)
+                          : std::unique_lock<std::recursive_mutex>();
+    }
+
     AEffect* m_plugin;
+    std::recursive_mutex* m_callLock;
     Core::CCharString m_defaultFolder;
 };
 

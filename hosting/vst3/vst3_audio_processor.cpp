@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "audio/dsp/audio_stream_functions.h"
 #include "audio/dsp/process_info_utils.h"
 #include "audio/midi/midi_messages.h"
+#include "hosting/plugin_channel_limit.h"
 #include "hosting/vst3/vst3_speaker_arrangements.h"
 #include "platform/mach/mach_time.h"
 
@@ -237,14 +239,21 @@ void CVST3AudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double
             const int buses = side == 0 ? nIn : nOut;
             const int first = side == 0 ? 0 : nIn;
             const int wanted = side == 0 ? setup.inputChannels : setup.outputChannels;
+            // The buses' arrangements together may report more channels than
+            // the host takes: a bus that does not fit whole is switched off
+            // and given none.
+            std::vector<int> busChannels(static_cast<size_t>(buses), 0);
             int total = 0;
             for (int b = 0; b < buses; ++b)
             {
                 bool active = entries[static_cast<size_t>(first + b)].active;
                 if (wanted >= 0 && total >= wanted)
                     active = false;
-                m_component->activateBus(kAudio, side == 0 ? kInput : kOutput, b, active);
-                total += SpeakerCount(m_arrangements[static_cast<size_t>(first + b)]);
+                const int channels = SpeakerCount(m_arrangements[static_cast<size_t>(first + b)]);
+                const bool fits = channels <= PluginHost::kMaxPluginChannels - total;
+                m_component->activateBus(kAudio, side == 0 ? kInput : kOutput, b, active && fits);
+                busChannels[static_cast<size_t>(b)] = fits ? channels : 0;
+                total += busChannels[static_cast<size_t>(b)];
             }
             m_blockPointers[side].assign(static_cast<size_t>(total) + 1, nullptr);
             m_flushPointers[side].assign(static_cast<size_t>(total) + 1, nullptr);
@@ -253,7 +262,7 @@ void CVST3AudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double
             int at = 0;
             for (int b = 0; b < buses; ++b)
             {
-                const int channels = SpeakerCount(m_arrangements[static_cast<size_t>(first + b)]);
+                const int channels = busChannels[static_cast<size_t>(b)];
                 m_blockBuses[side][static_cast<size_t>(b)].numChannels = channels;
                 m_blockBuses[side][static_cast<size_t>(b)].channelBuffers32 = m_blockPointers[side].data() + at;
                 m_flushBuses[side][static_cast<size_t>(b)].numChannels = channels;

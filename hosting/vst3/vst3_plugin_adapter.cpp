@@ -68,7 +68,7 @@ int32 ClassCount(IPluginFactory* factory)
 CFBundleRef LoadVST3Bundle(const char* path)
 {
     bool wasNotLoaded = false;
-    CFBundleRef bundle = path && *path ? System::LoadBundle(path, &wasNotLoaded) : nullptr;
+    CFBundleRef bundle = path && *path ? PluginHost::LoadPluginBundle(path, &wasNotLoaded) : nullptr;
     if (!bundle)
         return nullptr;
     if (wasNotLoaded)
@@ -374,6 +374,7 @@ Plugin::IPluginEditor* CVST3PluginAdapter::GetEditor()
 
 bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     bool result = stream.WriteInt32("version", 1);
     result = stream.WriteBool("bypassed", m_processor->IsBypassed()) && result;
     auto* state = new CVST3MemoryStream;
@@ -392,6 +393,7 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     int32_t version = 0;
     const bool versionRead = stream.ReadInt32("version", version);
     bool bypassed = m_processor->IsBypassed();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "audio/dsp/filter_product_info.h"
 #include "audio/plugin/audio_plugin.h"
@@ -108,6 +109,11 @@ private:
     CVST3ComponentHandler* m_handler = nullptr;
     CVST3Presets m_presets;
     std::unique_ptr<CVST3PresetFile> m_presetFile;
+    // State saves and restores come from the host's thread and the main
+    // thread (a reload saves the running instance); the component and the
+    // controller take them one at a time. Recursive: the plug-in may call
+    // the host, which calls back in, on the same thread.
+    mutable std::recursive_mutex m_stateLock;
 };
 
 } // namespace Orrin::Audio::VST3Host

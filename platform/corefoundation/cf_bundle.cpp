@@ -91,7 +91,11 @@ std::string ReadExecutableName(const std::string& plistPath)
 // Whether the file is a shared object the loader can map whole: a regular
 // ELF file of this machine's class, data order and machine, holding every
 // byte its program headers name. Mapping a truncated file kills the process
-// with SIGBUS when the loader touches the missing pages.
+// with SIGBUS when the loader touches the missing pages, and the loader reads
+// the program headers onto the stack, so a count no real library has would
+// overflow a small thread stack.
+constexpr int kMaxProgramHeaders = 256;
+
 bool IsLoadableObject(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -113,7 +117,8 @@ bool IsLoadableObject(const std::string& path)
          header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
          header.e_ident[EI_DATA] == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB) &&
          (kMachine < 0 || header.e_machine == kMachine) && header.e_type == ET_DYN &&
-         header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0 && header.e_phoff < size &&
+         header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0 && header.e_phnum <= kMaxProgramHeaders &&
+         header.e_phoff < size &&
          (size - header.e_phoff) / sizeof(ElfW(Phdr)) >= header.e_phnum;
     for (int i = 0; ok && i < header.e_phnum; ++i)
     {
@@ -177,10 +182,16 @@ public:
     const std::string& GetExecutable() const { return m_executable; }
 
     bool IsLoaded() const { return m_handle != nullptr; }
+    // Every symbol is bound here: a library missing one is refused with the
+    // loader's message (left for dlerror) instead of ending the process at
+    // the first call that needs it.
     bool Load()
     {
-        if (!m_handle && HasExecutable() && IsLoadableObject(m_executable))
-            m_handle = ::dlopen(m_executable.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (m_handle)
+            return true;
+        ::dlerror();
+        if (HasExecutable() && IsLoadableObject(m_executable))
+            m_handle = ::dlopen(m_executable.c_str(), RTLD_NOW | RTLD_LOCAL);
         return m_handle != nullptr;
     }
     void Unload()

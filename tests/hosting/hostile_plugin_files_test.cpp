@@ -9,9 +9,11 @@
 // Every case first loads an ordinary plug-in into a "slot" value; whatever
 // the case does, that plug-in keeps working and other bundles still load.
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -31,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <utf8.h>
@@ -39,9 +42,12 @@
 #include "audio/plugin/audio_plugin_property_value.h"
 #include "core/runtime/objects_factory_registry.h"
 #include "core/serialization/mem_data_object.h"
+#include "core/serialization/xml_data_object.h"
 #include "core/system/message_box.h"
+#include "datamodel/values/file_loader.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
 #include "gui/native_window.h"
+#include "hosting/vst/sanitize_utf8.h"
 #include "platform/cocoa/driver.h"
 #include "tests/hosting/plugin_files_test_support.h"
 #include "tests/hosting/plugins/vst2_test_plugin_control.h"
@@ -124,6 +130,16 @@ std::string ReadFile(const std::string& path)
     return content.str();
 }
 
+// A field of /proc/self/status, in kB.
+long StatusKilobytes(const char* field)
+{
+    std::istringstream status(ReadFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return 0;
+}
+
 void ExpectValidUTF8(const std::string& text)
 {
     EXPECT_TRUE(utf8::is_valid(text.begin(), text.end())) << text;
@@ -166,9 +182,58 @@ struct SCase
     bool loads;
     // The message boxes shown, in order: a text each must contain.
     std::vector<std::string> boxes;
-    // More checks on the loaded plug-in, after it was driven.
-    std::function<void(IAudioPlugin&)> check;
+    // More checks on the loaded plug-in and its value, after it was driven.
+    std::function<void(IAudioPlugin&, IDynamicPropertyValue&)> check;
+    // The load runs on a thread of this stack size (0: this thread).
+    size_t loadStackBytes = 0;
 };
+
+// The ordinary plug-in's library with `count` program headers: its own, then
+// empty ones, in a table appended to the file.
+void WriteLibraryWithProgramHeaders(const std::string& path, int count)
+{
+    std::string bytes = ReadFile(kVST2Bundles + "/Gain.vst/Contents/MacOS/Gain");
+    Elf64_Ehdr header{};
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    std::string table = bytes.substr(header.e_phoff, size_t{header.e_phnum} * sizeof(Elf64_Phdr));
+    table.resize(static_cast<size_t>(count) * sizeof(Elf64_Phdr), '\0');
+    bytes.resize((bytes.size() + alignof(Elf64_Phdr) - 1) / alignof(Elf64_Phdr) * alignof(Elf64_Phdr), '\0');
+    header.e_phoff = bytes.size();
+    header.e_phnum = static_cast<Elf64_Half>(count);
+    std::memcpy(bytes.data(), &header, sizeof(header));
+    WriteFile(path, bytes + table);
+}
+
+// A program file ("FxCk" of no parameters or "FPCh" of an empty chunk)
+// whose 28-byte name field is all 0xFF.
+std::string ProgramFileNamedFF(const std::string& kind)
+{
+    std::string bytes = std::string("CcnK") + std::string(4, '\0') + kind + std::string("\0\0\0\1", 4);
+    bytes += std::string(12, '\0'); // ID, version, parameter count
+    bytes += std::string(28, '\xff');
+    if (kind == "FPCh")
+        bytes += std::string(4, '\0'); // chunk size
+    return bytes;
+}
+
+// The last dispatcher call of the opcode the hostile plug-in logged, or null.
+const VST2TestPlugin::CCall* LastDispatch(int32_t opcode)
+{
+    const VST2TestPlugin::CControl& c = VST2Control();
+    for (int i = std::min(c.logCount, VST2TestPlugin::kMaxLogEntries) - 1; i >= 0; --i)
+        if (c.log[i].kind == VST2TestPlugin::CallKind::Dispatcher && c.log[i].opcode == opcode)
+            return &c.log[i];
+    return nullptr;
+}
+
+// A set-up stopped the plug-in, saying why, before any block reached it.
+void ExpectStoppedSaying(const std::string& text)
+{
+    const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(text), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(VST2Control().processCount, 0);
+}
 
 const std::string kVST2Error = "Please check that this is a compatible 64-bit Intel VST plug-in.";
 const std::string kVST3Error = "Please check that this is a compatible 64-bit Intel VST3 plug-in.";
@@ -202,7 +267,7 @@ std::vector<SCase> Cases()
              return kHostileVST2;
          },
          true, {"lists the plug-in 1094795585 twice"},
-         [](IAudioPlugin& plugin) { EXPECT_STREQ(plugin.GetProductInfo().GetName(), "Again"); }},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) { EXPECT_STREQ(plugin.GetProductInfo().GetName(), "Again"); }},
         {"HostCalledFromTheEntry", true, kVSTLoader,
          [](const std::string&) {
              CControl& c = VST2Control();
@@ -211,7 +276,7 @@ std::vector<SCase> Cases()
              return kHostileVST2;
          },
          true, {},
-         [](IAudioPlugin&) {
+         [](IAudioPlugin&, IDynamicPropertyValue&) {
              EXPECT_EQ(VST2Control().entryHostAnswers[0], 2400);
              EXPECT_EQ(VST2Control().entryHostAnswers[1], 44100);
              EXPECT_EQ(VST2Control().entryHostAnswers[2], 0);
@@ -238,7 +303,7 @@ std::vector<SCase> Cases()
              return kHostileVST2;
          },
          true, {},
-         [](IAudioPlugin& plugin) {
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) {
              Orrin::Serialization::CMemDataObject saved;
              plugin.Serialize(saved);
              char* name = nullptr;
@@ -304,7 +369,9 @@ std::vector<SCase> Cases()
              return kHostileVST3;
          },
          true, {},
-         [](IAudioPlugin& plugin) { EXPECT_EQ(plugin.GetAudioProcessor().GetParams().GetCount(), 65536); }},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) {
+             EXPECT_EQ(plugin.GetAudioProcessor().GetParams().GetCount(), 65536);
+         }},
         {"VST3StateOfAGibibyte", true, kVST3Loader,
          [](const std::string&) {
              VST3Control().stateBytes = int64_t(1) << 30;
@@ -312,8 +379,160 @@ std::vector<SCase> Cases()
          },
          true, {}, {}},
 
+        {"ChannelsGrowWhenStarted", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().grownInputs = INT32_MAX;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue&) {
+             ExpectStoppedSaying("The plug-in has 2147483647 inputs and 2 outputs; at most 64 of each");
+         }},
+        {"HundredThousandOutputsWhenStarted", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().grownOutputs = 100000;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue&) {
+             ExpectStoppedSaying("The plug-in has 2 inputs and 100000 outputs");
+         }},
+        {"VST3BusesReportingMoreSpeakersThanChannels", false, kVST3Loader,
+         [](const std::string&) {
+             VST3TestModule::CControl& c = VST3Control();
+             c.audioBuses = 64;
+             c.busChannels = 1;
+             c.acceptsEveryArrangement = true;
+             c.reportedArrangement = ~uint64_t{0};
+             return kHostileVST3;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue&) {
+             for (int64_t channels : VST3Control().processedChannels)
+             {
+                 EXPECT_GT(channels, 0);
+                 EXPECT_LE(channels, 64);
+             }
+         }},
+        {"LibraryMissingASymbol", true, kVSTLoader, [](const std::string&) { return kVST2Bundles + "/Unresolved.vst"; },
+         false, {"undefined symbol: OrrinTestPluginFunctionDefinedNowhere"}, {}},
+        {"LibraryOf65535ProgramHeadersOnASmallStack", true, kVSTLoader,
+         [](const std::string& folder) {
+             return BundleWithExecutable(folder, "Headers",
+                                         [](const std::string& path) { WriteLibraryWithProgramHeaders(path, 65535); });
+         },
+         false, {"Could not load \"Headers\""}, {}, size_t{1} << 20},
+        {"VST2ChunkOfAGibibyte", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().flags |= effFlagsProgramChunks;
+             VST2Control().mappedChunkBytes = int64_t{1} << 30;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue& value) {
+             // Drive's save was refused already; so is the value's.
+             Orrin::Serialization::CMemDataObject state;
+             EXPECT_FALSE(value.Serialize(state));
+             const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
+             ASSERT_EQ(boxes.size(), 2u);
+             for (const auto& box : boxes)
+                 EXPECT_NE(box.text.find("is 1024 MiB; states above 256 MiB are not saved"), std::string::npos)
+                     << box.text;
+         }},
+        {"VST2ChunkOf64MiBSavedAsADocument", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().flags |= effFlagsProgramChunks;
+             VST2Control().mappedChunkBytes = int64_t{64} << 20;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue& value) {
+             // The chunk's pages are the plug-in's (and untouched here): what
+             // grows is the save's own copies.
+             CTempFolder folder;
+             WriteFile("/proc/self/clear_refs", "5");
+             const long before = StatusKilobytes("VmRSS:");
+             {
+                 Orrin::Serialization::CXmlDataObject document("state");
+                 EXPECT_TRUE(value.Serialize(document));
+                 EXPECT_TRUE(document.SaveToFileReplacing((folder / "state.xml").c_str()));
+             }
+             const double copies = (StatusKilobytes("VmHWM:") - before) / double(64 * 1024);
+             std::printf("[ figures  ] a 64 MiB chunk saved as a document peaks at %.2f times the chunk\n", copies);
+#if !defined(__SANITIZE_THREAD__)
+             // The thread sanitizer's shadow of every byte touched counts too.
+             EXPECT_LT(copies, 4.0);
+#endif
+         }},
+        {"VST2NegativeChunkSize", false, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().flags |= effFlagsProgramChunks;
+             VST2Control().chunkSize = -1;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) {
+             Orrin::Serialization::CMemDataObject state;
+             EXPECT_FALSE(plugin.Serialize(state));
+         }},
+        {"EntryOfThirtySeconds", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().entryMilliseconds = 30000;
+             return kHostileVST2;
+         },
+         true, {}, [](IAudioPlugin&, IDynamicPropertyValue&) { EXPECT_EQ(VST2Control().instancesMade, 1); }},
+        {"ProgramNameOfFFBytesInPresetFiles", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().numPrograms = 2;
+             VST2Control().trustsProgramCalls = true;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) {
+             CTempFolder folder;
+             for (const std::string kind : {"FxCk", "FPCh"})
+             {
+                 SCOPED_TRACE(kind);
+                 const std::string path = folder / (kind + ".fxp");
+                 WriteFile(path, ProgramFileNamedFF(kind));
+                 VST2Control().clearLog();
+                 ASSERT_TRUE(plugin.GetPresetLoader()->Load(path.c_str()));
+                 const VST2TestPlugin::CCall* named = LastDispatch(effSetProgramName);
+                 ASSERT_NE(named, nullptr);
+                 EXPECT_GT(std::strlen(named->text), 0u);
+                 EXPECT_LE(std::strlen(named->text), Orrin::Audio::VSTHost::kProgramNameLength);
+                 ExpectValidUTF8(named->text);
+             }
+         }},
+        {"SaveDuringReload", false, kVSTLoader,
+         [](const std::string&) {
+             CControl& c = VST2Control();
+             c.flags |= effFlagsProgramChunks;
+             c.chunkSize = 4;
+             c.overlapWaitMilliseconds = 500;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin&, IDynamicPropertyValue& value) {
+             // The host saves the running value while an oversampling change
+             // reloads the plug-in in a copy of it.
+             std::thread save([&value] {
+                 Orrin::Serialization::CMemDataObject state;
+                 EXPECT_TRUE(value.Serialize(state));
+             });
+             std::unique_ptr<IDynamicPropertyValue> copy(value.Clone());
+             auto* reloaded = dynamic_cast<IAudioPluginPropertyValue*>(copy.get());
+             ASSERT_NE(reloaded, nullptr);
+             reloaded->SetOversampling(2.0, reloaded->GetOversamplingQuality());
+             save.join();
+             EXPECT_NE(PluginOf(copy.get()), nullptr);
+             EXPECT_EQ(VST2Control().overlappingCalls, 0);
+         }},
+
         // Held already: they keep holding.
-        {"OrdinaryVST2", false, kVSTLoader, [](const std::string&) { return kHostileVST2; }, true, {}, {}},
+        {"OrdinaryVST2", false, kVSTLoader, [](const std::string&) { return kHostileVST2; }, true, {},
+         // The entry runs once per load.
+         [](IAudioPlugin&, IDynamicPropertyValue&) { EXPECT_EQ(VST2Control().instancesMade, 1); }},
         {"OrdinaryVST3", false, kVST3Loader, [](const std::string&) { return kHostileVST3; }, true, {}, {}},
         {"WrongMagic", false, kVSTLoader,
          [](const std::string&) {
@@ -434,7 +653,12 @@ protected:
         const double cpuBefore = CPUSeconds();
         const auto start = std::chrono::steady_clock::now();
         {
-            std::unique_ptr<IDynamicPropertyValue> value(MakeLoader(c.loader)->Load(path.c_str()));
+            std::unique_ptr<IDynamicPropertyValue> value;
+            const std::function<void()> load = [&] { value.reset(MakeLoader(c.loader)->Load(path.c_str())); };
+            if (c.loadStackBytes > 0)
+                RunOnStack(c.loadStackBytes, load);
+            else
+                load();
             const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
             ASSERT_EQ(boxes.size(), c.boxes.size()) << (boxes.empty() ? "" : boxes[0].text);
             for (size_t i = 0; i < boxes.size(); ++i)
@@ -446,7 +670,7 @@ protected:
                 ASSERT_NE(plugin, nullptr);
                 Drive(*plugin);
                 if (c.check)
-                    c.check(*plugin);
+                    c.check(*plugin, *value);
             }
         }
         std::printf("[ figures  ] %-40s %6.3f s (CPU %6.3f s), %+8.1f MB\n", c.name,
@@ -462,21 +686,29 @@ protected:
         EXPECT_TRUE(Orrin::GUI::TakeRecordedMessageBoxes().empty());
     }
 
+    // Runs `call` on a thread of its own with a stack of `bytes`.
+    static void RunOnStack(size_t bytes, const std::function<void()>& call)
+    {
+        pthread_attr_t attributes;
+        ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(::pthread_attr_setstacksize(&attributes, bytes), 0);
+        pthread_t thread;
+        const auto run = [](void* argument) -> void* {
+            (*static_cast<const std::function<void()>*>(argument))();
+            return nullptr;
+        };
+        const int made = ::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&call));
+        ::pthread_attr_destroy(&attributes);
+        ASSERT_EQ(made, 0);
+        ::pthread_join(thread, nullptr);
+    }
+
     static double CPUSeconds()
     {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-
-    static long StatusKilobytes(const char* field)
-    {
-        std::istringstream status(ReadFile("/proc/self/status"));
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind(field, 0) == 0)
-                return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-        return 0;
     }
 };
 
@@ -528,9 +760,10 @@ public:
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         const std::string output = ReadFile(OutputPath());
-        const size_t figures = output.find("[ figures  ]");
-        if (figures != std::string::npos)
-            std::printf("%s\n", output.substr(figures, output.find('\n', figures) - figures).c_str());
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("[ figures  ]", 0) == 0)
+                std::printf("%s\n", line.c_str());
         EXPECT_TRUE(ended) << m_name << " did not end within the bound\n" << output;
         EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_name << " failed\n" << output;
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -589,6 +590,33 @@ TEST_F(LoadAudioPluginActionCommandsTest, RelocatingAVST3PluginNeedsAFileWithIts
     action->Disconnect();
     property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
     SetVST3PluginsFolderForTesting(nullptr);
+}
+
+TEST_F(LoadAudioPluginActionCommandsTest, AnOversamplingChangeThatCannotReloadKeepsTheRunningPluginAndSaysWhy)
+{
+    PluginFilesTesting::CTempFolder folder;
+    const std::string bundle = folder.Copy("Gain.vst", "Moved/Gain.vst");
+    {
+        VSTHost::CVSTPluginPropertyValue loaded;
+        ASSERT_TRUE(loaded.LoadPlugin(bundle.c_str(), 0));
+        property.SetValue(loaded);
+    }
+    Connect();
+    Plugin::IAudioPlugin* running = action->GetHostedPlugin();
+    ASSERT_NE(nullptr, running);
+    // The user deletes the bundle while its plug-in runs.
+    std::filesystem::remove_all(folder / "Moved");
+    action->SetOversamplingRatio(2);
+    const auto boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Error Reloading the Plug-In", boxes[0].title);
+    EXPECT_NE(std::string::npos, boxes[0].text.find("Could not reload \"Gain\" to change its oversampling."))
+        << boxes[0].text;
+    EXPECT_NE(std::string::npos, boxes[0].text.find("it may have been moved or deleted")) << boxes[0].text;
+    EXPECT_EQ(running, action->GetHostedPlugin());
+    EXPECT_EQ(0, propertyChanges.count);
+    action->Disconnect();
+    property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
 }
 
 TEST_F(LoadAudioPluginActionCommandsTest, PresetDialogsStartOnTheLastFileAndProposeTheExtension)

@@ -1,8 +1,11 @@
 // The VST 2 test plug-in: a module that answers what its control block says
 // and logs every call both ways. Built once per bundle name; each built copy
 // has a block of its own, shared by that copy's instances.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,8 @@
 namespace VST2TestPlugin {
 namespace {
 
+constexpr int kMaxInside = 16;
+
 struct CInstance
 {
     AEffect effect;
@@ -37,6 +42,10 @@ struct CInstance
     CText effectName;
     int32_t category;
     int32_t nextShellPlugin;
+    // The threads of the dispatcher calls in the instance now, one entry
+    // per call (under g_logLock).
+    std::thread::id inside[kMaxInside];
+    int32_t insideCount;
 };
 
 CControl g_control;
@@ -46,6 +55,73 @@ std::thread g_outputThread;
 // close; kept reachable here.
 CInstance* g_unclosable[64];
 int g_unclosableCount = 0;
+
+void* g_mappedChunk = nullptr;
+size_t g_mappedChunkSize = 0;
+
+// Untouched anonymous memory of `bytes` bytes, kept until a larger one is
+// asked for.
+void* MappedChunk(size_t bytes)
+{
+    if (bytes > g_mappedChunkSize)
+    {
+        if (g_mappedChunk)
+            ::munmap(g_mappedChunk, g_mappedChunkSize);
+        g_mappedChunk = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        g_mappedChunkSize = g_mappedChunk == MAP_FAILED ? 0 : bytes;
+        if (g_mappedChunk == MAP_FAILED)
+            g_mappedChunk = nullptr;
+    }
+    return g_mappedChunk;
+}
+
+// Whether a thread other than this one is in the instance (g_logLock held).
+bool OtherThreadInside(const CInstance& instance)
+{
+    for (int32_t k = 0; k < instance.insideCount; ++k)
+        if (instance.inside[k] != std::this_thread::get_id())
+            return true;
+    return false;
+}
+
+// Counts a call that finds another thread in the instance.
+void Enter(CInstance* instance)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    if (OtherThreadInside(*instance))
+        ++g_control.overlappingCalls;
+    if (instance->insideCount < kMaxInside)
+        instance->inside[instance->insideCount++] = std::this_thread::get_id();
+}
+
+void Leave(CInstance* instance)
+{
+    const std::lock_guard<std::mutex> guard(g_logLock);
+    for (int32_t k = instance->insideCount - 1; k >= 0; --k)
+        if (instance->inside[k] == std::this_thread::get_id())
+        {
+            instance->inside[k] = instance->inside[--instance->insideCount];
+            return;
+        }
+}
+
+// Waits, up to the bound, for another thread to enter the instance.
+void AwaitOverlap(CInstance* instance)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(g_control.overlapWaitMilliseconds);
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(g_logLock);
+            if (OtherThreadInside(*instance))
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::yield();
+    }
+}
 
 CInstance* InstanceOf(AEffect* effect)
 {
@@ -275,9 +351,24 @@ intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, 
         Write(instance->storedNames[index], ptr);
         return 1;
     case effGetChunk:
+        if (g_control.overlapWaitMilliseconds > 0)
+            AwaitOverlap(instance);
+        if (g_control.mappedChunkBytes > 0)
+        {
+            void* mapped = MappedChunk(static_cast<size_t>(g_control.mappedChunkBytes));
+            if (ptr)
+                *static_cast<void**>(ptr) = mapped;
+            return mapped ? static_cast<intptr_t>(g_control.mappedChunkBytes) : 0;
+        }
         if (ptr)
             *static_cast<void**>(ptr) = g_control.chunkWithoutData ? nullptr : g_control.chunk;
         return g_control.chunkSize;
+    case effMainsChanged:
+        if (value == 1 && g_control.grownInputs != 0)
+            effect->numInputs = g_control.grownInputs;
+        if (value == 1 && g_control.grownOutputs != 0)
+            effect->numOutputs = g_control.grownOutputs;
+        return 0;
     case effSetChunk:
     {
         const std::lock_guard<std::mutex> guard(g_logLock);
@@ -397,7 +488,12 @@ intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
         return 1;
     }
     RunTriggers(effect, opcode);
+    CInstance* instance = InstanceOf(effect);
+    if (instance)
+        Enter(instance);
     const intptr_t answer = Answer(effect, opcode, index, value, ptr);
+    if (instance)
+        Leave(instance);
     SetAnswer(at, answer);
     return answer;
 }
@@ -584,6 +680,8 @@ TEST_PLUGIN_EXPORT VST2TestPlugin::CControl* VST2TestPluginControl()
 TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
 {
     using namespace VST2TestPlugin;
+    if (g_control.entryMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_control.entryMilliseconds));
     intptr_t currentId = 0;
     if (g_control.askCurrentIdInEntry || g_control.isShell)
     {

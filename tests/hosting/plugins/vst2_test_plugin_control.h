@@ -282,6 +282,20 @@ struct CControl
     // its fixed arrays would: it aborts on a program number it does not have
     // and on a program name longer than 24 bytes.
     bool trustsProgramCalls;
+    // Pin counts the instance takes on when it is started (effMainsChanged
+    // 1); 0 leaves them.
+    int32_t grownInputs;
+    int32_t grownOutputs;
+    // effGetChunk hands out this many bytes of untouched memory (read as
+    // zeros) instead of `chunk`.
+    int64_t mappedChunkBytes;
+    // The entry takes this long before it answers.
+    int32_t entryMilliseconds;
+    // A state call (effGetChunk) waits up to this long for a call from
+    // another thread to enter the same instance; every call that entered an
+    // instance while another thread was in it is counted.
+    int32_t overlapWaitMilliseconds;
+    int32_t overlappingCalls;
 
     CProcessCall processLog[kMaxProcessLog];
     int32_t processCount;

@@ -221,6 +221,11 @@ public:
     }
     tresult getBusArrangement(BusDirection, int32 index, SpeakerArrangement& arr) override
     {
+        if (g_control.reportedArrangement != 0 && index >= 0 && index < AudioBuses())
+        {
+            arr = g_control.reportedArrangement;
+            return kResultOk;
+        }
         if (index != 0)
             return kInvalidArgument;
         arr = SpeakerArr::kStereo;
@@ -230,7 +235,19 @@ public:
     uint32 getLatencySamples() override { return 0; }
     tresult setupProcessing(ProcessSetup&) override { return kResultOk; }
     tresult setProcessing(TBool) override { return kResultOk; }
-    tresult process(ProcessData&) override { return kResultOk; }
+    tresult process(ProcessData& data) override
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const int32 buses = side == 0 ? data.numInputs : data.numOutputs;
+            const AudioBusBuffers* list = side == 0 ? data.inputs : data.outputs;
+            int64_t channels = 0;
+            for (int32 b = 0; list && b < buses; ++b)
+                channels += list[b].numChannels;
+            g_control.processedChannels[side] = channels;
+        }
+        return kResultOk;
+    }
     uint32 getTailSamples() override { return 0; }
 
     // IEditController.

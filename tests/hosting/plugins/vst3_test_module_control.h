@@ -92,6 +92,10 @@ struct CControl
     bool acceptsEveryArrangement;
     int32_t parameterCount;
     int64_t stateBytes;
+    // What getBusArrangement answers for every bus, when not 0; the channels
+    // on each side of the last process call.
+    uint64_t reportedArrangement;
+    int64_t processedChannels[2];
 
     int32_t logCount;
     char log[kMaxLog][kLogText];

@@ -1,6 +1,7 @@
 // The VST 2 plug-in adapter against the test plug-ins: the host callback's
 // answers, creation from bundles (shells included), what construction asks
 // and publishes, and the order of teardown.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -252,14 +253,24 @@ TEST_F(VSTPluginAdapterTest, AnOrdinaryBundleIsOneEntryWithIDZero)
     ASSERT_FALSE(iterator.IsEnd());
     EXPECT_EQ(iterator.currentID, 0);
     EXPECT_STREQ(iterator.currentName.GetString(), "Gain Deluxe");
-    EXPECT_EQ(DispatcherOpcodes(Control()),
-              (std::vector<int32_t>{effGetPlugCategory, effOpen, effGetEffectName, effClose}));
+    // Opened once and kept for the load, which takes it rather than run the
+    // entry again; let go when the iterator moves on.
+    const std::vector<int32_t> opcodes = DispatcherOpcodes(Control());
+    ASSERT_GE(opcodes.size(), 2u);
+    EXPECT_EQ(opcodes[0], effGetPlugCategory);
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effOpen), 1);
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effClose), 0);
+    ASSERT_NE(iterator.currentAdapter, nullptr);
+    EXPECT_NE(*iterator.currentAdapter, nullptr);
+    EXPECT_EQ(Control().instancesAlive, 1);
     iterator.Next();
     EXPECT_TRUE(iterator.IsEnd());
+    EXPECT_EQ(Control().instancesAlive, 0);
 
     Control().effectName.Set("");
     iterator.First();
     EXPECT_STREQ(iterator.currentName.GetString(), "Gain");
+    iterator.SetEnd();
     EXPECT_EQ(Control().instancesAlive, 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst/vst_plugin_calls.h"
 #include "tests/hosting/vst/vst_plugin_adapter_test_support.h"
 
@@ -226,7 +227,8 @@ TEST_F(VSTPresetFileTest, ABankLoadsEveryProgramAndEndsOnTheCurrentOne)
     Adapter& adapter = MakeParameterPlugin();
     ASSERT_TRUE(File().SaveFile(Path("bank.fxb").c_str()));
     auto bank = ReadFile(Path("bank.fxb"));
-    // Program 2 gets a value of its own, program 0 a name filling its field.
+    // Program 2 gets a value of its own, program 0 a name filling its field
+    // (cut to what plug-ins take).
     PutBigEndian(bank, 156 + 2 * 96 + 56, std::bit_cast<uint32_t>(0.5f));
     std::memset(bank.data() + 156 + 28, 'z', 28);
     WriteFile(Path("changed.fxb"), bank);
@@ -239,7 +241,7 @@ TEST_F(VSTPresetFileTest, ABankLoadsEveryProgramAndEndsOnTheCurrentOne)
     EXPECT_EQ(programs[2].value, 0);
     const auto names = Dispatched(effSetProgramName);
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(std::string(names[2].text), std::string(28, 'z'));
+    EXPECT_EQ(std::string(names[2].text), std::string(Orrin::Audio::VSTHost::kProgramNameLength, 'z'));
     const auto set = CallsOf(Control(), CallKind::SetParameter);
     ASSERT_EQ(set.size(), 30u);
     EXPECT_EQ(set[10].parameter, 0.5f);
