@@ -455,7 +455,7 @@ std::vector<SCase> Cases()
              {
                  Orrin::Serialization::CXmlDataObject document("state");
                  EXPECT_TRUE(value.Serialize(document));
-                 EXPECT_TRUE(document.SaveToFileReplacing((folder / "state.xml").c_str()));
+                 EXPECT_TRUE(document.SaveToFile((folder / "state.xml").c_str()));
              }
              const double copies = (StatusKilobytes("VmHWM:") - before) / double(64 * 1024);
              std::printf("[ figures  ] a 64 MiB chunk saved as a document peaks at %.2f times the chunk\n", copies);
