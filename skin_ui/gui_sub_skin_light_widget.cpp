@@ -1,5 +1,7 @@
 #include "skin_ui/gui_sub_skin_light_widget.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -63,6 +65,17 @@ private:
 
 namespace {
 
+// Through a folder link a file has endless names (d/skin.xml, d/d/skin.xml,
+// ...): files that exist are compared by device and inode.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return a == b;
+}
+
 bool IsRefusedImport(const char* name)
 {
     for (const char* excluded : {"window.loaded", "alive"}) {
@@ -77,13 +90,14 @@ bool IsRefusedImport(const char* name)
 
 CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* hostSkinUI, GUI::IResourcesManager* resources,
                                                const CElementContext& context, CSkinParserContext* parserContext,
-                                               std::vector<std::string> hostFiles, size_t depth)
+                                               std::vector<std::string> hostFiles, size_t depth,
+                                               std::shared_ptr<CSubSkinLoadBudget> budget)
     : m_content(new Graphics::C2DEmptyGraphics(true, true)), m_mouseTarget(CLightWidget::GetMouseTarget()),
       m_host(hostSkinUI), m_resources(resources), m_context(context), m_parserContext(parserContext),
       m_skinData(hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetTimerProvider() : nullptr,
                  hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetThreadInvoker() : nullptr, hostSkinUI,
                  hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetPropertyValueFactory() : nullptr, &m_log),
-      m_hostFiles(std::move(hostFiles)), m_depth(depth)
+      m_hostFiles(std::move(hostFiles)), m_depth(depth), m_budget(std::move(budget))
 {
     AttachToContainer();
     m_graphics.SetInnerGraphics(m_content.get());
@@ -210,7 +224,7 @@ bool CGUISubSkinLightWidget::SameFile(const char* text, const char* other)
     System::CFilePath b(other);
     a.Normalize();
     b.Normalize();
-    return a == b.GetString();
+    return IsSameFile(a.GetString(), b.GetString());
 }
 
 std::string CGUISubSkinLightWidget::ResolveFile(const char* text, const char* baseDirectory) const
@@ -234,7 +248,8 @@ bool CGUISubSkinLightWidget::IsNestingRefused(const char* text, int type, Core::
         CSkinParser parser(nullptr);
         const_cast<CGUISubSkinLightWidget*>(this)->PrepareParser(parser);
         const std::string path = ResolveFile(text, parser.GetBaseDirectory());
-        if (std::find(m_hostFiles.begin(), m_hostFiles.end(), path) != m_hostFiles.end()) {
+        if (std::any_of(m_hostFiles.begin(), m_hostFiles.end(),
+                        [&path](const std::string& host) { return IsSameFile(path, host); })) {
             line = "'" + path + "' : a sub-skin cannot show a skin it is part of.";
             message = line.c_str();
         }
@@ -274,6 +289,13 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
     // is refused again, and reported, when the element loads.
     if (IsNestingRefused(text, m_sourceType, &m_log))
         return true;
+    const CSubSkinLoadBudget::CRun run(m_budget.get());
+    if (!TakeLoad(text, m_sourceType)) {
+        if (m_depth == 1 && log != nullptr)
+            if (const std::string warning = m_budget->TakeWarning(); !warning.empty())
+                log->LogMessage(Core::IMessageLog::kWarning, warning.c_str(), 0);
+        return true;
+    }
     CSkinParser parser(log);
     PrepareParser(parser);
     CSkinUIFactory factory(log, &parser, this, m_resources, nullptr);
@@ -371,6 +393,12 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
         Defer(GetSource(), m_sourceType, state);
         return true;
     }
+    const CSubSkinLoadBudget::CRun run(m_budget.get());
+    // A load the budget refuses leaves what is shown; its warning says why.
+    if (!TakeLoad(GetSource(), m_sourceType)) {
+        ReportBudgetWarning();
+        return true;
+    }
     bool result = false;
     std::unique_ptr<SDeferredSource> next;
     for (size_t chained = 0;; ++chained) {
@@ -385,6 +413,8 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
             ReportCutChain(*next);
             break;
         }
+        if (!TakeLoad(next->text.c_str(), next->type))
+            break;
         const bool sameType = next->type == m_sourceType;
         StoreSource(next->text.c_str(), next->type);
         NotifySourceChanged(sameType, next->type);
@@ -395,7 +425,38 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
             break;
         }
     }
+    ReportBudgetWarning();
     return result;
+}
+
+bool CGUISubSkinLightWidget::TakeLoad(const char* text, int type)
+{
+    return m_budget == nullptr ||
+           m_budget->Take(type == kSourceFile ? ResolveFile(text, nullptr) : std::string("innerOUIML"));
+}
+
+void CGUISubSkinLightWidget::ReportBudgetWarning()
+{
+    // Nested sub-skins pass warnings on only with errors: the outermost one
+    // reports for the whole tree.
+    if (m_depth != 1 || m_budget == nullptr)
+        return;
+    const std::string warning = m_budget->TakeWarning();
+    if (!warning.empty())
+        ReportWarning(warning);
+}
+
+std::string CGUISubSkinLightWidget::ShownName() const
+{
+    return m_sourceType == kSourceFile ? ResolveFile(GetSource(), nullptr) : "innerOUIML";
+}
+
+void CGUISubSkinLightWidget::ReportWarning(const std::string& line)
+{
+    const std::string shownName = ShownName();
+    m_log.LogMessage(Core::IMessageLog::kWarning, line.c_str(), 0);
+    ReportMessages(shownName.c_str(), shownName.c_str());
+    m_log.Clear();
 }
 
 void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState* state)
@@ -410,17 +471,14 @@ void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState
 
 void CGUISubSkinLightWidget::ReportCutChain(const SDeferredSource& dropped)
 {
-    const char* shown = GetSource();
-    const std::string shownName = m_sourceType == kSourceFile ? ResolveFile(shown, nullptr) : "innerOUIML";
+    const std::string shownName = ShownName();
     const std::string droppedName = dropped.type == kSourceFile ? ResolveFile(dropped.text.c_str(), nullptr)
                                                                 : std::string("innerOUIML");
     const std::string line = "'" + shownName + "' : the sub-skin's source was changed while it loaded " +
                              std::to_string(kMaxChainedLoads) + " times in a row; the change to '" + droppedName +
                              "' is not loaded.";
     // The sub-skin shows a page that loaded: only the later change is lost.
-    m_log.LogMessage(Core::IMessageLog::kWarning, line.c_str(), 0);
-    ReportMessages(shownName.c_str(), shownName.c_str());
-    m_log.Clear();
+    ReportWarning(line);
 }
 
 bool CGUISubSkinLightWidget::LoadCurrentSource(const CModelState* state)

@@ -32,6 +32,7 @@
 #include "skin_ui/gui_skin_data.h"
 #include "skin_ui/skin_widget.h"
 #include "skin_ui/skin_widget_mouse_target.h"
+#include "skin_ui/sub_skin_load_budget.h"
 
 namespace Orrin::GUI {
 class IResourcesManager;
@@ -62,10 +63,11 @@ public:
     // None of the pointers is owned except the parser context, which may be
     // null. `hostFiles` are the normalised files the skins around this one
     // are read from, outermost first; `depth` is 1 for a sub-skin of a
-    // top-level skin.
+    // top-level skin. `budget` is shared by the sub-skins of one skin; null:
+    // loads are not counted.
     CGUISubSkinLightWidget(ISkinUI* hostSkinUI, GUI::IResourcesManager* resources, const CElementContext& context,
                            CSkinParserContext* parserContext, std::vector<std::string> hostFiles = {},
-                           size_t depth = 1);
+                           size_t depth = 1, std::shared_ptr<CSubSkinLoadBudget> budget = nullptr);
     CGUISubSkinLightWidget(const CGUISubSkinLightWidget&) = delete;
     CGUISubSkinLightWidget& operator=(const CGUISubSkinLightWidget&) = delete;
     ~CGUISubSkinLightWidget() override;
@@ -144,6 +146,7 @@ public:
     CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
     const std::vector<std::string>& GetHostFiles() const { return m_hostFiles; }
     size_t GetDepth() const { return m_depth; }
+    const std::shared_ptr<CSubSkinLoadBudget>& GetLoadBudget() const { return m_budget; }
     const CElementContext& GetCapturedContext() const { return m_context; }
     size_t GetPendingRequestCount() const { return m_pending.size(); }
     bool HasHeldRequest() const { return m_held != nullptr; }
@@ -179,6 +182,13 @@ private:
     bool IsNestingRefused(const char* text, int type, Core::IMessageLog* log) const;
     // Whether the file source `text` names the same file as `other`.
     static bool SameFile(const char* text, const char* other);
+    // False, with the budget's warning reported by the outermost sub-skin,
+    // once the skin load has made its sub-skin loads.
+    bool TakeLoad(const char* text, int type);
+    void ReportBudgetWarning();
+    std::string ShownName() const;
+    // One warning through the sub-skin's own report.
+    void ReportWarning(const std::string& line);
     std::string ResolveFile(const char* text, const char* baseDirectory) const;
     bool ImportHostObjects();
     void ReportMessages(const char* shownName, const char* writtenName);
@@ -227,6 +237,7 @@ private:
     CActionFactoryMap m_actionTypes;
     std::vector<std::string> m_hostFiles;
     size_t m_depth;
+    std::shared_ptr<CSubSkinLoadBudget> m_budget;
 };
 
 } // namespace Orrin::AppEngine
