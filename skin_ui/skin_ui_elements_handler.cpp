@@ -226,6 +226,7 @@ void CSkinUIElementsHandler::Reset()
     m_textColors.clear();
     ResetMenus();
     m_postOpenCommands.clear();
+    m_imageSizeChecks.clear();
     // A load that stopped before its end handlers (an XML error) leaves these
     // pointing into what the failed load's clearing deleted.
     m_openLists.clear();

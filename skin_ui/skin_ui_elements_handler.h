@@ -11,8 +11,8 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -688,8 +688,9 @@ private:
     bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
     // A sub-skin widget over the current context, the exported parser
     // context and the element's import options; null without a skin.
-    // True, with one warning per file, for an image file whose header states
-    // more pixels than its reader decodes.
+    // True, with one warning per file and load, for an image file whose
+    // header states more pixels than its reader decodes; each header is read
+    // once a load.
     bool IsImageTooLarge(const char* path);
     CGUISubSkinLightWidget* NewSubSkinWidget(const CAttributes& attributes);
     bool PublishSubSkinObjects(CGUISubSkinLightWidget& widget, const CAttributes& attributes);
@@ -748,7 +749,8 @@ private:
     // The sub-skins of a top-level skin share it; nested ones take their
     // enclosing sub-skin's.
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinLoadBudget;
-    std::set<std::string> m_tooLargeImages;
+    // Image files whose header a load has read: whether each is too large.
+    std::map<std::string, bool> m_imageSizeChecks;
 };
 
 } // namespace Orrin::AppEngine

@@ -483,12 +483,16 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
 
 bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
 {
+    const auto [check, first] = m_imageSizeChecks.try_emplace(path, false);
+    if (!first)
+        return check->second;
     size_t width = 0;
     size_t height = 0;
     if (!Graphics::ReadImageFileSize(path, width, height) || !Graphics::IsImageFileTooLarge(width, height))
         return false;
     // Drawn nowhere, as a missing file: said once, however many widgets use it.
-    if (m_tooLargeImages.insert(path).second && m_log != nullptr) {
+    check->second = true;
+    if (m_log != nullptr) {
         const std::string message = std::string("'") + path + "': an image of " + std::to_string(width) + " x " +
                                     std::to_string(height) + " pixels is larger than the " +
                                     std::to_string(Graphics::kMaxImageFilePixels) +

@@ -322,20 +322,20 @@ TEST_F(SkinRootWidgetTest, AnImageTooLargeToDecodeIsWarnedOnceWithItsFileAndSize
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.png ? ".png" : ".jpg");
         SCOPED_TRACE(name);
         const std::string path = Write(name, ImageHeader(c.png, c.width, c.height));
-        ASSERT_TRUE(Load("background_image='" + name + "' background_color='#102030'",
-                         "<IMAGE image='" + name + "'/><IMAGE image='" + name + "'/>"))
-            << ::testing::PrintToString(Messages());
-        const std::vector<std::string> warnings = ReportedWarnings();
-        if (c.refused)
-            EXPECT_EQ(warnings, std::vector<std::string>{"'" + path + "': an image of " + std::to_string(c.width) +
-                                                         " x " + std::to_string(c.height) +
-                                                         " pixels is larger than the " +
-                                                         std::to_string(Graphics::kMaxImageFilePixels) +
-                                                         " pixels an image may have; it is not drawn."});
-        else
-            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
-        // As for a missing image: the colour.
-        EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(Background()), nullptr);
+        // Every load says it again.
+        for (int load = 0; load < 2; ++load) {
+            ASSERT_TRUE(Load("background_image='" + name + "' background_color='#102030'",
+                             "<IMAGE image='" + name + "'/><IMAGE image='" + name + "'/>"))
+                << ::testing::PrintToString(Messages());
+            const std::vector<std::string> warnings = ReportedWarnings();
+            const std::string refusal = "'" + path + "': an image of " + std::to_string(c.width) + " x " +
+                                        std::to_string(c.height) + " pixels is larger than the " +
+                                        std::to_string(Graphics::kMaxImageFilePixels) +
+                                        " pixels an image may have; it is not drawn.";
+            EXPECT_EQ(warnings, c.refused ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+            // As for a missing image: the colour.
+            EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(Background()), nullptr);
+        }
     }
 }
 
