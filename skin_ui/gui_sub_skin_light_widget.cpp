@@ -239,25 +239,23 @@ std::string CGUISubSkinLightWidget::ResolveFile(const char* text, const char* ba
 
 bool CGUISubSkinLightWidget::IsNestingRefused(const char* text, int type, Core::IMessageLog* log) const
 {
-    const char* message = nullptr;
     std::string line;
     if (m_depth > kMaxNesting) {
         line = "Sub-skins nested deeper than " + std::to_string(kMaxNesting) + " levels are not loaded.";
-        message = line.c_str();
     } else if (type == kSourceFile) {
         CSkinParser parser(nullptr);
         const_cast<CGUISubSkinLightWidget*>(this)->PrepareParser(parser);
         const std::string path = ResolveFile(text, parser.GetBaseDirectory());
         if (std::any_of(m_hostFiles.begin(), m_hostFiles.end(),
-                        [&path](const std::string& host) { return IsSameFile(path, host); })) {
+                        [&path](const std::string& host) { return IsSameFile(path, host); }))
             line = "'" + path + "' : a sub-skin cannot show a skin it is part of.";
-            message = line.c_str();
-        }
     }
-    if (message == nullptr)
+    if (line.empty())
         return false;
+    if (!m_elementName.empty())
+        line.insert(0, m_elementName + ": ");
     if (log != nullptr)
-        log->LogMessage(Core::IMessageLog::kError, message, 0);
+        log->LogMessage(Core::IMessageLog::kError, line.c_str(), 0);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command.h"
@@ -126,6 +127,8 @@ public:
     void SetLoadEnabledValue(double value) { SetLoadEnabled(value != 0.0); }
     double GetLoadedValue() const { return IsOpen() ? 1.0 : 0.0; }
     void SetFallbackToDefault(bool fallback) { m_fallback = fallback; }
+    // The element that shows the sub-skin, as its refusals name it.
+    void SetElementName(std::string name) { m_elementName = std::move(name); }
     void SetRootPath(const char* path);
     void InheritActionTypes(const CSkinModelFactory& factory);
     Core::IEventProvider& GetSourceChangedEvents() { return m_sourceChangedEvents; }
@@ -238,6 +241,7 @@ private:
     std::vector<std::string> m_hostFiles;
     size_t m_depth;
     std::shared_ptr<CSubSkinLoadBudget> m_budget;
+    std::string m_elementName;
 };
 
 } // namespace Orrin::AppEngine

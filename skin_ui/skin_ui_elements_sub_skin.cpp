@@ -144,6 +144,7 @@ CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttribut
                                               m_parser->ExportContext(flags), std::move(hostFiles), depth,
                                               std::move(budget));
     widget->InheritActionTypes(m_modelFactory);
+    widget->SetElementName(m_modelFactory.DescribeCurrentElement());
     if (const char* root = attributes.GetValue("root_path"))
         widget->SetRootPath(root);
     return widget;

@@ -523,7 +523,8 @@ TEST_F(SubSkinTest, TheCauseOfARefusalIsInTheHostsReportAndItsLogFile)
                       "width='200' height='200' log_file_path='" + log + "'"));
     const auto boxes = GUI::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u) << "one report for the load";
-    EXPECT_NE(boxes[0].text.find("skin.xml: '" + self + "' : a sub-skin cannot show a skin it is part of."),
+    EXPECT_NE(boxes[0].text.find("skin.xml: OUIML_WIDGET (line 1): '" + self +
+                                 "' : a sub-skin cannot show a skin it is part of."),
               std::string::npos)
         << boxes[0].text;
     std::ifstream in(log);
