@@ -127,6 +127,9 @@ public:
     // The files being read, normalised, outermost first: the document and
     // each included file down to the one being read now.
     const std::vector<std::string>& GetOpenFiles() const { return m_openFiles; }
+    // Whether two paths name one file: by device and inode when both exist
+    // (through a folder link a file has endless names), else by their texts.
+    static bool IsSameFile(const std::string& a, const std::string& b);
     // Makes the path the current file and names it in "_FILE_" and "_DIR_";
     // handlers that preprocess another file's text set it around that.
     void SetCurrentFile(const char* path);

@@ -1,7 +1,5 @@
 #include "skin_ui/gui_sub_skin_light_widget.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -64,17 +62,6 @@ private:
 };
 
 namespace {
-
-// Through a folder link a file has endless names (d/skin.xml, d/d/skin.xml,
-// ...): files that exist are compared by device and inode.
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return a == b;
-}
 
 bool IsRefusedImport(const char* name)
 {
@@ -224,7 +211,7 @@ bool CGUISubSkinLightWidget::SameFile(const char* text, const char* other)
     System::CFilePath b(other);
     a.Normalize();
     b.Normalize();
-    return IsSameFile(a.GetString(), b.GetString());
+    return CSkinParser::IsSameFile(a.GetString(), b.GetString());
 }
 
 std::string CGUISubSkinLightWidget::ResolveFile(const char* text, const char* baseDirectory) const
@@ -247,7 +234,7 @@ bool CGUISubSkinLightWidget::IsNestingRefused(const char* text, int type, Core::
         const_cast<CGUISubSkinLightWidget*>(this)->PrepareParser(parser);
         const std::string path = ResolveFile(text, parser.GetBaseDirectory());
         if (std::any_of(m_hostFiles.begin(), m_hostFiles.end(),
-                        [&path](const std::string& host) { return IsSameFile(path, host); }))
+                        [&path](const std::string& host) { return CSkinParser::IsSameFile(path, host); }))
             line = "'" + path + "' : a sub-skin cannot show a skin it is part of.";
     }
     if (line.empty())
