@@ -1,5 +1,8 @@
 #include "graphics/image_file_loading.h"
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "core/files/file_path.h"
@@ -29,7 +32,85 @@ bool IsExtension(const char* extension, const char* lowerCase)
     return *extension == *lowerCase;
 }
 
+size_t BigEndian16(const unsigned char* bytes)
+{
+    return size_t{bytes[0]} << 8 | bytes[1];
+}
+
+size_t BigEndian32(const unsigned char* bytes)
+{
+    return BigEndian16(bytes) << 16 | BigEndian16(bytes + 2);
+}
+
+bool ReadBytes(std::ifstream& file, unsigned char* bytes, std::streamsize count)
+{
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes), count));
+}
+
+// The first frame header's size: the markers before it are skipped by their
+// lengths, so only the header part of the file is read.
+bool ReadJpegSize(std::ifstream& file, size_t& width, size_t& height)
+{
+    unsigned char marker[4];
+    while (ReadBytes(file, marker, 2))
+    {
+        if (marker[0] != 0xFF)
+            return false;
+        // Fill bytes before a marker.
+        if (marker[1] == 0xFF)
+        {
+            file.seekg(-1, std::ios::cur);
+            continue;
+        }
+        if (!ReadBytes(file, marker + 2, 2))
+            return false;
+        const size_t length = BigEndian16(marker + 2);
+        if (length < 2)
+            return false;
+        const unsigned char type = marker[1];
+        const bool frame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC;
+        if (frame)
+        {
+            unsigned char header[5];
+            if (length < 2 + sizeof header || !ReadBytes(file, header, sizeof header))
+                return false;
+            height = BigEndian16(header + 1);
+            width = BigEndian16(header + 3);
+            return true;
+        }
+        file.seekg(static_cast<std::streamoff>(length - 2), std::ios::cur);
+    }
+    return false;
+}
+
 } // namespace
+
+bool ReadImageFileSize(const char* path, size_t& width, size_t& height)
+{
+    if (!path || !*path)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char start[24];
+    if (!file || !ReadBytes(file, start, 2))
+        return false;
+    if (start[0] == 0xFF && start[1] == 0xD8)
+        return ReadJpegSize(file, width, height);
+    // The signature, then the IHDR chunk: its length, its type, the width
+    // and the height.
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!ReadBytes(file, start + 2, sizeof start - 2) || std::memcmp(start, kPngSignature, sizeof kPngSignature) != 0 ||
+        std::memcmp(start + 12, "IHDR", 4) != 0)
+        return false;
+    width = BigEndian32(start + 16);
+    height = BigEndian32(start + 20);
+    return true;
+}
+
+bool IsImageFileTooLarge(size_t width, size_t height)
+{
+    return width > kMaxPngBitmapSide || height > kMaxPngBitmapSide ||
+           (height != 0 && width > kMaxImageFilePixels / height);
+}
 
 CGContextRef LoadImageFile(const char* path, bool* hasTransparency)
 {

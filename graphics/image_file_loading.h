@@ -2,6 +2,9 @@
 // PNG and SVG by our own readers, every other format through ImageIO.
 #pragma once
 
+#include <cstddef>
+
+#include "graphics/png_bitmap.h"
 #include "platform/coregraphics/cg_context.h"
 
 namespace Orrin::Graphics {
@@ -14,5 +17,14 @@ CGContextRef LoadImageFile(const char* path, bool* hasTransparency);
 // A 32-bit context with the first image of the file, or null. Images read
 // this way are reported opaque: the flag, when given, is always set to false.
 CGContextRef LoadPlatformImageFile(const char* path, bool* hasTransparency);
+
+// The most pixels a PNG or JPEG image file may have: its readers refuse more.
+inline constexpr size_t kMaxImageFilePixels = kMaxPngBitmapPixels;
+// The size a PNG or JPEG file states in its header, read without decoding
+// any pixel; false for other formats and for files that cannot be read.
+bool ReadImageFileSize(const char* path, size_t& width, size_t& height);
+// Whether the header states more than kMaxImageFilePixels pixels or a side
+// beyond kMaxPngBitmapSide: such a file is never decoded.
+bool IsImageFileTooLarge(size_t width, size_t height);
 
 } // namespace Orrin::Graphics

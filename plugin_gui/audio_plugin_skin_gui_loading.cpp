@@ -55,6 +55,8 @@ using CConstStringWrapper = DataModel::TConstCaptureValueWrapper<G, IConstString
 
 constexpr double kMinZoomPercent = 70.0;
 constexpr double kMaxZoomPercent = 200.0;
+constexpr const char* kDefaultSkinFailed =
+    "Could not load the default skin either. The skin loading report above names the file and why.";
 
 // An action's enabled state as a read-only parameter.
 class CEnabledSource
@@ -218,8 +220,9 @@ bool CAudioPluginSkinGUI::LoadSkinWithFallbacks()
     SetSkinFile(GetDefaultSkinFile().c_str());
     if (!loadUntried())
     {
-        GUI::ShowErrorMessageBox(nullptr, "Could not load factory default skin. Please reinstall the software.",
-                                 "Error");
+        // The load report before this box names the file and why: a broken
+        // skin is not mended by reinstalling.
+        GUI::ShowErrorMessageBox(nullptr, kDefaultSkinFailed, "Error");
         return false;
     }
     StoreGlobalSkin();

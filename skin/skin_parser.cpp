@@ -247,6 +247,8 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
+    if (m_templateNesting > 0)
+        ++m_templateElements;
     COpenElement open;
     const bool result = DispatchStart(name, attributes, open.kind, open.baseType);
     // Pushed after the dispatch: the element's children come later, and

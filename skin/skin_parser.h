@@ -15,8 +15,9 @@
 // Expansion is bounded: templates nest at most kMaxTemplateNesting deep and
 // one template at most kMaxTemplateInstances times, a REPEAT runs at most
 // kMaxRepeatIterations times, one parse plays at most kMaxExpansions template
-// instances and REPEAT iterations together, and included documents nest at
-// most kMaxIncludeNesting deep. Each refusal is an error that fails the parse.
+// instances and REPEAT iterations together, its template instances play at
+// most kMaxTemplateElements elements, and included documents nest at most
+// kMaxIncludeNesting deep. Each refusal is an error that fails the parse.
 //
 // Use: construct with a log, Reset, register handlers, set the root element
 // name, then ParseFile or ParseString; Reset and register again for another
@@ -83,6 +84,10 @@ public:
     // Template instances and REPEAT iterations of one top-level parse,
     // included documents counted with it.
     static constexpr int64_t kMaxExpansions = 1000000;
+    // Elements that template instances of one top-level parse play, those of
+    // nested instances included: a template that uses itself more than once
+    // doubles its elements at each level long before the bounds above stop it.
+    static constexpr int64_t kMaxTemplateElements = 100000;
     // Documents read by INCLUDE inside one another.
     static constexpr int kMaxIncludeNesting = 32;
 
@@ -136,6 +141,9 @@ public:
     // The files being read, normalised, outermost first: the document and
     // each included file down to the one being read now.
     const std::vector<std::string>& GetOpenFiles() const { return m_openFiles; }
+    // Whether two paths name one file: by device and inode when both exist
+    // (through a folder link a file has endless names), else by their texts.
+    static bool IsSameFile(const std::string& a, const std::string& b);
     // Makes the path the current file and names it in "_FILE_" and "_DIR_";
     // handlers that preprocess another file's text set it around that.
     void SetCurrentFile(const char* path);
@@ -319,6 +327,9 @@ private:
     // Counts one template instance or REPEAT iteration; false once the parse
     // has played too many.
     bool CountExpansion();
+    // False, with one message for the whole parse, once the template instances
+    // of this parse have played kMaxTemplateElements elements.
+    bool TemplateElementsWithinBound(const char* name);
     // A template use refused as recursion is counted, and each template's
     // refusals are reported in one warning when the parse ends: a template
     // that uses itself twice is refused at every leaf of its expansion.
@@ -403,6 +414,9 @@ private:
     int64_t m_expansions = 0;
     int64_t m_expansionLimit = kMaxExpansions;
     bool m_expansionStopped = false;
+    int64_t m_templateElements = 0;
+    bool m_templateElementsStopped = false;
+    std::string m_templateElementsStoppedAt;
     // Template name to its refused uses, and the names in the order of their
     // first refusal.
     std::unordered_map<std::string, int64_t> m_refusedRecursions;

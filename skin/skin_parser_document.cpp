@@ -108,6 +108,8 @@ void CSkinParser::ResetDocumentState()
     m_includeNesting = 0;
     m_expansions = 0;
     m_expansionStopped = false;
+    m_templateElements = 0;
+    m_templateElementsStopped = false;
     m_refusedRecursions.clear();
     m_refusedRecursionOrder.clear();
     m_rootSeen = false;

@@ -1,6 +1,9 @@
 // INCLUDE, INCLUDE_ONCE and the file attribute lookups.
 #include "skin/skin_parser.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,6 +75,15 @@ bool CSkinParser::IncludeDocument(const char* name, const std::function<bool()>&
     return result;
 }
 
+bool CSkinParser::IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return a == b;
+}
+
 bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attributes)
 {
     if (const char* content = attributes.GetValue("content"))
@@ -80,6 +92,15 @@ bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attribut
     const char* file = path ? path.get() : "";
     if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file))
         return true;
+    // A document read inside itself reads itself again at every level, and
+    // each INCLUDE of it doubles the reads.
+    const std::string name(file);
+    if (std::any_of(m_openFiles.begin(), m_openFiles.end(),
+                    [&name](const std::string& open) { return IsSameFile(name, open); }))
+    {
+        Log(Core::IMessageLog::kError, (name + ": a document cannot include itself, not read.").c_str());
+        return false;
+    }
     return IncludeDocument(file, [&] { return ParseFileContent(file); });
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/containers/named_attribute_functions.h"
@@ -64,6 +65,20 @@ bool CSkinParser::CountExpansion()
     return true;
 }
 
+bool CSkinParser::TemplateElementsWithinBound(const char* name)
+{
+    if (m_templateElements < kMaxTemplateElements)
+        return true;
+    // One message for the parse: every use after this one is refused the same way.
+    if (!std::exchange(m_templateElementsStopped, true))
+    {
+        m_templateElementsStoppedAt = name;
+        LogComposed(Core::IMessageLog::kError, "", name, ": templates played more than ", kMaxTemplateElements,
+                    " elements, this use and every later one refused.");
+    }
+    return false;
+}
+
 // Out of line: the dispatch recurses through template playback.
 __attribute__((noinline)) void CSkinParser::CountRefusedRecursion(const char* name)
 {
@@ -76,11 +91,16 @@ __attribute__((noinline)) void CSkinParser::CountRefusedRecursion(const char* na
 void CSkinParser::ReportRefusedRecursions()
 {
     for (const std::string& name : m_refusedRecursionOrder)
+    {
+        // The template that ran out of elements has said so already.
+        if (m_templateElementsStopped && name == m_templateElementsStoppedAt)
+            continue;
         Log(Core::IMessageLog::kWarning,
             ("Recursion detected: '" + name + " has been recursively instantiated more than " +
              std::to_string(kMaxTemplateInstances) + " times.\nUses refused: " +
              std::to_string(m_refusedRecursions[name]))
                 .c_str());
+    }
     m_refusedRecursions.clear();
     m_refusedRecursionOrder.clear();
 }
@@ -103,7 +123,7 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
         m_pendingInstances.push_back(nullptr);
         return false;
     }
-    if (!CountExpansion())
+    if (!CountExpansion() || !TemplateElementsWithinBound(name))
     {
         m_pendingInstances.push_back(nullptr);
         return false;

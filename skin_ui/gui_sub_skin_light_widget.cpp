@@ -77,13 +77,14 @@ bool IsRefusedImport(const char* name)
 
 CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* hostSkinUI, GUI::IResourcesManager* resources,
                                                const CElementContext& context, CSkinParserContext* parserContext,
-                                               std::vector<std::string> hostFiles, size_t depth)
+                                               std::vector<std::string> hostFiles, size_t depth,
+                                               std::shared_ptr<CSubSkinLoadBudget> budget)
     : m_content(new Graphics::C2DEmptyGraphics(true, true)), m_mouseTarget(CLightWidget::GetMouseTarget()),
       m_host(hostSkinUI), m_resources(resources), m_context(context), m_parserContext(parserContext),
       m_skinData(hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetTimerProvider() : nullptr,
                  hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetThreadInvoker() : nullptr, hostSkinUI,
                  hostSkinUI != nullptr ? hostSkinUI->GetSkinModel().GetPropertyValueFactory() : nullptr, &m_log),
-      m_hostFiles(std::move(hostFiles)), m_depth(depth)
+      m_hostFiles(std::move(hostFiles)), m_depth(depth), m_budget(std::move(budget))
 {
     AttachToContainer();
     m_graphics.SetInnerGraphics(m_content.get());
@@ -210,7 +211,7 @@ bool CGUISubSkinLightWidget::SameFile(const char* text, const char* other)
     System::CFilePath b(other);
     a.Normalize();
     b.Normalize();
-    return a == b.GetString();
+    return CSkinParser::IsSameFile(a.GetString(), b.GetString());
 }
 
 std::string CGUISubSkinLightWidget::ResolveFile(const char* text, const char* baseDirectory) const
@@ -225,24 +226,23 @@ std::string CGUISubSkinLightWidget::ResolveFile(const char* text, const char* ba
 
 bool CGUISubSkinLightWidget::IsNestingRefused(const char* text, int type, Core::IMessageLog* log) const
 {
-    const char* message = nullptr;
     std::string line;
     if (m_depth > kMaxNesting) {
         line = "Sub-skins nested deeper than " + std::to_string(kMaxNesting) + " levels are not loaded.";
-        message = line.c_str();
     } else if (type == kSourceFile) {
         CSkinParser parser(nullptr);
         const_cast<CGUISubSkinLightWidget*>(this)->PrepareParser(parser);
         const std::string path = ResolveFile(text, parser.GetBaseDirectory());
-        if (std::find(m_hostFiles.begin(), m_hostFiles.end(), path) != m_hostFiles.end()) {
+        if (std::any_of(m_hostFiles.begin(), m_hostFiles.end(),
+                        [&path](const std::string& host) { return CSkinParser::IsSameFile(path, host); }))
             line = "'" + path + "' : a sub-skin cannot show a skin it is part of.";
-            message = line.c_str();
-        }
     }
-    if (message == nullptr)
+    if (line.empty())
         return false;
+    if (!m_elementName.empty())
+        line.insert(0, m_elementName + ": ");
     if (log != nullptr)
-        log->LogMessage(Core::IMessageLog::kError, message, 0);
+        log->LogMessage(Core::IMessageLog::kError, line.c_str(), 0);
     return true;
 }
 
@@ -274,6 +274,13 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
     // is refused again, and reported, when the element loads.
     if (IsNestingRefused(text, m_sourceType, &m_log))
         return true;
+    const CSubSkinLoadBudget::CRun run(m_budget.get());
+    if (!TakeLoad(text, m_sourceType)) {
+        if (m_depth == 1 && log != nullptr)
+            if (const std::string warning = m_budget->TakeWarning(); !warning.empty())
+                log->LogMessage(Core::IMessageLog::kWarning, warning.c_str(), 0);
+        return true;
+    }
     CSkinParser parser(log);
     PrepareParser(parser);
     CSkinUIFactory factory(log, &parser, this, m_resources, nullptr);
@@ -371,6 +378,12 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
         Defer(GetSource(), m_sourceType, state);
         return true;
     }
+    const CSubSkinLoadBudget::CRun run(m_budget.get());
+    // A load the budget refuses leaves what is shown; its warning says why.
+    if (!TakeLoad(GetSource(), m_sourceType)) {
+        ReportBudgetWarning();
+        return true;
+    }
     bool result = false;
     std::unique_ptr<SDeferredSource> next;
     for (size_t chained = 0;; ++chained) {
@@ -385,6 +398,8 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
             ReportCutChain(*next);
             break;
         }
+        if (!TakeLoad(next->text.c_str(), next->type))
+            break;
         const bool sameType = next->type == m_sourceType;
         StoreSource(next->text.c_str(), next->type);
         NotifySourceChanged(sameType, next->type);
@@ -395,7 +410,38 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
             break;
         }
     }
+    ReportBudgetWarning();
     return result;
+}
+
+bool CGUISubSkinLightWidget::TakeLoad(const char* text, int type)
+{
+    return m_budget == nullptr ||
+           m_budget->Take(type == kSourceFile ? ResolveFile(text, nullptr) : std::string("innerOUIML"));
+}
+
+void CGUISubSkinLightWidget::ReportBudgetWarning()
+{
+    // Nested sub-skins pass warnings on only with errors: the outermost one
+    // reports for the whole tree.
+    if (m_depth != 1 || m_budget == nullptr)
+        return;
+    const std::string warning = m_budget->TakeWarning();
+    if (!warning.empty())
+        ReportWarning(warning);
+}
+
+std::string CGUISubSkinLightWidget::ShownName() const
+{
+    return m_sourceType == kSourceFile ? ResolveFile(GetSource(), nullptr) : "innerOUIML";
+}
+
+void CGUISubSkinLightWidget::ReportWarning(const std::string& line)
+{
+    const std::string shownName = ShownName();
+    m_log.LogMessage(Core::IMessageLog::kWarning, line.c_str(), 0);
+    ReportMessages(shownName.c_str(), shownName.c_str());
+    m_log.Clear();
 }
 
 void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState* state)
@@ -410,17 +456,14 @@ void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState
 
 void CGUISubSkinLightWidget::ReportCutChain(const SDeferredSource& dropped)
 {
-    const char* shown = GetSource();
-    const std::string shownName = m_sourceType == kSourceFile ? ResolveFile(shown, nullptr) : "innerOUIML";
+    const std::string shownName = ShownName();
     const std::string droppedName = dropped.type == kSourceFile ? ResolveFile(dropped.text.c_str(), nullptr)
                                                                 : std::string("innerOUIML");
     const std::string line = "'" + shownName + "' : the sub-skin's source was changed while it loaded " +
                              std::to_string(kMaxChainedLoads) + " times in a row; the change to '" + droppedName +
                              "' is not loaded.";
     // The sub-skin shows a page that loaded: only the later change is lost.
-    m_log.LogMessage(Core::IMessageLog::kWarning, line.c_str(), 0);
-    ReportMessages(shownName.c_str(), shownName.c_str());
-    m_log.Clear();
+    ReportWarning(line);
 }
 
 bool CGUISubSkinLightWidget::LoadCurrentSource(const CModelState* state)

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command.h"
@@ -32,6 +33,7 @@
 #include "skin_ui/gui_skin_data.h"
 #include "skin_ui/skin_widget.h"
 #include "skin_ui/skin_widget_mouse_target.h"
+#include "skin_ui/sub_skin_load_budget.h"
 
 namespace Orrin::GUI {
 class IResourcesManager;
@@ -62,10 +64,11 @@ public:
     // None of the pointers is owned except the parser context, which may be
     // null. `hostFiles` are the normalised files the skins around this one
     // are read from, outermost first; `depth` is 1 for a sub-skin of a
-    // top-level skin.
+    // top-level skin. `budget` is shared by the sub-skins of one skin; null:
+    // loads are not counted.
     CGUISubSkinLightWidget(ISkinUI* hostSkinUI, GUI::IResourcesManager* resources, const CElementContext& context,
                            CSkinParserContext* parserContext, std::vector<std::string> hostFiles = {},
-                           size_t depth = 1);
+                           size_t depth = 1, std::shared_ptr<CSubSkinLoadBudget> budget = nullptr);
     CGUISubSkinLightWidget(const CGUISubSkinLightWidget&) = delete;
     CGUISubSkinLightWidget& operator=(const CGUISubSkinLightWidget&) = delete;
     ~CGUISubSkinLightWidget() override;
@@ -124,6 +127,8 @@ public:
     void SetLoadEnabledValue(double value) { SetLoadEnabled(value != 0.0); }
     double GetLoadedValue() const { return IsOpen() ? 1.0 : 0.0; }
     void SetFallbackToDefault(bool fallback) { m_fallback = fallback; }
+    // The element that shows the sub-skin, as its refusals name it.
+    void SetElementName(std::string name) { m_elementName = std::move(name); }
     void SetRootPath(const char* path);
     void InheritActionTypes(const CSkinModelFactory& factory);
     Core::IEventProvider& GetSourceChangedEvents() { return m_sourceChangedEvents; }
@@ -144,6 +149,7 @@ public:
     CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
     const std::vector<std::string>& GetHostFiles() const { return m_hostFiles; }
     size_t GetDepth() const { return m_depth; }
+    const std::shared_ptr<CSubSkinLoadBudget>& GetLoadBudget() const { return m_budget; }
     const CElementContext& GetCapturedContext() const { return m_context; }
     size_t GetPendingRequestCount() const { return m_pending.size(); }
     bool HasHeldRequest() const { return m_held != nullptr; }
@@ -179,6 +185,13 @@ private:
     bool IsNestingRefused(const char* text, int type, Core::IMessageLog* log) const;
     // Whether the file source `text` names the same file as `other`.
     static bool SameFile(const char* text, const char* other);
+    // False, with the budget's warning reported by the outermost sub-skin,
+    // once the skin load has made its sub-skin loads.
+    bool TakeLoad(const char* text, int type);
+    void ReportBudgetWarning();
+    std::string ShownName() const;
+    // One warning through the sub-skin's own report.
+    void ReportWarning(const std::string& line);
     std::string ResolveFile(const char* text, const char* baseDirectory) const;
     bool ImportHostObjects();
     void ReportMessages(const char* shownName, const char* writtenName);
@@ -227,6 +240,8 @@ private:
     CActionFactoryMap m_actionTypes;
     std::vector<std::string> m_hostFiles;
     size_t m_depth;
+    std::shared_ptr<CSubSkinLoadBudget> m_budget;
+    std::string m_elementName;
 };
 
 } // namespace Orrin::AppEngine

@@ -5,15 +5,21 @@
 #include "actions/gui/custom_widget_factory.h"
 #include <cmath>
 #include <cstring>
+#include <iomanip>
+#include <locale>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/containers/named_attributes.h"
+#include "core/text/format_double_c.h"
 #include "core/text/string_functions.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/layout/table_layout_cell.h"
+#include "math/formula/formula_builder.h"
 #include "skin/built_in_gui_action_creators.h"
 #include "skin/skin_parser.h"
 #include "skin_ui/custom_widget_elements.h"
@@ -70,7 +76,28 @@ private:
 // The images_count every element that reads one starts from.
 constexpr int kDefaultImagesCount = 2;
 
+// A factor as the warnings show it: six significant digits and a "." in any
+// locale.
+std::string ShortNumber(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(6) << value;
+    return text.str();
+}
+
 } // namespace
+
+double CSkinUIElementsHandler::EnclosingMarkupScaling() const
+{
+    const Layout::IGroupLayoutCell* parent = GetLayoutParent();
+    const double zoom = m_skinUI != nullptr ? m_skinUI->GetZoom() : 1.0;
+    if (parent == nullptr || !(zoom > 0.0))
+        return 1.0;
+    // Top-level cells carry the zoom in their scaling.
+    const double scaling = parent->GetGlobalScaling() / zoom;
+    return std::isfinite(scaling) && scaling > 0.0 ? scaling : 1.0;
+}
 
 Core::TIArgReturnCommand<const Containers::IConstNamedAttributes&, bool>* CSkinUIElementsHandler::NewBeginHandler(
     CBeginMethod begin)
@@ -88,24 +115,55 @@ const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttrib
         const std::string location = m_modelFactory.DescribeCurrentElement();
         return location.empty() ? std::string("element") : location;
     };
-    for (const char* name : {"width", "height"}) {
+    const auto report = [&](const char* name, const char* text, const std::string& why, const std::string& used,
+                            std::string value) {
+        warnings.push_back(where() + ": " + name + "=\"" + text + "\" " + why + "; " + used + " is used instead.");
+        replaced.emplace_back(name, std::move(value));
+    };
+
+    // The cells around multiply every size below them, and so does the
+    // element's own scaling; the zoom is the user's and is not bounded here.
+    double scaling = EnclosingMarkupScaling();
+    if (const char* text = attributes.GetValue("scaling")) {
+        double own = 1.0;
+        // The element reports a formula that does not build; here it is only read.
+        const std::unique_ptr<Math::IConstant> constant(Math::BuildConstantFromFormula(text));
+        if (constant != nullptr && std::isfinite(own = constant->GetValue())) {
+            if (std::fabs(own * scaling) > kMaxElementScaling) {
+                own = std::copysign(kMaxElementScaling / scaling, own);
+                Core::CCharString exact;
+                Core::FormatDoubleC(own, exact);
+                report("scaling", text, "scales the element more than " + ShortNumber(kMaxElementScaling) + " times",
+                       ShortNumber(own), exact.GetString());
+            }
+            scaling *= std::fabs(own);
+        }
+    }
+    const auto scaled = [&](double value) { return std::fabs(value) * scaling; };
+    const std::string bound = "is above the largest element size of " + std::to_string(int(kMaxElementSize)) +
+                              " pixels" + (scaling != 1.0 ? " at a scaling of " + ShortNumber(scaling) : "");
+
+    // Sizes are read as the widgets read them: the number a text starts with.
+    for (const char* name : {"width", "height", "min_width", "min_height"}) {
         const char* text = attributes.GetValue(name);
         double value = 0.0;
-        if (Core::IsEmptyString(text) || Core::ParseDouble(text, value) != int(std::strlen(text)))
+        const int consumed = Core::ParseDouble(text, value);
+        // A share of the parent ("50%") is no size in pixels.
+        if (consumed <= 0 || text[consumed] == '%')
             continue;
-        std::string used;
-        std::string why;
-        if (!std::isfinite(value) || (value < 0.0 && value != -1.0)) {
-            why = "is not a size";
-            used = "the natural size";
-        } else if (value > kMaxElementSize) {
-            why = "is above the largest element size";
-            used = std::to_string(int(kMaxElementSize));
-        } else {
-            continue;
-        }
-        warnings.push_back(where() + ": " + name + "=\"" + text + "\" " + why + "; " + used + " is used instead.");
-        replaced.emplace_back(name, !std::isfinite(value) || value < 0.0 ? std::string() : used);
+        if (!std::isfinite(value) || (value < 0.0 && value != -1.0))
+            report(name, text, "is not a size", "the natural size", std::string());
+        else if (scaled(value) > kMaxElementSize)
+            // A widget held at the bound would still widen its row, and rows
+            // centred beside it would leave the window.
+            report(name, text, bound, "the natural size", std::string());
+    }
+    // Margins and spacings are read as whole numbers.
+    for (const char* name : {"margin", "h_margin", "v_margin", "spacing", "h_spacing", "v_spacing"}) {
+        const char* text = attributes.GetValue(name);
+        int value = 0;
+        if (Core::ParseInt(text, value, 10) > 0 && scaled(value) > kMaxElementSize)
+            report(name, text, bound, "0", "0");
     }
     if (const char* text = attributes.GetValue("images_count")) {
         int count = 0;
@@ -168,6 +226,7 @@ void CSkinUIElementsHandler::Reset()
     m_textColors.clear();
     ResetMenus();
     m_postOpenCommands.clear();
+    m_imageSizeChecks.clear();
     // A load that stopped before its end handlers (an XML error) leaves these
     // pointing into what the failed load's clearing deleted.
     m_openLists.clear();

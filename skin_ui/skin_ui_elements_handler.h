@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "core/text/char_string.h"
 #include "skin/skin_model_factory.h"
 #include "skin_ui/element_context.h"
+#include "skin_ui/sub_skin_load_budget.h"
 
 namespace Orrin::GUI {
 class CCursor;
@@ -176,16 +178,25 @@ public:
     // attributes, sizes checked first (CheckSizeAttributes).
     Core::TIArgReturnCommand<const CAttributes&, bool>* NewBeginHandler(CBeginMethod begin);
 
-    // The largest width or height, in pixels before scaling, that markup may
-    // give an element: a bigger one would only ask for memory no screen shows.
+    // The largest width, height, margin or spacing, in pixels after the
+    // markup's scaling (the user's zoom aside), that markup may give an
+    // element: a bigger one would only ask for memory no screen shows.
     static constexpr double kMaxElementSize = 10000.0;
-    // The attributes with "width", "height" and "images_count" made usable:
-    // a size that is not a finite number, negative (but -1, "not set") or
-    // above kMaxElementSize, and an images_count below 1, are each replaced (in a
+    // The largest scaling an element may have, its cells' included.
+    static constexpr double kMaxElementScaling = 100.0;
+    // The attributes with sizes, margins, spacings, "scaling" and
+    // "images_count" made usable, each read as the layout reads it: a size
+    // that is not a finite number or negative (but -1, "not set"), a size
+    // above kMaxElementSize after scaling (its natural size instead), a margin
+    // or spacing above it (0 instead), a scaling above kMaxElementScaling
+    // (that bound instead) and an images_count below 1 are each replaced (in a
     // copy made in `storage`) and reported with a warning that names the
     // element, the attribute and the value used instead. `attributes` itself
     // when all are usable.
     const CAttributes& CheckSizeAttributes(const CAttributes& attributes, Containers::CNamedAttributes& storage);
+    // The product of the scalings of the cells around the element, without
+    // the zoom; 1 outside any cell.
+    double EnclosingMarkupScaling() const;
     void SaveContext(CElementContext& context) const;
     void RestoreContext(const CElementContext& context);
     void SetFinalLayoutFlag(bool final) { m_finalLayout = final; }
@@ -677,6 +688,10 @@ private:
     bool PublishWidgetInputObjects(GUI::IWidgetBase& widget, const CAttributes& attributes);
     // A sub-skin widget over the current context, the exported parser
     // context and the element's import options; null without a skin.
+    // True, with one warning per file and load, for an image file whose
+    // header states more pixels than its reader decodes; each header is read
+    // once a load.
+    bool IsImageTooLarge(const char* path);
     CGUISubSkinLightWidget* NewSubSkinWidget(const CAttributes& attributes);
     bool PublishSubSkinObjects(CGUISubSkinLightWidget& widget, const CAttributes& attributes);
     // The widget drawn with its native children, owned by the skin model.
@@ -731,6 +746,11 @@ private:
     std::vector<std::unique_ptr<CWindowController>> m_unownedControllers;
     std::vector<std::unique_ptr<CGUISubSkinLightWidget>> m_unownedSubSkins;
     CGUISubSkinLightWidget* m_lastSubSkin = nullptr;
+    // The sub-skins of a top-level skin share it; nested ones take their
+    // enclosing sub-skin's.
+    std::shared_ptr<CSubSkinLoadBudget> m_subSkinLoadBudget;
+    // Image files whose header a load has read: whether each is too large.
+    std::map<std::string, bool> m_imageSizeChecks;
 };
 
 } // namespace Orrin::AppEngine

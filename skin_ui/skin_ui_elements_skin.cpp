@@ -316,8 +316,12 @@ bool CSkinUIElementsHandler::ExecutePostOpenCommands()
     // Taken first: a command may add others, which wait for the next build.
     std::vector<std::unique_ptr<CPostOpenCommand>> commands;
     commands.swap(m_postOpenCommands);
-    for (auto& command : commands)
-        result = command->Execute() && result;
+    {
+        // The first loads of every sub-skin of this skin share one budget.
+        const CSubSkinLoadBudget::CRun run(m_subSkinLoadBudget.get());
+        for (auto& command : commands)
+            result = command->Execute() && result;
+    }
     commands.clear();
 
     if (!nested) {

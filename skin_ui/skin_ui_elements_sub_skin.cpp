@@ -117,9 +117,15 @@ CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttribut
     // shows one of them would read itself without end.
     std::vector<std::string> hostFiles;
     size_t depth = 1;
+    std::shared_ptr<CSubSkinLoadBudget> budget;
     if (auto* enclosing = dynamic_cast<CGUISubSkinLightWidget*>(m_skinWidget)) {
         hostFiles = enclosing->GetHostFiles();
         depth = enclosing->GetDepth() + 1;
+        budget = enclosing->GetLoadBudget();
+    } else {
+        if (m_subSkinLoadBudget == nullptr)
+            m_subSkinLoadBudget = std::make_shared<CSubSkinLoadBudget>();
+        budget = m_subSkinLoadBudget;
     }
     // Inside an INCLUDE the current file is the fragment: the document and
     // every file that includes the fragment count too.
@@ -135,8 +141,10 @@ CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttribut
         addFile(file.c_str());
     addFile(m_parser->GetCurrentFile());
     auto* widget = new CGUISubSkinLightWidget(host, m_resources, CaptureCurrentContext(),
-                                              m_parser->ExportContext(flags), std::move(hostFiles), depth);
+                                              m_parser->ExportContext(flags), std::move(hostFiles), depth,
+                                              std::move(budget));
     widget->InheritActionTypes(m_modelFactory);
+    widget->SetElementName(m_modelFactory.DescribeCurrentElement());
     if (const char* root = attributes.GetValue("root_path"))
         widget->SetRootPath(root);
     return widget;

@@ -18,6 +18,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/bitmap_conversions.h"
 #include "graphics/graphic_resources_manager_base.h"
+#include "graphics/image_file_loading.h"
 #include "graphics/shared_image_resource.h"
 #include "gui/cursor.h"
 #include "gui/layout/layout_cell.h"
@@ -480,6 +481,27 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
     return true;
 }
 
+bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
+{
+    const auto [check, first] = m_imageSizeChecks.try_emplace(path, false);
+    if (!first)
+        return check->second;
+    size_t width = 0;
+    size_t height = 0;
+    if (!Graphics::ReadImageFileSize(path, width, height) || !Graphics::IsImageFileTooLarge(width, height))
+        return false;
+    // Drawn nowhere, as a missing file: said once, however many widgets use it.
+    check->second = true;
+    if (m_log != nullptr) {
+        const std::string message = std::string("'") + path + "': an image of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels is larger than the " +
+                                    std::to_string(Graphics::kMaxImageFilePixels) +
+                                    " pixels an image may have; it is not drawn.";
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+    return true;
+}
+
 void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
                                              const std::vector<const char*>& imageAttributeNames,
                                              Graphics::ISharedImageResource*& image,
@@ -510,7 +532,7 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
 
     GUI::IResourcesManager& resources = m_resources != nullptr ? *m_resources : GUI::GetResourcesManager();
     Graphics::IGraphicResourcesManager* graphics = resources.GetGraphicResourcesManager();
-    if (graphics == nullptr || imagePath.IsEmpty())
+    if (graphics == nullptr || imagePath.IsEmpty() || IsImageTooLarge(imagePath.text))
         return;
     image = maskPath.IsEmpty() ? graphics->CreateImageResource(imagePath.text, scale)
                                : graphics->CreateMaskedImageResource(imagePath.text, maskPath.text, scale);

@@ -78,6 +78,7 @@ public:
     bool Start(const char* text, ANTLR3_UINT32 length);
     bool TokensNestWithinBound() const;
     pFormulaParser GetParser() const { return m_parser; }
+    ANTLR3_UINT32 LexicalErrors() const { return m_lexer->pLexer->rec->state->errorCount; }
     bool IsWornOut() const { return m_failed || m_parses >= kMaxParses || m_characters >= kMaxCharacters; }
 
 private:
@@ -172,9 +173,22 @@ void RecordRecognitionError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8*)
         sentence = "Unexpected character";
         if (exception->c > 32 && exception->c < 127)
             sentence += std::string(" '") + static_cast<char>(exception->c) + "'";
-        sentence += " (column " + std::to_string(exception->charPositionInLine + 1);
-        if (exception->line > 1)
-            sentence += ", line " + std::to_string(exception->line);
+        // The runtime's own column is one short on the first line; the index
+        // is the character's address in the text, read in place.
+        auto* lexer = static_cast<pANTLR3_LEXER>(recognizer->super);
+        const auto* text = static_cast<const char*>(lexer->input->data);
+        const auto offset = static_cast<size_t>(exception->index - reinterpret_cast<ANTLR3_MARKER>(text));
+        size_t line = 1;
+        size_t lineStart = 0;
+        for (size_t i = 0; i < offset && i < lexer->input->sizeBuf; ++i)
+            if (text[i] == '\n')
+            {
+                ++line;
+                lineStart = i + 1;
+            }
+        sentence += " (column " + std::to_string(offset - lineStart + 1);
+        if (line > 1)
+            sentence += ", line " + std::to_string(line);
         sentence += ")";
     }
     else
@@ -342,7 +356,9 @@ bool CFormulaTree::Parse(const char* text)
     t_parsedText = text;
     FormulaParser_formula_return result = parser->formula(parser);
     t_parsedText = nullptr;
-    m_syntaxErrors = static_cast<int>(parser->pParser->rec->state->errorCount);
+    // A character that starts no token would otherwise just vanish from the
+    // formula, which then means something its author did not write.
+    m_syntaxErrors = static_cast<int>(parser->pParser->rec->state->errorCount + m_recognizers->LexicalErrors());
     m_root = result.tree;
     m_parsed = m_syntaxErrors == 0 && m_root && TreeIsWithinBound();
     if (m_parsed)

@@ -11,8 +11,8 @@
 // any parenthesis). Formulas written by hand stay far below both.
 //
 // Syntax errors are kept as short sentences for the caller's own message
-// (GetLastFormulaSyntaxErrors), never printed; lexical errors only drop
-// characters and never fail a parse by themselves.
+// (GetLastFormulaSyntaxErrors), never printed; a lexical error (a character
+// that starts no token) fails the parse as well.
 //
 // Setting up the recognizers costs far more than parsing a formula of a skin,
 // which loads hundreds of them: each thread keeps one set of recognizers that

@@ -484,7 +484,8 @@ TEST_F(AudioPluginSkinGUITest, ASkinThatFailsAsksForAnotherThenFallsBackToTheGlo
     EXPECT_EQ(boxes[0].rfind("OUIML Loading Error: There were errors while loading bad.xml:\n- error: ", 0), 0u)
         << boxes[0];
     EXPECT_EQ(boxes[1], "Error: Could not load skin. Please choose a valid skin file or cancel to load default.");
-    EXPECT_EQ(boxes[2], "Error: Could not load factory default skin. Please reinstall the software.");
+    EXPECT_EQ(boxes[2], "Error: Could not load the default skin either. The skin loading report above names the file "
+                        "and why.");
     EXPECT_EQ(gui->GetNativeView(), nullptr) << "the view stays empty";
 }
 

@@ -30,6 +30,7 @@ TEST(ModelElementMessagesTest, EachRefusedElementLogsItsOwnMessage)
         {"<PARAM id=''/>", "Cannot create parameter, id field is empty."},
         {"<FORMULA_PARAM formula='1'/>", "Cannot create param, id field is empty."},
         {"<FORMULA_PARAM id='f' formula='1+'/>", "Cannot create param, invalid formula. Syntax error at the end of the text (column 3)."},
+        {"<FORMULA_PARAM id='f' formula='y~'/>", "Cannot create param, invalid formula. Unexpected character '~' (column 2)."},
         {"<FORMULA_PARAM id='f'/>", "Cannot create param, invalid formula."},
         {"<PARAM_ANIMATOR id='a'/>", "Cannot create parameter animator, id or param_id field is empty."},
         {"<PARAM_ANIMATOR param_id='p'/>", "Cannot create parameter animator, id or param_id field is empty."},

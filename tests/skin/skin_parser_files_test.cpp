@@ -2,6 +2,7 @@
 #include "skin/skin_parser.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -163,14 +164,6 @@ TEST(SkinParserFilesTest, AnIncludedSkinRootIsRefused)
 TEST(SkinParserSmallStackTest, IncludesStopAt32NestedDocuments)
 {
     RunOnStackOf(1024 * 1024, [] {
-        CFolderFixture f;
-        f.parser.RegisterElementHandler("LOOP", new CBeginHandler([](const auto&) { return true; }));
-        const std::string self = f.folder / "sub/self.xml";
-        f.folder.WriteFile("sub/self.xml", "<LOOP><P/><INCLUDE file=\"sub/self.xml\"/></LOOP>");
-        EXPECT_FALSE(f.Parse("<INCLUDE file=\"sub/self.xml\"/>"));
-        EXPECT_EQ(f.MessagesOfType(kError), Strings{self + ": includes nested more than 32 levels deep, not read."});
-        EXPECT_EQ(f.Count("<P"), 32 + 1);
-
         // Content included from a template that includes it again.
         CParserFixture g;
         g.Record("P");
@@ -179,6 +172,39 @@ TEST(SkinParserSmallStackTest, IncludesStopAt32NestedDocuments)
         EXPECT_EQ(g.MessagesOfType(kError), Strings{"INCLUDE: includes nested more than 32 levels deep, not read."});
         EXPECT_EQ(g.Events().size(), 2u * 33);
     });
+}
+
+TEST(SkinParserFilesTest, ADocumentThatIncludesItselfIsRefusedAtOnceUnderAnyName)
+{
+    // Through a link every level names the file anew; twice a level, the
+    // reads would double at each of the 32 levels of nesting.
+    const struct
+    {
+        const char* self; // the body of sub/self.xml
+        const char* include;
+        std::vector<const char*> refused;
+    } cases[] = {
+        {"<LOOP><P/><INCLUDE file=\"sub/self.xml\"/></LOOP>", "sub/self.xml", {"sub/self.xml"}},
+        {"<LOOP><P/><INCLUDE file=\"sub/d/self.xml\"/></LOOP>", "sub/self.xml", {"sub/d/self.xml"}},
+        {"<LOOP><P/><INCLUDE file=\"sub/d/d/self.xml\"/><INCLUDE file=\"sub/d/self.xml\"/></LOOP>",
+         "sub/d/self.xml",
+         {"sub/d/d/self.xml", "sub/d/self.xml"}},
+        {"<LOOP><P/><INCLUDE file=\"sub/up/skin.xml\"/></LOOP>", "sub/self.xml", {"sub/up/skin.xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.self);
+        CFolderFixture f;
+        f.parser.RegisterElementHandler("LOOP", new CBeginHandler([](const auto&) { return true; }));
+        ASSERT_EQ(::symlink(".", (f.folder / "sub/d").c_str()), 0);
+        ASSERT_EQ(::symlink("..", (f.folder / "sub/up").c_str()), 0);
+        f.folder.WriteFile("sub/self.xml", c.self);
+        EXPECT_FALSE(f.Parse(std::string("<INCLUDE file=\"") + c.include + "\"/>"));
+        Strings errors;
+        for (const char* refused : c.refused)
+            errors.push_back(f.folder / refused + ": a document cannot include itself, not read.");
+        EXPECT_EQ(f.MessagesOfType(kError), errors);
+        EXPECT_EQ(f.Count("<P"), 1 + 1) << "the included document once, and the skin's own";
+    }
 }
 
 TEST(SkinParserFilesTest, ADocumentThatStopsEarlyLeavesTheIncludingDocumentIntact)

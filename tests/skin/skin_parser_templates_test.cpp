@@ -149,27 +149,37 @@ TEST(SkinParserSmallStackTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOn
     }
 }
 
-TEST(SkinParserSmallStackTest, ATemplateUsingItselfTwiceEndsAtTheExpansionLimitWithOneWarning)
+TEST(SkinParserSmallStackTest, ATemplateUsingItselfSeveralTimesStopsAtTheElementBoundWithOneMessage)
 {
-    // Every leaf of the expansion is a refused use: about as many as the
-    // instances played before the limit, each once a message of its own.
-    RunOnStackOf(kOneMegabyte, [] {
-        CParserFixture f;
-        f.parser.SetRootElementName("SKIN");
-        f.parser.SetExpansionLimit(50000);
-        EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><P/><T/><T/></TEMPLATE><T/>").c_str()));
-        EXPECT_EQ(f.MessagesOfType(kError),
-                  Strings{"Template expansion stopped: more than 50000 template instances and REPEAT iterations "
-                          "in one document."});
-        const Strings warnings = f.MessagesOfType(kWarning);
-        ASSERT_EQ(warnings.size(), 1u);
-        const std::string head = RecursionWarning("T", 0);
-        const std::string prefix = head.substr(0, head.size() - 1);
-        ASSERT_EQ(warnings[0].compare(0, prefix.size(), prefix), 0) << warnings[0];
-        const long refused = std::stol(warnings[0].substr(prefix.size()));
-        EXPECT_GT(refused, 20000);
-        EXPECT_LE(refused, 50002);
-    });
+    // Each instance multiplies the elements of the level below: without a
+    // bound on the elements played these grow as 2^128 or 3^128.
+    const char* const bodies[] = {
+        "<T/><T/>",
+        "<P/><T/><T/>",
+        "<A><B a=\"1\"/><C/></A><T/><D><T/></D><T/>",
+        "<ROW><A/><B/><C/><D/><P/><Q/></ROW><T/><T/><T/>",
+    };
+    for (const char* body : bodies)
+    {
+        RunOnStackOf(kOneMegabyte, [&] {
+            CSkinFixture f;
+            const std::string markup = Skin(std::string("<TEMPLATE id=\"T\">") + body + "</TEMPLATE><T/><X/>");
+            EXPECT_FALSE(f.parser.ParseString(markup.c_str())) << body;
+            EXPECT_EQ(f.MessagesOfType(kError),
+                      Strings{"T: templates played more than " + std::to_string(CSkinParser::kMaxTemplateElements) +
+                              " elements, this use and every later one refused."})
+                << body;
+            EXPECT_TRUE(f.MessagesOfType(kWarning).empty()) << body;
+            const Strings events = f.Events();
+            // Every element opens and closes; the open instances finish what
+            // they hold, and the parse goes on after the refused uses.
+            EXPECT_LE(events.size(), 2 * static_cast<size_t>(CSkinParser::kMaxTemplateElements)) << body;
+            ASSERT_GE(events.size(), 2u) << body;
+            EXPECT_EQ(events[events.size() - 2], "<X") << body;
+            // The bound is per parse.
+            EXPECT_TRUE(f.parser.ParseString(Skin("<TEMPLATE id=\"U\"><P/></TEMPLATE><U/>").c_str())) << body;
+        });
+    }
 }
 
 TEST(SkinParserSmallStackTest, TemplatesUsingEachOtherStopAt256NestedInstances)

@@ -309,8 +309,9 @@ TEST_F(GUISkinWidgetTest, ASizeThatIsNoSizeOrTooLargeIsReplacedAndReported)
         {"width=\"300\"", Core::C2DSize(600, 0), {}},
         {"width=\"inf\" height=\"10\"", Core::C2DSize(0, 20),
          {"SKIN (line 1): width=\"inf\" is not a size; the natural size is used instead."}},
-        {"width=\"1e9\" height=\"nan\"", Core::C2DSize(20000, 0),
-         {"SKIN (line 1): width=\"1e9\" is above the largest element size; 10000 is used instead.",
+        {"width=\"1e9\" height=\"nan\"", Core::C2DSize(0, 0),
+         {"SKIN (line 1): width=\"1e9\" is above the largest element size of 10000 pixels; the natural size is used "
+          "instead.",
           "SKIN (line 1): height=\"nan\" is not a size; the natural size is used instead."}},
         {"width=\"-3\" height=\"-1\"", Core::C2DSize(0, 0),
          {"SKIN (line 1): width=\"-3\" is not a size; the natural size is used instead."}},

@@ -5,12 +5,16 @@
 
 #include <cairo.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/containers/named_attributes.h"
 #include "graphics/2d_empty_graphics.h"
 #include "graphics/color_drawer.h"
+#include "graphics/image_file_loading.h"
 #include "graphics/image_graphics.h"
 #include "gui/light_widget.h"
 #include "gui/layout/group_layout_cell.h"
@@ -78,6 +82,16 @@ protected:
         widget->UnloadSkin();
         const std::string path = Write("skin.xml", "<SKIN " + attributes + ">" + body + "</SKIN>");
         return widget->LoadSkinFile(path.c_str(), 1.0);
+    }
+    // The warnings of the last load's report, without their prefix.
+    std::vector<std::string> ReportedWarnings()
+    {
+        std::vector<std::string> warnings;
+        const std::string prefix = "- warning: ";
+        for (const auto& box : Boxes())
+            for (size_t at = box.text.find(prefix); at != std::string::npos; at = box.text.find(prefix, at + 1))
+                warnings.push_back(box.text.substr(at + prefix.size(), box.text.find('\n', at) - at - prefix.size()));
+        return warnings;
     }
     Graphics::I2DGraphics* Background()
     {
@@ -188,6 +202,141 @@ TEST_F(SkinRootWidgetTest, ADimensionNotGivenFitsTheContentWhenTheBackgroundFoll
     widget->SetSize(Core::C2DSize(90, 70));
     ASSERT_TRUE(Load("background_image='bg.png'", "<ROW width='10' height='5'/>"));
     EXPECT_EQ(widget->GetSize(), Core::C2DSize(90, 70));
+}
+
+TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsInPlace)
+{
+    // Two valid rows centred in a column, around one element whose size,
+    // margin, spacing or scaling no screen shows: the skin, which takes the
+    // size of what it holds, draws as its twin that writes the values used
+    // instead, however wide or tall the bad value would make the column.
+    const struct
+    {
+        const char* element;
+        const char* twin;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"<WIDGET width='20000 ' height='4'/>", "<WIDGET height='4'/>",
+         {"WIDGET (line 1): width=\"20000 \" is above the largest element size of 10000 pixels; the natural size is "
+          "used instead."}},
+        {"<WIDGET width='1e9' height='4'/>", "<WIDGET height='4'/>",
+         {"WIDGET (line 1): width=\"1e9\" is above the largest element size of 10000 pixels; the natural size is "
+          "used instead."}},
+        {"<WIDGET width='1e9 ' height='4'/>", "<WIDGET height='4'/>",
+         {"WIDGET (line 1): width=\"1e9 \" is above the largest element size of 10000 pixels; the natural size is "
+          "used instead."}},
+        {"<WIDGET width='4' height='20000px'/>", "<WIDGET width='4'/>",
+         {"WIDGET (line 1): height=\"20000px\" is above the largest element size of 10000 pixels; the natural size "
+          "is used instead."}},
+        {"<ROW scaling='1000'><WIDGET width='10000' height='0.04'/></ROW>",
+         "<ROW scaling='100'><WIDGET height='0.04'/></ROW>",
+         {"ROW (line 1): scaling=\"1000\" scales the element more than 100 times; 100 is used instead.",
+          "WIDGET (line 1): width=\"10000\" is above the largest element size of 10000 pixels at a scaling of 100; "
+          "the natural size is used instead."}},
+        {"<ROW h_margin='1000000000'><WIDGET width='4' height='4'/></ROW>",
+         "<ROW h_margin='0'><WIDGET width='4' height='4'/></ROW>",
+         {"ROW (line 1): h_margin=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
+          "instead."}},
+        {"<ROW spacing='1000000000'><WIDGET width='4' height='4'/><WIDGET width='4' height='4'/></ROW>",
+         "<ROW spacing='0'><WIDGET width='4' height='4'/><WIDGET width='4' height='4'/></ROW>",
+         {"ROW (line 1): spacing=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
+          "instead."}},
+    };
+    OpenWindow(120, 60);
+    // The window's pixels with the element between the valid rows.
+    const auto draw = [this](const std::string& element) {
+        widget->SetSize(Core::C2DSize(120, 60));
+        EXPECT_TRUE(Load("background_color='#202020' internal_h_align='left' internal_v_align='top'",
+                         "<COLUMN><ROW><WIDGET width='40' height='20' background_color='#c02020'/></ROW>" + element +
+                             "<ROW><WIDGET width='60' height='20' background_color='#2020c0'/></ROW></COLUMN>"))
+            << ::testing::PrintToString(Messages());
+        StandIn::Cocoa::RunUntilIdle();
+        cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
+        std::vector<unsigned char> pixels;
+        if (snapshot == nullptr)
+            return pixels;
+        cairo_surface_flush(snapshot);
+        const unsigned char* data = cairo_image_surface_get_data(snapshot);
+        pixels.assign(data, data + cairo_image_surface_get_stride(snapshot) * cairo_image_surface_get_height(snapshot));
+        if (element.empty())
+            EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("skin_ui/valid_rows_around_a_bad_size.png", snapshot, 0));
+        cairo_surface_destroy(snapshot);
+        return pixels;
+    };
+    Boxes();
+    draw("");
+    EXPECT_TRUE(ReportedWarnings().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::vector<unsigned char> twin = draw(c.twin);
+        ASSERT_TRUE(ReportedWarnings().empty()) << c.twin;
+        const std::vector<unsigned char> drawn = draw(c.element);
+        EXPECT_EQ(ReportedWarnings(), c.warnings);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn == twin) << "the skin draws as its twin";
+    }
+}
+
+// An image file that holds its header alone: what it states is all a reader
+// may look at before it asks for pixel memory.
+std::string ImageHeader(bool png, uint32_t width, uint32_t height)
+{
+    const auto big = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = bytes - 1; i >= 0; --i)
+            text += char((value >> (8 * i)) & 0xFF);
+        return text;
+    };
+    if (png)
+        return std::string("\x89PNG\r\n\x1a\n", 8) + big(13, 4) + "IHDR" + big(width, 4) + big(height, 4) +
+               std::string("\x08\x06\x00\x00\x00", 5) + big(0, 4);
+    // Start of image, an application segment, then a baseline frame header.
+    return std::string("\xFF\xD8\xFF\xE0", 4) + big(4, 2) + "JF" + std::string("\xFF\xC0", 2) + big(17, 2) +
+           char(8) + big(height, 2) + big(width, 2) + std::string(10, '\x01');
+}
+
+TEST_F(SkinRootWidgetTest, AnImageTooLargeToDecodeIsWarnedOnceWithItsFileAndSize)
+{
+    const uint32_t side = uint32_t(Graphics::kMaxPngBitmapSide);
+    const uint32_t square = uint32_t(std::sqrt(double(Graphics::kMaxImageFilePixels)));
+    const struct
+    {
+        bool png;
+        uint32_t width;
+        uint32_t height;
+        bool refused;
+    } cases[] = {
+        {true, 40000, 40000, true},
+        {false, 40000, 40000, true},
+        {true, side + 1, 1, true},
+        {true, 1, side + 1, true},
+        {true, square + 1, square, true},
+        {false, square, square + 1, true},
+        // At the bounds: read as any image (these headers alone draw nothing).
+        {true, square, square, false},
+        {true, side, 1, false},
+        {false, 16, 16, false},
+    };
+    Boxes();
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.png ? ".png" : ".jpg");
+        SCOPED_TRACE(name);
+        const std::string path = Write(name, ImageHeader(c.png, c.width, c.height));
+        // Every load says it again.
+        for (int load = 0; load < 2; ++load) {
+            ASSERT_TRUE(Load("background_image='" + name + "' background_color='#102030'",
+                             "<IMAGE image='" + name + "'/><IMAGE image='" + name + "'/>"))
+                << ::testing::PrintToString(Messages());
+            const std::vector<std::string> warnings = ReportedWarnings();
+            const std::string refusal = "'" + path + "': an image of " + std::to_string(c.width) + " x " +
+                                        std::to_string(c.height) + " pixels is larger than the " +
+                                        std::to_string(Graphics::kMaxImageFilePixels) +
+                                        " pixels an image may have; it is not drawn.";
+            EXPECT_EQ(warnings, c.refused ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+            // As for a missing image: the colour.
+            EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(Background()), nullptr);
+        }
+    }
 }
 
 class SkinRootImageTest : public SkinRootWidgetTest, public ::testing::WithParamInterface<int>

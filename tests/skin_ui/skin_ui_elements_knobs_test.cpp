@@ -144,7 +144,8 @@ TEST_F(KnobElementTest, ASizeOrImagesCountThatCannotBeUsedIsReplacedAndReported)
     } cases[] = {
         {"images_count='5'", Core::C2DSize(20, 20), nullptr},
         {"images_count='5' width='1e9'", Core::C2DSize(20, 20),
-         "IMAGE_PARAM_KNOB (line 1): width=\"1e9\" is above the largest element size; 10000 is used instead."},
+         "IMAGE_PARAM_KNOB (line 1): width=\"1e9\" is above the largest element size of 10000 pixels; the natural "
+         "size is used instead."},
         {"images_count='5' width='nan'", Core::C2DSize(20, 20),
          "IMAGE_PARAM_KNOB (line 1): width=\"nan\" is not a size; the natural size is used instead."},
         {"images_count='5' height='-4'", Core::C2DSize(20, 20),

@@ -3,6 +3,9 @@
 // and their saved state.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -440,6 +443,77 @@ TEST_F(SubSkinTest, ASkinThatShowsItselfIsRefusedWithoutEndlessRecursion)
     }
 }
 
+TEST_F(SubSkinTest, AFolderLinkBackToTheSkinIsRefusedAsTheSkinItself)
+{
+    // Through a link every level spells the file anew: d/skin.xml,
+    // d/d/skin.xml, ... Each case names the skin through links, from a
+    // fragment the skin includes that shows it twice.
+    const std::string root = folder.Path();
+    ASSERT_EQ(::mkdir((root + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(".", (root + "/d").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (root + "/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink("c2", (root + "/c1").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (root + "/c2").c_str()), 0);
+    ASSERT_EQ(::symlink("skin.xml", (root + "/same.xml").c_str()), 0);
+    for (const char* src : {"d/skin.xml", "sub/up/skin.xml", "c1/skin.xml", "same.xml"}) {
+        SCOPED_TRACE(src);
+        Write("two.xml", std::string("<WIDGET><OUIML_WIDGET id='i' src='") + src + "'/><OUIML_WIDGET id='j' src='" +
+                             src + "'/></WIDGET>");
+        GUI::TakeRecordedMessageBoxes();
+        EXPECT_FALSE(Load("<PARAM id='p' persistent='true'/><INCLUDE file='two.xml'/>"));
+        size_t refusals = 0;
+        const std::string refusal = "a sub-skin cannot show a skin it is part of";
+        for (const auto& box : GUI::TakeRecordedMessageBoxes())
+            for (size_t at = box.text.find(refusal); at != std::string::npos; at = box.text.find(refusal, at + 1))
+                ++refusals;
+        EXPECT_EQ(refusals, 2u) << "one refusal a showing element";
+    }
+}
+
+TEST_F(SubSkinTest, PagesThatSwapAtEveryNestedLevelShareOneBudgetWithOneWarning)
+{
+    // Level k shows page a<k> or b<k> in element w<k>; each page asks, while
+    // it loads, for the other one and shows the next level.
+    const auto pages = [this](int levels) {
+        for (int k = 1; k <= levels; ++k)
+            for (const char* page : {"a", "b"}) {
+                const std::string other = std::string(*page == 'a' ? "b" : "a") + std::to_string(k);
+                const std::string element = "w" + std::to_string(k);
+                const std::string next = "n" + std::to_string(k);
+                std::string body = "<SKIN width='30' height='20'><STRING id='" + next + "' default='" +
+                                   folder.Path() + "/" + other + ".xml'/><STRING_LINK from='" + next + "' to='" +
+                                   element + ".src'/>";
+                if (k < levels) {
+                    const std::string inner = "w" + std::to_string(k + 1);
+                    body += "<TEXT string_id='" + inner + ".src'/><OUIML_WIDGET id='" + inner + "' src='" +
+                            folder.Path() + "/a" + std::to_string(k + 1) + ".xml'/>";
+                }
+                Write(page + std::to_string(k) + ".xml", body + "</SKIN>");
+            }
+    };
+    for (const int levels : {3, 6}) {
+        SCOPED_TRACE(levels);
+        pages(levels);
+        GUI::TakeRecordedMessageBoxes();
+        EXPECT_TRUE(Load("<TEXT string_id='w1.src'/><OUIML_WIDGET id='w1' src='" + folder.Path() + "/a1.xml'/>"));
+        std::vector<std::string> warnings;
+        for (const auto& box : GUI::TakeRecordedMessageBoxes())
+            for (size_t at = box.text.find("- warning: "); at != std::string::npos;
+                 at = box.text.find("- warning: ", at + 1))
+                warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find("Sub-skin loading stopped: one skin load made " +
+                                   std::to_string(CSubSkinLoadBudget::kMaxLoads) + " sub-skin loads"),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_NE(warnings[0].find(folder.Path() + "/"), std::string::npos) << "names where it was spent";
+        // The budget is the load's: the next load has all of it again.
+        EXPECT_TRUE(Load("<OUIML_WIDGET id='s' src='" + Write("plain.xml", kSub) + "'/>"));
+        ASSERT_NE(Sub(), nullptr);
+        EXPECT_TRUE(Sub()->IsLoaded());
+    }
+}
+
 TEST_F(SubSkinTest, TheCauseOfARefusalIsInTheHostsReportAndItsLogFile)
 {
     const std::string self = folder.Path() + "/skin.xml";
@@ -449,7 +523,8 @@ TEST_F(SubSkinTest, TheCauseOfARefusalIsInTheHostsReportAndItsLogFile)
                       "width='200' height='200' log_file_path='" + log + "'"));
     const auto boxes = GUI::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u) << "one report for the load";
-    EXPECT_NE(boxes[0].text.find("skin.xml: '" + self + "' : a sub-skin cannot show a skin it is part of."),
+    EXPECT_NE(boxes[0].text.find("skin.xml: OUIML_WIDGET (line 1): '" + self +
+                                 "' : a sub-skin cannot show a skin it is part of."),
               std::string::npos)
         << boxes[0].text;
     std::ifstream in(log);

@@ -141,19 +141,20 @@ TEST(FormulaTreeTest, AcceptedTextsGiveTheirTreesAndRefusedTextsNone)
         {".5", ".5"},
         {"5.", ""},
         {"1e3", ""},
-        {"1.+2", "2"},
+        {"1.+2", ""},
         {"+1", ""},
         // Quoted texts and dates parse; the builders reject them.
         {"'abc'", "'abc'"},
         {"'it\\'s'", "'it\\'s'"},
         {"#2020#", "#2020#"},
-        // Characters that start no token are skipped by the lexer.
-        {"x;", "(PARAM x)"},
-        {"x ~", "(PARAM x)"},
-        {"x|", "(PARAM x)"},
-        {"a | b", "(PARAM a)"},
-        {"'a\\qb'", "(PARAM b)"},
-        {"x\v", "(PARAM x)"},
+        // A character that starts no token fails the parse.
+        {"x;", ""},
+        {"x ~", ""},
+        {"y~", ""},
+        {"x|", ""},
+        {"a | b", ""},
+        {"'a\\qb'", ""},
+        {"x\v", ""},
         {"x ; 1", ""},
         // Structural errors.
         {"", ""},
@@ -191,7 +192,10 @@ TEST(FormulaTreeTest, ASyntaxErrorIsCountedAndATextNestedBeyondTheBoundIsRefused
     EXPECT_GT(tree.GetSyntaxErrorCount(), 0);
     EXPECT_TRUE(tree.GetRoot().IsNull());
 
-    EXPECT_TRUE(tree.Parse("x;"));
+    // A character that starts no token counts too.
+    EXPECT_FALSE(tree.Parse("x;"));
+    EXPECT_EQ(tree.GetSyntaxErrorCount(), 1);
+    EXPECT_TRUE(tree.Parse("x"));
     EXPECT_EQ(tree.GetSyntaxErrorCount(), 0);
 
     const int tooDeep = 100000;
@@ -267,7 +271,8 @@ TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
         {"(1", ""},
         {"x", "(PARAM x)"},
         {"1 2", ""},
-        {"x;", "(PARAM x)"},
+        {"x;", ""},
+        {"x", "(PARAM x)"}, // the lexical error of the text before is not counted again
         {"x ~ y", ""},
         {tooDeep.c_str(), ""},
         {"f(,1)", ""},
@@ -293,7 +298,7 @@ TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
     const std::string syntaxMessage = GetLastFormulaSyntaxErrors();
     EXPECT_NE(syntaxMessage.find("'4'"), std::string::npos) << syntaxMessage;
     EXPECT_EQ(syntaxMessage.find("'3'"), std::string::npos) << syntaxMessage;
-    EXPECT_EQ(Parse("y~"), "(PARAM y)");
+    EXPECT_EQ(Parse("y"), "(PARAM y)");
     EXPECT_STREQ(GetLastFormulaSyntaxErrors(), "") << "a parse that succeeds has nothing to say";
 }
 
@@ -312,6 +317,11 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
         {"(1+2))", "Unexpected ')' (column 6)"},
         {"a\n  ++", "Syntax error at '+' (column 4, line 2); Syntax error at the end of the text (column 5, line 2)"},
         {tooDeep.c_str(), "Parentheses nested deeper than 64 levels"},
+        {"y~", "Unexpected character '~' (column 2)"},
+        {"1.+2", "Unexpected character '+' (column 3)"},
+        {"~y", "Unexpected character '~' (column 1)"},
+        {"ab ~", "Unexpected character '~' (column 4)"},
+        {"a\n ~", "Unexpected character '~' (column 2, line 2)"},
     };
     testing::internal::CaptureStderr();
     for (const auto& c : cases)
