@@ -1,4 +1,7 @@
 // The packer program's messages about a project document it cannot take.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -42,7 +45,10 @@ std::string Project(const std::string& replaced, const std::string& value)
 TEST(KvxPacker, SaysWhyTheProjectDocumentCannotBeTaken)
 {
     Orrin::Testing::CScopedTempDirectory folder;
-    folder.WriteFile("X.so", "module");
+    // A real shared object, so the module passes and the document is what fails.
+    Dl_info library{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&std::fopen), &library), 0);
+    ASSERT_EQ(::symlink(library.dli_fname, (folder / "X.so").c_str()), 0);
     folder.WriteFile("s.cxx", "script");
     folder.MakeDirectory("folder.xml");
     const std::string categories = "Effect, Instrument, MIDI Effect";
