@@ -24,8 +24,6 @@ bool CBufferMIDITarget::ReceiveEvents(const IConstMIDIEvents& events)
     if (n <= 0)
         return true;
     const int count = m_events.GetCount();
-    if (count + n > m_events.GetCapacity())
-        m_events.SetCapacity(count + n);
     m_events.SetCount(count + n);
     for (int i = 0; i < n; ++i)
         m_events[count + i] = events.GetItem(i);

@@ -32,7 +32,7 @@ public:
     CBufferMIDITarget& operator=(const CBufferMIDITarget&) = delete;
 
     // Both copy the events, tags included, and always accept. Growing past the
-    // capacity reallocates to exactly the count needed.
+    // capacity at least doubles it.
     bool ReceiveEvent(const IConstMIDIEvent& event) override;
     bool ReceiveEvents(const IConstMIDIEvents& events) override;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -72,8 +73,10 @@ public:
     }
 
     // Changes the count; new slots become copies of `fill`. Growing past the
-    // capacity makes the capacity exactly `count`. `fill` may be an item of
-    // this array.
+    // capacity at least doubles it, so that adding items one by one costs
+    // amortised constant time and few allocations (callers append on the
+    // audio thread); SetCapacity sizes exactly. `fill` may be an item of this
+    // array.
     void SetCount(int count, const T& fill = T())
     {
         count = std::max(count, 0);
@@ -89,7 +92,7 @@ public:
         if (count > m_capacity)
         {
             const T copy(fill); // the reallocation may free the original
-            SetCapacity(count);
+            SetCapacity(GrownCapacity(count));
             Fill(m_count, count, copy);
         }
         else
@@ -121,6 +124,13 @@ public:
 
 private:
     int ConstructedCount() const { return m_onlyUsedConstructed ? m_count : m_capacity; }
+
+    int GrownCapacity(int count) const
+    {
+        constexpr int kLargest = std::numeric_limits<int>::max();
+        const int doubled = m_capacity > kLargest / 2 ? kLargest : m_capacity * 2;
+        return std::max(count, doubled);
+    }
 
     static std::size_t ByteSize(int capacity) { return sizeof(T) * static_cast<std::size_t>(capacity); }
 

@@ -1,5 +1,8 @@
 #include "product/filter/dsp_script_types.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <angelscript.h>
 
 #include <cstring>
@@ -85,7 +88,9 @@ void MidiQueue::SetLength(uint32_t length)
         return;
     if (length > m_capacity)
     {
-        Reallocate(length);
+        // Doubling: a flood of events pushed one by one on the audio thread
+        // costs a few reallocations, not one per event.
+        Reallocate(std::max(length, m_capacity > UINT32_MAX / 2 ? UINT32_MAX : m_capacity * 2));
         for (uint32_t i = m_length; i < length; ++i)
             m_events[i].SetEmpty();
     }

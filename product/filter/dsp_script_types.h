@@ -67,7 +67,7 @@ public:
     uint32_t GetCapacity() const { return m_capacity; }
     const MidiEvent* GetEvents() const { return m_events; }
 
-    // Growth past the capacity makes the capacity exactly the new length.
+    // Growth past the capacity at least doubles it.
     void SetLength(uint32_t length);
     // Room for `capacity` records without changing the length.
     void Reserve(uint32_t capacity);

@@ -20,7 +20,12 @@ using Orrin::Audio::Plugin::CAudioPluginDefinition;
 namespace {
 
 constexpr int kParameterInfoPeriod = 100;
+// Room for the MIDI events of an ordinary block; a flood grows the list by
+// doubling (20,000 events: four allocations), and the list keeps what it grew
+// to for later blocks.
 constexpr int32_t kBlockMIDIInputCapacity = 2048;
+// Hosts schedule a few events per moving parameter and block.
+constexpr size_t kParameterEventCapacity = 1024;
 
 bool HostAsksForLayoutTags()
 {
@@ -111,10 +116,13 @@ CAUPlug::CAUPlug(AudioComponentInstance instance)
 
     m_inputStreams.resize(static_cast<size_t>(processInfo.GetInputs().GetCount()));
     m_outputStreams.resize(static_cast<size_t>(processInfo.GetOutputs().GetCount()));
+    m_pieceInputStreams.resize(m_inputStreams.size());
+    m_pieceOutputStreams.resize(m_outputStreams.size());
 
     m_midiInEvent.SetSize(3);
     m_midiOutEvent.SetSize(3);
     m_blockMIDIInput.SetCapacity(kBlockMIDIInputCapacity);
+    m_parameterSchedule.Reserve(kParameterEventCapacity);
 
     m_channelInfos = BuildSupportedChannelConfigurations(
         processInfo, GetComponentDescription().componentType == kAudioUnitType_MusicDevice,
@@ -245,6 +253,39 @@ OSStatus CAUPlug::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
     return noErr;
 }
 
+OSStatus CAUPlug::CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const AudioUnitParameterEvent& event = events[i];
+        const OSStatus status = CheckParameterEvent(event);
+        if (status != noErr)
+            return status;
+        const bool finite = event.eventType == kParameterEvent_Immediate
+                                ? std::isfinite(event.eventValues.immediate.value)
+                                : std::isfinite(event.eventValues.ramp.startValue) &&
+                                      std::isfinite(event.eventValues.ramp.endValue);
+        if (!finite)
+            return kAudioUnitErr_InvalidParameterValue;
+    }
+    return noErr;
+}
+
+OSStatus CAUPlug::ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    Orrin::System::CScopedLock lock(m_parameterScheduleLock);
+    if (!m_parameterSchedule.HasRoomFor(count))
+        return kAudio_MemFullError;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const AudioUnitParameterEvent& event = events[i];
+        if (event.eventType == kParameterEvent_Immediate && event.eventValues.immediate.bufferOffset == 0)
+            SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value, 0);
+        m_parameterSchedule.Add(event);
+    }
+    return noErr;
+}
+
 UInt32 CAUPlug::SupportedNumChannels(const AUChannelInfo** outInfo)
 {
     if (outInfo && !m_channelInfos.empty())
@@ -284,6 +325,8 @@ void CAUPlug::ResizeStreams()
     const Orrin::Audio::DSP::IIOConfiguration& current = Filter().GetCurrentIOConfiguration();
     m_inputStreams.resize(static_cast<size_t>(current.GetInputs().GetCount()));
     m_outputStreams.resize(static_cast<size_t>(current.GetOutputs().GetCount()));
+    m_pieceInputStreams.resize(m_inputStreams.size());
+    m_pieceOutputStreams.resize(m_outputStreams.size());
     m_outputScratch.resize(m_outputStreams.size());
     for (std::vector<float>& buffer : m_outputScratch)
         buffer.resize(GetMaxFramesPerSlice(), 0.0f);

@@ -28,8 +28,10 @@
 #include "core/containers/item_converters.h"
 #include "core/containers/vector_adapters.h"
 #include "core/events/notify.h"
+#include "core/system/critical_section.h"
 #include "platform/audiounit/sdk/au_midi_effect_base.h"
 #include "platform/audiounit/sdk/channel_layout.h"
+#include "shells/au/au_parameter_schedule.h"
 #include "shells/au/au_params_adapter.h"
 
 namespace OrrinExt::AUPlugin {
@@ -81,14 +83,29 @@ public:
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
 
+    // Immediate and ramped events of the unit's parameters with values that
+    // are numbers.
+    OSStatus CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
+    // Queued for the render, which honours offsets and ramps; an immediate
+    // value at frame 0 is also set at once, so that it reads back.
+    // kAudio_MemFullError, taking none, when the schedule has no room for all.
+    // Hosts call it on the render thread; from another one it waits for the
+    // block being rendered.
+    OSStatus ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
+
     // The render path (au_plug_render.cpp), on the host's render thread.
     // The first bus pulled in a cycle renders the whole cycle; every bus
     // ends in the internals' block bracket, failures included.
     OSStatus RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames) override;
+    // The worst block the MIDI input list is sized for: 131,072 events (a
+    // 512 KB system-exclusive dump). Past it events are
+    // refused with kAudio_MemFullError rather than grow the list without end.
+    static constexpr int kBlockMIDIInputLimit = 1 << 17;
     // Queued for the next block.
     OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame) override;
-    // Cut into events of four bytes, the last padded with zeros.
+    // Cut into events of four bytes, the last padded with zeros; a message
+    // that would pass the limit is refused whole.
     OSStatus HandleSysEx(const UInt8* data, UInt32 length) override;
 
     bool BusCountWritable(AudioUnitScope) override { return false; }
@@ -155,6 +172,15 @@ private:
     void PassInputThrough();
     void FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
     void ProcessBlock(UInt32 frames);
+    // Frames [from, to) of the block, as a block of their own for the core.
+    void ProcessPiece(UInt32 from, UInt32 to, UInt32 frames);
+    // The streams of frames [from, to): the block's own for the whole block.
+    Orrin::Audio::DSP::CAudioStream* PieceStreams(std::vector<Orrin::Audio::DSP::CAudioStream>& block,
+                                                  std::vector<Orrin::Audio::DSP::CAudioStream>& piece,
+                                                  UInt32 from, UInt32 to, UInt32 frames);
+    // Shows the piece the block MIDI input events before `to` that earlier
+    // pieces left, timed from `from`; the last piece takes all that remain.
+    void ShowPieceMIDIInput(UInt32 from, UInt32 to, UInt32 frames);
     void TakeBufferedMIDIInput(UInt32 frames);
     void PublishOutputParameters();
     void SendParameterMIDI();
@@ -194,6 +220,15 @@ private:
     std::vector<double> m_parameterSnapshot;
     std::vector<Orrin::Audio::DSP::CAudioStream> m_inputStreams;
     std::vector<Orrin::Audio::DSP::CAudioStream> m_outputStreams;
+    // Views of part of a block, when parameter events cut it into pieces.
+    std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceInputStreams;
+    std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceOutputStreams;
+    CAUParameterSchedule m_parameterSchedule;
+    // The render only tries it: a block that finds it taken runs whole, and
+    // the events wait for the next.
+    Orrin::System::CCriticalSection m_parameterScheduleLock;
+    // Block MIDI input events that earlier pieces of the block took.
+    int m_pieceMIDIInputTaken = 0;
     std::vector<std::vector<float>> m_outputScratch;
     AudioTimeStamp m_renderTimeStamp{};
     AudioUnitRenderActionFlags m_renderFlags = 0;

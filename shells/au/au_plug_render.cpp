@@ -4,6 +4,7 @@
 // through the internals' bypass manager, and sends what leaves the block:
 // MIDI, output parameters and the latency.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "audio/dsp/audio_stream_functions.h"
@@ -23,6 +24,27 @@ using Orrin::Audio::MIDI::CMIDIEvent;
 namespace {
 
 constexpr float kSilenceThreshold = 1e-10f;
+
+// Takes a lock only when it is free, as the render thread must never wait;
+// holds it, when it got it, to the end of the scope.
+class CScopedTryLock
+{
+public:
+    explicit CScopedTryLock(Orrin::Core::ILock& lock) : m_lock(lock), m_taken(lock.TryLock()) {}
+    ~CScopedTryLock()
+    {
+        if (m_taken)
+            m_lock.Unlock();
+    }
+    CScopedTryLock(const CScopedTryLock&) = delete;
+    CScopedTryLock& operator=(const CScopedTryLock&) = delete;
+
+    bool IsTaken() const { return m_taken; }
+
+private:
+    Orrin::Core::ILock& m_lock;
+    bool m_taken;
+};
 
 // Whether a host buffer holds every frame of its channels; one that is
 // shorter is taken as a buffer without data rather than read or written past
@@ -252,21 +274,56 @@ void CAUPlug::FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt3
 
 void CAUPlug::ProcessBlock(UInt32 frames)
 {
-    const auto length = static_cast<int32_t>(frames);
     TakeBufferedMIDIInput(frames);
+    const CScopedTryLock schedule(m_parameterScheduleLock);
+    if (!schedule.IsTaken() || m_parameterSchedule.IsEmpty() || frames == 0)
+        ProcessPiece(0, frames, frames);
+    else
+    {
+        // The pieces take the MIDI input in time order.
+        Orrin::Audio::MIDI::SortEventsByTime(m_blockMIDIInput.GetItems(), m_blockMIDIInput.GetCount());
+        m_pieceMIDIInputTaken = 0;
+        for (UInt32 from = 0; from < frames;)
+        {
+            const UInt32 to = m_parameterSchedule.PieceEnd(from, frames);
+            m_parameterSchedule.ForEachValueAt(
+                from, to,
+                [this](AudioUnitScope scope, AudioUnitElement element, AudioUnitParameterID id,
+                       AudioUnitParameterValue value) { SetParameter(id, scope, element, value, 0); });
+            ShowPieceMIDIInput(from, to, frames);
+            ProcessPiece(from, to, frames);
+            from = to;
+        }
+        m_blockMIDIInputView.Set(&m_blockMIDIInput);
+        m_parameterSchedule.Advance(frames);
+    }
+
+    m_blockMIDIInput.SetCount(0);
+    SendParameterMIDI();
+
+    m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
+    UpdateLatency(m_internals.GetBypassManager().GetLatency());
+}
+
+void CAUPlug::ProcessPiece(UInt32 from, UInt32 to, UInt32 frames)
+{
+    const auto length = static_cast<int32_t>(to - from);
 
     // The plug-in's own "Bypass" parameter wins over the host's property.
     const bool bypassed = Globals()->GetParameter(0) > 0.5f || ShouldBypassEffect();
     Orrin::Audio::DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
     bypass.SetBypass(bypassed);
 
-    CAudioStreams inputs(static_cast<int32_t>(m_inputStreams.size()), m_inputStreams.data(), false);
-    CAudioStreams outputs(static_cast<int32_t>(m_outputStreams.size()), m_outputStreams.data(), false);
+    CAudioStreams inputs(static_cast<int32_t>(m_inputStreams.size()),
+                         PieceStreams(m_inputStreams, m_pieceInputStreams, from, to, frames), false);
+    CAudioStreams outputs(static_cast<int32_t>(m_outputStreams.size()),
+                          PieceStreams(m_outputStreams, m_pieceOutputStreams, from, to, frames), false);
     const bool silent = Orrin::Audio::DSP::AreStreamsSilent(inputs, kSilenceThreshold);
 
-    CAUTransportInfo transport(GetHostCallbackInfo(), GetOutput(0)->GetStreamFormat().mSampleRate,
-                               m_renderTimeStamp);
-    CAUMIDITarget midiOutput(m_midiOutputCallback, m_renderTimeStamp.mSampleTime);
+    AudioTimeStamp pieceTime = m_renderTimeStamp;
+    pieceTime.mSampleTime += from;
+    CAUTransportInfo transport(GetHostCallbackInfo(), GetOutput(0)->GetStreamFormat().mSampleRate, pieceTime);
+    CAUMIDITarget midiOutput(m_midiOutputCallback, pieceTime.mSampleTime);
 
     Orrin::Audio::DSP::FilterProcessData data;
     data.inputs = &inputs;
@@ -285,7 +342,7 @@ void CAUPlug::ProcessBlock(UInt32 frames)
     else
         bypass.Process(data);
 
-    // The trigger and gesture countdowns advance here, once per block.
+    // The trigger and gesture countdowns advance here, by every piece.
     m_internals.AfterBlock(length);
     m_internals.ApplyPropertyChanges();
     m_internals.SyncInternalDSPState();
@@ -300,12 +357,37 @@ void CAUPlug::ProcessBlock(UInt32 frames)
     }
     else if (m_publicationRetry)
         m_publicationRetry = !m_internals.PublishOutputs(false);
+}
 
-    m_blockMIDIInput.SetCount(0);
-    SendParameterMIDI();
+CAudioStream* CAUPlug::PieceStreams(std::vector<CAudioStream>& block, std::vector<CAudioStream>& piece, UInt32 from,
+                                    UInt32 to, UInt32 frames)
+{
+    if (from == 0 && to == frames)
+        return block.data();
+    const auto length = static_cast<int32_t>(to - from);
+    for (size_t i = 0; i < block.size(); ++i)
+    {
+        const CAudioStream& stream = block[i];
+        // The stride is 0 for a single value (the zero sample).
+        float* first = const_cast<float*>(stream.GetBuffer());
+        if (first)
+            first += static_cast<std::ptrdiff_t>(from) * stream.GetStride();
+        piece[i].Bind(first, length, 0, stream.GetStride(), stream.IsSilent());
+    }
+    return piece.data();
+}
 
-    m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
-    UpdateLatency(bypass.GetLatency());
+void CAUPlug::ShowPieceMIDIInput(UInt32 from, UInt32 to, UInt32 frames)
+{
+    const int count = m_blockMIDIInput.GetCount();
+    const int first = m_pieceMIDIInputTaken;
+    int end = to < frames ? first : count;
+    while (end < count && m_blockMIDIInput[end].GetTimeStamp() < to)
+        ++end;
+    for (int i = first; i < end; ++i)
+        m_blockMIDIInput[i].SetTimeStamp(m_blockMIDIInput[i].GetTimeStamp() - from);
+    m_blockMIDIInputView.Set(&m_blockMIDIInput, first, end - first);
+    m_pieceMIDIInputTaken = end;
 }
 
 void CAUPlug::TakeBufferedMIDIInput(UInt32 frames)
@@ -394,6 +476,8 @@ void CAUPlug::UpdateLatency(int32_t latency)
 
 OSStatus CAUPlug::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 inStartFrame)
 {
+    if (m_blockMIDIInput.GetCount() >= kBlockMIDIInputLimit)
+        return kAudio_MemFullError;
     AUMIDIEffectBase::HandleMidiEvent(status, channel, data1, data2, inStartFrame);
     m_midiInEvent.SetSize(3);
     m_midiInEvent.GetData()[0] = static_cast<uint8_t>((status & 0xF0) | (channel & 0x0F));
@@ -412,15 +496,23 @@ OSStatus CAUPlug::HandleSysEx(const UInt8* data, UInt32 length)
 {
     if (!data)
         return noErr;
+    // A message that does not fit whole is refused whole: a part of one
+    // would reach the script as another message.
+    const int first = m_blockMIDIInput.GetCount();
+    const UInt64 chunks = (static_cast<UInt64>(length) + 3) / 4;
+    if (chunks > static_cast<UInt64>(std::max(kBlockMIDIInputLimit - first, 0)))
+        return kAudio_MemFullError;
     CMIDIEvent event;
     event.SetSize(4);
     event.SetTimeStamp(0.0);
+    // Grown once for the whole message.
+    m_blockMIDIInput.SetCount(first + static_cast<int>(chunks), event);
     for (UInt32 offset = 0; offset < length; offset += 4)
     {
         const UInt32 chunk = std::min<UInt32>(4, length - offset);
-        std::memset(event.GetData(), 0, 4);
-        std::memcpy(event.GetData(), data + offset, chunk);
-        m_blockMIDIInput.Add(event);
+        uint8_t* bytes = m_blockMIDIInput[first + static_cast<int>(offset / 4)].GetData();
+        std::memcpy(bytes, data + offset, chunk);
+        std::memset(bytes + chunk, 0, 4 - chunk);
     }
     return noErr;
 }

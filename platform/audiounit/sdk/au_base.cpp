@@ -945,17 +945,44 @@ OSStatus AUBase::DispatchScheduleParameters(const AudioUnitParameterEvent* event
 {
     if (!events && numEvents > 0)
         return kAudio_ParamError;
-    for (UInt32 i = 0; i < numEvents; ++i)
+    // Every event is checked before any is taken: a refused call changes
+    // nothing.
+    const OSStatus status = CheckParameterEvents(events, numEvents);
+    if (status != noErr)
+        return status;
+    return ScheduleParameterEvents(events, numEvents);
+}
+
+OSStatus AUBase::CheckParameterEvent(const AudioUnitParameterEvent& event)
+{
+    if (event.eventType != kParameterEvent_Immediate && event.eventType != kParameterEvent_Ramped)
+        return kAudio_ParamError;
+    const AUElement* target = GetScope(event.scope).GetElement(event.element);
+    if (!target)
+        return kAudioUnitErr_InvalidElement;
+    if (!target->HasParameter(event.parameter))
+        return kAudioUnitErr_InvalidParameter;
+    return noErr;
+}
+
+OSStatus AUBase::CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    for (UInt32 i = 0; i < count; ++i)
     {
-        const AudioUnitParameterEvent& event = events[i];
-        if (event.eventType != kParameterEvent_Immediate)
+        if (events[i].eventType == kParameterEvent_Ramped)
             return kAudio_UnimplementedError;
-        const OSStatus status = SetParameter(event.parameter, event.scope, event.element,
-                                             event.eventValues.immediate.value,
-                                             event.eventValues.immediate.bufferOffset);
+        const OSStatus status = CheckParameterEvent(events[i]);
         if (status != noErr)
             return status;
     }
+    return noErr;
+}
+
+OSStatus AUBase::ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        SetParameter(events[i].parameter, events[i].scope, events[i].element, events[i].eventValues.immediate.value,
+                     events[i].eventValues.immediate.bufferOffset);
     return noErr;
 }
 

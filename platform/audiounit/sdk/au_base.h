@@ -92,6 +92,14 @@ public:
                                   AudioUnitParameterValue& outValue);
     virtual OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                   AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
+    // Scheduled parameter events. CheckParameterEvent refuses an unknown
+    // event type, element or parameter. CheckParameterEvents checks a whole
+    // call before ScheduleParameterEvents takes it, all of it or, on a
+    // failure, none; by default ramps are refused (kAudio_UnimplementedError)
+    // and the events' values are set at once, whatever their offset.
+    OSStatus CheckParameterEvent(const AudioUnitParameterEvent& event);
+    virtual OSStatus CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count);
+    virtual OSStatus ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count);
     // kAudioUnitErr_InvalidParameter by default. The info arrives zeroed.
     virtual OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                                       AudioUnitParameterInfo& outInfo);
@@ -152,7 +160,7 @@ public:
                                   AudioUnitParameterValue* outValue);
     OSStatus DispatchSetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                   AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
-    // Immediate events only: ramps are refused with kAudio_UnimplementedError.
+    // A call with an event that CheckParameterEvents refuses changes nothing.
     OSStatus DispatchScheduleParameters(const AudioUnitParameterEvent* events, UInt32 numEvents);
     OSStatus DispatchReset(AudioUnitScope scope, AudioUnitElement element);
     OSStatus DispatchInitialize() { return DoInitialize(); }

@@ -120,18 +120,19 @@ TEST(BufferMIDITarget, SortsOnlyWhenSomethingArrivedSinceTheLastSort)
     EXPECT_EQ(buffer.GetCapacity(), 8);
 }
 
-TEST(BufferMIDITarget, ABufferWithoutCapacityGrowsByExactlyOnePlacePerEvent)
+TEST(BufferMIDITarget, ABufferWithoutCapacityDoublesItsRoomAsEventsArrive)
 {
     CBufferMIDITarget buffer(0);
     EXPECT_EQ(buffer.GetCapacity(), 0);
+    const int capacities[] = {1, 2, 4, 4, 8};
     for (int i = 1; i <= 5; ++i)
     {
         EXPECT_TRUE(buffer.ReceiveEvent(At(10 - i, i)));
-        EXPECT_EQ(buffer.GetCapacity(), i);
+        EXPECT_EQ(buffer.GetCapacity(), capacities[i - 1]);
     }
-    // A vector of events grows it to exactly what it needs.
-    EXPECT_TRUE(buffer.ReceiveEvents(CEventList({At(0), At(1), At(2)})));
-    EXPECT_EQ(buffer.GetCapacity(), 8);
+    // A vector of events that does not fit doubles it too.
+    EXPECT_TRUE(buffer.ReceiveEvents(CEventList({At(0), At(1), At(2), At(3)})));
+    EXPECT_EQ(buffer.GetCapacity(), 16);
     buffer.Sort(-1);
     EXPECT_EQ(Shown(buffer.GetEvents()).front(), "0:-1");
     EXPECT_EQ(Shown(buffer.GetEvents()).back(), "9:1");

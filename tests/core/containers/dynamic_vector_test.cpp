@@ -1,5 +1,6 @@
 #include "core/containers/dynamic_vector.h"
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
@@ -304,16 +305,56 @@ TEST(ArrayStorage, AllocatorGetsMatchingSizesAndIsReleasedAfterTheStorage)
         Array<double> array(true, &allocator);
         array.SetCount(3, 1.5);
         array.SetCapacity(10);
-        array.SetCount(12, 2.5);
-        EXPECT_EQ(array.GetCapacity(), 12);
+        array.SetCount(12, 2.5); // doubles the capacity of 10
+        EXPECT_EQ(array.GetCapacity(), 20);
         EXPECT_EQ(array[2], 1.5);
         EXPECT_EQ(array[11], 2.5);
-        EXPECT_EQ(allocator.outstanding, 12 * sizeof(double));
+        EXPECT_EQ(allocator.outstanding, 20 * sizeof(double));
     }
     EXPECT_EQ(allocator.allocations, 3);
     EXPECT_EQ(allocator.frees, 3);
     EXPECT_EQ(allocator.releases, 1);
     EXPECT_EQ(allocator.outstandingAtRelease, 0u);
+}
+
+// Hosts append a whole MIDI flood to one array on the audio thread: growth
+// one item at a time copied everything at every event.
+TEST(ArrayStorage, AddingItemsOneByOneAllocatesLogarithmicallyOften)
+{
+    struct Case
+    {
+        bool onlyUsedConstructed;
+        int initialCapacity;
+        int adds;
+    };
+    const Case cases[] = {{true, 0, 1}, {true, 0, 100000}, {false, 2048, 100000}, {false, 1, 20000}};
+    for (const Case& c : cases)
+    {
+        CRecordingAllocator allocator;
+        {
+            Array<int> array(c.onlyUsedConstructed, &allocator);
+            array.SetCapacity(c.initialCapacity);
+            for (int i = 0; i < c.adds; ++i)
+                array.Add(i * 3);
+            ASSERT_EQ(array.GetCount(), c.adds);
+            for (int i = 0; i < c.adds; ++i)
+                ASSERT_EQ(array[i], i * 3) << "item " << i;
+            EXPECT_LE(array.GetCapacity(), 2 * std::max(c.adds, c.initialCapacity));
+
+            int expected = c.initialCapacity > 0 ? 1 : 0;
+            for (int capacity = c.initialCapacity; capacity < c.adds; capacity = std::max(capacity * 2, capacity + 1))
+                ++expected;
+            EXPECT_EQ(allocator.allocations, expected) << c.adds << " adds from " << c.initialCapacity;
+
+            // Emptied and filled again, as every block does, it keeps its room.
+            const int before = allocator.allocations;
+            array.SetCount(0);
+            for (int i = 0; i < c.adds; ++i)
+                array.Add(i);
+            EXPECT_EQ(allocator.allocations, before);
+        }
+        EXPECT_EQ(allocator.outstanding, 0u);
+    }
 }
 
 TEST(ArrayStorage, ConstructionFollowsTheMode)

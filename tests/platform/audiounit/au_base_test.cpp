@@ -191,6 +191,53 @@ TEST_F(AUBaseTest, ParametersAreSetAndReadThroughTheToolboxFunctions)
     EXPECT_EQ(info.maxValue, 2.0f);
 }
 
+// Every event of a call is checked before the first is taken.
+TEST_F(AUBaseTest, AScheduleCallWithARefusedEventChangesNothing)
+{
+    const auto immediate = [](AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element) {
+        AudioUnitParameterEvent event{};
+        event.scope = scope;
+        event.element = element;
+        event.parameter = id;
+        event.eventType = kParameterEvent_Immediate;
+        event.eventValues.immediate.value = 0.25f;
+        return event;
+    };
+    AudioUnitParameterEvent ramp = immediate(GainTest::kGain, kAudioUnitScope_Global, 0);
+    ramp.eventType = kParameterEvent_Ramped;
+    ramp.eventValues.ramp = {0, 512, 1.0f, 0.0f};
+    AudioUnitParameterEvent unknownType = immediate(GainTest::kGain, kAudioUnitScope_Global, 0);
+    unknownType.eventType = 7;
+
+    struct Case
+    {
+        const char* what;
+        AudioUnitParameterEvent refused;
+        OSStatus status;
+    };
+    const Case cases[] = {
+        {"unknown parameter", immediate(1, kAudioUnitScope_Global, 0), kAudioUnitErr_InvalidParameter},
+        {"unknown element", immediate(GainTest::kGain, kAudioUnitScope_Global, 3), kAudioUnitErr_InvalidElement},
+        {"ramp, which this unit does not take", ramp, kAudio_UnimplementedError},
+        {"unknown event type", unknownType, kAudio_ParamError},
+    };
+    ASSERT_EQ(host.SetParameter(GainTest::kGain, 1.0f), noErr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const AudioUnitParameterEvent events[] = {immediate(GainTest::kGain, kAudioUnitScope_Global, 0), c.refused};
+        EXPECT_EQ(AudioUnitScheduleParameters(host.GetUnit(), events, 2), c.status);
+        AudioUnitParameterValue value = 0;
+        ASSERT_EQ(host.GetParameter(GainTest::kGain, value), noErr);
+        EXPECT_EQ(value, 1.0f);
+    }
+    const AudioUnitParameterEvent accepted = immediate(GainTest::kGain, kAudioUnitScope_Global, 0);
+    EXPECT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &accepted, 1), noErr);
+    AudioUnitParameterValue value = 0;
+    ASSERT_EQ(host.GetParameter(GainTest::kGain, value), noErr);
+    EXPECT_EQ(value, 0.25f);
+}
+
 TEST_F(AUBaseTest, PropertyListenersHearChangesUntilRemoved)
 {
     ASSERT_EQ(host.ListenToProperty(kAudioUnitProperty_BypassEffect), noErr);

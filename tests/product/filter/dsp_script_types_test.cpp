@@ -59,7 +59,8 @@ TEST(MidiQueue, ShrinkingKeepsTheCapacityAndGrowingGivesEmptyEvents)
     EXPECT_EQ(raw.At(1)->byte1, 1);
 }
 
-TEST(MidiQueue, GrowsOneRecordAtATimePastItsReserve)
+// A script that echoes a flood pushes every event on the audio thread.
+TEST(MidiQueue, DoublesItsRoomPastItsReserve)
 {
     MidiQueue queue;
     queue.Reserve(2048);
@@ -68,29 +69,33 @@ TEST(MidiQueue, GrowsOneRecordAtATimePastItsReserve)
     const MidiEvent* events = queue.GetEvents();
     EXPECT_EQ(queue.GetCapacity(), 2048u);
     Fill(queue, 1);
-    EXPECT_EQ(queue.GetCapacity(), 2049u);
+    EXPECT_EQ(queue.GetCapacity(), 4096u);
     EXPECT_NE(queue.GetEvents(), events);
     EXPECT_EQ(queue.At(2047)->byte1, static_cast<uint8_t>(2047));
     EXPECT_EQ(queue.At(2048)->timeStamp, 0.5);
     queue.Reserve(10);
-    EXPECT_EQ(queue.GetCapacity(), 2049u);
+    EXPECT_EQ(queue.GetCapacity(), 4096u);
+
+    Fill(queue, 100000 - 2049);
+    EXPECT_EQ(queue.GetCapacity(), 131072u) << "five more doublings";
+    EXPECT_EQ(queue.At(99999)->byte1, static_cast<uint8_t>((100000 - 2049 - 1) % 256));
 }
 
 TEST(MidiQueue, PushesAndAssignsItsOwnRecords)
 {
     MidiQueue queue;
-    Fill(queue, 3);
-    ASSERT_EQ(queue.GetCapacity(), 3u);
+    Fill(queue, 4);
+    ASSERT_EQ(queue.GetCapacity(), 4u);
     queue.Push(*queue.At(1)); // the source lies in the array that grows
-    EXPECT_EQ(queue.GetLength(), 4u);
-    EXPECT_EQ(queue.At(3)->byte1, 1);
-    EXPECT_EQ(queue.At(3)->timeStamp, 1.5);
+    EXPECT_EQ(queue.GetLength(), 5u);
+    EXPECT_EQ(queue.At(4)->byte1, 1);
+    EXPECT_EQ(queue.At(4)->timeStamp, 1.5);
 
     queue.Assign(queue);
-    EXPECT_EQ(queue.GetLength(), 4u);
+    EXPECT_EQ(queue.GetLength(), 5u);
     MidiQueue other;
     other.Assign(queue);
-    ASSERT_EQ(other.GetLength(), 4u);
+    ASSERT_EQ(other.GetLength(), 5u);
     EXPECT_EQ(other.At(2)->byte1, 2);
     queue.SetLength(1);
     other.Assign(queue);

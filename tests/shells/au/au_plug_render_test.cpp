@@ -1,9 +1,11 @@
+#include <cstddef>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "shells/au/au_midi_target.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/shells/au/au_plug_test_support.h"
 
 namespace {
@@ -64,12 +66,7 @@ protected:
     // A stereo effect set up for blocks of kFrames.
     void OpenStereo(const std::string& script, bool interleaved = false, OSType type = kAudioUnitType_Effect)
     {
-        Configure({WithoutBuses(2, 2)});
-        ASSERT_EQ(Open(type, script), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, kSampleRate, 2, interleaved), noErr);
-        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, 0, kSampleRate, 2, interleaved), noErr);
-        ASSERT_EQ(host.SetMaximumFramesPerSlice(kFrames), noErr);
-        ASSERT_EQ(host.Initialize(), noErr);
+        OpenStereoUnit(script, kFrames, interleaved, type, kSampleRate);
     }
 
     std::vector<std::vector<Float32>> StereoInput(size_t frames) const
@@ -233,6 +230,77 @@ TEST_F(AUPlugRenderTest, SystemExclusiveArrivesInEventsOfFourBytes)
         EXPECT_EQ(packet.sampleTime, 1000.0);
         EXPECT_EQ(packet.outputNumber, 0u);
     }
+}
+
+// Hosts call the MIDI entries on the render thread: a flood past the list's
+// room must grow it a few times, not once per event.
+TEST_F(AUPlugRenderTest, AMIDIFloodIsQueuedWithFewAllocationsAndReachesTheScriptWhole)
+{
+    OpenStereo(kEchoMIDI, false, kAudioUnitType_MusicEffect);
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    constexpr int kNotes = 20000;
+    std::vector<UInt8> dump(64 * 1024);
+    for (size_t i = 0; i < dump.size(); ++i)
+        dump[i] = static_cast<UInt8>(i % 0x7F);
+    dump.front() = 0xF0;
+    dump.back() = 0xF7;
+
+    const auto send = [&] {
+        for (int i = 0; i < kNotes; ++i)
+            ASSERT_EQ(host.SendMIDI(0x90 | (i % 16), i % 128, 1 + i % 127, i * kFrames / kNotes), noErr);
+        ASSERT_EQ(host.SendSysEx(dump), noErr);
+    };
+    if (Orrin::Testing::AllocationCountingAvailable())
+    {
+        Orrin::Testing::CAllocationCount allocations;
+        send();
+        EXPECT_LE(allocations.Stop(), 8u);
+    }
+    else
+        send();
+    ASSERT_EQ(host.Render(kFrames, 0.0), noErr);
+
+    // The reference: every event in arrival order, the message in chunks of
+    // four bytes at frame 0.
+    struct Expected
+    {
+        Float64 time;
+        std::vector<Byte> bytes;
+    };
+    std::vector<Expected> expected;
+    for (int i = 0; i < kNotes; ++i)
+        expected.push_back({static_cast<Float64>(i * kFrames / kNotes),
+                            {static_cast<Byte>(0x90 | (i % 16)), static_cast<Byte>(i % 128), static_cast<Byte>(1 + i % 127)}});
+    for (size_t offset = 0; offset < dump.size(); offset += 4)
+        expected.push_back({0.0, {dump.begin() + static_cast<std::ptrdiff_t>(offset),
+                                  dump.begin() + static_cast<std::ptrdiff_t>(offset + 4)}});
+
+    const auto output = host.TakeMIDIOutput();
+    ASSERT_EQ(output.size(), expected.size());
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        ASSERT_EQ(output[i].sampleTime, expected[i].time) << "event " << i;
+        ASSERT_EQ(output[i].bytes, expected[i].bytes) << "event " << i;
+    }
+}
+
+TEST_F(AUPlugRenderTest, ASystemExclusiveMessagePastTheWorstBlockIsRefusedWhole)
+{
+    OpenStereo(kEchoMIDI, false, kAudioUnitType_MusicEffect);
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 0), noErr);
+    const size_t room = static_cast<size_t>(CAUPlug::kBlockMIDIInputLimit - 1) * 4;
+    EXPECT_EQ(host.SendSysEx(std::vector<UInt8>(room + 1, 0x11)), kAudio_MemFullError);
+    EXPECT_EQ(host.SendSysEx(std::vector<UInt8>(room, 0x22)), noErr);
+    EXPECT_EQ(host.SendMIDI(0x80, 60, 0, 0), kAudio_MemFullError);
+    ASSERT_EQ(host.Render(kFrames, 0.0), noErr);
+    const auto output = host.TakeMIDIOutput();
+    ASSERT_EQ(output.size(), static_cast<size_t>(CAUPlug::kBlockMIDIInputLimit));
+    EXPECT_EQ(output.front().bytes, (std::vector<Byte>{0x90, 60, 100}));
+    EXPECT_EQ(output.back().bytes, (std::vector<Byte>(4, 0x22)));
+
+    // The next block has the whole room again.
+    EXPECT_EQ(host.SendMIDI(0x80, 60, 0, 0), noErr);
 }
 
 TEST_F(AUPlugRenderTest, HostEventsReachTheScriptInTimeOrder)

@@ -41,6 +41,18 @@ protected:
         return host.Open(description, Factory);
     }
 
+    // A stereo unit without buses, initialized for blocks of up to maxFrames.
+    void OpenStereoUnit(const std::string& script, UInt32 maxFrames, bool interleaved = false,
+                        OSType type = kAudioUnitType_Effect, Float64 sampleRate = 48000)
+    {
+        Configure({WithoutBuses(2, 2)});
+        ASSERT_EQ(Open(type, script), noErr);
+        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, sampleRate, 2, interleaved), noErr);
+        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, 0, sampleRate, 2, interleaved), noErr);
+        ASSERT_EQ(host.SetMaximumFramesPerSlice(maxFrames), noErr);
+        ASSERT_EQ(host.Initialize(), noErr);
+    }
+
     CAUPlug& Plug() const { return dynamic_cast<CAUPlug&>(*AudioComponentPlugInInstance::ObjectOf(g_record)); }
 
     UInt32 ElementCount(AudioUnitScope scope) const
