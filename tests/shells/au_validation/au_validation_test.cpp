@@ -1268,7 +1268,12 @@ public:
             ORRIN_VALIDATION_STEP("flooded block " + std::to_string(b));
             const UInt32 frames = RandomFrames(512);
             std::vector<SentEvent> sent;
-            ASSERT_NO_FATAL_FAILURE(SendFlood(instance, frames, 1000, {6, 3000}, sent));
+            // Every other block floods past what a block holds without
+            // growing: 20,000 events and a patch bank's 64 KB of SysEx.
+            const bool beyond = b % 2 == 1;
+            const size_t bank = 64 * 1024;
+            ASSERT_NO_FATAL_FAILURE(SendFlood(instance, frames, beyond ? 20000 : 1000,
+                                              beyond ? std::vector<size_t>{6, bank} : std::vector<size_t>{6, 3000}, sent));
             const Float64 start = instance.SampleTime();
             ASSERT_TRUE(instance.Render(Noise(random, frames)));
             ASSERT_TRUE(AllFinite(instance.Output(), frames));
@@ -1918,6 +1923,110 @@ public:
         CFRelease(saved);
     }
 
+    // Ramped and offset events on the gain, scheduled as strict hosts
+    // schedule them: the output follows them frame by frame; a call with a
+    // refused event changes nothing.
+    void RampsAndOffsets()
+    {
+        if (!GetPackage().gainAtParameterOne)
+            return NoteSkipped("RampsAndOffsets: no gain to follow");
+        constexpr UInt32 kBlock = 512;
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, kBlock));
+        double gain = 1;
+        ASSERT_TRUE(PlaysAtGain(instance, static_cast<AudioUnitParameterValue>(gain)));
+        // One block more at the same gain: the first may still glide.
+        const Channels input = Constant(kBlock, 0.5f);
+        ASSERT_TRUE(instance.Render(input));
+        const auto event = [](UInt32 type, SInt32 start, UInt32 frames, double from, double to) {
+            AudioUnitParameterEvent scheduled{};
+            scheduled.scope = kAudioUnitScope_Global;
+            scheduled.parameter = 1;
+            scheduled.eventType = type;
+            if (type == kParameterEvent_Ramped)
+                scheduled.eventValues.ramp = {start, frames, static_cast<AudioUnitParameterValue>(from),
+                                              static_cast<AudioUnitParameterValue>(to)};
+            else
+                scheduled.eventValues.immediate = {static_cast<UInt32>(start), static_cast<AudioUnitParameterValue>(to)};
+            return scheduled;
+        };
+        const auto line = [](double x, double x0, double y0, double x1, double y1) {
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+        };
+        // Renders until `frames` frames after the event have played, checking
+        // each against `expected` (null: between the two values).
+        const auto follows = [&](UInt32 frames, double from, double to, const std::function<double(UInt32)>& expected) {
+            for (UInt32 played = 0; played < frames; played += kBlock)
+            {
+                ASSERT_TRUE(instance.Render(input));
+                for (size_t c = 0; c < kChannels; ++c)
+                    for (UInt32 i = 0; i < kBlock; ++i)
+                    {
+                        const UInt32 frame = played + i;
+                        const double out = instance.Output()[c][i] / 0.5;
+                        if (expected)
+                        {
+                            ASSERT_NEAR(out, expected(frame), 1e-5) << "frame " << frame << ", channel " << c;
+                        }
+                        else
+                        {
+                            ASSERT_LE(std::abs(out - from) + std::abs(out - to), std::abs(to - from) + 1e-5)
+                                << "frame " << frame << ", channel " << c;
+                        }
+                    }
+            }
+        };
+        const int cases = CRun::Get().Scaled(6, 30);
+        for (int c = 0; c < cases; ++c)
+        {
+            const double next = c == 0 ? 0.0 : std::uniform_real_distribution<double>(0, 1)(random);
+            if (c < 2 || random() % 2 == 0)
+            {
+                // A ramp: the two cases the issue names first, then random
+                // starts within the block and lengths over several blocks.
+                const UInt32 start = c < 2 ? 0 : static_cast<UInt32>(random() % kBlock);
+                const UInt32 length = c < 2 ? kBlock : 1 + static_cast<UInt32>(random() % (3 * kBlock));
+                ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": a ramp from " + std::to_string(gain) + " to " +
+                                      std::to_string(next) + " at frame " + std::to_string(start) + " over " +
+                                      std::to_string(length) + " frames");
+                const AudioUnitParameterEvent ramp =
+                    event(kParameterEvent_Ramped, static_cast<SInt32>(start), length, gain, next);
+                ASSERT_EQ(AudioUnitScheduleParameters(instance.Unit(), &ramp, 1), noErr);
+                const double from = gain;
+                ASSERT_NO_FATAL_FAILURE(follows(start + length + kBlock, from, next, [&](UInt32 frame) {
+                    return frame < start ? from : frame < start + length ? line(frame, start, from, start + length, next)
+                                                                         : next;
+                }));
+            }
+            else
+            {
+                // A value at a frame: the old one holds until then, then the
+                // unit glides to it within the block.
+                const UInt32 offset = c == 1 ? kBlock / 2 : 1 + static_cast<UInt32>(random() % (kBlock - 1));
+                ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": " + std::to_string(next) + " at frame " +
+                                      std::to_string(offset));
+                const AudioUnitParameterEvent value = event(kParameterEvent_Immediate, static_cast<SInt32>(offset), 0, 0, next);
+                ASSERT_EQ(AudioUnitScheduleParameters(instance.Unit(), &value, 1), noErr);
+                const double from = gain;
+                ASSERT_NO_FATAL_FAILURE(follows(kBlock, from, next, [&](UInt32 frame) {
+                    return frame < offset ? from : line(frame, offset, from, kBlock, next);
+                }));
+                ASSERT_NO_FATAL_FAILURE(follows(kBlock, from, next, [&](UInt32) { return next; }));
+            }
+            gain = next;
+            AudioUnitParameterValue stored = -1;
+            ASSERT_EQ(instance.Host().GetParameter(1, stored), noErr);
+            EXPECT_NEAR(stored, next, 1e-6) << "the value held after the events";
+            // A call whose last event is refused takes none of them.
+            const AudioUnitParameterEvent refused[] = {
+                event(kParameterEvent_Immediate, 0, 0, 0, 1 - next),
+                event(kParameterEvent_Ramped, 0, kBlock, 0, std::numeric_limits<double>::quiet_NaN()),
+            };
+            EXPECT_NE(AudioUnitScheduleParameters(instance.Unit(), refused, 2), noErr);
+            ASSERT_NO_FATAL_FAILURE(follows(kBlock, gain, gain, [&](UInt32) { return gain; }));
+        }
+    }
+
     std::mt19937_64 random;
 
 private:
@@ -1958,6 +2067,7 @@ const Check kChecks[] = {
     {"InitializeInEveryOrder", &AUValidationTest::InitializeInEveryOrder},
     {"StateBeforeInitializeAndDuringRender", &AUValidationTest::StateBeforeInitializeAndDuringRender},
     {"DamagedAndForeignStates", &AUValidationTest::DamagedAndForeignStates},
+    {"RampsAndOffsets", &AUValidationTest::RampsAndOffsets},
 };
 
 TEST_P(AUValidationTest, Passes)
