@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 
 #ifndef __has_feature
@@ -38,7 +39,25 @@ constexpr std::size_t kSlots = 256;
 Slot g_slots[kSlots];
 std::atomic<std::size_t> g_unplaced{0};
 
+// The threads watched: the others' work (timers, listeners) may overlap a
+// block without being part of it.
+constexpr std::size_t kWatched = 64;
+std::atomic<pid_t> g_watched[kWatched];
+
 thread_local pid_t t_id = 0;
+
+bool IsWatched(pid_t id)
+{
+    for (const std::atomic<pid_t>& watched : g_watched)
+    {
+        const pid_t entry = watched.load(std::memory_order_relaxed);
+        if (entry == id)
+            return true;
+        if (entry == 0)
+            return false;
+    }
+    return false;
+}
 
 void CountAllocation()
 {
@@ -46,6 +65,8 @@ void CountAllocation()
         return;
     if (t_id == 0)
         t_id = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (!IsWatched(t_id))
+        return;
     for (Slot& slot : g_slots)
     {
         pid_t id = slot.id.load(std::memory_order_relaxed);
@@ -83,7 +104,7 @@ bool AllocationWatchAvailable(std::string& why)
 #endif
 }
 
-CAllocationWatch::CAllocationWatch()
+CAllocationWatch::CAllocationWatch(const std::vector<pid_t>& others)
 {
     for (Slot& slot : g_slots)
     {
@@ -91,6 +112,11 @@ CAllocationWatch::CAllocationWatch()
         slot.allocations = 0;
     }
     g_unplaced = 0;
+    for (std::atomic<pid_t>& watched : g_watched)
+        watched = 0;
+    g_watched[0] = static_cast<pid_t>(::syscall(SYS_gettid));
+    for (std::size_t i = 0; i < others.size() && i + 1 < kWatched; ++i)
+        g_watched[i + 1] = others[i];
     g_watching = true;
 }
 
@@ -119,6 +145,16 @@ std::vector<CAllocationWatch::Thread> CAllocationWatch::Stop()
     if (g_unplaced != 0)
         threads.push_back({0, g_unplaced.load()});
     return threads;
+}
+
+std::vector<pid_t> ThreadIds()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ids.push_back(static_cast<pid_t>(std::stol(it->path().filename().string())));
+    return ids;
 }
 
 std::string ThreadName(pid_t id)

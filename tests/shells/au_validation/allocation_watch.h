@@ -1,9 +1,9 @@
-// Counts the heap allocations every thread of the process makes while a
-// watch runs, per thread: the render thread and the threads the unit's
-// script works on alike. A watch paused between blocks leaves out the
-// threads that work while the host does not render (timers, listeners). Sanitizer builds count through the runtime's
-// allocator hooks, the others through an allocator this test program puts in
-// front of the C library's.
+// Counts the heap allocations the threads of the process that a watch names
+// make while it runs, per thread: the render thread and the threads the
+// unit's script works on alike. A watch paused between blocks leaves out what
+// those threads do while the host does not render. Sanitizer builds count
+// through the runtime's allocator hooks, the others through an allocator this
+// test program puts in front of the C library's.
 #pragma once
 
 #include <sys/types.h>
@@ -26,8 +26,8 @@ public:
         std::size_t allocations;
     };
 
-    // One watch at a time.
-    CAllocationWatch();
+    // One watch at a time, over the calling thread and `others`.
+    explicit CAllocationWatch(const std::vector<pid_t>& others);
     ~CAllocationWatch();
     CAllocationWatch(const CAllocationWatch&) = delete;
     CAllocationWatch& operator=(const CAllocationWatch&) = delete;
@@ -40,5 +40,7 @@ public:
 
 // The name the system keeps for a thread of this process.
 std::string ThreadName(pid_t id);
+// The threads of this process.
+std::vector<pid_t> ThreadIds();
 
 } // namespace OrrinExt::AUPlugin::Validation

@@ -1375,6 +1375,12 @@ public:
         // Made in this process, from the same package, so that the probes
         // reach the locks inside.
         PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
+        // One instance kept open keeps the threads instances share (the
+        // plug-in's timer loop) running, so that the threads the next one
+        // starts are its own: its script's.
+        CInstance keeper(InProcessFactory);
+        ASSERT_EQ(keeper.Open(), noErr);
+        const std::vector<pid_t> before = ThreadIds();
         CInstance instance(InProcessFactory);
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
         const int blocks = CRun::Get().Scaled(32, 200);
@@ -1389,11 +1395,16 @@ public:
             std::vector<UInt32> sizes;
             for (int b = 0; b < blocks; ++b)
                 sizes.push_back(RandomFrames(256));
-            // Every thread of the process is watched while a block renders:
-            // the script works on its own thread while the host's waits.
+            // The host's thread and the instance's own are watched while a
+            // block renders: the script works on its own thread while the
+            // host's waits.
+            std::vector<pid_t> own;
+            for (const pid_t id : ThreadIds())
+                if (std::find(before.begin(), before.end(), id) == before.end())
+                    own.push_back(id);
             std::vector<CAllocationWatch::Thread> threads;
             {
-                CAllocationWatch watch;
+                CAllocationWatch watch(own);
                 for (UInt32 frames : sizes)
                 {
                     watch.Resume();
