@@ -367,6 +367,33 @@ private:
     UInt32 m_channels = kChannels;
 };
 
+// Renders random blocks of up to 256 frames on a thread of its own until
+// stopped, as a host's audio thread does while its other threads work on the
+// unit.
+class CBackgroundRenderer
+{
+public:
+    CBackgroundRenderer(CInstance& instance, uint64_t seed);
+    ~CBackgroundRenderer() { Stop(); }
+    CBackgroundRenderer(const CBackgroundRenderer&) = delete;
+    CBackgroundRenderer& operator=(const CBackgroundRenderer&) = delete;
+
+    int Failures() const { return m_failures; }
+    // Stops and joins; the blocks that failed or played what is no number.
+    int Stop()
+    {
+        m_rendering = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failures;
+    }
+
+private:
+    std::atomic<bool> m_rendering{true};
+    std::atomic<int> m_failures{0};
+    std::thread m_thread; // last: started once the flags exist
+};
+
 // ---- Signals and measures --------------------------------------------------
 
 Channels Noise(std::mt19937_64& random, UInt32 frames, UInt32 count = kChannels)
@@ -436,6 +463,19 @@ AudioUnitParameterValue HeldValue(const HeldModel& model, AudioUnitParameterValu
     else if (model.type == kParamTypeInteger)
         plain = plain < 0 ? -std::floor(-plain + 0.5) : std::floor(plain + 0.5);
     return static_cast<AudioUnitParameterValue>(range > 0 ? (plain - model.min) / range : 0.0);
+}
+
+CBackgroundRenderer::CBackgroundRenderer(CInstance& instance, uint64_t seed)
+    : m_thread([this, &instance, seed] {
+          std::mt19937_64 own(seed);
+          while (m_rendering)
+          {
+              const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
+              if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
+                  ++m_failures;
+          }
+      })
+{
 }
 
 size_t CountThreads()
@@ -1299,20 +1339,9 @@ public:
         }
         CInstance instance(Factory());
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
-        std::atomic<bool> rendering{true};
-        std::atomic<int> failures{0};
-        const uint64_t renderSeed = random();
-        std::thread renderer([&] {
-            std::mt19937_64 own(renderSeed);
-            while (rendering)
-            {
-                const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
-                if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
-                    ++failures;
-            }
-        });
+        CBackgroundRenderer renderer(instance, random());
         const int openings = CRun::Get().GetLevel() == 1 ? 5 : CRun::Get().Scaled(0, 25) + 25;
-        for (int i = 0; i < openings && failures == 0; ++i)
+        for (int i = 0; i < openings && renderer.Failures() == 0; ++i)
         {
             ORRIN_VALIDATION_STEP("editor opening " + std::to_string(i));
             CEditor editor(instance.Unit());
@@ -1331,9 +1360,7 @@ public:
             EXPECT_TRUE(editor.Close()) << "the editor's view outlives its closing";
             EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "closed";
         }
-        rendering = false;
-        renderer.join();
-        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(renderer.Stop(), 0);
     }
 
     void EditorShowsARestoredState()
@@ -1815,27 +1842,14 @@ public:
 
         CInstance instance(Factory());
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
-        std::atomic<bool> rendering{true};
-        std::atomic<int> failures{0};
-        const uint64_t renderSeed = random();
-        std::thread renderer([&] {
-            std::mt19937_64 own(renderSeed);
-            while (rendering)
-            {
-                const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
-                if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
-                    ++failures;
-            }
-        });
+        CBackgroundRenderer renderer(instance, random());
         const int restores = CRun::Get().Scaled(8, 40);
         for (int r = 0; r < restores; ++r)
         {
             EXPECT_EQ(instance.Host().RestoreState(states[static_cast<size_t>(r % 2)]), noErr) << "restore " << r;
             ++CRun::Get().stateRoundTrips;
         }
-        rendering = false;
-        renderer.join();
-        EXPECT_EQ(failures.load(), 0) << "blocks that failed while states were restored";
+        EXPECT_EQ(renderer.Stop(), 0) << "blocks that failed while states were restored";
         expectValues(instance, values[static_cast<size_t>((restores - 1) % 2)], "restored while rendering");
     }
 
