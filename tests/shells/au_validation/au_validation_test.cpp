@@ -1475,8 +1475,9 @@ public:
         }
     }
 
-    // Every parameter's value as text and back: the text of the value read
-    // from a text is that text. Value-string lists are not offered.
+    // Every parameter's value as text and back: a text and the text of the
+    // value read from it read as the same value. Value-string lists are not
+    // offered.
     void ValueTexts()
     {
         CInstance instance(Factory());
@@ -1533,7 +1534,16 @@ public:
                 CFRelease(string);
                 ASSERT_EQ(status, noErr) << "\"" << shown << "\" read back";
                 EXPECT_TRUE(read >= parameter.info.minValue && read <= parameter.info.maxValue) << read;
-                EXPECT_EQ(text(parameter.id, &read), shown) << "the value of \"" << shown << "\" is " << read;
+                // The text of that value reads back as it: a host shows what
+                // it sets. (A value just below zero shows as "-0", whose value
+                // shows as "0": the texts may differ where the values do not.)
+                const std::string again = text(parameter.id, &read);
+                string = CFStringCreateWithCString(nullptr, again.c_str(), kCFStringEncodingUTF8);
+                AudioUnitParameterValue readAgain = -1;
+                EXPECT_EQ(value(parameter.id, string, readAgain), noErr) << "\"" << again << "\" read back";
+                CFRelease(string);
+                EXPECT_EQ(readAgain, read) << "\"" << shown << "\" reads as " << read << ", shown as \"" << again
+                                           << "\", which reads as " << readAgain;
             }
         }
         AudioUnitParameterValue beyond = 0;
