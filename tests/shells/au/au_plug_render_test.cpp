@@ -282,6 +282,14 @@ TEST_F(AUPlugRenderTest, AMIDIFloodIsQueuedWithFewAllocationsAndReachesTheScript
         ASSERT_EQ(output[i].sampleTime, expected[i].time) << "event " << i;
         ASSERT_EQ(output[i].bytes, expected[i].bytes) << "event " << i;
     }
+
+    // The list keeps its room: the next flood allocates nothing.
+    if (Orrin::Testing::AllocationCountingAvailable())
+    {
+        Orrin::Testing::CAllocationCount allocations;
+        send();
+        EXPECT_EQ(allocations.Stop(), 0u);
+    }
 }
 
 TEST_F(AUPlugRenderTest, ASystemExclusiveMessagePastTheWorstBlockIsRefusedWhole)
