@@ -2015,12 +2015,13 @@ public:
         for (int c = 0; c < cases; ++c)
         {
             const double next = c == 0 ? 0.0 : std::uniform_real_distribution<double>(0, 1)(random);
-            if (c < 2 || random() % 2 == 0)
+            // First a ramp over the block and a value at its middle, then
+            // random ones.
+            if (c == 0 || (c > 1 && random() % 2 == 0))
             {
-                // A ramp: the two cases the issue names first, then random
-                // starts within the block and lengths over several blocks.
-                const UInt32 start = c < 2 ? 0 : static_cast<UInt32>(random() % kBlock);
-                const UInt32 length = c < 2 ? kBlock : 1 + static_cast<UInt32>(random() % (3 * kBlock));
+                // A ramp, starting within the block, over up to three blocks.
+                const UInt32 start = c == 0 ? 0 : static_cast<UInt32>(random() % kBlock);
+                const UInt32 length = c == 0 ? kBlock : 1 + static_cast<UInt32>(random() % (3 * kBlock));
                 ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": a ramp from " + std::to_string(gain) + " to " +
                                       std::to_string(next) + " at frame " + std::to_string(start) + " over " +
                                       std::to_string(length) + " frames");
