@@ -36,6 +36,7 @@ enum : AudioUnitPropertyID
     kAudioUnitProperty_Latency = 12,
     kAudioUnitProperty_SupportedNumChannels = 13,
     kAudioUnitProperty_MaximumFramesPerSlice = 14,
+    kAudioUnitProperty_ParameterValueStrings = 16,
     kAudioUnitProperty_GetUIComponentList = 18,
     kAudioUnitProperty_AudioChannelLayout = 19,
     kAudioUnitProperty_TailTime = 20,

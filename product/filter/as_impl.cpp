@@ -500,29 +500,27 @@ void CASImpl::ReadDescriptions(bool moduleReady)
             static_cast<std::string*>(strings->At(static_cast<asUINT>(i)))->reserve(kReservedStringLength);
 }
 
-int CASImpl::GetArrayLength(const char* declaration) const
-{
-    return Length(FindArray(m_engine.GetModule(), declaration));
-}
-
+// The arrays found when the descriptions were read: finding one by its
+// declaration parses the declaration, which allocates, and the counts are
+// asked on the script's thread while the host waits for a block.
 int CASImpl::GetInputParametersCount()
 {
-    return GetArrayLength(kInputParametersDecl);
+    return Length(m_inputParameters);
 }
 
 int CASImpl::GetInputStringsCount()
 {
-    return GetArrayLength(kInputStringsDecl);
+    return Length(m_inputStrings);
 }
 
 int CASImpl::GetOutputParametersCount()
 {
-    return GetArrayLength(kOutputParametersDecl);
+    return Length(m_outputParameters);
 }
 
 int CASImpl::GetOutputStringsCount()
 {
-    return GetArrayLength(kOutputStringsDecl);
+    return Length(m_outputStrings);
 }
 
 bool CASImpl::GetOutputParameter(int index, double& value)

@@ -96,7 +96,6 @@ private:
     // Scripts may assign the handle fields of the block record: before the
     // host reads through them, its own objects go back in.
     void RestoreBlockHandles();
-    int GetArrayLength(const char* declaration) const;
 
     Orrin::AngelScriptEngine::IASScript* m_processBlockScript = nullptr;
     int32_t m_blockBufferLength = 0;

@@ -940,5 +940,24 @@ TEST_P(ASImplTest, BlocksWithinTheReservedSizesAllocateNothing)
     EXPECT_EQ(block.midiOutput.events.size(), 2u * 2048u);
 }
 
+// The filter asks the counts on the script's thread around every block that
+// publishes output data.
+TEST_P(ASImplTest, TheArrayCountsAllocateNothing)
+{
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "no allocation hooks in this build";
+    ASSERT_TRUE(Load(R"(
+        array<double> inputParameters(3);
+        array<string> inputStrings(1);
+        array<double> outputParameters(2);
+        array<string> outputStrings(4);
+    )"));
+    Orrin::Testing::CAllocationCount count;
+    const int counts[] = {impl->GetInputParametersCount(), impl->GetInputStringsCount(),
+                          impl->GetOutputParametersCount(), impl->GetOutputStringsCount()};
+    EXPECT_EQ(count.Stop(), 0u);
+    EXPECT_EQ(std::vector<int>(std::begin(counts), std::end(counts)), (std::vector<int>{3, 1, 2, 4}));
+}
+
 } // namespace
 } // namespace PluginsFilters

@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -29,17 +30,20 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "product/player/kvx_player_project.h"
 #include "core/files/mem_message_log.h"
 #include "core/serialization/xml_data_object.h"
+#include "datamodel/values/param_rounding.h"
 #include "platform/audiounit/host/au_host.h"
 #include "platform/cocoa/driver.h"
 #include "platform/cocoa/ns_geometry.h"
 #include "platform/corefoundation/cf_array.h"
 #include "platform/corefoundation/cf_data.h"
 #include "platform/corefoundation/cf_dictionary.h"
+#include "platform/corefoundation/cf_number.h"
 #include "platform/corefoundation/cf_run_loop.h"
 #include "platform/corefoundation/cf_string.h"
 #include "platform/objc/autorelease_pool.h"
@@ -52,8 +56,9 @@
 #include "tests/audio/plugin/internals_test_support.h"
 #include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
+#include "tests/shells/au_validation/allocation_watch.h"
+#include "tests/shells/au_validation/broken_unit.h"
 #include "tests/shells/au_validation/validation_run.h"
-#include "tests/support/allocation_counter.h"
 
 // Fonts are found through fontconfig, which keeps what it reads in a form the
 // leak checker cannot follow.
@@ -72,6 +77,11 @@ constexpr UInt32 kChannels = 2;
 constexpr AudioComponentDescription kDescription{kAudioUnitType_MusicEffect, 0x56616C69, 0x4F72726E, 0, 0};
 // A render, a close or an editor that takes longer than this hangs.
 constexpr auto kBound = std::chrono::seconds(60);
+// How long a wait for the unit to play as expected lasts: the bound, or less
+// for a unit broken on purpose, which never will.
+std::atomic<int> g_waitSeconds{60};
+// The bypass crossfades over this long.
+constexpr double kBypassFadeSeconds = 0.010;
 
 // ---- The packages ----------------------------------------------------------
 
@@ -85,6 +95,10 @@ struct Package
     bool gainAtParameterOne;
     // Every MIDI event in goes out again in the same block.
     bool echoesMIDI;
+    // The latency in samples is parameter 2 times this, the tail parameter
+    // 4 times this (endless below zero); 0: neither changes.
+    int latencyStep = 0;
+    int tailStep = 0;
 };
 
 const std::vector<Package>& Packages()
@@ -93,8 +107,12 @@ const std::vector<Package>& Packages()
         {"gain_example", ORRIN_EXAMPLES "/gain/gain.cxx", ORRIN_EXAMPLES "/gain/skin", ORRIN_EXAMPLES "/gain/project.xml",
          true, false},
         {"script", ORRIN_VALIDATION_FIXTURES "/validation_script.cxx", ORRIN_VALIDATION_FIXTURES "/skin",
-         ORRIN_EXAMPLES "/gain/project.xml", true, true},
+         ORRIN_EXAMPLES "/gain/project.xml", true, true, 16, 100},
         {"native_module", ORRIN_VALIDATION_NATIVE_MODULE, "", ORRIN_EXAMPLES "/gain/project.xml", true, true},
+        // Only for checking the checks: allocates in every block on the
+        // script's thread.
+        {"allocating_script", ORRIN_VALIDATION_FIXTURES "/allocating_script.cxx", "", ORRIN_EXAMPLES "/gain/project.xml",
+         true, true},
     };
     return packages;
 }
@@ -241,11 +259,13 @@ public:
 
     // Formats, the maximum frames, the MIDI output and the input, then
     // initialized.
-    ::testing::AssertionResult Prepare(Float64 sampleRate, UInt32 maximumFrames)
+    ::testing::AssertionResult Prepare(Float64 sampleRate, UInt32 maximumFrames, UInt32 channels = kChannels,
+                                       bool interleaved = false)
     {
-        if (m_host.SetFormat(kAudioUnitScope_Input, 0, sampleRate, kChannels, false) != noErr ||
-            m_host.SetFormat(kAudioUnitScope_Output, 0, sampleRate, kChannels, false) != noErr)
-            return ::testing::AssertionFailure() << "formats at " << sampleRate << " Hz refused";
+        if (m_host.SetFormat(kAudioUnitScope_Input, 0, sampleRate, channels, interleaved) != noErr ||
+            m_host.SetFormat(kAudioUnitScope_Output, 0, sampleRate, channels, interleaved) != noErr)
+            return ::testing::AssertionFailure() << channels << (interleaved ? " interleaved" : " planar")
+                                                 << " channels at " << sampleRate << " Hz refused";
         if (m_host.SetMaximumFramesPerSlice(maximumFrames) != noErr)
             return ::testing::AssertionFailure() << "maximum frames " << maximumFrames << " refused";
         m_host.InstallMIDIOutput();
@@ -253,22 +273,24 @@ public:
         if (status != noErr)
             return ::testing::AssertionFailure() << "initialize failed: " << status;
         m_maximumFrames = maximumFrames;
+        m_channels = channels;
         return ::testing::AssertionSuccess();
     }
 
-    // Renders `input` (one vector per channel) in one block.
-    ::testing::AssertionResult Render(const Channels& input)
+    // Renders `input` (one vector per channel) in one block, into the host's
+    // buffers or the unit's own.
+    ::testing::AssertionResult Render(const Channels& input, bool intoUnitBuffers = false)
     {
         const auto frames = static_cast<UInt32>(input[0].size());
         if (m_host.SetInput(0, input) != noErr)
             return ::testing::AssertionFailure() << "the input was refused";
-        return RenderConnected(frames);
+        return RenderConnected(frames, intoUnitBuffers);
     }
 
     // Renders from the input connected before.
-    ::testing::AssertionResult RenderConnected(UInt32 frames)
+    ::testing::AssertionResult RenderConnected(UInt32 frames, bool intoUnitBuffers = false)
     {
-        const OSStatus status = m_host.Render(frames, m_sampleTime);
+        const OSStatus status = m_host.Render(frames, m_sampleTime, 0, intoUnitBuffers);
         m_sampleTime += frames;
         ++CRun::Get().blocks;
         if (status != noErr)
@@ -277,6 +299,8 @@ public:
     }
 
     const Channels& Output() const { return m_host.GetOutput(); }
+    // The sample time of the next block.
+    Float64 SampleTime() const { return m_sampleTime; }
 
     std::vector<ParameterInfo> Parameters() const
     {
@@ -325,6 +349,14 @@ public:
     }
 
     UInt32 MaximumFrames() const { return m_maximumFrames; }
+    OSStatus SetMaximumFrames(UInt32 frames)
+    {
+        const OSStatus status = m_host.SetMaximumFramesPerSlice(frames);
+        if (status == noErr)
+            m_maximumFrames = frames;
+        return status;
+    }
+    UInt32 ChannelCount() const { return m_channels; }
 
 private:
     AudioComponentFactoryFunction m_factory;
@@ -332,30 +364,58 @@ private:
     AudioComponentPlugInInterface* m_record = nullptr;
     Float64 m_sampleTime = 0;
     UInt32 m_maximumFrames = 0;
+    UInt32 m_channels = kChannels;
+};
+
+// Renders random blocks of up to 256 frames on a thread of its own until
+// stopped, as a host's audio thread does while its other threads work on the
+// unit.
+class CBackgroundRenderer
+{
+public:
+    CBackgroundRenderer(CInstance& instance, uint64_t seed);
+    ~CBackgroundRenderer() { Stop(); }
+    CBackgroundRenderer(const CBackgroundRenderer&) = delete;
+    CBackgroundRenderer& operator=(const CBackgroundRenderer&) = delete;
+
+    int Failures() const { return m_failures; }
+    // Stops and joins; the blocks that failed or played what is no number.
+    int Stop()
+    {
+        m_rendering = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failures;
+    }
+
+private:
+    std::atomic<bool> m_rendering{true};
+    std::atomic<int> m_failures{0};
+    std::thread m_thread; // last: started once the flags exist
 };
 
 // ---- Signals and measures --------------------------------------------------
 
-Channels Noise(std::mt19937_64& random, UInt32 frames)
+Channels Noise(std::mt19937_64& random, UInt32 frames, UInt32 count = kChannels)
 {
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    Channels channels(kChannels, std::vector<Float32>(frames));
+    Channels channels(count, std::vector<Float32>(frames));
     for (auto& channel : channels)
         for (Float32& value : channel)
             value = sample(random);
     return channels;
 }
 
-Channels Constant(UInt32 frames, Float32 value)
+Channels Constant(UInt32 frames, Float32 value, UInt32 count = kChannels)
 {
-    return Channels(kChannels, std::vector<Float32>(frames, value));
+    return Channels(count, std::vector<Float32>(frames, value));
 }
 
 ::testing::AssertionResult AllFinite(const Channels& output, UInt32 frames)
 {
-    if (output.size() < kChannels)
-        return ::testing::AssertionFailure() << output.size() << " output channels";
-    for (size_t c = 0; c < kChannels; ++c)
+    if (output.empty())
+        return ::testing::AssertionFailure() << "no output channels";
+    for (size_t c = 0; c < output.size(); ++c)
     {
         if (output[c].size() < frames)
             return ::testing::AssertionFailure() << "channel " << c << " has " << output[c].size() << " frames";
@@ -368,7 +428,9 @@ Channels Constant(UInt32 frames, Float32 value)
 
 ::testing::AssertionResult Scaled(const Channels& output, const Channels& input, double gain)
 {
-    for (size_t c = 0; c < kChannels; ++c)
+    if (output.size() != input.size())
+        return ::testing::AssertionFailure() << output.size() << " channels out, " << input.size() << " in";
+    for (size_t c = 0; c < input.size(); ++c)
         for (size_t i = 0; i < input[c].size(); ++i)
         {
             const double expected = input[c][i] * gain;
@@ -378,6 +440,42 @@ Channels Constant(UInt32 frames, Float32 value)
                                                      << gain << ")";
         }
     return ::testing::AssertionSuccess();
+}
+
+// What a parameter is, as the plug-in describes it inside: its kind and plain
+// range.
+struct HeldModel
+{
+    unsigned type;
+    double min;
+    double max;
+};
+
+// The normalized value the plug-in holds for `value` from a host: within the
+// range, on the parameter's step.
+AudioUnitParameterValue HeldValue(const HeldModel& model, AudioUnitParameterValue value)
+{
+    using namespace Orrin::DataModel::Objects;
+    const double range = model.max - model.min;
+    double plain = model.min + std::clamp(static_cast<double>(value), 0.0, 1.0) * range;
+    if (model.type == kParamTypeBoolean || model.type == kParamTypeBooleanLike)
+        plain = range * 0.5 < plain - model.min ? model.max : model.min;
+    else if (model.type == kParamTypeInteger)
+        plain = plain < 0 ? -std::floor(-plain + 0.5) : std::floor(plain + 0.5);
+    return static_cast<AudioUnitParameterValue>(range > 0 ? (plain - model.min) / range : 0.0);
+}
+
+CBackgroundRenderer::CBackgroundRenderer(CInstance& instance, uint64_t seed)
+    : m_thread([this, &instance, seed] {
+          std::mt19937_64 own(seed);
+          while (m_rendering)
+          {
+              const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
+              if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
+                  ++m_failures;
+          }
+      })
+{
 }
 
 size_t CountThreads()
@@ -434,7 +532,7 @@ std::string DifferingKeys(CFPropertyListRef first, CFPropertyListRef second)
 // Waits for `done` with the run's bound; false when it never came.
 bool WaitFor(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + kBound;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(g_waitSeconds.load());
     while (!done())
     {
         if (std::chrono::steady_clock::now() > end)
@@ -555,8 +653,10 @@ private:
 // ---- The fixture -----------------------------------------------------------
 
 // Each test loads its package's module (once for the process) and points the
-// temporary folder at an empty one of its own.
-class AUValidationTest : public ::testing::TestWithParam<std::tuple<size_t, size_t>>
+// temporary folder at an empty one of its own. Its parameters: the package,
+// the check, and the fault of a unit broken on purpose (none: the unit as it
+// is, loaded from its bundle).
+class AUValidationTest : public ::testing::TestWithParam<std::tuple<size_t, size_t, EFault>>
 {
 protected:
     void SetUp() override
@@ -565,6 +665,10 @@ protected:
         ORRIN_VALIDATION_STEP(std::string("loading ") + package.name);
         m_bundle = CModules::Get().Load(std::get<0>(GetParam()), package);
         ASSERT_NE(m_bundle, nullptr);
+        m_fault = std::get<2>(GetParam());
+        g_waitSeconds = m_fault == EFault::kNone ? static_cast<int>(kBound.count()) : 2;
+        if (m_fault != EFault::kNone)
+            PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
         m_temporaryVariable = std::make_unique<Orrin::Testing::CScopedEnvironmentVariable>(
             "TMPDIR", m_temporaryFolder.Path().c_str());
         m_temporary = m_temporaryFolder.Path();
@@ -597,7 +701,10 @@ protected:
         return std::exchange(m_dialogs, {});
     }
 
-    AudioComponentFactoryFunction Factory() const { return m_bundle->factory; }
+    AudioComponentFactoryFunction Factory() const
+    {
+        return m_fault == EFault::kNone ? m_bundle->factory : BrokenFactory(m_fault);
+    }
 
     static const Package& PackageOf(size_t index) { return Packages()[index]; }
     const Package& GetPackage() const { return PackageOf(std::get<0>(GetParam())); }
@@ -652,6 +759,60 @@ protected:
         }
     }
 
+    // Each parameter's model, read inside an instance made in this process
+    // from the same package.
+    std::map<AudioUnitParameterID, HeldModel> ReadHeldModels(const std::vector<ParameterInfo>& parameters)
+    {
+        std::map<AudioUnitParameterID, HeldModel> models;
+        PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
+        CInstance model(InProcessFactory);
+        if (model.Open() != noErr)
+        {
+            ADD_FAILURE() << "no instance to read the parameters from";
+            return models;
+        }
+        CAUPlug& plug = model.Plug();
+        for (const ParameterInfo& parameter : parameters)
+            if (const CAUParamAdapter* adapter =
+                    FindParamAdapter(plug.GetInputAdapters(), plug.GetOutputAdapters(), parameter.id))
+                models[parameter.id] = {adapter->GetInfo().GetType(), adapter->GetInfo().GetMin(),
+                                        adapter->GetInfo().GetMax()};
+        return models;
+    }
+
+    // Sets parameter 1 and waits until the unit plays at that gain: after a
+    // set-up the script is loaded on its own thread, and the input passes as
+    // it is until then.
+    static ::testing::AssertionResult PlaysAtGain(CInstance& instance, AudioUnitParameterValue gain)
+    {
+        if (instance.Host().SetParameter(1, gain) != noErr)
+            return ::testing::AssertionFailure() << "gain " << gain << " refused";
+        ++CRun::Get().parameterChanges;
+        const Channels probe = Constant(std::min<UInt32>(64, instance.MaximumFrames()), 0.5f, instance.ChannelCount());
+        ::testing::AssertionResult scaled = ::testing::AssertionFailure() << "no block rendered";
+        const bool played = WaitFor([&]() -> bool {
+            if (!instance.Render(probe))
+                return false;
+            scaled = Scaled(instance.Output(), probe, gain);
+            return static_cast<bool>(scaled);
+        });
+        if (!played)
+            return scaled << "; never played at gain " << gain << " within " << g_waitSeconds << " s";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A gain that differs from the input passing as it is.
+    AudioUnitParameterValue RandomGain()
+    {
+        return static_cast<AudioUnitParameterValue>(std::uniform_real_distribution<double>(0.125, 0.875)(random));
+    }
+
+    // Skips the rest of a check, and says so at the end of the run.
+    void NoteSkipped(const std::string& why)
+    {
+        CRun::Get().NoteSkipped(std::string(GetPackage().name) + ": " + why);
+    }
+
 public:
     // ---- The checks --------------------------------------------------------
 
@@ -663,9 +824,11 @@ public:
             ORRIN_VALIDATION_STEP("instance " + std::to_string(i) + " of " + std::to_string(count));
             CInstance instance(Factory());
             ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+            const AudioUnitParameterValue gain = RandomGain();
+            ASSERT_TRUE(PlaysAtGain(instance, gain));
             const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
             ASSERT_TRUE(instance.Render(input));
-            ASSERT_TRUE(AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())));
+            ASSERT_TRUE(Scaled(instance.Output(), input, gain));
             ASSERT_EQ(instance.Host().Uninitialize(), noErr);
             ASSERT_EQ(instance.Host().Close(), noErr);
             // The native module's copy is removed with its instance.
@@ -680,31 +843,46 @@ public:
         {
             ORRIN_VALIDATION_STEP("round " + std::to_string(round));
             std::vector<std::thread> threads;
-            std::atomic<int> failures{0};
+            std::mutex failuresMutex;
+            std::vector<std::string> failures;
             std::vector<uint64_t> seeds;
+            std::vector<AudioUnitParameterValue> gains;
             for (int t = 0; t < 8; ++t)
+            {
                 seeds.push_back(random());
+                gains.push_back(RandomGain());
+            }
+            const AudioComponentFactoryFunction factory = Factory();
             for (int t = 0; t < 8; ++t)
                 threads.emplace_back([&, t] {
+                    auto fail = [&](const std::string& what) {
+                        std::lock_guard<std::mutex> lock(failuresMutex);
+                        failures.push_back("instance " + std::to_string(t) + ": " + what);
+                    };
                     std::mt19937_64 own(seeds[static_cast<size_t>(t)]);
-                    CInstance instance(Factory());
+                    // Each at a gain of its own: an instance that plays
+                    // another's, or nothing, is caught.
+                    const AudioUnitParameterValue gain = gains[static_cast<size_t>(t)];
+                    CInstance instance(factory);
                     if (instance.Open() != noErr || !instance.Prepare(48000, 256))
-                    {
-                        ++failures;
-                        return;
-                    }
+                        return fail("not opened");
+                    if (const ::testing::AssertionResult played = PlaysAtGain(instance, gain); !played)
+                        return fail(played.message());
                     for (int block = 0; block < 8; ++block)
                     {
                         const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
-                        if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
-                            ++failures;
+                        const ::testing::AssertionResult rendered = instance.Render(input);
+                        const ::testing::AssertionResult scaled =
+                            rendered ? Scaled(instance.Output(), input, gain) : rendered;
+                        if (!scaled)
+                            return fail("block " + std::to_string(block) + ": " + scaled.message());
                     }
                     if (instance.Host().Close() != noErr)
-                        ++failures;
+                        fail("not closed");
                 });
             for (std::thread& thread : threads)
                 thread.join();
-            ASSERT_EQ(failures.load(), 0);
+            ASSERT_EQ(failures, std::vector<std::string>{});
         }
     }
 
@@ -765,9 +943,11 @@ public:
         }
     }
 
-    // Reads back what was set: the value itself within the range, the
-    // nearest end beyond it; refuses what is no number.
-    void ExpectSetAndReadBack(CInstance& instance, const ParameterInfo& parameter, double value, const char* what)
+    // Reads back what the plug-in holds for the value set (within the range,
+    // on the parameter's step), refuses what is no number, and plays the gain
+    // it holds.
+    void ExpectSetAndReadBack(CInstance& instance, const ParameterInfo& parameter, const HeldModel& model,
+                              double value, const char* what)
     {
         SCOPED_TRACE(std::string(what) + " " + std::to_string(value) + " on parameter " + std::to_string(parameter.id));
         AudioUnitParameterValue before = 0;
@@ -784,16 +964,21 @@ public:
             return;
         }
         EXPECT_EQ(status, noErr);
-        const AudioUnitParameterValue held = std::clamp(sent, parameter.info.minValue, parameter.info.maxValue);
-        if (read != held)
+        const AudioUnitParameterValue held = HeldValue(model, sent);
+        EXPECT_NEAR(read, held, 1e-6) << "the value held (range " << model.min << " to " << model.max << ", type "
+                                      << model.type << ")";
+        if (parameter.id == 1 && GetPackage().gainAtParameterOne)
         {
-            // A parameter with steps keeps the step: the value read back is
-            // one the parameter keeps as it is.
-            EXPECT_EQ(instance.Host().SetParameter(parameter.id, read), noErr);
-            AudioUnitParameterValue again = 0;
-            ASSERT_EQ(instance.Host().GetParameter(parameter.id, again), noErr);
-            EXPECT_EQ(again, read) << "the value read back (" << read << ") is not kept; set " << held;
-            EXPECT_TRUE(read >= parameter.info.minValue && read <= parameter.info.maxValue) << read;
+            // The first block glides to the new gain, the next plays it; a
+            // reload among the values passes the input as it is for a while.
+            const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
+            ::testing::AssertionResult scaled = ::testing::AssertionFailure();
+            EXPECT_TRUE(WaitFor([&]() -> bool {
+                if (!instance.Render(input) || !instance.Render(input))
+                    return false;
+                scaled = Scaled(instance.Output(), input, held);
+                return static_cast<bool>(scaled);
+            })) << "the output does not follow the gain held: " << scaled.message();
         }
     }
 
@@ -803,6 +988,11 @@ public:
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
         const std::vector<ParameterInfo> parameters = instance.Parameters();
         ASSERT_FALSE(parameters.empty());
+        const std::map<AudioUnitParameterID, HeldModel> models = ReadHeldModels(parameters);
+        if (GetPackage().gainAtParameterOne)
+        {
+            ASSERT_TRUE(PlaysAtGain(instance, 0.5f));
+        }
         const float inf = std::numeric_limits<float>::infinity();
         const int rounds = CRun::Get().Scaled(2, 4);
         for (int round = 0; round < rounds; ++round)
@@ -812,15 +1002,22 @@ public:
                     continue;
                 ORRIN_VALIDATION_STEP("round " + std::to_string(round) + ", parameter " + std::to_string(parameter.id));
                 const AudioUnitParameterInfo& info = parameter.info;
-                ExpectSetAndReadBack(instance, parameter, info.minValue, "minimum");
-                ExpectSetAndReadBack(instance, parameter, info.maxValue, "maximum");
-                ExpectSetAndReadBack(instance, parameter, info.defaultValue, "default");
-                ExpectSetAndReadBack(instance, parameter, RandomValue(info), "random");
-                ExpectSetAndReadBack(instance, parameter, info.maxValue + 1 + std::abs(info.maxValue), "beyond the maximum");
-                ExpectSetAndReadBack(instance, parameter, info.minValue - 1 - std::abs(info.minValue), "below the minimum");
-                ExpectSetAndReadBack(instance, parameter, std::nan(""), "NaN");
-                ExpectSetAndReadBack(instance, parameter, inf, "infinity");
-                ExpectSetAndReadBack(instance, parameter, -inf, "minus infinity");
+                const auto model = models.find(parameter.id);
+                ASSERT_NE(model, models.end());
+                const std::pair<double, const char*> values[] = {
+                    {info.minValue, "minimum"},
+                    {info.maxValue, "maximum"},
+                    {info.defaultValue, "default"},
+                    {RandomValue(info), "random"},
+                    {RandomValue(info), "random"},
+                    {info.maxValue + 1 + std::abs(info.maxValue), "beyond the maximum"},
+                    {info.minValue - 1 - std::abs(info.minValue), "below the minimum"},
+                    {std::nan(""), "NaN"},
+                    {inf, "infinity"},
+                    {-inf, "minus infinity"},
+                };
+                for (const auto& [value, what] : values)
+                    ExpectSetAndReadBack(instance, parameter, model->second, value, what);
                 // From the render thread's own host calls, between blocks.
                 const Channels input = Noise(random, RandomFrames(instance.MaximumFrames()));
                 ASSERT_TRUE(instance.Render(input));
@@ -992,41 +1189,110 @@ public:
 
     void BypassAtEveryBlock()
     {
+        if (!GetPackage().gainAtParameterOne)
+            return NoteSkipped("BypassAtEveryBlock: no gain to tell the processed signal from the dry one");
+        const Float64 rate = 48000;
         CInstance instance(Factory());
-        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 64));
-        const bool scales = GetPackage().gainAtParameterOne;
-        // A constant input at half gain: bypassed it is 1, processed 0.5; a
-        // switch that does not fade jumps by 0.5.
-        if (scales)
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, rate, 64));
+        // Each channel a constant of its own at half gain: bypassed the output
+        // is the input, processed half of it.
+        const AudioUnitParameterValue gain = 0.5f;
+        ASSERT_TRUE(PlaysAtGain(instance, gain));
+        const auto fade = static_cast<UInt32>(std::lround(kBypassFadeSeconds * rate));
+        std::vector<Float32> levels;
+        for (size_t c = 0; c < kChannels; ++c)
+            levels.push_back(c % 2 == 0 ? 1.0f - 0.25f * static_cast<Float32>(c) : -0.75f);
+        std::vector<Float32> last;
+        for (Float32 level : levels)
+            last.push_back(level * gain);
+        const int switches = CRun::Get().Scaled(16, 64);
+        for (int s = 0; s < switches; ++s)
         {
-            ASSERT_EQ(instance.Host().SetParameter(1, 0.5f), noErr);
-        }
-        ASSERT_TRUE(instance.Render(Constant(64, 1)));
-        Float32 last = instance.Output()[0][63];
-        double largestStep = 0;
-        const int blocks = CRun::Get().Scaled(64, 256);
-        for (int b = 0; b < blocks; ++b)
-        {
-            ORRIN_VALIDATION_STEP("block " + std::to_string(b));
-            ASSERT_EQ(instance.Host().SetParameter(0, static_cast<AudioUnitParameterValue>(b % 2 == 0)), noErr);
-            const UInt32 frames = RandomFrames(64);
-            ASSERT_TRUE(instance.Render(Constant(frames, 1)));
-            ASSERT_TRUE(AllFinite(instance.Output(), frames));
-            for (size_t c = 0; c < kChannels; ++c)
-                for (UInt32 i = 0; i < frames; ++i)
+            const bool bypassed = s % 2 == 0;
+            ORRIN_VALIDATION_STEP(std::string("switch ") + std::to_string(s) + (bypassed ? " to bypassed" : " to processed"));
+            ASSERT_EQ(instance.Host().SetParameter(0, bypassed ? 1.0f : 0.0f), noErr);
+            // Held past the fade by a random number of frames, in blocks of
+            // random sizes; the fade may start with the block after the set.
+            const UInt32 held = fade + instance.MaximumFrames() + RandomFrames(4 * instance.MaximumFrames());
+            for (UInt32 since = 0; since < held;)
+            {
+                const UInt32 frames = RandomFrames(instance.MaximumFrames());
+                Channels input(kChannels);
+                for (size_t c = 0; c < kChannels; ++c)
+                    input[c].assign(frames, levels[c]);
+                ASSERT_TRUE(instance.Render(input));
+                for (size_t c = 0; c < kChannels; ++c)
                 {
-                    const Float32 previous = i == 0 ? last : instance.Output()[c][i - 1];
-                    if (c == 0)
-                        largestStep = std::max(largestStep, static_cast<double>(std::abs(instance.Output()[c][i] - previous)));
+                    const double from = bypassed ? levels[c] * gain : levels[c];
+                    const double to = bypassed ? levels[c] : levels[c] * gain;
+                    const double difference = std::abs(to - from);
+                    for (UInt32 i = 0; i < frames; ++i)
+                    {
+                        const double out = instance.Output()[c][i];
+                        const UInt32 frame = since + i;
+                        const std::string where = "frame " + std::to_string(frame) + " after the switch, channel " +
+                                                  std::to_string(c) + ": " + std::to_string(out);
+                        // Between the two signals, without a click.
+                        ASSERT_LE(std::abs(out - from) + std::abs(out - to), difference + 1e-5) << where;
+                        ASSERT_LE(std::abs(out - last[c]), 2.5 * difference / fade + 1e-5) << where << " jumps";
+                        // Not there in the fade's first quarter, there after it.
+                        if (frame < fade / 4)
+                        {
+                            ASSERT_GT(std::abs(out - to), 0.25 * difference) << where << ": faded too soon";
+                        }
+                        if (frame >= fade + instance.MaximumFrames())
+                        {
+                            ASSERT_NEAR(out, to, 1e-5) << where << ": not " << (bypassed ? "the dry" : "the processed")
+                                                       << " signal after the fade";
+                        }
+                        last[c] = static_cast<Float32>(out);
+                    }
                 }
-            last = instance.Output()[0][frames - 1];
+                since += frames;
+            }
         }
-        // The crossfade moves a constant by at most 0.5 over its length; a
-        // step of a quarter of the difference would be a click.
-        if (scales)
+    }
+
+    // Sends a block's flood as hosts send one, in time order: SysEx, short
+    // and long, at the block's start, then channel messages at random
+    // offsets. Keeps each event as the unit takes it: SysEx in chunks of four.
+    struct SentEvent
+    {
+        UInt32 offset;
+        std::vector<Byte> bytes;
+    };
+    void SendFlood(CInstance& instance, UInt32 frames, int events, const std::vector<size_t>& sysExLengths,
+                   std::vector<SentEvent>& sent)
+    {
+        for (const size_t length : sysExLengths)
         {
-            EXPECT_LT(largestStep, 0.125) << "bypass switched without its crossfade";
+            std::vector<UInt8> sysex(length);
+            for (size_t i = 1; i + 1 < length; ++i)
+                sysex[i] = static_cast<UInt8>(random() % 128);
+            sysex.front() = 0xF0;
+            sysex.back() = 0xF7;
+            ASSERT_EQ(instance.Host().SendSysEx(sysex), noErr);
+            sysex.resize((length + 3) / 4 * 4, 0);
+            for (size_t i = 0; i < sysex.size(); i += 4)
+                sent.push_back({0, std::vector<Byte>(sysex.begin() + static_cast<long>(i),
+                                                     sysex.begin() + static_cast<long>(i) + 4)});
         }
+        std::vector<UInt32> offsets;
+        for (int e = 0; e < events; ++e)
+            offsets.push_back(static_cast<UInt32>(random() % frames));
+        std::sort(offsets.begin(), offsets.end());
+        for (const UInt32 offset : offsets)
+        {
+            const UInt32 status = 0x80 | (static_cast<UInt32>(random() % 7) << 4) | static_cast<UInt32>(random() % 16);
+            const auto data1 = static_cast<Byte>(random() % 128);
+            const auto data2 = static_cast<Byte>(random() % 128);
+            ASSERT_EQ(instance.Host().SendMIDI(status, data1, data2, offset), noErr);
+            sent.push_back({offset, {static_cast<Byte>(status), data1, data2}});
+        }
+        // Running status, a data byte without a status byte of its own, is
+        // refused.
+        EXPECT_NE(instance.Host().SendMIDI(0x40, 0x40, 0), noErr);
+        CRun::Get().midiEvents += static_cast<long>(events + sysExLengths.size());
     }
 
     void MIDIFloods()
@@ -1034,40 +1300,32 @@ public:
         CInstance instance(Factory());
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 512));
         const bool echoes = GetPackage().echoesMIDI;
+        if (!echoes)
+            NoteSkipped("MIDIFloods: the echo is not checked, the package sends no MIDI");
         const int blocks = CRun::Get().Scaled(4, 20);
         for (int b = 0; b < blocks; ++b)
         {
             ORRIN_VALIDATION_STEP("flooded block " + std::to_string(b));
             const UInt32 frames = RandomFrames(512);
-            size_t sent = 0;
-            for (int e = 0; e < 1000; ++e)
-            {
-                const UInt32 status = 0x80 | (static_cast<UInt32>(random() % 7) << 4) | static_cast<UInt32>(random() % 16);
-                ASSERT_EQ(instance.Host().SendMIDI(status, random() % 128, random() % 128,
-                                                   static_cast<UInt32>(random() % frames)),
-                          noErr);
-                ++sent;
-            }
-            // Running status: data bytes without a status byte of their own,
-            // and SysEx, short and long.
-            instance.Host().SendMIDI(0x40, 0x40, 0);
-            std::vector<UInt8> sysex{0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
-            instance.Host().SendSysEx(sysex);
-            sysex.assign(3000, 0x11);
-            sysex.front() = 0xF0;
-            sysex.back() = 0xF7;
-            instance.Host().SendSysEx(sysex);
-            CRun::Get().midiEvents += static_cast<long>(sent) + 3;
+            std::vector<SentEvent> sent;
+            // Every other block floods past what a block holds without
+            // growing: 20,000 events and a patch bank's 64 KB of SysEx.
+            const bool beyond = b % 2 == 1;
+            const size_t bank = 64 * 1024;
+            ASSERT_NO_FATAL_FAILURE(SendFlood(instance, frames, beyond ? 20000 : 1000,
+                                              beyond ? std::vector<size_t>{6, bank} : std::vector<size_t>{6, 3000}, sent));
+            const Float64 start = instance.SampleTime();
             ASSERT_TRUE(instance.Render(Noise(random, frames)));
             ASSERT_TRUE(AllFinite(instance.Output(), frames));
             const std::vector<AUHost::MIDIOutput> output = instance.Host().TakeMIDIOutput();
-            size_t messages = 0;
-            for (const AUHost::MIDIOutput& packet : output)
-                for (size_t i = 0; i < packet.bytes.size(); ++i)
-                    messages += packet.bytes[i] >= 0x80 && packet.bytes[i] < 0xF0;
-            if (echoes)
+            if (!echoes)
+                continue;
+            // Everything in, out again: content, order and offsets.
+            ASSERT_EQ(output.size(), sent.size()) << "events echoed";
+            for (size_t i = 0; i < sent.size(); ++i)
             {
-                EXPECT_EQ(messages, sent) << "channel messages echoed";
+                ASSERT_EQ(output[i].bytes, sent[i].bytes) << "event " << i << " of the block";
+                ASSERT_EQ(output[i].sampleTime - start, sent[i].offset) << "offset of event " << i;
             }
         }
     }
@@ -1075,23 +1333,15 @@ public:
     void EditorWhileRendering()
     {
         if (GetPackage().skins.empty())
+        {
+            NoteSkipped("EditorWhileRendering: the package has no skin");
             GTEST_SKIP() << "the package has no skin";
+        }
         CInstance instance(Factory());
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
-        std::atomic<bool> rendering{true};
-        std::atomic<int> failures{0};
-        const uint64_t renderSeed = random();
-        std::thread renderer([&] {
-            std::mt19937_64 own(renderSeed);
-            while (rendering)
-            {
-                const Channels input = Noise(own, 1 + static_cast<UInt32>(own() % 256));
-                if (!instance.Render(input) || !AllFinite(instance.Output(), static_cast<UInt32>(input[0].size())))
-                    ++failures;
-            }
-        });
+        CBackgroundRenderer renderer(instance, random());
         const int openings = CRun::Get().GetLevel() == 1 ? 5 : CRun::Get().Scaled(0, 25) + 25;
-        for (int i = 0; i < openings && failures == 0; ++i)
+        for (int i = 0; i < openings && renderer.Failures() == 0; ++i)
         {
             ORRIN_VALIDATION_STEP("editor opening " + std::to_string(i));
             CEditor editor(instance.Unit());
@@ -1110,15 +1360,16 @@ public:
             EXPECT_TRUE(editor.Close()) << "the editor's view outlives its closing";
             EXPECT_EQ(TakeDialogs(), std::vector<std::string>{}) << "closed";
         }
-        rendering = false;
-        renderer.join();
-        EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(renderer.Stop(), 0);
     }
 
     void EditorShowsARestoredState()
     {
         if (GetPackage().skins.empty())
+        {
+            NoteSkipped("EditorShowsARestoredState: the package has no skin");
             GTEST_SKIP() << "the package has no skin";
+        }
         // The picture of an editor opened on the state saved at low gain.
         CInstance saving(Factory());
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving));
@@ -1151,6 +1402,12 @@ public:
         // Made in this process, from the same package, so that the probes
         // reach the locks inside.
         PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
+        // One instance kept open keeps the threads instances share (the
+        // plug-in's timer loop) running, so that the threads the next one
+        // starts are its own: its script's.
+        CInstance keeper(InProcessFactory);
+        ASSERT_EQ(keeper.Open(), noErr);
+        const std::vector<pid_t> before = ThreadIds();
         CInstance instance(InProcessFactory);
         ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
         const int blocks = CRun::Get().Scaled(32, 200);
@@ -1159,20 +1416,40 @@ public:
         // The first blocks may size what the unit keeps for later ones.
         for (int b = 0; b < 4; ++b)
             ASSERT_TRUE(instance.RenderConnected(256));
-        if (Orrin::Testing::AllocationCountingAvailable())
+        std::string unavailable;
+        if (AllocationWatchAvailable(unavailable))
         {
             std::vector<UInt32> sizes;
             for (int b = 0; b < blocks; ++b)
                 sizes.push_back(RandomFrames(256));
-            size_t allocations = 0;
+            // The host's thread and the instance's own are watched while a
+            // block renders: the script works on its own thread while the
+            // host's waits.
+            std::vector<pid_t> own;
+            for (const pid_t id : ThreadIds())
+                if (std::find(before.begin(), before.end(), id) == before.end())
+                    own.push_back(id);
+            std::vector<CAllocationWatch::Thread> threads;
             {
-                Orrin::Testing::CAllocationCount count;
+                CAllocationWatch watch(own);
                 for (UInt32 frames : sizes)
-                    if (!instance.RenderConnected(frames))
-                        break;
-                allocations = count.Stop();
+                {
+                    watch.Resume();
+                    const ::testing::AssertionResult rendered = instance.RenderConnected(frames);
+                    watch.Pause();
+                    ASSERT_TRUE(rendered);
+                }
+                threads = watch.Stop();
             }
-            EXPECT_EQ(allocations, 0u) << "allocations while rendering " << blocks << " blocks";
+            std::string allocating;
+            for (const CAllocationWatch::Thread& thread : threads)
+                allocating += "\n  thread " + std::to_string(thread.id) + " (" + ThreadName(thread.id) + "): " +
+                              std::to_string(thread.allocations);
+            EXPECT_TRUE(threads.empty()) << "allocations while rendering " << blocks << " blocks:" << allocating;
+        }
+        else
+        {
+            NoteSkipped("AudioThreadNeitherAllocatesNorWaits: allocations not counted, " + unavailable);
         }
         // Renders while another thread holds the locks the GUI side takes
         // with the values: the block must not wait for them.
@@ -1198,10 +1475,599 @@ public:
         }
     }
 
+    // Every parameter's value as text and back: a text and the text of the
+    // value read from it read as the same value. Value-string lists are not
+    // offered.
+    void ValueTexts()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+        const std::vector<ParameterInfo> parameters = instance.Parameters();
+        ASSERT_FALSE(parameters.empty());
+        const auto text = [&](AudioUnitParameterID id, const AudioUnitParameterValue* value) {
+            AudioUnitParameterStringFromValue request{id, value, nullptr};
+            UInt32 size = sizeof(request);
+            const OSStatus status = AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_ParameterStringFromValue,
+                                                         kAudioUnitScope_Global, 0, &request, &size);
+            std::string converted = status == noErr ? "" : "error " + std::to_string(status);
+            if (request.outString)
+            {
+                char buffer[256] = {};
+                CFStringGetCString(request.outString, buffer, sizeof(buffer), kCFStringEncodingUTF8);
+                converted = buffer;
+                CFRelease(request.outString);
+            }
+            return converted;
+        };
+        const auto value = [&](AudioUnitParameterID id, CFStringRef string, AudioUnitParameterValue& out) {
+            AudioUnitParameterValueFromString request{id, string, 0};
+            UInt32 size = sizeof(request);
+            const OSStatus status = AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_ParameterValueFromString,
+                                                         kAudioUnitScope_Global, 0, &request, &size);
+            out = request.outValue;
+            return status;
+        };
+        const int rounds = CRun::Get().Scaled(4, 8);
+        for (const ParameterInfo& parameter : parameters)
+        {
+            ORRIN_VALIDATION_STEP("parameter " + std::to_string(parameter.id));
+            UInt32 size = 0;
+            Boolean writable = false;
+            EXPECT_NE(AudioUnitGetPropertyInfo(instance.Unit(), kAudioUnitProperty_ParameterValueStrings,
+                                               kAudioUnitScope_Global, parameter.id, &size, &writable),
+                      noErr);
+            AudioUnitParameterValue current = 0;
+            ASSERT_EQ(instance.Host().GetParameter(parameter.id, current), noErr);
+            // Without a value: the parameter's own.
+            EXPECT_EQ(text(parameter.id, nullptr), text(parameter.id, &current));
+            AudioUnitParameterValue ignored = 0;
+            EXPECT_NE(value(parameter.id, nullptr, ignored), noErr) << "a null text";
+            for (int r = 0; r < rounds; ++r)
+            {
+                const AudioUnitParameterValue sent =
+                    r == 0 ? parameter.info.minValue : r == 1 ? parameter.info.maxValue : RandomValue(parameter.info);
+                const std::string shown = text(parameter.id, &sent);
+                ASSERT_FALSE(shown.empty() || shown.rfind("error", 0) == 0) << sent << " has no text: " << shown;
+                CFStringRef string = CFStringCreateWithCString(nullptr, shown.c_str(), kCFStringEncodingUTF8);
+                AudioUnitParameterValue read = 0;
+                const OSStatus status = value(parameter.id, string, read);
+                CFRelease(string);
+                ASSERT_EQ(status, noErr) << "\"" << shown << "\" read back";
+                EXPECT_TRUE(read >= parameter.info.minValue && read <= parameter.info.maxValue) << read;
+                // The text of that value reads back as it: a host shows what
+                // it sets. (A value just below zero shows as "-0", whose value
+                // shows as "0": the texts may differ where the values do not.)
+                const std::string again = text(parameter.id, &read);
+                string = CFStringCreateWithCString(nullptr, again.c_str(), kCFStringEncodingUTF8);
+                AudioUnitParameterValue readAgain = -1;
+                EXPECT_EQ(value(parameter.id, string, readAgain), noErr) << "\"" << again << "\" read back";
+                CFRelease(string);
+                EXPECT_EQ(readAgain, read) << "\"" << shown << "\" reads as " << read << ", shown as \"" << again
+                                           << "\", which reads as " << readAgain;
+            }
+        }
+        AudioUnitParameterValue beyond = 0;
+        const auto last = parameters.back().id + 1;
+        EXPECT_EQ(text(last, &beyond).rfind("error", 0), 0u) << "a parameter the unit has not";
+    }
+
+    // Latency and tail in seconds at every rate, following what the script
+    // reports, announced to the host when they change.
+    void LatencyAndTail()
+    {
+        const Package& package = GetPackage();
+        if (package.latencyStep == 0)
+            NoteSkipped("LatencyAndTail: latency and tail do not change, the package reports neither");
+        CInstance instance(Factory());
+        ASSERT_EQ(instance.Open(), noErr);
+        ASSERT_EQ(instance.Host().ListenToProperty(kAudioUnitProperty_Latency), noErr);
+        const auto read = [&](AudioUnitPropertyID id) {
+            Float64 seconds = -1;
+            UInt32 size = sizeof(seconds);
+            EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), id, kAudioUnitScope_Global, 0, &seconds, &size), noErr);
+            return seconds;
+        };
+        const int cases = CRun::Get().Scaled(3, 3);
+        for (int c = 0; c < cases; ++c)
+        {
+            const Float64 rate = c % 2 == 0 ? 48000 : 96000;
+            ORRIN_VALIDATION_STEP("case " + std::to_string(c) + " at " + std::to_string(rate) + " Hz");
+            if (c > 0)
+            {
+                ASSERT_EQ(instance.Host().Uninitialize(), noErr);
+            }
+            ASSERT_TRUE(instance.Prepare(rate, 256));
+            ASSERT_TRUE(PlaysAtGain(instance, 0.5f));
+            const Channels probe = Constant(64, 0.5f);
+            // The unit learns them after a block, off the render thread. The
+            // plug-in's own tail (its meters') comes on top of the script's,
+            // unless the script's is endless.
+            const auto learns = [&](double latency, double leastTail, bool endless) {
+                return WaitFor([&] {
+                    if (!instance.Render(probe))
+                        return false;
+                    const double tail = read(kAudioUnitProperty_TailTime);
+                    return std::abs(read(kAudioUnitProperty_Latency) - latency) < 1e-9 &&
+                           (endless ? tail == 86401.0 : tail >= leastTail - 1e-9 && tail < 86401.0);
+                });
+            };
+            int mode = 0;
+            int trim = 0;
+            if (package.latencyStep != 0)
+            {
+                mode = static_cast<int>(random() % 3);
+                trim = static_cast<int>(random() % 25) - 12;
+                ASSERT_EQ(instance.Host().SetParameter(2, static_cast<AudioUnitParameterValue>(mode / 2.0)), noErr);
+                ASSERT_EQ(instance.Host().SetParameter(4, static_cast<AudioUnitParameterValue>((trim + 12) / 24.0)),
+                          noErr);
+            }
+            const double latency = mode * package.latencyStep / rate;
+            const double leastTail = std::max(trim, 0) * package.tailStep / rate;
+            EXPECT_TRUE(learns(latency, leastTail, trim < 0))
+                << "latency " << read(kAudioUnitProperty_Latency) << " s, not " << latency << "; tail "
+                << read(kAudioUnitProperty_TailTime) << " s, not " << (trim < 0 ? "endless" : "at least ") << leastTail
+                << " (mode " << mode << ", trim " << trim << ")";
+            if (package.latencyStep != 0)
+            {
+                ASSERT_EQ(instance.Host().SetParameter(2, 0.0f), noErr);
+                ASSERT_EQ(instance.Host().SetParameter(4, 0.5f), noErr);
+                EXPECT_TRUE(learns(0, 0, false)) << "back to no latency and a tail that ends";
+            }
+        }
+        if (package.latencyStep != 0)
+        {
+            // A change is announced.
+            ASSERT_EQ(instance.Host().SetParameter(2, 1.0f), noErr);
+            EXPECT_TRUE(WaitFor([&] {
+                if (!instance.Render(Constant(64, 0.5f)))
+                    return false;
+                for (const AUHost::PropertyChange& change : instance.Host().TakePropertyChanges())
+                    if (change.id == kAudioUnitProperty_Latency)
+                        return true;
+                return false;
+            })) << "no latency change announced";
+        }
+    }
+
+    // The host's bypass property and the bypass parameter follow each other,
+    // and the output follows both.
+    void HostBypassProperty()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
+        const AudioUnitParameterValue gain = RandomGain();
+        ASSERT_TRUE(PlaysAtGain(instance, gain));
+        const auto property = [&] {
+            UInt32 value = 2;
+            UInt32 size = sizeof(value);
+            EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                           &value, &size),
+                      noErr);
+            return value;
+        };
+        const int switches = CRun::Get().Scaled(6, 10);
+        for (int s = 0; s < switches; ++s)
+        {
+            const bool bypassed = s % 2 == 0;
+            const bool throughProperty = random() % 2 == 0;
+            ORRIN_VALIDATION_STEP(std::string(bypassed ? "bypassed" : "processed") + " through the " +
+                                  (throughProperty ? "property" : "parameter"));
+            if (throughProperty)
+            {
+                const UInt32 value = bypassed;
+                ASSERT_EQ(AudioUnitSetProperty(instance.Unit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global,
+                                               0, &value, sizeof(value)),
+                          noErr);
+            }
+            else
+            {
+                ASSERT_EQ(instance.Host().SetParameter(0, bypassed ? 1.0f : 0.0f), noErr);
+            }
+            AudioUnitParameterValue parameter = -1;
+            ASSERT_EQ(instance.Host().GetParameter(0, parameter), noErr);
+            EXPECT_EQ(parameter, bypassed ? 1.0f : 0.0f) << "the bypass parameter";
+            EXPECT_TRUE(WaitFor([&] { return property() == static_cast<UInt32>(bypassed); })) << "the property";
+            // Past the fade: the dry signal or the processed one.
+            const Channels input = Noise(random, 256);
+            ASSERT_TRUE(instance.Render(input));
+            ASSERT_TRUE(instance.Render(input));
+            ASSERT_TRUE(instance.Render(input));
+            EXPECT_TRUE(Scaled(instance.Output(), input, bypassed ? 1.0 : gain));
+        }
+    }
+
+    // Every channel pair the unit offers, planar and interleaved, into the
+    // host's buffers and into the unit's own.
+    void ChannelPairsAndBuffers()
+    {
+        CInstance instance(Factory());
+        ASSERT_EQ(instance.Open(), noErr);
+        UInt32 size = 0;
+        Boolean writable = false;
+        ASSERT_EQ(AudioUnitGetPropertyInfo(instance.Unit(), kAudioUnitProperty_SupportedNumChannels,
+                                           kAudioUnitScope_Global, 0, &size, &writable),
+                  noErr);
+        std::vector<AUChannelInfo> pairs(size / sizeof(AUChannelInfo));
+        ASSERT_FALSE(pairs.empty());
+        ASSERT_EQ(AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_SupportedNumChannels, kAudioUnitScope_Global,
+                                       0, pairs.data(), &size),
+                  noErr);
+        bool first = true;
+        for (const AUChannelInfo& pair : pairs)
+        {
+            if (pair.inChannels != pair.outChannels || pair.inChannels <= 0)
+            {
+                NoteSkipped("ChannelPairsAndBuffers: pair " + std::to_string(pair.inChannels) + " in, " +
+                            std::to_string(pair.outChannels) + " out not driven");
+                continue;
+            }
+            const auto channels = static_cast<UInt32>(pair.inChannels);
+            for (const bool interleaved : {false, true})
+            {
+                ORRIN_VALIDATION_STEP(std::to_string(channels) + (interleaved ? " interleaved" : " planar") +
+                                      " channels");
+                if (!first)
+                {
+                    ASSERT_EQ(instance.Host().Uninitialize(), noErr);
+                }
+                first = false;
+                ASSERT_TRUE(instance.Prepare(48000, 256, channels, interleaved));
+                const AudioUnitParameterValue gain = RandomGain();
+                ASSERT_TRUE(PlaysAtGain(instance, gain));
+                const int blocks = CRun::Get().Scaled(2, 2);
+                for (int b = 0; b < 2 * blocks; ++b)
+                {
+                    const bool own = b % 2 == 1;
+                    const Channels input = Noise(random, RandomFrames(256), channels);
+                    ASSERT_TRUE(instance.Render(input, own));
+                    ASSERT_TRUE(Scaled(instance.Output(), input, gain))
+                        << "block " << b << " into the " << (own ? "unit's" : "host's") << " buffers";
+                }
+            }
+        }
+    }
+
+    // Initialize and uninitialize in every order, the formats and the
+    // maximum frames changed between them: refused while initialized,
+    // rendered by after the next initialize.
+    void InitializeInEveryOrder()
+    {
+        CInstance instance(Factory());
+        ASSERT_EQ(instance.Open(), noErr);
+        instance.Host().InstallMIDIOutput();
+        bool initialized = false;
+        Float64 rate = 44100;
+        UInt32 maximum = 512;
+        ASSERT_EQ(instance.Host().SetFormat(kAudioUnitScope_Input, 0, rate, kChannels, false), noErr);
+        ASSERT_EQ(instance.Host().SetFormat(kAudioUnitScope_Output, 0, rate, kChannels, false), noErr);
+        ASSERT_EQ(instance.SetMaximumFrames(maximum), noErr);
+        const int steps = CRun::Get().Scaled(24, 24);
+        for (int s = 0; s < steps; ++s)
+        {
+            const int step = static_cast<int>(random() % 5);
+            static const char* const names[] = {"initialize", "uninitialize", "format", "maximum frames", "render"};
+            ORRIN_VALIDATION_STEP("step " + std::to_string(s) + ": " + names[step] +
+                                  (initialized ? " while initialized" : " while uninitialized"));
+            switch (step)
+            {
+            case 0:
+                ASSERT_EQ(instance.Host().Initialize(), noErr);
+                initialized = true;
+                break;
+            case 1:
+                ASSERT_EQ(instance.Host().Uninitialize(), noErr);
+                initialized = false;
+                break;
+            case 2:
+            {
+                const Float64 next = rate == 44100 ? 96000 : 44100;
+                const OSStatus input = instance.Host().SetFormat(kAudioUnitScope_Input, 0, next, kChannels, false);
+                const OSStatus output = instance.Host().SetFormat(kAudioUnitScope_Output, 0, next, kChannels, false);
+                if (initialized)
+                {
+                    EXPECT_NE(input, noErr);
+                    EXPECT_NE(output, noErr);
+                }
+                else
+                {
+                    ASSERT_EQ(input, noErr);
+                    ASSERT_EQ(output, noErr);
+                    rate = next;
+                }
+                break;
+            }
+            case 3:
+            {
+                const UInt32 next = 1 + static_cast<UInt32>(random() % 1024);
+                const OSStatus status = instance.SetMaximumFrames(next);
+                if (initialized)
+                {
+                    EXPECT_EQ(status, kAudioUnitErr_Initialized);
+                }
+                else
+                {
+                    ASSERT_EQ(status, noErr);
+                    maximum = next;
+                }
+                break;
+            }
+            default:
+            {
+                const UInt32 frames = RandomFrames(maximum);
+                if (!initialized)
+                {
+                    EXPECT_EQ(instance.Host().Render(frames, 0.0), kAudioUnitErr_Uninitialized);
+                    break;
+                }
+                ASSERT_TRUE(PlaysAtGain(instance, 0.25f));
+                const Channels input = Noise(random, frames);
+                ASSERT_TRUE(instance.Render(input));
+                ASSERT_TRUE(Scaled(instance.Output(), input, 0.25f)) << "at " << rate << " Hz, at most " << maximum;
+                EXPECT_EQ(instance.Host().Render(maximum + 1, 0.0), kAudioUnitErr_TooManyFramesToProcess);
+                break;
+            }
+            }
+        }
+    }
+
+    // A state restored before the unit is initialized holds after it; one
+    // restored while another thread renders holds once the restores end,
+    // and no block fails meanwhile.
+    void StateBeforeInitializeAndDuringRender()
+    {
+        CInstance saving(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving));
+        std::vector<CFPropertyListRef> states;
+        std::vector<std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>>> values;
+        for (int i = 0; i < 2; ++i)
+        {
+            values.push_back(Randomize(saving));
+            states.push_back(saving.Save());
+            ASSERT_NE(states.back(), nullptr);
+        }
+        struct CReleaser
+        {
+            std::vector<CFPropertyListRef>& states;
+            ~CReleaser()
+            {
+                for (CFPropertyListRef state : states)
+                    CFRelease(state);
+            }
+        } releaser{states};
+        const auto expectValues = [](CInstance& instance, const auto& expected, const char* when) {
+            for (const auto& [id, value] : expected)
+            {
+                AudioUnitParameterValue read = 0;
+                EXPECT_EQ(instance.Host().GetParameter(id, read), noErr);
+                EXPECT_EQ(read, value) << "parameter " << id << " " << when;
+            }
+        };
+
+        CInstance early(Factory());
+        ASSERT_EQ(early.Open(), noErr);
+        ASSERT_EQ(early.Host().RestoreState(states[0]), noErr);
+        ++CRun::Get().stateRoundTrips;
+        ASSERT_TRUE(early.Prepare(48000, 512));
+        expectValues(early, values[0], "restored before initialize");
+
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
+        CBackgroundRenderer renderer(instance, random());
+        const int restores = CRun::Get().Scaled(8, 40);
+        for (int r = 0; r < restores; ++r)
+        {
+            EXPECT_EQ(instance.Host().RestoreState(states[static_cast<size_t>(r % 2)]), noErr) << "restore " << r;
+            ++CRun::Get().stateRoundTrips;
+        }
+        EXPECT_EQ(renderer.Stop(), 0) << "blocks that failed while states were restored";
+        expectValues(instance, values[static_cast<size_t>((restores - 1) % 2)], "restored while rendering");
+    }
+
+    // States from another unit, or damaged, are refused and change nothing;
+    // a plug-in document that cannot be read is passed over.
+    void DamagedAndForeignStates()
+    {
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance));
+        Randomize(instance);
+        CFPropertyListRef saved = instance.Save();
+        ASSERT_NE(saved, nullptr);
+        const auto original = static_cast<CFDictionaryRef>(saved);
+        static const char* const keys[] = {"version", "type", "subtype", "manufacturer", "data", "name",
+                                           "QNA_PluginState"};
+        // A copy with `key` set to `value`, or taken out for null.
+        const auto changed = [&](const char* key, CFTypeRef value) {
+            CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                    &kCFTypeDictionaryValueCallBacks);
+            for (const char* name : keys)
+            {
+                CFStringRef string = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
+                if (std::strcmp(name, key) == 0)
+                {
+                    if (value)
+                        CFDictionarySetValue(copy, string, value);
+                }
+                else if (const void* kept = CFDictionaryGetValue(original, string))
+                {
+                    CFDictionarySetValue(copy, string, kept);
+                }
+                CFRelease(string);
+            }
+            return static_cast<CFPropertyListRef>(copy);
+        };
+        const auto number = [](SInt32 value) {
+            return static_cast<CFTypeRef>(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
+        };
+        const auto data = [](const std::string& bytes) {
+            return static_cast<CFTypeRef>(
+                CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+        };
+        CFStringRef dataKey = CFStringCreateWithCString(nullptr, "data", kCFStringEncodingUTF8);
+        const auto* parameters = static_cast<CFDataRef>(CFDictionaryGetValue(original, dataKey));
+        CFRelease(dataKey);
+        ASSERT_NE(parameters, nullptr);
+        const std::string parameterBytes(reinterpret_cast<const char*>(CFDataGetBytePtr(parameters)),
+                                         static_cast<size_t>(CFDataGetLength(parameters)));
+        struct Case
+        {
+            const char* what;
+            const char* key;
+            CFTypeRef value;
+        };
+        const Case refused[] = {
+            {"another subtype", "subtype", number(static_cast<SInt32>(kDescription.componentSubType + 1))},
+            {"another manufacturer", "manufacturer", number(static_cast<SInt32>(kDescription.componentManufacturer ^ 1))},
+            {"another type", "type", number(static_cast<SInt32>(kAudioUnitType_Effect))},
+            {"no type", "type", nullptr},
+            {"parameters cut short", "data", data(parameterBytes.substr(0, parameterBytes.size() / 2 + 1))},
+            {"parameters that are no data", "data", number(7)},
+            {"a name that is no text", "name", number(7)},
+        };
+        for (const Case& c : refused)
+        {
+            ORRIN_VALIDATION_STEP(c.what);
+            CFPropertyListRef state = changed(c.key, c.value);
+            EXPECT_NE(instance.Host().RestoreState(state), noErr) << "restored";
+            CFRelease(state);
+            if (c.value)
+                CFRelease(c.value);
+            CFPropertyListRef after = instance.Save();
+            ASSERT_NE(after, nullptr);
+            EXPECT_TRUE(CFEqual(saved, after)) << "changed in " << DifferingKeys(saved, after);
+            CFRelease(after);
+        }
+        {
+            ORRIN_VALIDATION_STEP("not a dictionary");
+            CFTypeRef state = number(1);
+            EXPECT_NE(instance.Host().RestoreState(state), noErr);
+            CFRelease(state);
+        }
+        for (const std::string& document : {std::string(), std::string("<Preset><unclosed"), std::string("\x01\x02 no text")})
+        {
+            ORRIN_VALIDATION_STEP("a plug-in document of " + std::to_string(document.size()) + " bytes that is no state");
+            CFTypeRef bytes = data(document);
+            CFPropertyListRef state = changed("QNA_PluginState", bytes);
+            CFRelease(bytes);
+            EXPECT_EQ(instance.Host().RestoreState(state), noErr);
+            CFRelease(state);
+            CFPropertyListRef after = instance.Save();
+            ASSERT_NE(after, nullptr);
+            EXPECT_TRUE(CFEqual(saved, after)) << "changed in " << DifferingKeys(saved, after);
+            CFRelease(after);
+        }
+        CFRelease(saved);
+    }
+
+    // Ramped and offset events on the gain, scheduled as strict hosts
+    // schedule them: the output follows them frame by frame; a call with a
+    // refused event changes nothing.
+    void RampsAndOffsets()
+    {
+        if (!GetPackage().gainAtParameterOne)
+            return NoteSkipped("RampsAndOffsets: no gain to follow");
+        constexpr UInt32 kBlock = 512;
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, kBlock));
+        double gain = 1;
+        ASSERT_TRUE(PlaysAtGain(instance, static_cast<AudioUnitParameterValue>(gain)));
+        // One block more at the same gain: the first may still glide.
+        const Channels input = Constant(kBlock, 0.5f);
+        ASSERT_TRUE(instance.Render(input));
+        const auto event = [](UInt32 type, SInt32 start, UInt32 frames, double from, double to) {
+            AudioUnitParameterEvent scheduled{};
+            scheduled.scope = kAudioUnitScope_Global;
+            scheduled.parameter = 1;
+            scheduled.eventType = type;
+            if (type == kParameterEvent_Ramped)
+                scheduled.eventValues.ramp = {start, frames, static_cast<AudioUnitParameterValue>(from),
+                                              static_cast<AudioUnitParameterValue>(to)};
+            else
+                scheduled.eventValues.immediate = {static_cast<UInt32>(start), static_cast<AudioUnitParameterValue>(to)};
+            return scheduled;
+        };
+        const auto line = [](double x, double x0, double y0, double x1, double y1) {
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+        };
+        // Renders until `frames` frames after the event have played, checking
+        // each against `expected` (null: between the two values).
+        const auto follows = [&](UInt32 frames, double from, double to, const std::function<double(UInt32)>& expected) {
+            for (UInt32 played = 0; played < frames; played += kBlock)
+            {
+                ASSERT_TRUE(instance.Render(input));
+                for (size_t c = 0; c < kChannels; ++c)
+                    for (UInt32 i = 0; i < kBlock; ++i)
+                    {
+                        const UInt32 frame = played + i;
+                        const double out = instance.Output()[c][i] / 0.5;
+                        if (expected)
+                        {
+                            ASSERT_NEAR(out, expected(frame), 1e-5) << "frame " << frame << ", channel " << c;
+                        }
+                        else
+                        {
+                            ASSERT_LE(std::abs(out - from) + std::abs(out - to), std::abs(to - from) + 1e-5)
+                                << "frame " << frame << ", channel " << c;
+                        }
+                    }
+            }
+        };
+        const int cases = CRun::Get().Scaled(6, 30);
+        for (int c = 0; c < cases; ++c)
+        {
+            const double next = c == 0 ? 0.0 : std::uniform_real_distribution<double>(0, 1)(random);
+            // First a ramp over the block and a value at its middle, then
+            // random ones.
+            if (c == 0 || (c > 1 && random() % 2 == 0))
+            {
+                // A ramp, starting within the block, over up to three blocks.
+                const UInt32 start = c == 0 ? 0 : static_cast<UInt32>(random() % kBlock);
+                const UInt32 length = c == 0 ? kBlock : 1 + static_cast<UInt32>(random() % (3 * kBlock));
+                ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": a ramp from " + std::to_string(gain) + " to " +
+                                      std::to_string(next) + " at frame " + std::to_string(start) + " over " +
+                                      std::to_string(length) + " frames");
+                const AudioUnitParameterEvent ramp =
+                    event(kParameterEvent_Ramped, static_cast<SInt32>(start), length, gain, next);
+                ASSERT_EQ(AudioUnitScheduleParameters(instance.Unit(), &ramp, 1), noErr);
+                const double from = gain;
+                ASSERT_NO_FATAL_FAILURE(follows(start + length + kBlock, from, next, [&](UInt32 frame) {
+                    return frame < start ? from : frame < start + length ? line(frame, start, from, start + length, next)
+                                                                         : next;
+                }));
+            }
+            else
+            {
+                // A value at a frame: the old one holds until then, then the
+                // unit glides to it within the block.
+                const UInt32 offset = c == 1 ? kBlock / 2 : 1 + static_cast<UInt32>(random() % (kBlock - 1));
+                ORRIN_VALIDATION_STEP("case " + std::to_string(c) + ": " + std::to_string(next) + " at frame " +
+                                      std::to_string(offset));
+                const AudioUnitParameterEvent value = event(kParameterEvent_Immediate, static_cast<SInt32>(offset), 0, 0, next);
+                ASSERT_EQ(AudioUnitScheduleParameters(instance.Unit(), &value, 1), noErr);
+                const double from = gain;
+                ASSERT_NO_FATAL_FAILURE(follows(kBlock, from, next, [&](UInt32 frame) {
+                    return frame < offset ? from : line(frame, offset, from, kBlock, next);
+                }));
+                ASSERT_NO_FATAL_FAILURE(follows(kBlock, from, next, [&](UInt32) { return next; }));
+            }
+            gain = next;
+            AudioUnitParameterValue stored = -1;
+            ASSERT_EQ(instance.Host().GetParameter(1, stored), noErr);
+            EXPECT_NEAR(stored, next, 1e-6) << "the value held after the events";
+            // A call whose last event is refused takes none of them.
+            const AudioUnitParameterEvent refused[] = {
+                event(kParameterEvent_Immediate, 0, 0, 0, 1 - next),
+                event(kParameterEvent_Ramped, 0, kBlock, 0, std::numeric_limits<double>::quiet_NaN()),
+            };
+            EXPECT_NE(AudioUnitScheduleParameters(instance.Unit(), refused, 2), noErr);
+            ASSERT_NO_FATAL_FAILURE(follows(kBlock, gain, gain, [&](UInt32) { return gain; }));
+        }
+    }
+
     std::mt19937_64 random;
 
 private:
     const CModules::Bundle* m_bundle = nullptr;
+    EFault m_fault = EFault::kNone;
     Orrin::Testing::CScopedTempDirectory m_temporaryFolder;
     std::string m_temporary;
     std::unique_ptr<Orrin::Testing::CScopedEnvironmentVariable> m_temporaryVariable;
@@ -1230,6 +2096,14 @@ const Check kChecks[] = {
     {"EditorWhileRendering", &AUValidationTest::EditorWhileRendering},
     {"EditorShowsARestoredState", &AUValidationTest::EditorShowsARestoredState},
     {"AudioThreadNeitherAllocatesNorWaits", &AUValidationTest::AudioThreadNeitherAllocatesNorWaits},
+    {"ValueTexts", &AUValidationTest::ValueTexts},
+    {"LatencyAndTail", &AUValidationTest::LatencyAndTail},
+    {"HostBypassProperty", &AUValidationTest::HostBypassProperty},
+    {"ChannelPairsAndBuffers", &AUValidationTest::ChannelPairsAndBuffers},
+    {"InitializeInEveryOrder", &AUValidationTest::InitializeInEveryOrder},
+    {"StateBeforeInitializeAndDuringRender", &AUValidationTest::StateBeforeInitializeAndDuringRender},
+    {"DamagedAndForeignStates", &AUValidationTest::DamagedAndForeignStates},
+    {"RampsAndOffsets", &AUValidationTest::RampsAndOffsets},
 };
 
 TEST_P(AUValidationTest, Passes)
@@ -1237,13 +2111,85 @@ TEST_P(AUValidationTest, Passes)
     (this->*kChecks[std::get<1>(GetParam())].run)();
 }
 
+// The packages every check runs over; those after them serve the broken
+// units' table alone.
+constexpr size_t kCheckedPackages = 3;
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, size_t, EFault>>& info)
+{
+    const auto& [package, check, fault] = info.param;
+    std::string name = std::string(Packages()[package].name) + "_" + kChecks[check].name;
+    if (fault != EFault::kNone)
+        name += std::string("_") + FaultName(fault);
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationTest,
-                         ::testing::Combine(::testing::Range<size_t>(0, 3),
-                                            ::testing::Range<size_t>(0, std::size(kChecks))),
-                         [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
-                             return std::string(Packages()[std::get<0>(info.param)].name) + "_" +
-                                    kChecks[std::get<1>(info.param)].name;
-                         });
+                         ::testing::Combine(::testing::Range<size_t>(0, kCheckedPackages),
+                                            ::testing::Range<size_t>(0, std::size(kChecks)),
+                                            ::testing::Values(EFault::kNone)),
+                         CaseName);
+
+// Each check fails on a unit that is wrong where the check looks: a check
+// that passes it asserts less than it names.
+class AUValidationBrokenUnitTest : public AUValidationTest
+{
+};
+
+TEST_P(AUValidationBrokenUnitTest, FailsTheCheck)
+{
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        (this->*kChecks[std::get<1>(GetParam())].run)();
+    }
+    EXPECT_GT(failures.size(), 0) << "the check passed a unit that is wrong on purpose";
+}
+
+size_t CheckIndex(const char* name)
+{
+    for (size_t i = 0; i < std::size(kChecks); ++i)
+        if (std::strcmp(kChecks[i].name, name) == 0)
+            return i;
+    ADD_FAILURE() << "no check " << name;
+    return 0;
+}
+
+size_t PackageIndex(const char* name)
+{
+    for (size_t i = 0; i < Packages().size(); ++i)
+        if (std::strcmp(Packages()[i].name, name) == 0)
+            return i;
+    ADD_FAILURE() << "no package " << name;
+    return 0;
+}
+
+std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
+{
+    const struct
+    {
+        const char* package;
+        const char* check;
+        EFault fault;
+    } rows[] = {
+        {"script", "ParameterValues", EFault::kIgnoresSets},
+        {"script", "ParameterValues", EFault::kWrongStep},
+        {"gain_example", "BypassAtEveryBlock", EFault::kBypassDoesNothing},
+        {"script", "MIDIFloods", EFault::kMIDIData},
+        {"native_module", "MIDIFloods", EFault::kMIDIOffsets},
+        {"script", "MIDIFloods", EFault::kSysExDropped},
+        {"gain_example", "EightAtOnceOnThreads", EFault::kSilent},
+        {"native_module", "OpenAndCloseInARow", EFault::kSilent},
+        {"allocating_script", "AudioThreadNeitherAllocatesNorWaits", EFault::kNone},
+    };
+    std::vector<std::tuple<size_t, size_t, EFault>> cases;
+    for (const auto& row : rows)
+        cases.emplace_back(PackageIndex(row.package), CheckIndex(row.check), row.fault);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitTest, ::testing::ValuesIn(BrokenUnits()), CaseName);
 
 // Each repetition runs a new seed; the run's figures are printed at its end.
 class CFiguresEnvironment : public ::testing::Environment
@@ -1263,6 +2209,8 @@ public:
     void TearDown() override
     {
         const CRun& run = CRun::Get();
+        for (const auto& [what, times] : run.Skipped())
+            std::printf("[ validation ] skipped %ld times: %s\n", times, what.c_str());
         std::printf("[ validation ] instances %ld, blocks %ld, state round trips %ld, factory presets %ld, "
                     "editor openings %ld, parameter changes %ld, MIDI events %ld\n",
                     run.instances.load(), run.blocks.load(), run.stateRoundTrips.load(), run.presetLoads.load(),

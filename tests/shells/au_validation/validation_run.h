@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -50,6 +52,19 @@ public:
                (test ? std::string(test->test_suite_name()) + "." + test->name() : "") + "'; step: " + step;
     }
 
+    // What the run left unchecked and why, with how often: printed at its
+    // end, so that a long run cannot pass over a check in silence.
+    void NoteSkipped(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(m_skippedMutex);
+        ++m_skipped[what];
+    }
+    std::map<std::string, long> Skipped() const
+    {
+        std::lock_guard<std::mutex> lock(m_skippedMutex);
+        return m_skipped;
+    }
+
     // The figures of the run.
     std::atomic<long> instances{0};
     std::atomic<long> blocks{0};
@@ -71,6 +86,8 @@ private:
     int m_level = 1;
     uint64_t m_seed = 20261215;
     uint64_t m_repetition = 0;
+    mutable std::mutex m_skippedMutex;
+    std::map<std::string, long> m_skipped;
 };
 
 // The step a failure below it reproduces with.

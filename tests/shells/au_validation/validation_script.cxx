@@ -1,7 +1,7 @@
 /** The validation run's script: input parameters of every kind (continuous,
     enumerated, switch, stepped with a unit), an input string, output values
-    and texts, MIDI input echoed to the output, and the audio scaled by
-    "Level". */
+    and texts, MIDI input echoed to the output, the audio scaled by "Level",
+    a latency that follows "Mode" and a tail that follows "Trim". */
 string name = "Validation";
 string description = "Every kind of value, MIDI through";
 
@@ -46,4 +46,14 @@ void processBlock(BlockData& data)
 void computeOutputData()
 {
     outputStrings[0] = "mode " + inputParameters[1];
+}
+
+int getLatency()
+{
+    return int(inputParameters[1]) * 16;
+}
+
+int getTailSize()
+{
+    return int(inputParameters[3]) * 100;
 }
