@@ -356,6 +356,14 @@ void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
     if (!asked && setUpAnew && IsHungScript(ResolveScriptPath(path)))
     {
         m_requestedScriptPath.Set(path);
+        WaitForScriptThread();
+        // The log may have been opened since the load that hung: it says why
+        // nothing runs.
+        const std::string line = "Error: the script's initialize() did not return within " +
+                                 std::to_string(kLoadTimeLimit / 1000) +
+                                 " s when last loaded: aborted, and not loaded again until the script changes or is "
+                                 "reloaded";
+        m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.c_str(), 0);
         return;
     }
     if (asked || (setUpAnew && m_requestedScriptPath != path))

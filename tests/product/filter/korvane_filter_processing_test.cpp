@@ -542,6 +542,7 @@ TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedA
         filter->WaitForScriptThread();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(filter->logsAtLoadStart.size(), 1u);
+        EXPECT_NE(filter->ReadLog().find("not loaded again until the script changes"), std::string::npos);
     }
 
     // Once the file is mended, the next set-up loads it.
