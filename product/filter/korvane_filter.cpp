@@ -353,7 +353,7 @@ void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
     if (pathDirty && !m_requestedScriptPath.IsEmpty() && m_requestedScriptPath != path)
         asked = true;
     const bool setUpAnew = m_requestedScriptPath.IsEmpty();
-    if (!asked && setUpAnew && IsHungScript(ResolveScriptPath(path)))
+    if (!asked && setUpAnew && IsHungScript(path))
     {
         m_requestedScriptPath.Set(path);
         WaitForScriptThread();
@@ -393,10 +393,13 @@ std::string FileStamp(const char* path)
 
 } // namespace
 
-bool CKorvaneFilter::IsHungScript(const CCharString& resolved) const
+bool CKorvaneFilter::IsHungScript(const char* path) const
 {
-    return !m_hungScriptPath.IsEmpty() && m_hungScriptPath == resolved &&
-           FileStamp(resolved.GetString()) == m_hungScriptStamp;
+    // Nothing is resolved or read from disk unless a script hung.
+    if (m_hungScriptPath.IsEmpty())
+        return false;
+    const CCharString resolved = ResolveScriptPath(path);
+    return m_hungScriptPath == resolved && FileStamp(resolved.GetString()) == m_hungScriptStamp;
 }
 
 void CKorvaneFilter::RequestLoad(const char* path, bool wait)

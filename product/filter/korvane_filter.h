@@ -174,9 +174,8 @@ protected:
     void DecideReload(const Orrin::Audio::DSP::IConstFilterProperties& properties);
     // `path` with its placeholders replaced, normalized.
     Orrin::Core::CCharString ResolveScriptPath(const char* path) const;
-    // The file at `resolved` names the script whose initialize() was aborted,
-    // unchanged since.
-    bool IsHungScript(const Orrin::Core::CCharString& resolved) const;
+    // `path` names the script whose initialize() was aborted, unchanged since.
+    bool IsHungScript(const char* path) const;
     // Posts a load of `path` to the script thread, after its previous work;
     // with `wait`, returns when it is done.
     void RequestLoad(const char* path, bool wait);
