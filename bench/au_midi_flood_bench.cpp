@@ -8,6 +8,10 @@
 // goal is at most 20. The 20,000 note-ons and the 64 KB system-exclusive
 // message are each meant to take under 5 ms in the calls with a handful of
 // allocations ("allocs/iter"); "render_ns" is the next block's render.
+//
+// "Block cut at every frame vs uncut": a 512-frame block that 512 parameter
+// events, one at every frame, cut into one-frame pieces, against the same
+// block uncut (the baseline), on one open instance; the goal is at most 4.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +36,11 @@ using OrrinExt::AUPlugin::CAUPlug;
 
 constexpr UInt32 kBlock = 512;
 
-// Sends every event it receives on.
+// Sends every event it receives on; "Cut" moves nothing, but its events cut
+// blocks.
 const char* const kEchoMIDI = R"(
+array<string> inputParametersNames = {"Cut"};
+array<double> inputParameters(1);
 void processBlock(BlockData& data)
 {
     for (uint i = 0; i < data.inputMidiEvents.length; i++)
@@ -155,8 +162,77 @@ void SysEx(benchmark::State& state)
     Flood(state, [&dump](StandIn::AUHost& host) { host.SendSysEx(dump); });
 }
 
+// The id of the parameter named `name`, or false.
+bool FindParameter(StandIn::AUHost& host, const char* name, AudioUnitParameterID& found)
+{
+    for (AudioUnitParameterID id = 0; id < 64; ++id)
+    {
+        AudioUnitParameterInfo info{};
+        UInt32 size = sizeof(info);
+        if (AudioUnitGetProperty(host.GetUnit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, &info,
+                                 &size) != noErr)
+            continue;
+        if (info.cfNameString)
+            CFRelease(info.cfNameString);
+        if (info.unitName)
+            CFRelease(info.unitName);
+        if (std::strcmp(info.name, name) == 0)
+        {
+            found = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Renders blocks of a non-silent input, each after `events` immediate events
+// of "Cut" at frames spread over the block.
+void CutBlocks(benchmark::State& state, UInt32 events)
+{
+    StandIn::AUHost host;
+    AudioUnitParameterID cut = 0;
+    if (!OpenUnit(host) || !FindParameter(host, "Cut", cut) ||
+        host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}) != noErr)
+    {
+        state.SkipWithError("the unit did not open");
+        return;
+    }
+    std::vector<AudioUnitParameterEvent> schedule(events);
+    Float64 time = kBlock;
+    for (auto _ : state)
+    {
+        for (UInt32 i = 0; i < events; ++i)
+        {
+            AudioUnitParameterEvent& event = schedule[i];
+            event = {};
+            event.scope = kAudioUnitScope_Global;
+            event.parameter = cut;
+            event.eventType = kParameterEvent_Immediate;
+            event.eventValues.immediate = {i * kBlock / events, static_cast<AudioUnitParameterValue>(i % 2)};
+        }
+        if (events > 0)
+            AudioUnitScheduleParameters(host.GetUnit(), schedule.data(), events);
+        host.Render(kBlock, time);
+        time += kBlock;
+    }
+    host.Close();
+}
+
+void UncutBlock(benchmark::State& state)
+{
+    MarkBaseline(state);
+    CutBlocks(state, 0);
+}
+
+void BlockCutAtEveryFrame(benchmark::State& state)
+{
+    CutBlocks(state, kBlock);
+}
+
 } // namespace
 
+BENCHMARK(UncutBlock)->Name("Block cut at every frame vs uncut/512-frame block uncut")->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlockCutAtEveryFrame)->Name("Block cut at every frame vs uncut/512 one-frame pieces")->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoThousand)->Name("MIDI flood 20000 vs 2000 events/2000 note-ons in one block")->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyThousand)->Name("MIDI flood 20000 vs 2000 events/20000 note-ons in one block")->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(SysEx)->Name("MIDI system-exclusive/one 64 KB message")->Iterations(30)->Unit(benchmark::kMillisecond);

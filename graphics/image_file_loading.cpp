@@ -1,9 +1,14 @@
 #include "graphics/image_file_loading.h"
 
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+// Uses FILE without declaring it.
+#include <jpeglib.h>
 
 #include "core/files/file_path.h"
 #include "graphics/core_graphics_utilities.h"
@@ -15,6 +20,7 @@
 #include "platform/corefoundation/cf_url.h"
 #include "platform/coregraphics/cg_geometry.h"
 #include "platform/coregraphics/cg_image_source.h"
+#include "platform/coregraphics/jpeg_error_jump.h"
 
 namespace Orrin::Graphics {
 
@@ -47,40 +53,34 @@ bool ReadBytes(std::ifstream& file, unsigned char* bytes, std::streamsize count)
     return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes), count));
 }
 
-// The first frame header's size: the markers before it are skipped by their
-// lengths, so only the header part of the file is read.
-bool ReadJpegSize(std::ifstream& file, size_t& width, size_t& height)
+// The size the decoder will see: the library's own header reader, which
+// skips what the decoder skips (stray bytes, restart markers, comments), and
+// reads the file only up to its first scan. A file that stops after its frame
+// header still states its size.
+bool ReadJpegSize(const char* path, size_t& width, size_t& height)
 {
-    unsigned char marker[4];
-    while (ReadBytes(file, marker, 2))
+    FILE* const file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    jpeg_decompress_struct info;
+    StandIn::CoreGraphics::JpegErrorJump error;
+    error.Install(info);
+    if (setjmp(error.jump) == 0)
     {
-        if (marker[0] != 0xFF)
-            return false;
-        // Fill bytes before a marker.
-        if (marker[1] == 0xFF)
-        {
-            file.seekg(-1, std::ios::cur);
-            continue;
-        }
-        if (!ReadBytes(file, marker + 2, 2))
-            return false;
-        const size_t length = BigEndian16(marker + 2);
-        if (length < 2)
-            return false;
-        const unsigned char type = marker[1];
-        const bool frame = type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC;
-        if (frame)
-        {
-            unsigned char header[5];
-            if (length < 2 + sizeof header || !ReadBytes(file, header, sizeof header))
-                return false;
-            height = BigEndian16(header + 1);
-            width = BigEndian16(header + 3);
-            return true;
-        }
-        file.seekg(static_cast<std::streamoff>(length - 2), std::ios::cur);
+        // Zeroes the sizes, which only the frame header sets.
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
     }
-    return false;
+    const bool read = info.image_width > 0 && info.image_height > 0;
+    if (read)
+    {
+        width = info.image_width;
+        height = info.image_height;
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return read;
 }
 
 } // namespace
@@ -94,7 +94,7 @@ bool ReadImageFileSize(const char* path, size_t& width, size_t& height)
     if (!file || !ReadBytes(file, start, 2))
         return false;
     if (start[0] == 0xFF && start[1] == 0xD8)
-        return ReadJpegSize(file, width, height);
+        return ReadJpegSize(path, width, height);
     // The signature, then the IHDR chunk: its length, its type, the width
     // and the height.
     static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

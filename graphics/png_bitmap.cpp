@@ -25,7 +25,42 @@ struct SPngRead
     CGContextRef context = nullptr;
     size_t width = 0;
     size_t height = 0;
+    // Rows the image still has to decode, over every interlace pass; at zero
+    // the image is whole.
+    size_t rowsLeft = 0;
 };
+
+// The rows a decode produces: one per row of each interlace pass that has
+// pixels.
+size_t DecodedRowCount(png_uint_32 width, png_uint_32 height, int interlaceType)
+{
+    if (interlaceType == PNG_INTERLACE_NONE)
+        return height;
+    size_t rows = 0;
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass)
+        if (PNG_PASS_COLS(width, pass) > 0)
+            rows += PNG_PASS_ROWS(height, pass);
+    return rows;
+}
+
+// Called by the library for each row once it is inflated: after the last one
+// nothing more of the file is needed.
+void CountRow(png_structp png, png_row_infop, png_bytep)
+{
+    auto* read = static_cast<SPngRead*>(png_get_io_ptr(png));
+    if (read->rowsLeft > 0)
+        --read->rowsLeft;
+}
+
+// After the last row the library inflates whatever data follows it to find
+// the stream's end, and a small file can hold gigabytes there: the read stops
+// instead, and the rows already written are the image.
+void ReadFileData(png_structp png, png_bytep data, size_t length)
+{
+    auto* read = static_cast<SPngRead*>(png_get_io_ptr(png));
+    if ((read->height > 0 && read->rowsLeft == 0) || std::fread(data, 1, length, read->file) != length)
+        png_error(png, "read stopped");
+}
 
 // libpng's own handlers print to the standard error; failures here are
 // results only.
@@ -41,10 +76,14 @@ void WarnSilently(png_structp, png_const_charp) {}
 bool ReadRows(SPngRead& read)
 {
     if (setjmp(png_jmpbuf(read.png)))
-        return false;
-    png_init_io(read.png, read.file);
+        return read.height > 0 && read.rowsLeft == 0;
+    png_set_read_fn(read.png, &read, ReadFileData);
     // Refused while the header is read, before any row memory exists.
     png_set_user_limits(read.png, kMaxPngBitmapSide, kMaxPngBitmapSide);
+    // Ancillary chunks (text, profiles) within the library's own defaults, so
+    // that a file cannot ask for memory or chunk storage past them.
+    png_set_chunk_malloc_max(read.png, PNG_USER_CHUNK_MALLOC_MAX);
+    png_set_chunk_cache_max(read.png, PNG_USER_CHUNK_CACHE_MAX);
     png_read_info(read.png, read.info);
 
     png_uint_32 width = 0, height = 0;
@@ -69,6 +108,7 @@ bool ReadRows(SPngRead& read)
         png_set_gray_to_rgb(read.png);
     if (interlaceType != PNG_INTERLACE_NONE)
         png_set_interlace_handling(read.png);
+    png_set_read_user_transform_fn(read.png, CountRow);
     png_read_update_info(read.png, read.info);
 
     // The rows are written straight into the bitmap: a transformed row of any
@@ -85,11 +125,13 @@ bool ReadRows(SPngRead& read)
         return false;
     for (size_t row = 0; row < height; ++row)
         read.rows[row] = pixels + row * stride;
-    png_read_image(read.png, read.rows);
-    png_read_end(read.png, nullptr);
+    read.rowsLeft = DecodedRowCount(width, height, interlaceType);
     read.width = width;
     read.height = height;
-    return true;
+    png_read_image(read.png, read.rows);
+    // Not png_read_end, for the same reason as the read stops: the chunks
+    // after the image carry nothing that is drawn.
+    return read.rowsLeft == 0;
 }
 
 // Bytes R, G, B, A to premultiplied 0xAARRGGBB words, in place; true when a

@@ -14,10 +14,13 @@
 // Runs on the model's thread like its base.
 #pragma once
 
+#include <string>
+
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "datamodel/objects/string_list.h"
 #include "hosting/audio_plugin_property_value.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/plugin_file_location.h"
 #include "hosting/plugin_editor_scaling.h"
 #include "hosting/plugin_folders.h"
@@ -283,8 +286,46 @@ void TFilePluginPropertyValue<Derived, Traits>::ReloadPlugin()
     // Both calls replace the path and ID they are given.
     const Core::CCharString path(m_path);
     const ID id = m_pluginID;
-    SetPluginInstance(nullptr, path, id);
-    LoadPlugin(path, id);
+    Plugin::IAudioPlugin* running = InstalledPlugin();
+    if (!running)
+    {
+        SetPluginInstance(nullptr, path, id);
+        LoadPlugin(path, id);
+        return;
+    }
+    // The running plug-in goes only once its whole state is saved and the
+    // file still makes the same plug-in: otherwise it keeps running, and the
+    // reason is left for the caller's message.
+    auto* state = new StateData();
+    if (!running->Serialize(state->GetData()))
+    {
+        delete state;
+        SetPluginLoadFailure("The plug-in's state could not be saved, so it cannot be carried over to a reloaded "
+                             "plug-in.");
+        return;
+    }
+    Adapter* adapter = Traits::CreateAdapter(path, id);
+    if (adapter && Traits::GetAdapterID(*adapter, id) != id)
+    {
+        const Core::CCharString found = Traits::MakeIDText(Traits::GetAdapterID(*adapter, id));
+        delete adapter;
+        delete state;
+        const std::string reason = "The plug-in's file \"" + std::string(path.GetString()) +
+                                   "\" now holds another plug-in (ID " + found.GetString() + " instead of " +
+                                   Traits::MakeIDText(id).GetString() + "); its state would be lost.";
+        SetPluginLoadFailure(reason.c_str());
+        return;
+    }
+    // The state saved above is what the new plug-in (or, when none could be
+    // made, the value) holds.
+    DropSavedState();
+    m_savedState = state;
+    if (!adapter)
+    {
+        ReleasePlugin();
+        return;
+    }
+    SetPluginInstance(adapter, path, id);
 }
 
 template <typename Derived, typename Traits>

@@ -707,9 +707,13 @@ void CLoadAudioPluginAction::ChangeOversampling(double ratio, int quality)
                             quality >= 0 ? quality : cloned->GetOversamplingQuality());
     // The change reloads the plug-in; when that fails (its bundle was moved
     // or deleted, say) the running one is kept rather than the slot emptied.
-    if (running && !cloned->GetPlugin())
+    // A copy still sharing the running plug-in was refused its reload (the
+    // state could not be carried over, or the file holds another plug-in):
+    // it is not installed either.
+    std::string reason = TakePluginLoadFailure();
+    const bool refused = cloned->GetPlugin() && cloned->GetPlugin() == value->GetPlugin() && !reason.empty();
+    if (running && (!cloned->GetPlugin() || refused))
     {
-        std::string reason = TakePluginLoadFailure();
         if (reason.empty())
         {
             const auto* location = dynamic_cast<const IPluginFileLocation*>(value);

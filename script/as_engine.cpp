@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "script/array_growth.h"
 #include "script/as_script_thread.h"
 #include "script/calling_convention.h"
 #include "script/caught_exception_stack.h"
@@ -164,6 +165,18 @@ CASEngine::ModuleRegistration CASEngine::SetModuleRegistration(EModule module, M
     return s_moduleRegistrations[static_cast<int>(module)].exchange(registration);
 }
 
+std::string CASEngine::ScriptLibraryMismatch(const char* linked)
+{
+    const char* version = linked ? linked : "";
+    // The library's text starts with its version and may go on with options.
+    const size_t length = std::strlen(ANGELSCRIPT_VERSION_STRING);
+    if (std::strncmp(version, ANGELSCRIPT_VERSION_STRING, length) == 0 &&
+        (version[length] == '\0' || version[length] == ' '))
+        return {};
+    return std::string("Error: the script library is version ") + (*version ? version : "(unknown)") +
+           ", not the " ANGELSCRIPT_VERSION_STRING " this program was built for: scripts are refused";
+}
+
 CASEngine::CASEngine()
 {
     m_random.Seed();
@@ -217,6 +230,14 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
 {
     CListenerOverride override(*this, listener);
     TearDown();
+    // The library is loaded at start-up and never changes after.
+    static const std::string mismatch = ScriptLibraryMismatch(asGetLibraryVersion());
+    if (!mismatch.empty())
+    {
+        if (m_listener)
+            m_listener->LogMessage(Core::IMessageLog::kError, mismatch.c_str(), 0);
+        return false;
+    }
     PrepareMultithreadOnce();
 
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
@@ -260,6 +281,7 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
 
     RegisterStdString(m_engine);
     RegisterScriptArray(m_engine, true);
+    RegisterGeometricArrayGrowth(m_engine);
     RegisterStdStringUtils(m_engine);
     RegisterScriptMath(m_engine);
     RegisterScriptDateTime(m_engine);

@@ -78,6 +78,10 @@ public:
     // engine, its context and its script builder. A failure can leave part of
     // the engine in place; the next CreateEngine or Release removes it.
     bool CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollect, bool useJIT);
+    // Empty when the script library linked in, of version `linked`, is the one
+    // this build was made for (its JIT reads that version's records);
+    // otherwise the message with which CreateEngine refuses scripts.
+    static std::string ScriptLibraryMismatch(const char* linked);
     bool RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* listener);
     // A section name added before counts as success and adds nothing.
     bool AddScriptFile(const char* path, Core::IMessageLog* listener);

@@ -14,7 +14,7 @@ packages=(
   antlr3 libantlr3c-dev libeigen3-dev
   angelscript-dev libangelscript-addon2.35.1
   libcapstone-dev
-  libssl-dev libcpp-httplib-dev
+  libssl-dev libcpp-httplib-dev libc-ares-dev
   dpkg-dev
   libsndfile1-dev libsamplerate0-dev
   libutf8proc-dev

@@ -22,6 +22,12 @@ public:
     ICustomAction* GetCustomAction() const { return m_action; }
     // Stops listening for the end of runs, then disconnects the action.
     void Disconnect() override;
+    // Passes the request on to the action (see ICustomAction).
+    void RequestStop()
+    {
+        if (m_action != nullptr)
+            m_action->RequestStop();
+    }
 
 private:
     void RunCustomAction();

@@ -6,9 +6,14 @@
 
 namespace Orrin::AppEngine {
 
+class CSkinLoadBudget;
+
 class IParserElementHandler
 {
 public:
+    // The budget of the skin load the events belong to, which the played
+    // markup charges for the values it expands; null: none.
+    virtual CSkinLoadBudget* GetLoadBudget() { return nullptr; }
     // The element's attributes may be changed by the sink (defaults merged in,
     // values expanded). False marks the element as failed.
     virtual bool StartElement(const char* name, Containers::INamedAttributes& attributes) = 0;

@@ -20,6 +20,7 @@
 #include "datamodel/values/surface_info.h"
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/default_get_value_converter.h"
+#include "skin/custom_action_wrapper.h"
 #include "skin/metadata_helper_callback.h"
 #include "skin/model_state.h"
 #include "skin/reset_command.h"
@@ -1142,6 +1143,11 @@ void CSkinModel::Disconnect()
         for (persistent->First(); !persistent->IsEnd(); persistent->Next())
             EndWatch(persistent->GetItem());
     m_metadataWatchers.clear();
+    // Every action is asked to stop before any is disconnected, which waits
+    // for its run: runs on threads of their own end together.
+    for (Core::IDisconnect* object : m_disconnects)
+        if (auto* action = dynamic_cast<CCustomActionWrapper*>(object))
+            action->RequestStop();
     for (std::size_t i = 0; i < m_disconnects.size(); ++i)
         m_disconnects[i]->Disconnect();
     for (std::size_t i = 0; i < m_pausables.size(); ++i)

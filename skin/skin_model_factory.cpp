@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/containers/attribute_read_notes.h"
 #include "core/containers/named_attribute_functions.h"
 #include "core/events/event_provider_mux.h"
 #include "core/ownership.h"
@@ -720,6 +721,14 @@ bool CSkinModelFactory::ReadValueFormatAttributes(DataModel::Objects::CParamValu
 bool CSkinModelFactory::ApplyContentAttribute(DataModel::Objects::CParamDataToText& dataToText,
                                               const IConstNamedAttributes& attributes, const char* prefix)
 {
+    if (dynamic_cast<const Containers::IAttributeReadNotes*>(&attributes))
+    {
+        std::string type = "template: text in which";
+        for (const char* token : DataModel::Objects::CParamDataToText::kTokens)
+            type += std::string(" `") + token + "`";
+        type += " are replaced by the parameter's data (`{{` is one `{`)";
+        Containers::NoteAttributeRead(attributes, PrefixedName(prefix, "content"), type.c_str(), "{value}");
+    }
     if (const char* content = attributes.GetValue(PrefixedName(prefix, "content")))
         dataToText.SetTemplate(content);
     ReadValueFormatAttributes(dataToText.GetValueToText(), attributes, prefix);

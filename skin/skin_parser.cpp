@@ -114,6 +114,7 @@ public:
         if (name)
             m_recorder.Record(m_element, name, type, defaultText);
     }
+    const char* GetUnnotedValue(const char* name) const override { return m_attributes.GetValue(name); }
 
 private:
     const char* m_element;
@@ -129,7 +130,8 @@ std::vector<std::string> CSkinParser::GetElementNames() const
 }
 
 CSkinParser::CSkinParser(Core::IMessageLog* log)
-    : m_context(log), m_log(log), m_repeatRecorder("REPEAT", nullptr, log)
+    : m_context(log), m_log(log), m_repeatRecorder("REPEAT", nullptr, log),
+      m_budget(std::make_shared<CSkinLoadBudget>(log))
 {
     InitializeXMLPlatform();
     RegisterReservedElements();
@@ -247,9 +249,15 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
-    if (m_templateNesting > 0)
-        ++m_templateElements;
     COpenElement open;
+    // Every element a template or a REPEAT plays is charged: nested REPEATs
+    // multiply their bodies as templates that use themselves twice do.
+    if (!m_instanceStack.empty() && !ElementsWithinBudget())
+    {
+        open.kind = EOpenElement::kRefused;
+        m_openElements.push_back(std::move(open));
+        return true;
+    }
     const bool result = DispatchStart(name, attributes, open.kind, open.baseType);
     // Pushed after the dispatch: the element's children come later, and
     // whatever its handler or template emitted is closed by now, or is paused
@@ -296,7 +304,7 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
                         ": you cannot redefine reserved elements. Please choose another name for your definition");
             return false;
         }
-        Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
+        m_budget->ExpandAttributes(m_context.variables, attributes, name);
         m_context.defines.Define(name, attributes);
         return true;
     }
@@ -332,7 +340,7 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
             baseType = std::move(base);
         return result;
     }
-    Containers::ExpandVariablesInAttributes(m_context.variables, attributes, '$');
+    m_budget->ExpandAttributes(m_context.variables, attributes, name);
     if (IParsedTemplate* parsedTemplate = m_context.templates.GetTemplates().Find(name))
     {
         kind = EOpenElement::kTemplate;

@@ -15,9 +15,12 @@
 // Expansion is bounded: templates nest at most kMaxTemplateNesting deep and
 // one template at most kMaxTemplateInstances times, a REPEAT runs at most
 // kMaxRepeatIterations times, one parse plays at most kMaxExpansions template
-// instances and REPEAT iterations together, its template instances play at
-// most kMaxTemplateElements elements, and included documents nest at most
-// kMaxIncludeNesting deep. Each refusal is an error that fails the parse.
+// instances and REPEAT iterations together, and included documents nest at
+// most kMaxIncludeNesting deep; each of these refusals is an error that fails
+// the parse. The elements templates and REPEATs play, the bytes of expanded
+// values and the files read are charged to the skin load's budget
+// (CSkinLoadBudget): past its limits a construct is refused with a warning
+// and the parse goes on.
 //
 // Use: construct with a log, Reset, register handlers, set the root element
 // name, then ParseFile or ParseString; Reset and register again for another
@@ -59,6 +62,7 @@
 #include "script/as_engine.h"
 #include "skin/parsed_template.h"
 #include "skin/parser_element_handler.h"
+#include "skin/skin_load_budget.h"
 #include "skin/skin_parser_context.h"
 #include "skin/template_parser.h"
 
@@ -87,7 +91,7 @@ public:
     // Elements that template instances of one top-level parse play, those of
     // nested instances included: a template that uses itself more than once
     // doubles its elements at each level long before the bounds above stop it.
-    static constexpr int64_t kMaxTemplateElements = 100000;
+    static constexpr int64_t kMaxTemplateElements = static_cast<int64_t>(CSkinLoadBudget::kMaxElementsPlayed);
     // Documents read by INCLUDE inside one another.
     static constexpr int kMaxIncludeNesting = 32;
 
@@ -120,6 +124,10 @@ public:
     // The template instances and REPEAT iterations one parse may play;
     // kMaxExpansions unless an owner that reads small markup sets less.
     void SetExpansionLimit(int64_t limit) { m_expansionLimit = limit; }
+    // The budget of the skin load this parser works for, shared with the
+    // load's other parsers; without one each top-level parse makes its own.
+    void SetLoadBudget(std::shared_ptr<CSkinLoadBudget> budget) { m_handedBudget = std::move(budget); }
+    CSkinLoadBudget* GetLoadBudget() override { return m_budget.get(); }
     // Declaration passes switch reports of unknown elements off.
     void SetReportUnknownElements(bool report) { m_reportUnknownElements = report; }
 
@@ -144,6 +152,8 @@ public:
     // Whether two paths name one file: by device and inode when both exist
     // (through a folder link a file has endless names), else by their texts.
     static bool IsSameFile(const std::string& a, const std::string& b);
+    // Whether the path is one of the files being read, by IsSameFile.
+    bool IsOpenFile(const std::string& path) const;
     // Makes the path the current file and names it in "_FILE_" and "_DIR_";
     // handlers that preprocess another file's text set it around that.
     void SetCurrentFile(const char* path);
@@ -173,6 +183,9 @@ public:
     // empty: `value` unchanged and true. An invalid formula is logged with the
     // current line, leaves `value` and gives false.
     bool GetFormulaAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, double& value);
+    // The number GetFormulaAttribute reads from a text, without a message:
+    // for checks that must see the value the element will use.
+    static bool ReadFormula(const char* text, double& value);
     // The integer form: a whole integer text, else the formula's value
     // truncated toward zero (saturated; 0 for NaN). Absent or empty gives 0.
     bool GetIntAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, int& value);
@@ -327,9 +340,9 @@ private:
     // Counts one template instance or REPEAT iteration; false once the parse
     // has played too many.
     bool CountExpansion();
-    // False, with one message for the whole parse, once the template instances
-    // of this parse have played kMaxTemplateElements elements.
-    bool TemplateElementsWithinBound(const char* name);
+    // False, with one warning for the whole load, once the templates and
+    // REPEATs of the load have played their budget of elements.
+    bool ElementsWithinBudget();
     // A template use refused as recursion is counted, and each template's
     // refusals are reported in one warning when the parse ends: a template
     // that uses itself twice is refused at every leaf of its expansion.
@@ -401,7 +414,8 @@ private:
     COwnerDeleter m_deleteRecordingOwner = nullptr;
     int m_recordingDepth = 0;
 
-    std::set<std::string> m_includedOnce;
+    // The files INCLUDE_ONCE has read, compared by identity.
+    std::vector<std::string> m_includedOnce;
     int m_includeNesting = 0;
     std::vector<std::string> m_openFiles;
     // One entry per open template element: its paused instance, or null.
@@ -414,9 +428,11 @@ private:
     int64_t m_expansions = 0;
     int64_t m_expansionLimit = kMaxExpansions;
     bool m_expansionStopped = false;
-    int64_t m_templateElements = 0;
-    bool m_templateElementsStopped = false;
-    std::string m_templateElementsStoppedAt;
+    std::shared_ptr<CSkinLoadBudget> m_handedBudget;
+    std::shared_ptr<CSkinLoadBudget> m_budget;
+    std::string m_elementsStoppedAt;
+    // The template or REPEAT playing now, which a refusal names.
+    std::string m_playing;
     // Template name to its refused uses, and the names in the order of their
     // first refusal.
     std::unordered_map<std::string, int64_t> m_refusedRecursions;

@@ -108,8 +108,8 @@ void CSkinParser::ResetDocumentState()
     m_includeNesting = 0;
     m_expansions = 0;
     m_expansionStopped = false;
-    m_templateElements = 0;
-    m_templateElementsStopped = false;
+    m_budget = m_handedBudget != nullptr ? m_handedBudget : std::make_shared<CSkinLoadBudget>(m_log);
+    m_elementsStoppedAt.clear();
     m_refusedRecursions.clear();
     m_refusedRecursionOrder.clear();
     m_rootSeen = false;

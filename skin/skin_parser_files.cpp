@@ -95,24 +95,37 @@ bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attribut
     // A document read inside itself reads itself again at every level, and
     // each INCLUDE of it doubles the reads.
     const std::string name(file);
-    if (std::any_of(m_openFiles.begin(), m_openFiles.end(),
-                    [&name](const std::string& open) { return IsSameFile(name, open); }))
+    if (IsOpenFile(name))
     {
         Log(Core::IMessageLog::kError, (name + ": a document cannot include itself, not read.").c_str());
         return false;
     }
+    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, "INCLUDE"))
+        return true;
     return IncludeDocument(file, [&] { return ParseFileContent(file); });
+}
+
+bool CSkinParser::IsOpenFile(const std::string& path) const
+{
+    return std::any_of(m_openFiles.begin(), m_openFiles.end(),
+                       [&path](const std::string& open) { return IsSameFile(path, open); });
 }
 
 bool CSkinParser::StartIncludeOnce(const Containers::IConstNamedAttributes& attributes)
 {
     const std::unique_ptr<char[]> path(Containers::GetPathAttribute(attributes, "file", m_context.baseDirectory));
-    const char* file = path ? path.get() : "";
-    if (!m_includedOnce.insert(file).second)
+    const std::string file = path ? path.get() : "";
+    // By identity: through a folder link one file has endless names, and a
+    // document being read is included already.
+    if (IsOpenFile(file) || std::any_of(m_includedOnce.begin(), m_includedOnce.end(),
+                                        [&file](const std::string& read) { return IsSameFile(file, read); }))
         return true;
-    if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file))
+    m_includedOnce.push_back(file);
+    if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file.c_str()))
         return true;
-    return IncludeDocument(file, [&] { return ParseFileContent(file); });
+    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, "INCLUDE_ONCE"))
+        return true;
+    return IncludeDocument(file.c_str(), [&] { return ParseFileContent(file.c_str()); });
 }
 
 char* CSkinParser::GetFilePathAttribute(const Containers::IConstNamedAttributes& attributes, const char* name,

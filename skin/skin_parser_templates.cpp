@@ -65,17 +65,13 @@ bool CSkinParser::CountExpansion()
     return true;
 }
 
-bool CSkinParser::TemplateElementsWithinBound(const char* name)
+bool CSkinParser::ElementsWithinBudget()
 {
-    if (m_templateElements < kMaxTemplateElements)
+    if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+        return false;
+    if (m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, 1, m_playing.c_str()))
         return true;
-    // One message for the parse: every use after this one is refused the same way.
-    if (!std::exchange(m_templateElementsStopped, true))
-    {
-        m_templateElementsStoppedAt = name;
-        LogComposed(Core::IMessageLog::kError, "", name, ": templates played more than ", kMaxTemplateElements,
-                    " elements, this use and every later one refused.");
-    }
+    m_elementsStoppedAt = m_playing;
     return false;
 }
 
@@ -93,7 +89,7 @@ void CSkinParser::ReportRefusedRecursions()
     for (const std::string& name : m_refusedRecursionOrder)
     {
         // The template that ran out of elements has said so already.
-        if (m_templateElementsStopped && name == m_templateElementsStoppedAt)
+        if (name == m_elementsStoppedAt)
             continue;
         Log(Core::IMessageLog::kWarning,
             ("Recursion detected: '" + name + " has been recursively instantiated more than " +
@@ -108,11 +104,12 @@ void CSkinParser::ReportRefusedRecursions()
 bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsedTemplate,
                                        const Containers::IConstNamedAttributes& attributes)
 {
+    // Refused with a warning when the parse ends; the rest of the skin loads.
     if (parsedTemplate.GetInstanceCount() >= kMaxTemplateInstances)
     {
         CountRefusedRecursion(name);
         m_pendingInstances.push_back(nullptr);
-        return false;
+        return true;
     }
     // Only one template's own instances are counted above: templates that
     // use each other, or one that uses itself twice, are bounded here.
@@ -123,22 +120,31 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
         m_pendingInstances.push_back(nullptr);
         return false;
     }
-    if (!CountExpansion() || !TemplateElementsWithinBound(name))
+    if (!CountExpansion())
     {
         m_pendingInstances.push_back(nullptr);
         return false;
+    }
+    // Refused by the load's budget: the warning says so, and the rest of the
+    // skin still loads.
+    if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+    {
+        m_pendingInstances.push_back(nullptr);
+        return true;
     }
     ++m_depth;
     IParsedTemplateInstance* instance = parsedTemplate.Instantiate(attributes, *this);
     m_instanceStack.push_back(nullptr);
     m_instanceStack.push_back(instance);
     ++m_templateNesting;
+    std::string outer = std::exchange(m_playing, name);
     if (instance->Play())
     {
         RemoveTemplateInstance(instance);
         delete instance;
         instance = nullptr;
     }
+    m_playing = std::move(outer);
     --m_depth;
     DropLocalVariables();
     m_pendingInstances.push_back(instance);
@@ -260,10 +266,21 @@ bool CSkinParser::EndRepeat()
         return false;
     }
     const std::string sequenceName = indexName + "_seq_number";
+    const std::string outer = std::exchange(m_playing, "REPEAT");
+    const struct CRestore
+    {
+        std::string& playing;
+        const std::string& outer;
+        ~CRestore() { playing = outer; }
+    } restore{m_playing, outer};
     for (size_t i = 0; i < iterations; ++i)
     {
         if (!CountExpansion())
             return false;
+        // The body's elements are charged as they play; once the load's
+        // budget is spent the remaining iterations would only be refused.
+        if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+            return true;
         ++m_depth;
         Containers::CNamedAttributes parameters;
         const std::string index = items.empty() ? std::to_string(static_cast<int64_t>(start) + static_cast<int64_t>(i))

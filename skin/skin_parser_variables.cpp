@@ -160,7 +160,7 @@ bool CSkinParser::EndUndefine()
     return true;
 }
 
-bool CSkinParser::EvaluateFormula(const char* text, double& value)
+bool CSkinParser::ReadFormula(const char* text, double& value)
 {
     double number = 0.0;
     if (Core::ParseDouble(text, number) == Core::StringLength(text))
@@ -170,13 +170,20 @@ bool CSkinParser::EvaluateFormula(const char* text, double& value)
     }
     const std::unique_ptr<Math::IConstant> constant(Math::BuildConstantFromFormula(text));
     if (!constant)
+        return false;
+    value = constant->GetValue();
+    return true;
+}
+
+bool CSkinParser::EvaluateFormula(const char* text, double& value)
+{
+    if (!ReadFormula(text, value))
     {
         Log(Core::IMessageLog::kError,
             ("Line " + std::to_string(GetCurrentLine()) + ":'" + text + "' is an invalid formula." + FormulaErrors())
                 .c_str());
         return false;
     }
-    value = constant->GetValue();
     return true;
 }
 
@@ -219,7 +226,7 @@ void CSkinParser::PreprocessText(const char* text, char*& result)
         m_instanceStack[i]->ExpandParameters(expanded, step);
         expanded.Adopt(step);
     }
-    Containers::ExpandVariables(m_context.variables, expanded, '$');
+    m_budget->ExpandText(m_context.variables, expanded, GetCurrentElementName());
     result = expanded.Duplicate();
 }
 

@@ -5,6 +5,7 @@
 #include "core/containers/named_attribute_functions.h"
 #include "core/serialization/named_attributes_serializer.h"
 #include "core/text/string_functions.h"
+#include "skin/skin_load_budget.h"
 
 namespace Orrin::AppEngine {
 
@@ -159,7 +160,12 @@ __attribute__((noinline)) void CParsedTemplateNodeInstance::EmitStart(
     const Containers::IConstNamedAttributes& parameters)
 {
     Containers::CNamedAttributes attributes(m_node.GetAttributes());
-    Containers::ExpandVariablesInAttributes(parameters, attributes, '$');
+    // Parameters passed on as "$a$$a$" double at every level: the load's
+    // budget bounds the bytes they make.
+    if (CSkinLoadBudget* budget = m_handler.GetLoadBudget())
+        budget->ExpandAttributes(parameters, attributes, m_node.GetName());
+    else
+        Containers::ExpandVariablesInAttributes(parameters, attributes, '$');
     m_handler.StartElement(m_node.GetName(), attributes);
 }
 
@@ -198,7 +204,10 @@ bool CParsedTemplateRootNodeInstance::Play()
 void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& result) const
 {
     Core::CCharString expanded(text);
-    Containers::ExpandVariables(m_parameters, expanded, '$');
+    if (CSkinLoadBudget* budget = m_handler.GetLoadBudget())
+        budget->ExpandText(m_parameters, expanded, m_root.GetName());
+    else
+        Containers::ExpandVariables(m_parameters, expanded, '$');
     result = expanded.Duplicate();
 }
 

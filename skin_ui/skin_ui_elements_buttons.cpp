@@ -9,6 +9,7 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "skin_ui/skin_ui.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "widgets/button_user_control.h"
 #include "widgets/gui_image_action_button.h"
@@ -20,8 +21,6 @@ namespace {
 
 using DataModel::GUIWidgets::CGUIImageParamButton;
 
-constexpr int kCtrlModifier = 3;
-constexpr int kAltModifier = 0;
 
 // The loop flag as a value the model owns; the widget outlives it (both go
 // with the skin, the widget last).
@@ -174,11 +173,10 @@ bool CSkinUIElementsHandler::StartImageParamButton(const CAttributes& attributes
     BindParam("param_id", button->GetControl(), attributes, "");
     DataModel::GUIWidgets::CParamKnobGraphics& graphics = button->GetKnobGraphics();
     graphics.SetImagesCount(Containers::GetIntAttribute(attributes, "images_count", 2));
-    if (Containers::AttributeEquals(attributes, "image_orientation", "horizontal"))
-        graphics.SetStripOrientation(0);
+    graphics.SetStripOrientation(StripOrientationAttribute(attributes));
     button->SetLoop(!Containers::IsAttributeFalse(attributes, "loop"));
     button->GetUserControl().SetResetModifierKey(
-        Containers::AttributeEquals(attributes, "reset_modifier_key", "ctrl") ? kCtrlModifier : kAltModifier);
+        ResetModifierAttribute(attributes));
     const bool control = ApplyControlAttributes(button->GetControl(), attributes, "", 0);
     const bool keys = m_modelFactory.ExposeEnabledParam(button->GetUserControl(), attributes, "default_keys_");
     LoadStateImagesInto(attributes, [&graphics](int slot, Graphics::ISharedImageResource* image,

@@ -126,9 +126,9 @@ const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttrib
     double scaling = EnclosingMarkupScaling();
     if (const char* text = attributes.GetValue("scaling")) {
         double own = 1.0;
-        // The element reports a formula that does not build; here it is only read.
-        const std::unique_ptr<Math::IConstant> constant(Math::BuildConstantFromFormula(text));
-        if (constant != nullptr && std::isfinite(own = constant->GetValue())) {
+        // Read as the element reads it ("1e3", "0x3E8", "2*3"); the element
+        // reports a formula that does not build, here it is only read.
+        if (CSkinParser::ReadFormula(text, own) && std::isfinite(own)) {
             if (std::fabs(own * scaling) > kMaxElementScaling) {
                 own = std::copysign(kMaxElementScaling / scaling, own);
                 Core::CCharString exact;
@@ -137,6 +137,17 @@ const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttrib
                        ShortNumber(own), exact.GetString());
             }
             scaling *= std::fabs(own);
+        }
+    }
+    // The image of the element is decoded at its own scaling too.
+    if (const char* text = attributes.GetValue("image_scaling")) {
+        const double own = Containers::GetFloatAttribute(attributes, "image_scaling", 1.0f);
+        if (std::isfinite(own) && std::fabs(own * scaling) > kMaxElementScaling) {
+            const double used = kMaxElementScaling / scaling;
+            Core::CCharString exact;
+            Core::FormatDoubleC(used, exact);
+            report("image_scaling", text, "scales the image more than " + ShortNumber(kMaxElementScaling) + " times",
+                   ShortNumber(used), exact.GetString());
         }
     }
     const auto scaled = [&](double value) { return std::fabs(value) * scaling; };
@@ -165,7 +176,7 @@ const Containers::IConstNamedAttributes& CSkinUIElementsHandler::CheckSizeAttrib
         if (Core::ParseInt(text, value, 10) > 0 && scaled(value) > kMaxElementSize)
             report(name, text, bound, "0", "0");
     }
-    if (const char* text = attributes.GetValue("images_count")) {
+    if (const char* text = Containers::GetUnnotedValue(attributes, "images_count")) {
         int count = 0;
         const bool number = !Core::IsEmptyString(text) && Core::ParseInt(text, count, 10) == int(std::strlen(text));
         if (number && count < 1 && count != -1) {

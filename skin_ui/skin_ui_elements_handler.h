@@ -135,6 +135,9 @@ public:
         const char* name;
         CBeginMethod begin;
         CEndMethod end;
+        // One line for the skin reference: what the element draws and how
+        // its images are laid out.
+        const char* description;
     };
     // One or more elements of the declaration pass.
     struct SDeclarationRow
@@ -249,6 +252,9 @@ public:
     bool StartSkin(const CAttributes& attributes);
     bool EndSkin();
     bool ExecutePostOpenCommands();
+    // The sub-skin budget of the load this handler builds for: the enclosing
+    // sub-skin's, else this skin's own (made on first use).
+    std::shared_ptr<CSubSkinLoadBudget> GetSubSkinLoadBudget();
 
     // The layout elements. A group cell's type: 0 row, 1 column, 2 stack.
     bool StartGroupCell(const CAttributes& attributes, int layoutType);

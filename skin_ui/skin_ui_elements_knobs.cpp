@@ -5,6 +5,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/bitmap_conversions.h"
 #include "skin_ui/skin_ui.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "widgets/gui_image_param_knob.h"
 #include "widgets/gui_invisible_param_knob.h"
@@ -14,8 +15,6 @@ namespace {
 
 using Containers::IConstNamedAttributes;
 
-constexpr int kCtrlModifier = 3;
-constexpr int kAltModifier = 0;
 
 // The settings both knobs read after their binding and axis: steps 8 to 12.
 template <typename Knob>
@@ -25,13 +24,12 @@ void ApplyKnobSettings(Knob& knob, const IConstNamedAttributes& attributes, doub
     if (pixelRange != -1)
         knob.SetPixelRange(Graphics::RoundToPixels(pixelRange * pixelScale));
     DataModel::GUIWidgets::CParamKnobMouseControl& mouse = knob.GetMouseControl();
-    mouse.SetResetModifierKey(Containers::AttributeEquals(attributes, "reset_modifier_key", "ctrl") ? kCtrlModifier
-                                                                                                     : kAltModifier);
+    mouse.SetResetModifierKey(ResetModifierAttribute(attributes));
     mouse.SetReverseMouseWheel(Containers::AttributeEquals(attributes, "reverse_mouse_wheel", "true"));
     // A negative delay would wrap to weeks of open gesture: none instead.
     const int delay = Containers::GetIntAttribute(attributes, "mouse_wheel_end_capture_delay_ms", 200);
     mouse.SetWheelEndCaptureDelay(delay > 0 ? unsigned(delay) : 0u);
-    knob.SetHorizontal(Containers::AttributeEquals(attributes, "orientation", "horizontal"));
+    knob.SetHorizontal(IsHorizontalAttribute(attributes));
 }
 
 template <typename Knob>
@@ -61,8 +59,7 @@ bool CSkinUIElementsHandler::StartImageParamKnob(const CAttributes& attributes)
     const bool keys = m_modelFactory.ExposeEnabledParam(knob->GetKeyboardControl(), attributes, "default_keys_");
     ApplyKnobSettings(*knob, attributes, GetPixelScaleFactor());
     DataModel::GUIWidgets::CParamKnobGraphics& graphics = knob->GetKnobGraphics();
-    if (Containers::AttributeEquals(attributes, "image_orientation", "horizontal"))
-        graphics.SetStripOrientation(0);
+    graphics.SetStripOrientation(StripOrientationAttribute(attributes));
     LoadStateImagesInto(attributes, [&graphics](int slot, Graphics::ISharedImageResource* image,
                                                 Graphics::ISharedImageResource* mouseMask) {
         graphics.SetImage(slot, image, mouseMask);

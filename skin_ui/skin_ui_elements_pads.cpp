@@ -18,6 +18,7 @@
 #include "skin/skin_parser.h"
 #include "skin_ui/function_property.h"
 #include "skin_ui/skin_ui.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "widgets/gui_image_param_joystick.h"
 #include "widgets/gui_invisible_param_pad.h"
@@ -32,8 +33,6 @@ using Containers::IConstNamedAttributes;
 using DataModel::Objects::CParamInfo;
 using DataModel::Objects::IConstParamInfo;
 
-constexpr int kCtrlModifier = 3;
-constexpr int kAltModifier = 0;
 constexpr const char* kAxes[] = {"x_", "y_", "z_"};
 
 bool HasAxis(const IConstNamedAttributes& attributes, const char* prefix)
@@ -43,7 +42,7 @@ bool HasAxis(const IConstNamedAttributes& attributes, const char* prefix)
 
 int ResetModifier(const IConstNamedAttributes& attributes)
 {
-    return Containers::AttributeEquals(attributes, "reset_modifier_key", "ctrl") ? kCtrlModifier : kAltModifier;
+    return ResetModifierAttribute(attributes);
 }
 
 // A negative delay would wrap to weeks of open gesture: none instead.

@@ -9,6 +9,7 @@
 #include "core/containers/named_attributes.h"
 #include "graphics/bitmap_conversions.h"
 #include "skin_ui/skin_ui.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "widgets/gui_image_param_linear_meter.h"
 #include "widgets/gui_image_param_meter.h"
@@ -22,12 +23,10 @@ namespace {
 
 using Containers::IConstNamedAttributes;
 
-constexpr int kCtrlModifier = 3;
-constexpr int kAltModifier = 0;
 
 int ResetModifier(const IConstNamedAttributes& attributes)
 {
-    return Containers::AttributeEquals(attributes, "reset_modifier_key", "ctrl") ? kCtrlModifier : kAltModifier;
+    return ResetModifierAttribute(attributes);
 }
 
 // A negative delay would wrap to weeks of open gesture: none instead.
@@ -39,7 +38,7 @@ unsigned WheelDelay(const IConstNamedAttributes& attributes)
 
 bool IsHorizontal(const IConstNamedAttributes& attributes)
 {
-    return Containers::AttributeEquals(attributes, "orientation", "horizontal");
+    return IsHorizontalAttribute(attributes);
 }
 
 // A pixel attribute times the scale factor, rounded half away from zero; the
@@ -182,7 +181,7 @@ bool CSkinUIElementsHandler::StartImageParamMeter(const CAttributes& attributes)
     BindViewerParam("param_id", meter->GetViewer(), attributes, "");
     DataModel::GUIWidgets::CGUIImageParamMeterGraphics& graphics = meter->GetMeterGraphics();
     graphics.SetImagesCount(Containers::GetIntAttribute(attributes, "images_count", 2));
-    graphics.SetImageOrientation(!Containers::AttributeEquals(attributes, "image_orientation", "horizontal"));
+    graphics.SetImageOrientation(StripOrientationAttribute(attributes) == 1);
     const bool viewer = ApplyViewerAttributes(meter->GetViewer(), attributes);
     static const struct
     {

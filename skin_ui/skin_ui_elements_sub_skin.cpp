@@ -100,6 +100,16 @@ CElementContext CSkinUIElementsHandler::CaptureCurrentContext() const
     return context;
 }
 
+std::shared_ptr<CSubSkinLoadBudget> CSkinUIElementsHandler::GetSubSkinLoadBudget()
+{
+    if (auto* enclosing = dynamic_cast<CGUISubSkinLightWidget*>(m_skinWidget))
+        if (enclosing->GetLoadBudget() != nullptr)
+            return enclosing->GetLoadBudget();
+    if (m_subSkinLoadBudget == nullptr)
+        m_subSkinLoadBudget = std::make_shared<CSubSkinLoadBudget>(m_log);
+    return m_subSkinLoadBudget;
+}
+
 CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttributes& attributes)
 {
     ISkinUI* host = m_parentSkinUI != nullptr ? m_parentSkinUI : m_skinUI;
@@ -117,15 +127,10 @@ CGUISubSkinLightWidget* CSkinUIElementsHandler::NewSubSkinWidget(const CAttribut
     // shows one of them would read itself without end.
     std::vector<std::string> hostFiles;
     size_t depth = 1;
-    std::shared_ptr<CSubSkinLoadBudget> budget;
+    const std::shared_ptr<CSubSkinLoadBudget> budget = GetSubSkinLoadBudget();
     if (auto* enclosing = dynamic_cast<CGUISubSkinLightWidget*>(m_skinWidget)) {
         hostFiles = enclosing->GetHostFiles();
         depth = enclosing->GetDepth() + 1;
-        budget = enclosing->GetLoadBudget();
-    } else {
-        if (m_subSkinLoadBudget == nullptr)
-            m_subSkinLoadBudget = std::make_shared<CSubSkinLoadBudget>();
-        budget = m_subSkinLoadBudget;
     }
     // Inside an INCLUDE the current file is the fragment: the document and
     // every file that includes the fragment count too.

@@ -18,6 +18,7 @@ bool CSkinUIElementsHandler::StartSystemParamCheckbox(const CAttributes& attribu
     BindParam("param_id", box->GetControl(), attributes, "");
     const bool control = ApplyControlAttributes(box->GetControl(), attributes, "", 0);
     box->SetPushLike(Containers::IsAttributeTrue(attributes, "button_style"));
+    box->SetTitle(attributes.GetValue("text"));
     const bool applied = ApplyNativeWidgetAttributes(*box, attributes, true);
     ApplyNativeSizeAttributes(*box, attributes);
     const bool placed = AddNativeWidget(*box, attributes, false, true, true, true, true);

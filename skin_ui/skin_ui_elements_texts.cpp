@@ -13,6 +13,7 @@
 #include "gui/native_conversions.h"
 #include "gui/text_light_widget.h"
 #include "skin_ui/skin_ui.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "widgets/button_user_control.h"
 #include "widgets/gui_invisible_param_button.h"
@@ -25,8 +26,6 @@ namespace {
 
 using Containers::IConstNamedAttributes;
 
-constexpr int kCtrlModifier = 3;
-constexpr int kAltModifier = 0;
 
 class CDisconnectTarget : public Core::ICommand
 {
@@ -182,8 +181,7 @@ bool CSkinUIElementsHandler::StartParamTextControl(const CAttributes& attributes
     const bool content = m_modelFactory.ApplyContentAttribute(widget->GetViewer().GetDataToText(), attributes, nullptr);
 
     DataModel::GUIWidgets::CParamKnobMouseControl& mouse = widget->GetMouseControl();
-    mouse.SetResetModifierKey(Containers::AttributeEquals(attributes, "reset_modifier_key", "ctrl") ? kCtrlModifier
-                                                                                                     : kAltModifier);
+    mouse.SetResetModifierKey(ResetModifierAttribute(attributes));
     mouse.SetReverseMouseWheel(Containers::AttributeEquals(attributes, "reverse_mouse_wheel", "true"));
     // A negative delay would wrap to weeks of open gesture: none instead.
     const int delay = Containers::GetIntAttribute(attributes, "mouse_wheel_end_capture_delay_ms", 200);
@@ -203,7 +201,7 @@ bool CSkinUIElementsHandler::StartParamTextControl(const CAttributes& attributes
     const int pixelRange = Containers::GetIntAttribute(attributes, "pixel_range", -1);
     if (pixelRange != -1)
         widget->SetPixelRange(Graphics::RoundToPixels(pixelRange * GetPixelScaleFactor()));
-    widget->SetOrientation(Containers::AttributeEquals(attributes, "orientation", "horizontal"));
+    widget->SetOrientation(IsHorizontalAttribute(attributes));
     const bool control = ApplyControlAttributes(widget->GetControl(), attributes, "", 0);
 
     bool widthFixed = false;

@@ -4,6 +4,7 @@
 // widgets and windows.
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -530,10 +531,35 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
             maskPath.text = m_parser->FindCompanionFileAttribute(attributes, imageAttributeNames, {"_mask"});
     }
 
+    // Each file once a load, at the scale it is drawn at: past the load's
+    // budget of decoded pixels it is refused with the budget's warning.
+    const auto tooLarge = [this, scale](const char* path) {
+        const bool first = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
+        if (IsImageTooLarge(path))
+            return true;
+        size_t width = 0;
+        size_t height = 0;
+        if (!first || !Graphics::ReadImageFileSize(path, width, height))
+            return false;
+        const double factor = std::fmax(scale, 1.0);
+        const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
+        CSkinLoadBudget* budget = m_parser->GetLoadBudget();
+        if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
+                                              pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
+            return false;
+        m_imageSizeChecks[path] = true;
+        return true;
+    };
     GUI::IResourcesManager& resources = m_resources != nullptr ? *m_resources : GUI::GetResourcesManager();
     Graphics::IGraphicResourcesManager* graphics = resources.GetGraphicResourcesManager();
-    if (graphics == nullptr || imagePath.IsEmpty() || IsImageTooLarge(imagePath.text))
+    if (graphics == nullptr || imagePath.IsEmpty() || tooLarge(imagePath.text))
         return;
+    // A companion image is decoded as the image is: one too large is left
+    // out, and the image is drawn without it.
+    if (!maskPath.IsEmpty() && tooLarge(maskPath.text)) {
+        delete[] maskPath.text;
+        maskPath.text = nullptr;
+    }
     image = maskPath.IsEmpty() ? graphics->CreateImageResource(imagePath.text, scale)
                                : graphics->CreateMaskedImageResource(imagePath.text, maskPath.text, scale);
     if (opaqueMouseMask)
@@ -541,6 +567,8 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     SPath mousePath(ignoreMouseMask ? nullptr
                                     : m_parser->FindCompanionFileAttribute(attributes, imageAttributeNames,
                                                                            {"_mouse", "_mask"}));
+    if (!mousePath.IsEmpty() && tooLarge(mousePath.text))
+        return;
     if (mousePath.IsEmpty()) {
         if (image != nullptr && image->HasTransparency())
             mouseMask = graphics->CreateAlphaMaskResource(imagePath.text, scale);

@@ -46,6 +46,17 @@ void CSkinUIFactory::Log(int type, const char* text) const
         m_log->LogMessage(type, text, 0);
 }
 
+CSkinUIFactory::CLoadRun CSkinUIFactory::BeginLoad()
+{
+    // One budget for the whole load: both passes, every sub-skin and its
+    // declaration pass, however deeply nested. A load inside a run of the
+    // tree (a sub-skin's) shares the run's.
+    CLoadRun run{m_handler.GetSubSkinLoadBudget(), nullptr};
+    run.run = std::make_unique<CSubSkinLoadBudget::CRun>(run.budget.get());
+    m_parser->SetLoadBudget(run.budget->GetLoadBudget());
+    return run;
+}
+
 void CSkinUIFactory::PrepareDeclarationPass(const char* message)
 {
     m_parser->Reset();
@@ -88,6 +99,7 @@ bool CSkinUIFactory::LoadFile(const char* path, const CModelState* state)
 {
     if (m_parser == nullptr)
         return false;
+    const CLoadRun run = BeginLoad();
     if (!m_preParsed) {
         m_preParsed = true;
         PrepareDeclarationPass("Pre-Parsing the model...");
@@ -105,6 +117,7 @@ bool CSkinUIFactory::LoadString(const char* text, const CModelState* state)
 {
     if (m_parser == nullptr)
         return false;
+    const CLoadRun run = BeginLoad();
     if (!m_preParsed) {
         PrepareDeclarationPass("Pre-Parsing the skin...");
         m_preParsed = Parse(false, text);
@@ -121,6 +134,7 @@ bool CSkinUIFactory::PreParseFile(const char* path)
 {
     if (m_parser == nullptr)
         return false;
+    const CLoadRun run = BeginLoad();
     m_preParsed = true;
     PrepareDeclarationPass("Pre-Parsing the model...");
     m_preParsed = Parse(true, path);
@@ -132,6 +146,7 @@ bool CSkinUIFactory::PreParseString(const char* text)
 {
     if (m_parser == nullptr)
         return false;
+    const CLoadRun run = BeginLoad();
     PrepareDeclarationPass("Pre-Parsing the skin...");
     m_preParsed = Parse(false, text);
     m_handler.GetModelFactory().SetDeclarationDone(m_preParsed);

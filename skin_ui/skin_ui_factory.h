@@ -6,6 +6,8 @@
 // GUI thread only.
 #pragma once
 
+#include <memory>
+
 #include "core/files/message_log.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 
@@ -47,6 +49,13 @@ public:
     CSkinUIElementsHandler& GetElementsHandler() { return m_handler; }
 
 private:
+    // Holds the load's sub-skin run (and so its budget) for the load's life.
+    struct CLoadRun
+    {
+        std::shared_ptr<CSubSkinLoadBudget> budget;
+        std::unique_ptr<CSubSkinLoadBudget::CRun> run;
+    };
+    CLoadRun BeginLoad();
     void Log(int type, const char* text) const;
     void PrepareDeclarationPass(const char* message);
     bool RunFullPass(bool fromFile, const char* source, const CModelState* state, const char* message);

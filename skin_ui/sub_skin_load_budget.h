@@ -4,10 +4,13 @@
 // A bound per sub-skin is not enough: pages that swap through their own
 // element at each of n nested levels multiply the loads of every level, and
 // two elements that show the skin around them again double them at each one.
-// A run begins with the first load (or the host's post-open commands) that
-// starts while no other load of the tree runs, and ends with it; each run has
-// kMaxLoads loads. The first refusal of a run leaves one warning, which names
-// the source refused and the one that spent most of the budget.
+// A run begins with the first load that starts while no other load of the
+// tree runs (the top-level skin's load, from its declaration pass through its
+// post-open commands, or a later load of one sub-skin), and ends with it; each
+// run has kMaxLoads loads, declaration passes counted, and one skin load
+// budget (CSkinLoadBudget) that every parse of the run charges. The first
+// refusal of a run leaves one warning, which names the source refused and the
+// one that spent most of the budget.
 //
 // GUI thread only.
 #pragma once
@@ -15,15 +18,27 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
+
+#include "core/files/message_log.h"
+#include "skin/skin_load_budget.h"
 
 namespace Orrin::AppEngine {
 
 class CSubSkinLoadBudget
 {
 public:
-    static constexpr size_t kMaxLoads = 256;
+    static constexpr size_t kMaxLoads = CSkinLoadBudget::kMaxSubSkinLoads;
+
+    explicit CSubSkinLoadBudget(Core::IMessageLog* log = nullptr)
+        : m_log(log), m_load(std::make_shared<CSkinLoadBudget>(log))
+    {
+    }
+
+    // The budget of the run's skin load, for every parser of the run.
+    const std::shared_ptr<CSkinLoadBudget>& GetLoadBudget() const { return m_load; }
 
     // Marks a load of the tree as running for its lifetime.
     class CRun
@@ -77,8 +92,11 @@ private:
         m_loadsOf.clear();
         m_refused = false;
         m_warning.clear();
+        m_load = std::make_shared<CSkinLoadBudget>(m_log);
     }
 
+    Core::IMessageLog* m_log;
+    std::shared_ptr<CSkinLoadBudget> m_load;
     size_t m_running = 0;
     size_t m_loads = 0;
     std::map<std::string, size_t> m_loadsOf;

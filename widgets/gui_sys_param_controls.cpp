@@ -21,8 +21,17 @@ bool CGUISysParamCheckBox::DoCreate(GUI::IWidget* parent)
 {
     if (!CCheckBoxBase::DoCreate(parent))
         return false;
+    if (!m_title.IsEmpty())
+        SetText(m_title.GetString());
     Update();
     return true;
+}
+
+void CGUISysParamCheckBox::SetTitle(const char* title)
+{
+    m_title.Set(title);
+    if (GetNativeHandle())
+        SetText(m_title.GetString());
 }
 
 void CGUISysParamCheckBox::Update()

@@ -26,6 +26,8 @@ public:
     Controls::CParamControl& GetControl() { return m_control; }
     // The native state follows the parameter: checked above 0.5.
     void Update();
+    // The title beside the box; kept until the native control exists.
+    void SetTitle(const char* title);
 
 private:
     class CGUISysParamCheckBoxEventsHandler : public GUI::IButtonEventsHandler
@@ -39,6 +41,7 @@ private:
     };
 
     Controls::CParamControl m_control;
+    Core::CCharString m_title;
     CGUISysParamCheckBoxEventsHandler m_handler{*this};
     Core::TCommandListener<Core::TCommand<CGUISysParamCheckBox>> m_update{&CGUISysParamCheckBox::Update, this};
 };

@@ -1,175 +1,205 @@
 #include "actions/model/host_lookup.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
+#include "actions/model/resolver_options.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <ares.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace Orrin::AppEngine::ModelActions {
 
-struct CHostLookup::SAnswer
-{
-    ~SAnswer()
-    {
-        if (found)
-            ::freeaddrinfo(found);
-    }
-
-    std::string host;
-    std::string service;
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    bool interrupted = false;
-    addrinfo* found = nullptr;
-};
-
 namespace {
 
-// The look-ups waiting for a thread, and the threads serving them.
-struct SQueue
-{
-    std::mutex lock;
-    // Expired once the waiter left.
-    std::deque<std::weak_ptr<CHostLookup::SAnswer>> waiting;
-    std::size_t threads = 0;
-};
+using Clock = std::chrono::steady_clock;
 
-SQueue& Queue()
+bool LibraryReady()
 {
-    // Never destroyed: a look-up thread may use it after the library's
-    // static objects are gone.
-    static SQueue* const queue = new SQueue;
-    return *queue;
+    // Never cleaned up: a look-up may outlive the library's static objects.
+    static const bool ready = ::ares_library_init(ARES_LIB_INIT_ALL) == ARES_SUCCESS;
+    return ready;
 }
 
-// Keeps the module that holds this code loaded until the process ends: a
-// look-up thread that outlives the host's unloading of the module returns
-// into it once its resolver answers.
-void KeepModuleLoaded()
+bool Keep(std::vector<CHostLookup::SAddress>& addresses, int family, const sockaddr* address, std::size_t length)
 {
-    static const bool kept = [] {
-        Dl_info module{};
-        if (::dladdr(reinterpret_cast<const void*>(&KeepModuleLoaded), &module) != 0 && module.dli_fname)
-            ::dlopen(module.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
-    (void)kept;
-}
-
-addrinfo Hints(int flags)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = flags;
-    return hints;
-}
-
-void Answer(CHostLookup::SAnswer& answer, addrinfo* found)
-{
-    {
-        const std::lock_guard<std::mutex> lock(answer.lock);
-        answer.found = found;
-        answer.done = true;
-    }
-    answer.ended.notify_all();
-}
-
-void LookUp(CHostLookup::SAnswer& answer)
-{
-    const addrinfo hints = Hints(0);
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(answer.host.c_str(), answer.service.c_str(), &hints, &found) != 0)
-        found = nullptr;
-    Answer(answer, found);
-}
-
-// A look-up thread: serves the waiting look-ups in order until none is left.
-void Serve(SQueue& queue)
-{
-    ::pthread_setname_np(::pthread_self(), CHostLookup::kThreadName);
-    for (;;)
-    {
-        std::shared_ptr<CHostLookup::SAnswer> answer;
-        {
-            const std::lock_guard<std::mutex> lock(queue.lock);
-            while (!answer && !queue.waiting.empty())
-            {
-                answer = queue.waiting.front().lock();
-                queue.waiting.pop_front();
-            }
-            if (!answer)
-            {
-                --queue.threads;
-                return;
-            }
-        }
-        LookUp(*answer);
-    }
+    CHostLookup::SAddress kept;
+    if (!address || length > sizeof kept.address || (family != AF_INET && family != AF_INET6))
+        return false;
+    kept.family = family;
+    kept.length = static_cast<socklen_t>(length);
+    std::memcpy(&kept.address, address, length);
+    addresses.push_back(kept);
+    return true;
 }
 
 } // namespace
 
-CHostLookup::CHostLookup(const std::string& host, int port) : m_answer(std::make_shared<SAnswer>())
+CHostLookup::CHostLookup(const std::string& host, int port)
 {
-    m_answer->host = host;
-    m_answer->service = std::to_string(port);
-    const addrinfo numeric = Hints(AI_NUMERICHOST);
+    const std::string service = std::to_string(port);
+    addrinfo numeric{};
+    numeric.ai_family = AF_UNSPEC;
+    numeric.ai_socktype = SOCK_STREAM;
+    numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), m_answer->service.c_str(), &numeric, &found) == 0)
+    if (::getaddrinfo(host.c_str(), service.c_str(), &numeric, &found) == 0)
     {
-        Answer(*m_answer, found);
+        for (const addrinfo* address = found; address; address = address->ai_next)
+            Keep(m_addresses, address->ai_family, address->ai_addr, address->ai_addrlen);
+        ::freeaddrinfo(found);
+        m_answered = true;
         return;
     }
-    KeepModuleLoaded();
-    SQueue& queue = Queue();
-    const std::lock_guard<std::mutex> lock(queue.lock);
-    std::erase_if(queue.waiting, [](const std::weak_ptr<SAnswer>& waiting) { return waiting.expired(); });
-    queue.waiting.push_back(m_answer);
-    if (queue.threads >= kMaxThreads)
+    // The library reads both files on this thread, where no stop reaches.
+    if (!SystemNameFilesAreFiles())
+    {
+        m_answered = true;
         return;
-    try
-    {
-        std::thread([&queue] { Serve(queue); }).detach();
-        ++queue.threads;
     }
-    catch (const std::system_error&)
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The channel reads the system's resolver configuration and hosts file.
+    // Its time-out and tries as the system's resolver reads them, which the
+    // library's own reading of the configuration leaves out.
+    const SResolverOptions system = ReadSystemResolverOptions();
+    ares_options options{};
+    options.timeout = system.timeoutMilliseconds;
+    options.tries = system.attempts;
+    options.sock_state_cb = [](void* self, ares_socket_t socket, int readable, int writable) {
+        OnSocketState(self, socket, readable, writable);
+    };
+    options.sock_state_cb_data = this;
+    m_waiting.push_back({m_wake, POLLIN, 0});
+    if (m_wake < 0 || !LibraryReady() ||
+        ::ares_init_options(&m_channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_SOCK_STATE_CB) !=
+            ARES_SUCCESS)
     {
-        if (queue.threads > 0)
-            return;
-        // No thread to take it: a look-up that found nothing.
-        queue.waiting.pop_back();
-        Answer(*m_answer, nullptr);
+        m_channel = nullptr;
+        m_answered = true;
+        return;
     }
+    ares_addrinfo_hints hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = ARES_AI_NUMERICSERV;
+    // A name the hosts file holds is answered within this call.
+    ::ares_getaddrinfo(m_channel, host.c_str(), service.c_str(), &hints, &CHostLookup::OnAnswer, this);
 }
 
-CHostLookup::~CHostLookup() = default;
+CHostLookup::~CHostLookup()
+{
+    // Ends whatever is still asked without waiting for an answer.
+    if (m_channel)
+        ::ares_destroy(m_channel);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void CHostLookup::OnAnswer(void* self, int status, int /*timeouts*/, ares_addrinfo* result)
+{
+    auto& lookup = *static_cast<CHostLookup*>(self);
+    // Cancelled or destroyed: ended, but not answered.
+    if (status == ARES_ECANCELLED || status == ARES_EDESTRUCTION)
+        lookup.m_cancelled = true;
+    else
+    {
+        lookup.m_answered = true;
+        for (const ares_addrinfo_node* node = result ? result->nodes : nullptr; node; node = node->ai_next)
+            Keep(lookup.m_addresses, node->ai_family, node->ai_addr, node->ai_addrlen);
+    }
+    if (result)
+        ::ares_freeaddrinfo(result);
+}
+
+void CHostLookup::OnSocketState(void* self, int socket, int readable, int writable)
+{
+    auto& waiting = static_cast<CHostLookup*>(self)->m_waiting;
+    const auto found = std::find_if(waiting.begin() + 1, waiting.end(),
+                                    [socket](const pollfd& entry) { return entry.fd == socket; });
+    const short events = static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0));
+    if (events == 0)
+    {
+        if (found != waiting.end())
+            waiting.erase(found);
+    }
+    else if (found != waiting.end())
+        found->events = events;
+    else
+        waiting.push_back({socket, events, 0});
+}
+
+void CHostLookup::Cancel()
+{
+    if (m_channel && !m_answered && !m_cancelled)
+        ::ares_cancel(m_channel);
+    m_cancelled = true;
+}
 
 bool CHostLookup::Wait(std::chrono::milliseconds slice)
 {
-    std::unique_lock<std::mutex> lock(m_answer->lock);
-    m_answer->ended.wait_for(lock, slice, [this] { return m_answer->done || m_answer->interrupted; });
-    return m_answer->done;
+    const Clock::time_point deadline = Clock::now() + std::max(slice, std::chrono::milliseconds(0));
+    for (;;)
+    {
+        if (m_answered)
+            return true;
+        if (m_interrupted.load())
+            Cancel();
+        if (m_cancelled || !m_channel)
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        // The wake-up, every socket the channel waits on, and the channel's
+        // next time-out (a retry, or the end of its tries) within what is
+        // left. Processing may open or close sockets: poll a copy.
+        std::vector<pollfd> waiting = m_waiting;
+        const nfds_t count = waiting.size();
+        timeval most{static_cast<time_t>(left.count() / 1000), static_cast<suseconds_t>(left.count() % 1000 * 1000)};
+        timeval next{};
+        const timeval* until = ::ares_timeout(m_channel, &most, &next);
+        const auto pause = std::chrono::seconds(until->tv_sec) + std::chrono::microseconds(until->tv_usec);
+        const int ready =
+            ::poll(waiting.data(), count, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()));
+        if (ready < 0 && errno != EINTR)
+        {
+            Cancel();
+            return false;
+        }
+        if (waiting[0].revents != 0)
+        {
+            std::uint64_t wakes = 0;
+            (void)!::read(m_wake, &wakes, sizeof wakes);
+        }
+        bool processed = false;
+        for (nfds_t i = 1; ready > 0 && i < count && !m_answered; ++i)
+        {
+            if (waiting[i].revents == 0)
+                continue;
+            const bool readable = (waiting[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+            const bool writable = (waiting[i].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+            ::ares_process_fd(m_channel, readable ? waiting[i].fd : ARES_SOCKET_BAD,
+                              writable ? waiting[i].fd : ARES_SOCKET_BAD);
+            processed = true;
+        }
+        // Time-outs are handled with any processing; with none, on their own.
+        if (!processed)
+            ::ares_process_fd(m_channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+    }
 }
 
 void CHostLookup::Interrupt()
 {
+    m_interrupted = true;
+    if (m_wake >= 0)
     {
-        const std::lock_guard<std::mutex> lock(m_answer->lock);
-        m_answer->interrupted = true;
+        const std::uint64_t one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
     }
-    m_answer->ended.notify_all();
-}
-
-const addrinfo* CHostLookup::GetAddresses() const
-{
-    const std::lock_guard<std::mutex> lock(m_answer->lock);
-    return m_answer->done ? m_answer->found : nullptr;
 }
 
 } // namespace Orrin::AppEngine::ModelActions

@@ -1,30 +1,36 @@
-// A host name look-up that the thread waiting for it can leave. Look-ups run
-// on a few threads of their own, the others wait their turn in order, and a
-// look-up whose waiter left before its turn is dropped: however many requests
-// are stopped while their names go unanswered, at most kMaxThreads threads
-// wait for the resolver. A look-up thread still waiting when its waiter left,
-// or when the library goes (unloaded, or at exit), is left to end on its own:
-// it holds what it shares with its waiter, and the module holding its code
-// stays loaded once it has started one, so neither waits for a resolver.
+// A host name look-up that the thread waiting for it drives and can leave.
+// Each look-up has a resolver channel of its own, reading the hosts file and
+// the resolver configuration as the system's resolver would; its queries are
+// sent and answered only while its owner waits, on the owner's thread. No
+// thread waits for a name server on its behalf, so a look-up left unanswered
+// holds nothing that a later one waits behind, and ending one (a stop, the
+// owner leaving, the library unloading) never waits for a name server.
 // A numeric address needs no resolver and is read at once.
 #pragma once
 
-#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstddef>
-#include <memory>
+#include <vector>
 #include <string>
+
+struct ares_channeldata;
+struct ares_addrinfo;
 
 namespace Orrin::AppEngine::ModelActions {
 
 class CHostLookup
 {
 public:
-    // The most look-up threads at a time.
-    static constexpr std::size_t kMaxThreads = 4;
-    // The name the look-up threads carry.
-    static constexpr char kThreadName[] = "orrin-lookup";
+    // One address found, ready for a stream socket.
+    struct SAddress
+    {
+        int family = AF_UNSPEC;
+        socklen_t length = 0;
+        sockaddr_storage address{};
+    };
 
     // Starts the look-up of `host` for a stream socket on `port`.
     CHostLookup(const std::string& host, int port);
@@ -32,19 +38,31 @@ public:
     CHostLookup(const CHostLookup&) = delete;
     CHostLookup& operator=(const CHostLookup&) = delete;
 
-    // Waits at most `slice`, less once interrupted; true once the look-up has
-    // ended, answered or not.
+    // The owner's thread: drives the look-up for at most `slice`, less once
+    // interrupted; true once it has been answered (addresses found or none).
+    // Once interrupted, the look-up's queries are cancelled and every wait
+    // returns at once.
     bool Wait(std::chrono::milliseconds slice);
-    // Any thread: every wait from now on returns at once.
+    // Any thread: the owner's wait returns at once, now or when it starts.
     void Interrupt();
-    // The addresses found, once Wait answered true; null when none.
-    const addrinfo* GetAddresses() const;
-
-    // What the look-up's thread and its waiter share.
-    struct SAnswer;
+    // The addresses found, once Wait answered true; empty when none.
+    const std::vector<SAddress>& GetAddresses() const { return m_addresses; }
 
 private:
-    std::shared_ptr<SAnswer> m_answer;
+    static void OnAnswer(void* self, int status, int timeouts, ares_addrinfo* result);
+    static void OnSocketState(void* self, int socket, int readable, int writable);
+    void Cancel();
+
+    ares_channeldata* m_channel = nullptr;
+    // Written by Interrupt to wake the owner's wait.
+    int m_wake = -1;
+    std::atomic<bool> m_interrupted{false};
+    bool m_cancelled = false;
+    bool m_answered = false;
+    std::vector<SAddress> m_addresses;
+    // The wake-up first, then every socket the channel waits on, however
+    // many name servers it has tried.
+    std::vector<pollfd> m_waiting;
 };
 
 } // namespace Orrin::AppEngine::ModelActions

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "actions/model/url_parts.h"
@@ -71,29 +72,114 @@ bool IsRedirect(int32_t status)
     return status > 300 && status < 400;
 }
 
+// The scheme a redirect's location starts with, in lower case; empty when it
+// has none (a path, or "//" and a host).
+std::string LocationScheme(const std::string& location)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (location.empty() || !isLetter(location.front()))
+        return {};
+    for (std::size_t i = 1; i < location.size(); ++i)
+    {
+        const char c = location[i];
+        if (c == ':')
+        {
+            std::string scheme = location.substr(0, i);
+            for (char& letter : scheme)
+                if (letter >= 'A' && letter <= 'Z')
+                    letter = static_cast<char>(letter - 'A' + 'a');
+            return scheme;
+        }
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return {};
+    }
+    return {};
+}
+
+// A path with its "." and ".." segments taken out, a ".." taking the segment
+// before it with it and none rising above the root.
+std::string RemoveDotSegments(const std::string& path)
+{
+    std::string out;
+    std::size_t at = 0;
+    const auto next = [&](const char* text) { return path.compare(at, std::strlen(text), text) == 0; };
+    const auto rest = [&](const char* text) { return path.compare(at, std::string::npos, text) == 0; };
+    const auto dropLast = [&] { out.erase(out.rfind('/') == std::string::npos ? 0 : out.rfind('/')); };
+    while (at < path.size())
+    {
+        if (next("../"))
+            at += 3;
+        else if (next("./"))
+            at += 2;
+        else if (next("/./"))
+            at += 2;
+        else if (rest("/."))
+        {
+            out += '/';
+            at = path.size();
+        }
+        else if (next("/../"))
+        {
+            at += 3;
+            dropLast();
+        }
+        else if (rest("/.."))
+        {
+            dropLast();
+            out += '/';
+            at = path.size();
+        }
+        else if (rest(".") || rest(".."))
+            at = path.size();
+        else
+        {
+            const std::size_t end = std::min(path.find('/', at + 1), path.size());
+            out.append(path, at, end - at);
+            at = end;
+        }
+    }
+    return out;
+}
+
 // The URL a redirect's location names, read against the URL that answered
-// with it: what the location leaves out (scheme, host and port, the folder
-// of a relative path) comes from there. Empty when either does not match.
+// with it as relative references are: what the location leaves out (scheme,
+// host and port, the folder of a relative path, the query of none) comes
+// from there, and dot segments are taken out of the path. Empty when either
+// does not match, and for a location that readers take in more than one way:
+// a scheme without "//", an empty host, a backslash, a space or a control
+// character.
 std::string ResolveLocation(const std::string& location, const std::string& from)
 {
+    for (const char c : location)
+        if (c == '\\' || static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return {};
+    const std::size_t colon = LocationScheme(location).empty() ? 0 : location.find(':') + 1;
+    const bool authority = location.compare(colon, 2, "//") == 0;
+    if (colon != 0 && !authority)
+        return {};
     SURLParts to;
     SURLParts at;
     if (!MatchURL(location, to) || !MatchURL(from, at))
         return {};
-    if (to.ipv6.empty() && to.host.empty())
+    if (authority && to.ipv6.empty() && to.host.empty())
+        return {};
+    if (!authority)
     {
         to.ipv6 = at.ipv6;
         to.host = at.host;
-        // A scheme of its own brings that scheme's port.
-        if (to.scheme.empty())
-            to.port = at.port;
+        to.port = at.port;
         if (to.path.empty())
+        {
             to.path = at.path;
+            if (to.query.empty())
+                to.query = at.query;
+        }
         else if (to.path.front() != '/')
-            to.path = at.path.substr(0, at.path.rfind('/') + 1) + to.path;
-        if (to.path.empty() || to.path.front() != '/')
-            to.path.insert(0, 1, '/');
+            to.path = (at.path.empty() ? "/" : at.path.substr(0, at.path.rfind('/') + 1)) + to.path;
     }
+    to.path = RemoveDotSegments(to.path);
+    if (to.path.empty() || to.path.front() != '/')
+        to.path.insert(0, 1, '/');
     if (to.scheme.empty())
         to.scheme = at.scheme.empty() ? "http" : at.scheme;
     std::string url = to.scheme + "://" + (to.ipv6.empty() ? to.host : "[" + to.ipv6 + "]");
@@ -112,12 +198,16 @@ bool IsSuccess(int32_t status)
     return status >= 200 && status < 300;
 }
 
-// The whole seconds of the time-out, for any value a skin may write.
-int TimeoutSeconds(double seconds)
+// The time-out in whole seconds and the microseconds beyond, for any value a
+// skin may write: a fraction of a second is a bound of its own, not none.
+timeval TimeoutOf(double seconds)
 {
     if (std::isnan(seconds))
-        return 300;
-    return static_cast<int>(std::clamp(seconds, 0.0, 1e6));
+        return {300, 0};
+    const double bounded = std::clamp(seconds, 0.0, 1e6);
+    const double whole = std::floor(bounded);
+    return {static_cast<time_t>(whole),
+            std::min(static_cast<suseconds_t>((bounded - whole) * 1e6), static_cast<suseconds_t>(999999))};
 }
 
 } // namespace
@@ -328,6 +418,9 @@ void CLoadURLAction::Execute()
     m_asyncRun = m_threaded;
     if (m_threaded)
     {
+        // A request needs far less than the system's 8 MiB stack, and
+        // unloading many actions at once frees every stack one after another.
+        m_thread.SetStackSize(size_t{1} << 20);
         m_threadStarted = m_thread.Start(-1) == 0;
         if (m_threadStarted)
             return;
@@ -384,6 +477,7 @@ void CLoadURLAction::ThreadExecute()
 
     bool response = false;
     bool tooLarge = false;
+    bool refused = false;
     {
         // Written beside the target, which only a complete success replaces.
         Orrin::System::CReplacingFile file(filePath.c_str());
@@ -476,7 +570,8 @@ void CLoadURLAction::ThreadExecute()
                 client.enable_server_certificate_verification(true);
                 if (https)
                     static_cast<httplib::SSLClient&>(client).set_ca_cert_store(NewTrustedCertificateStore());
-                client.set_connection_timeout(TimeoutSeconds(m_timeoutSeconds), 0);
+                const timeval timeout = TimeoutOf(m_timeoutSeconds);
+                client.set_connection_timeout(timeout.tv_sec, timeout.tv_usec);
                 client.set_read_timeout(5, 0);
                 if (client.Get(target, headers, onResponse, onContent, onProgress))
                 {
@@ -495,8 +590,26 @@ void CLoadURLAction::ThreadExecute()
             state.connection.Release();
             if (response || location.empty() || !state.running || redirects == kMaxRedirects)
                 break;
-            url = ResolveLocation(location, url);
+            // Only the web's own schemes are followed: any other would be
+            // read as a path on the server that answered.
+            const std::string scheme = LocationScheme(location);
+            if (!scheme.empty() && scheme != "http" && scheme != "https")
+            {
+                refused = true;
+                const CStateLock lock(state.lock);
+                state.finalURL = location;
+                break;
+            }
+            url = ResolveLocation(scheme + location.substr(scheme.size()), url);
             followed = location;
+            // A location read in more than one way is not followed either.
+            if (url.empty())
+            {
+                refused = true;
+                const CStateLock lock(state.lock);
+                state.finalURL = location;
+                break;
+            }
             if (!SplitURL(url, origin, target, host))
                 break;
         }
@@ -504,7 +617,7 @@ void CLoadURLAction::ThreadExecute()
             state.status = kStatusFileNotWritten;
     }
     if (!response)
-        state.status = tooLarge ? kStatusBodyTooLarge : kStatusNoResponse;
+        state.status = tooLarge ? kStatusBodyTooLarge : refused ? kStatusRedirectRefused : kStatusNoResponse;
 
     if (m_asyncRun)
     {
@@ -589,7 +702,8 @@ void CLoadURLAction::EndRequest(uint64_t run)
         return;
     CRequestState& state = *m_state;
     const int32_t status = state.status;
-    if (status == kStatusNoResponse || status == kStatusBodyTooLarge || status == kStatusFileNotWritten)
+    if (status == kStatusNoResponse || status == kStatusBodyTooLarge || status == kStatusFileNotWritten ||
+        status == kStatusRedirectRefused)
     {
         if (m_statusParam)
             m_statusParam->SetValue(static_cast<double>(status));

@@ -76,6 +76,9 @@ public:
     // The status of a run whose response came whole but could not be written
     // to the file, which stays as it was.
     static constexpr int32_t kStatusFileNotWritten = 3;
+    // The status of a run redirected to a location whose scheme is neither
+    // http nor https, which is not followed; the response URL names it.
+    static constexpr int32_t kStatusRedirectRefused = 4;
     // The most bytes of body a run holds in memory for the body string.
     static constexpr std::size_t kMaxBodyBytes = std::size_t(32) << 20;
     // The most bytes a download writes to its file when no body string is
@@ -91,6 +94,8 @@ public:
     // True when the URL string was found.
     bool Connect(IAppModelConnect& model) override;
     void Disconnect() override;
+    // Any thread: ends the run's waits at once; Disconnect joins its thread.
+    void RequestStop() override { StopRequest(); }
     // The end event of a threaded action; null otherwise.
     Core::IEventProvider* GetEndEventProvider() override { return m_threaded ? &m_endEvent : nullptr; }
 

@@ -1,7 +1,6 @@
 #include "actions/model/stoppable_connection.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 namespace Orrin::AppEngine::ModelActions {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // How long an attempt to connect waits before it looks for a stop again.
 constexpr std::chrono::milliseconds kPollSlice{20};
@@ -112,6 +113,9 @@ std::unique_ptr<httplib::ClientImpl> CStoppableConnection::MakeClient(bool https
 int CStoppableConnection::Connect(const std::string& host, int port, const timeval& timeout,
                                   const timeval& readTimeout, const timeval& writeTimeout, httplib::Error& error)
 {
+    // One time-out bounds the look-up and every attempt to connect.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::seconds(timeout.tv_sec) + std::chrono::microseconds(timeout.tv_usec);
     error = httplib::Error::Connection;
     CHostLookup lookup(host, port);
     {
@@ -120,7 +124,10 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
     }
     // A stop from now on interrupts the wait; one before it shows in the flag.
     bool answered = false;
-    while (!IsStopped() && !(answered = lookup.Wait(kPollSlice)))
+    // An answer already there (a numeric address, a name in the hosts file)
+    // is taken whatever time is left.
+    const auto left = [&] { return std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()); };
+    while (!IsStopped() && !(answered = lookup.Wait(left())) && Clock::now() < deadline)
     {
     }
     {
@@ -129,42 +136,41 @@ int CStoppableConnection::Connect(const std::string& host, int port, const timev
     }
     if (!answered)
     {
-        error = httplib::Error::Canceled;
+        error = IsStopped() ? httplib::Error::Canceled : httplib::Error::ConnectionTimeout;
         return -1;
     }
-    const addrinfo* found = lookup.GetAddresses();
     int connected = -1;
-    for (const addrinfo* address = found; address && connected < 0; address = address->ai_next)
+    for (const CHostLookup::SAddress& address : lookup.GetAddresses())
     {
         if (IsStopped())
         {
             error = httplib::Error::Canceled;
             break;
         }
-        const int socket =
-            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+        const int socket = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (socket < 0)
             continue;
-        const bool reached = ::connect(socket, address->ai_addr, address->ai_addrlen) == 0 ||
-                             (errno == EINPROGRESS && WaitConnected(socket, timeout, error));
+        const bool reached =
+            ::connect(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0 ||
+            (errno == EINPROGRESS && WaitConnected(socket, deadline, error));
         if (reached && ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) & ~O_NONBLOCK) == 0 && Adopt(socket))
         {
             ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
             ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
             error = httplib::Error::Success;
             connected = socket;
+            break;
         }
-        else
-            ::close(socket);
+        ::close(socket);
+        if (error == httplib::Error::ConnectionTimeout)
+            break;
     }
     return connected;
 }
 
-bool CStoppableConnection::WaitConnected(int socket, const timeval& timeout, httplib::Error& error) const
+bool CStoppableConnection::WaitConnected(int socket, std::chrono::steady_clock::time_point deadline,
+                                         httplib::Error& error) const
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::seconds(timeout.tv_sec) + std::chrono::microseconds(timeout.tv_usec);
     for (;;)
     {
         if (IsStopped())

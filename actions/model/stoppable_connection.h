@@ -2,7 +2,8 @@
 // connection at once, whatever it is waiting for: a host name look-up is left
 // at once, an attempt to connect gives up within a short poll slice, and a
 // connected socket is shut down, which ends a TLS handshake or a read waiting
-// on it. The HTTP client's own connect waits for the whole connection time-out
+// on it. The connection's time-out bounds the look-up and the connect
+// together. The HTTP client's own connect waits for the whole connection time-out
 // without a way in, so the clients made here connect through this object
 // instead, their host name look-up included. The HTTP library's own redirects
 // would connect with a client of its own: a request that follows redirects
@@ -12,6 +13,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +44,8 @@ public:
     void Release();
 
     // The request thread's connect: a connected, blocking socket with the
-    // read and write time-outs set, or -1 with `error` set.
+    // read and write time-outs set, or -1 with `error` set. `timeout` bounds
+    // the host name look-up and the attempts to connect together.
     int Connect(const std::string& host, int port, const timeval& timeout, const timeval& readTimeout,
                 const timeval& writeTimeout, httplib::Error& error);
 
@@ -50,7 +53,7 @@ private:
     // Keeps a second descriptor of the connected socket for Stop to shut
     // down; false, keeping nothing, once stopped.
     bool Adopt(int socket);
-    bool WaitConnected(int socket, const timeval& timeout, httplib::Error& error) const;
+    bool WaitConnected(int socket, std::chrono::steady_clock::time_point deadline, httplib::Error& error) const;
 
     std::atomic<bool> m_stopped{false};
     // Guards m_socket and m_lookup between the request thread and Stop.

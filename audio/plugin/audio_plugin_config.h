@@ -1,12 +1,17 @@
-// The process-wide static configuration of the plug-in: its data paths and
-// its global settings, shared by every plug-in instance of the process. The
-// first GetInstance builds it (the paths from the package info it is given,
-// then the settings over them) and it lives until the process exits; later
-// calls return it whatever package info they pass. Init loads the settings
-// once, on the thread that builds the first instance.
+// The static configuration of the plug-in: its data paths and its global
+// settings, shared by every plug-in instance of one module. The first
+// GetInstance for a module builds it (the paths from the package info it is
+// given, then the settings over them) and it lives until the process exits;
+// later calls for that module return it whatever package info they pass.
+// Init loads the settings once, on the thread that builds the module's first
+// instance.
 #pragma once
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/audio_plugin_internals.h"
@@ -18,11 +23,22 @@ template <typename Paths>
 class TAudioPluginConfig : public CAudioPluginInternalsBase::IStaticSettings
 {
 public:
-    static TAudioPluginConfig& GetInstance(const IPackageInfo* packageInfo)
+    // `modulePath` names the module whose data folder holds the package;
+    // null or empty: the module that holds this code. One process may make
+    // instances of several packages' modules, and no package's paths,
+    // parameters or settings may reach another's instances.
+    static TAudioPluginConfig& GetInstance(const IPackageInfo* packageInfo, const char* modulePath = nullptr)
     {
-        // A function-local static: built once, thread-safe, destroyed at exit.
-        static TAudioPluginConfig instance(packageInfo);
-        return instance;
+        // Function-local statics: built once, thread-safe, destroyed at exit.
+        static std::mutex mutex;
+        static std::map<std::string, std::unique_ptr<TAudioPluginConfig>> configurations;
+        const bool ownModule = !modulePath || !*modulePath;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<TAudioPluginConfig>& configuration = configurations[ownModule ? "" : modulePath];
+        if (!configuration)
+            configuration.reset(ownModule ? new TAudioPluginConfig(packageInfo)
+                                          : new TAudioPluginConfig(packageInfo, modulePath));
+        return *configuration;
     }
 
     // The first call only: the parameter infos, then the preferences file.
@@ -45,6 +61,10 @@ public:
 private:
     explicit TAudioPluginConfig(const IPackageInfo* packageInfo)
         : m_dataPaths(packageInfo), m_defaultSettings(&m_dataPaths)
+    {
+    }
+    TAudioPluginConfig(const IPackageInfo* packageInfo, const char* modulePath)
+        : m_dataPaths(packageInfo, modulePath), m_defaultSettings(&m_dataPaths)
     {
     }
 

@@ -28,6 +28,9 @@ struct CAudioPluginDefinition
     const DSP::IConstFilterProductInfo* productInfo = nullptr;
     // Also names the data paths.
     const IPackageInfo* packageInfo = nullptr;
+    // The module whose data folder holds the package, read while the
+    // internals are made; null: the module that holds this code.
+    const char* packageModulePath = nullptr;
     CAudioPluginOptions options;
     CAudioPluginModel::ModelHook modelHook = nullptr;
 };

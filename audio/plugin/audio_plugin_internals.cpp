@@ -398,13 +398,13 @@ void CAudioPluginInternalsBase::OnMIDIOutForInputParamsChanged()
 }
 
 CAudioPluginInternalsBase::IStaticSettings&
-CAudioPluginInternals::GetStaticSettings(const IPackageInfo* packageInfo)
+CAudioPluginInternals::GetStaticSettings(const IPackageInfo* packageInfo, const char* modulePath)
 {
-    return TAudioPluginConfig<CAudioPluginDllFilePaths>::GetInstance(packageInfo);
+    return TAudioPluginConfig<CAudioPluginDllFilePaths>::GetInstance(packageInfo, modulePath);
 }
 
 CAudioPluginInternals::CAudioPluginInternals(const CAudioPluginDefinition& definition, const char* formatName)
-    : CAudioPluginInternalsBase(definition, formatName, GetStaticSettings(definition.packageInfo))
+    : CAudioPluginInternalsBase(definition, formatName, GetStaticSettings(definition.packageInfo, definition.packageModulePath))
 {
 }
 

@@ -580,8 +580,10 @@ class CAudioPluginInternals : public CAudioPluginInternalsBase
 public:
     CAudioPluginInternals(const CAudioPluginDefinition& definition, const char* formatName);
 
-    // The process's settings, made on the first call from that package info.
-    static IStaticSettings& GetStaticSettings(const IPackageInfo* packageInfo);
+    // The settings of the package's module, made on the first call for that
+    // module from that package info; a null or empty module path: the module
+    // that holds this code.
+    static IStaticSettings& GetStaticSettings(const IPackageInfo* packageInfo, const char* modulePath = nullptr);
 };
 
 } // namespace Orrin::Audio::Plugin

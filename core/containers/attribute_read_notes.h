@@ -9,6 +9,9 @@ class IAttributeReadNotes
 {
 public:
     virtual void NoteRead(const char* name, const char* type, const char* defaultText) const = 0;
+    // The value without noting a read: checks that look at every element's
+    // attributes are no read of the element's own.
+    virtual const char* GetUnnotedValue(const char* name) const = 0;
 
 protected:
     ~IAttributeReadNotes() = default;

@@ -1,5 +1,6 @@
 #include "core/containers/named_attribute_functions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,42 @@ int GetStrictIntAttribute(const IConstNamedAttributes& attributes, const char* n
     return ReadInt(attributes.GetValue(name), defaultValue, true);
 }
 
+int GetChoiceAttribute(const IConstNamedAttributes& attributes, const char* name, const SAttributeChoice* choices,
+                       size_t count, int defaultValue)
+{
+    if (dynamic_cast<const IAttributeReadNotes*>(&attributes))
+    {
+        std::string type = "one of";
+        const char* defaultWord = "";
+        for (size_t i = 0; i < count; ++i)
+        {
+            type += std::string(i == 0 ? " `" : ", `") + choices[i].word + "`";
+            if (choices[i].value == defaultValue && !*defaultWord)
+                defaultWord = choices[i].word;
+        }
+        NoteRead(attributes, name, type.c_str(), defaultWord);
+    }
+    const char* text = attributes.GetValue(name);
+    if (text)
+        for (size_t i = 0; i < count; ++i)
+            if (std::strcmp(text, choices[i].word) == 0)
+                return choices[i].value;
+    return defaultValue;
+}
+
+void NoteAttributeRead(const IConstNamedAttributes& attributes, const char* name, const char* type,
+                       const char* defaultText)
+{
+    NoteRead(attributes, name, type, defaultText);
+}
+
+const char* GetUnnotedValue(const IConstNamedAttributes& attributes, const char* name)
+{
+    if (const auto* notes = dynamic_cast<const IAttributeReadNotes*>(&attributes))
+        return notes->GetUnnotedValue(name);
+    return attributes.GetValue(name);
+}
+
 Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const char* name,
                                const Core::CColor& defaultValue)
 {
@@ -163,29 +200,44 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
     return path.Duplicate();
 }
 
-bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter)
+bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
+                     size_t maxLength, bool* tooLong)
 {
-    int current = text.FindChar(delimiter, 0);
-    if (current < 0)
-        return false;
     const char* source = text.GetString();
     const int length = text.GetLength();
+    // Searched within the known length: a text of megabytes with many
+    // delimiters must not be measured again at each one.
+    const auto findDelimiter = [&](int from) {
+        if (from >= length)
+            return -1;
+        const void* found = std::memchr(source + from, delimiter, static_cast<size_t>(length - from));
+        return found ? static_cast<int>(static_cast<const char*>(found) - source) : -1;
+    };
+    int current = findDelimiter(0);
+    if (current < 0)
+        return false;
     std::string output;
     int copyPosition = 0;
     bool replaced = false;
     for (;;)
     {
-        const int next = current + 1 <= length ? text.FindChar(delimiter, current + 1) : -1;
-        // The search may stop at the terminator position when the delimiter is NUL.
-        if (next < 0 || next >= length)
+        const int next = findDelimiter(current + 1);
+        if (next < 0)
             break;
         const std::string name(source + current + 1, static_cast<size_t>(next - current - 1));
         if (const char* value = resolver.GetValue(name.c_str()))
         {
             // A delimiter that closed the previous reference opens this one: there
             // is no text between them to copy.
+            const size_t gap = static_cast<size_t>(current - copyPosition);
+            if (std::strlen(value) > maxLength || output.size() + gap > maxLength - std::strlen(value))
+            {
+                if (tooLong)
+                    *tooLong = true;
+                return false;
+            }
             if (current > copyPosition)
-                output.append(source + copyPosition, static_cast<size_t>(current - copyPosition));
+                output.append(source + copyPosition, gap);
             output.append(value);
             copyPosition = next + 1;
             replaced = true;
@@ -194,13 +246,20 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
     }
     if (!replaced)
         return false;
+    const size_t tail = static_cast<size_t>(length - copyPosition);
+    if (output.size() > maxLength - std::min(tail, maxLength))
+    {
+        if (tooLong)
+            *tooLong = true;
+        return false;
+    }
     output.append(source + copyPosition);
     text.Set(output.c_str());
     return true;
 }
 
 bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
-                                 char delimiter)
+                                 char delimiter, size_t* allowance, bool* tooLong)
 {
     // Changes are written after the walk: the set must not change under its iterators.
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changes;
@@ -208,8 +267,11 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
         if (!value)
             return;
         Core::CCharString text(value);
-        if (ExpandVariables(resolver, text, delimiter))
-            changes.emplace_back(Core::CCharString(name), std::move(text));
+        if (!ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong))
+            return;
+        if (allowance)
+            *allowance -= static_cast<size_t>(text.GetLength());
+        changes.emplace_back(Core::CCharString(name), std::move(text));
     });
     for (const auto& [name, value] : changes)
         attributes.SetValue(name, value);

@@ -3,6 +3,9 @@
 // default. Numbers are read with "." as the decimal point whatever the locale.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "core/text/char_string.h"
 #include "core/color.h"
 #include "core/containers/named_attributes.h"
@@ -24,6 +27,31 @@ float GetFloatAttribute(const IConstNamedAttributes& attributes, const char* nam
 int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue);
 int GetStrictIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue);
 
+// One word an enumerated attribute takes and the value it stands for.
+struct SAttributeChoice
+{
+    const char* word;
+    int value;
+};
+// The value of the choice whose word the text equals; the default when the
+// attribute is missing or names no choice. The words are what a reader of
+// the attributes (the skin reference) is told the attribute takes.
+int GetChoiceAttribute(const IConstNamedAttributes& attributes, const char* name, const SAttributeChoice* choices,
+                       size_t count, int defaultValue);
+template <size_t N>
+int GetChoiceAttribute(const IConstNamedAttributes& attributes, const char* name,
+                       const SAttributeChoice (&choices)[N], int defaultValue)
+{
+    return GetChoiceAttribute(attributes, name, choices, N, defaultValue);
+}
+// Tells a reader of the attributes how a value read as text is taken (a
+// template, say), for reads that are none of the typed ones here.
+void NoteAttributeRead(const IConstNamedAttributes& attributes, const char* name, const char* type,
+                       const char* defaultText);
+// The value without telling a reader of the reads: for checks every element
+// goes through, which are no read of the element's own.
+const char* GetUnnotedValue(const IConstNamedAttributes& attributes, const char* name);
+
 // For a text containing "#", the hexadecimal number after its first character,
 // as 0xRRGGBB ("#ff8000" is (255, 128, 0)); otherwise the default.
 Core::CColor GetColorAttribute(const IConstNamedAttributes& attributes, const char* name,
@@ -36,12 +64,16 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
 // Replaces every name enclosed by `delimiter` that `resolver` knows by its
 // value; unknown names stay with their delimiters. False, and the text
 // unchanged, when nothing was replaced. With "%" and a, b known, "%a%%b%"
-// becomes the two values joined.
-bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter);
+// becomes the two values joined. A result longer than `maxLength` is not
+// made: the text stays, `tooLong` (when given) is set, and false is given, so
+// that values which double at every level stop before they are built.
+bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
+                     size_t maxLength = SIZE_MAX, bool* tooLong = nullptr);
 // ExpandVariables on every value; changed values are written back. True when
-// any value changed.
+// any value changed. With an allowance, each changed value's length is taken
+// from it, and a value that does not fit stays unexpanded and sets `tooLong`.
 bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
-                                 char delimiter);
+                                 char delimiter, size_t* allowance = nullptr, bool* tooLong = nullptr);
 
 // Copies the pairs of `source` whose names start with `prefix`, without the
 // prefix; an empty or null prefix copies every pair unchanged.

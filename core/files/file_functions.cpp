@@ -107,7 +107,9 @@ bool CopyTree(const char* source, const char* destination, std::vector<CDirector
 {
     if (!IsDirectory(source))
         return false;
-    ::mkdir(destination, 0700);
+    // Private until filled; a folder made here then takes its source's mode,
+    // last, so that a read-only one is still filled.
+    const bool created = ::mkdir(destination, 0700) == 0;
     CDirectoryId made;
     if (!IsDirectory(destination) || !GetDirectoryId(destination, made))
         return false;
@@ -141,6 +143,9 @@ bool CopyTree(const char* source, const char* destination, std::vector<CDirector
         else
             copied = CopyFile(from, to) && copied;
     }
+    struct stat status{};
+    if (created && (::stat(source, &status) != 0 || ::chmod(destination, status.st_mode & 07777) != 0))
+        copied = false;
     return copied;
 }
 

@@ -32,7 +32,8 @@ bool CopyFile(const char* source, const char* destination);
 bool CopyFileIntoExisting(const char* source, const char* destination);
 // Copies a tree; true only when every entry was copied. Linked folders are
 // followed, but a folder reached twice (a link back up the tree) is copied
-// once, and a destination inside the source is refused.
+// once, and a destination inside the source is refused. A folder the copy
+// makes gets the mode of the one it copies.
 bool CopyDirectory(const char* source, const char* destination);
 bool DeleteFile(const char* path);
 // The absolute path with symbolic links, "." and ".." resolved, also when its

@@ -1,5 +1,8 @@
 #include "core/serialization/xml_data_object.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +41,11 @@ const XMLAttribute* LastAttribute(const XMLElement& element)
 }
 
 // The library stops at an end tag that closes nothing and reports success
-// with the rest unread, so an element after the text shows whether the parse
-// reached its end.
+// with the rest unread, so an element after the text, on a line of its own
+// past the text's last, shows whether the parse reached its end. It is known
+// by where it stands, not by its name, which a document may hold too.
 constexpr char kEndMarkName[] = "orrin.end-of-text";
-constexpr char kEndMark[] = "<orrin.end-of-text/>";
+constexpr char kEndMark[] = "\n<orrin.end-of-text/>";
 
 bool IsWhiteSpace(const char* text)
 {
@@ -58,9 +62,20 @@ bool ParseWhole(XMLDocument& document, const char* text, size_t length, std::str
 {
     if (length == static_cast<size_t>(-1))
         length = std::strlen(text);
+    // A C string's terminator counted in the length is no text of its own.
+    if (length > 0 && text[length - 1] == '\0')
+        --length;
     // The parser stops at a NUL, whatever the length.
     if (const void* nul = std::memchr(text, '\0', length))
-        length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    {
+        error = "a NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text) +
+                ": the text after it would be lost";
+        return false;
+    }
+    // The line the mark stands on, as the parser counts lines.
+    int markLine = 2;
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, '\n', text + length - at))); ++at)
+        ++markLine;
     std::string whole;
     whole.reserve(length + sizeof kEndMark);
     whole.append(text, length).append(kEndMark);
@@ -69,10 +84,15 @@ bool ParseWhole(XMLDocument& document, const char* text, size_t length, std::str
         error = document.ErrorStr() ? document.ErrorStr() : "the text is not XML";
         return false;
     }
-    XMLElement* mark = document.LastChild() ? document.LastChild()->ToElement() : nullptr;
-    if (!mark || std::strcmp(mark->Name(), kEndMarkName) != 0)
+    XMLNode* last = document.LastChild();
+    XMLElement* mark = last ? last->ToElement() : nullptr;
+    if (!mark || mark->GetLineNum() != markLine || std::strcmp(mark->Name(), kEndMarkName) != 0)
     {
-        error = "an end tag closes no element: the text after it would be lost";
+        // A declaration left open at the end runs on to the mark's own '>'.
+        if (last && !last->ToElement() && last->Value() && std::strstr(last->Value(), kEndMarkName))
+            error = "line " + std::to_string(last->GetLineNum()) + ": a declaration is not closed by the end of the text";
+        else
+            error = "an end tag closes no element: the text after it would be lost";
         return false;
     }
     document.DeleteNode(mark);
@@ -440,10 +460,20 @@ bool CXmlDataObject::LoadFromFile(const char* path)
 {
     m_document.Clear();
     m_element = nullptr;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // Read under the lock saves take, once a save written in place and cut
+    // short is finished: the text is one whole save, never part of one.
+    const int descriptor = System::CReplacingFile::OpenForReading(path);
+    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr;
     if (!file)
     {
-        m_loadError = std::strerror(errno);
+        if (errno == EWOULDBLOCK)
+            m_loadError = std::string(path ? path : "") + " is locked by another program";
+        else if (errno == EINVAL && descriptor < 0)
+            m_loadError = std::string(path ? path : "") + " is not a regular file";
+        else
+            m_loadError = std::strerror(errno);
+        if (descriptor >= 0)
+            ::close(descriptor);
         return false;
     }
     std::string text;

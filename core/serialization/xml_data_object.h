@@ -144,8 +144,9 @@ public:
     // element becomes the root, whatever its name. A failure leaves an empty
     // document without root. A text is loaded whole or not at all: content
     // after the root other than comments, processing instructions and white
-    // space fails the load.
+    // space fails the load, as does a NUL byte before the end of the text.
     bool LoadFromString(const char* text, size_t length = static_cast<size_t>(-1));
+    // Finishes first a save of the file written in place and cut short.
     bool LoadFromFile(const char* path);
     // Why the last load failed; empty after a success.
     const char* GetLoadError() const { return m_loadError.c_str(); }

@@ -24,4 +24,12 @@ bool CFStringToUTF8(CFStringRef string, Core::CCharString& out)
     return true;
 }
 
+std::string CFStringToStdString(CFStringRef string)
+{
+    Core::CCharString text;
+    if (!CFStringToUTF8(string, text))
+        return {};
+    return text.GetString();
+}
+
 } // namespace Orrin::System

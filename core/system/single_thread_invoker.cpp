@@ -79,6 +79,16 @@ void CSingleThreadInvoker::WaitPending()
     ConsumePending();
 }
 
+bool CSingleThreadInvoker::TryWaitPending()
+{
+    if (!m_pending)
+        return true;
+    if (!m_done.TryWait())
+        return false;
+    m_pending = false;
+    return true;
+}
+
 void CSingleThreadInvoker::SetWorkgroup(os_workgroup_t workgroup)
 {
     // With nothing pending the thread has given its last signal and reads

@@ -54,6 +54,9 @@ public:
     // Returns after the command of the last InvokeAsync has run; at once when
     // nothing is pending.
     void WaitPending();
+    // WaitPending without waiting: true when nothing is pending any more,
+    // false while the command still runs (or its end is being signalled).
+    bool TryWaitPending();
     // The workgroup (retained, may be null) that the thread joins before its
     // next command; the same one again changes nothing. Does not wake the
     // thread, but first waits for a pending command, as every client call

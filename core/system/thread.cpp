@@ -1,5 +1,8 @@
 #include "core/system/thread.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <errno.h>
 
 #include <cstdint>
@@ -53,7 +56,15 @@ int CThread::Start(float priority)
 {
     // The handle is written before the new thread runs, so the thread itself
     // can already ask IsCurrentThread.
-    int result = pthread_create(&m_handle, nullptr, &CThread::Entry, this);
+    pthread_attr_t attributes;
+    int result = pthread_attr_init(&attributes);
+    if (result != 0)
+        return result;
+    if (m_stackSize > 0)
+        result = pthread_attr_setstacksize(&attributes, std::max<size_t>(m_stackSize, PTHREAD_STACK_MIN));
+    if (result == 0)
+        result = pthread_create(&m_handle, &attributes, &CThread::Entry, this);
+    pthread_attr_destroy(&attributes);
     if (result != 0)
     {
         // No thread: there is nothing to raise, and the handle must not name one.

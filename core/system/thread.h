@@ -36,6 +36,8 @@ public:
     // returns 0 at once without waiting.
     virtual int Wait(int timeout);
     virtual pthread_t GetHandle() const { return m_handle; }
+    // The stack of threads started later; 0 (the default) takes the system's.
+    void SetStackSize(size_t bytes) { m_stackSize = bytes; }
 
 protected:
     // For derived threads whose function needs them fully constructed first.
@@ -52,6 +54,7 @@ private:
     pthread_t m_handle = 0;
     void* m_argument = nullptr;
     ThreadFunction m_function = nullptr;
+    size_t m_stackSize = 0;
 };
 
 class CCommandThread : public CThread

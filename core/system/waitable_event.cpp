@@ -55,6 +55,15 @@ bool CWaitableEvent::Wait(double milliseconds)
     return WaitUntil(&deadline);
 }
 
+bool CWaitableEvent::TryWait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_signalled)
+        return false;
+    m_signalled = false;
+    return true;
+}
+
 bool CWaitableEvent::Signal()
 {
     // Notified under the lock: a waiter released by this signal may destroy

@@ -20,6 +20,9 @@ public:
     // steady clock.
     bool Wait(int milliseconds);
     bool Wait(double milliseconds);
+    // Consumes a pending signal without waiting, not even for the event's
+    // lock: false when there is none or a signaller holds the lock.
+    bool TryWait();
     bool Signal();
 
 private:

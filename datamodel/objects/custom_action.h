@@ -23,6 +23,10 @@ public:
     virtual bool Connect(IAppModelConnect& model) = 0;
     // Forgets every resolved object.
     virtual void Disconnect() = 0;
+    // Asks the runs in progress to end without waiting for them; Disconnect
+    // still waits. Unloading asks every action before disconnecting any, so
+    // runs on threads of their own end together rather than one by one.
+    virtual void RequestStop() {}
     // Notified at the end of each run of an action that finishes after
     // Execute returned; null for a synchronous action.
     virtual Core::IEventProvider* GetEndEventProvider() = 0;

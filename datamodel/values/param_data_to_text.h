@@ -36,6 +36,11 @@ public:
     // returns it.
     virtual char* Format(const TIConstCaptureObject<double, IConstParamInfo>& param, char*& text) const;
 
+    // Every token a template may hold, as the skin reference lists them.
+    static constexpr const char* kTokens[] = {"{value}",   "{unit}",         "{min}",        "{max}",
+                                              "{default}", "{name}",         "{comment}",    "{display_name}",
+                                              "{text_value}", "{as_string}"};
+
     void SetTemplate(const char* textTemplate);
     const char* GetTemplate() const { return m_template; }
 

@@ -187,7 +187,6 @@ bool CWidget::CreateNativeView(id parentView, Class cocoaClass, const char* base
     if (layer && objc_msgSend<BOOL, SEL>(layer, Selector("respondsToSelector:"), Selector("setDrawsAsynchronously:")))
         objc_msgSend<void, BOOL>(layer, Selector("setDrawsAsynchronously:"), YES);
     SetNativeViewHidden(view, m_visible);
-    SetNativeViewEnabled(view, m_enabled);
 
     if (!parentView) {
         // Its dealloc must not reach a widget that never had it.
@@ -199,6 +198,10 @@ bool CWidget::CreateNativeView(id parentView, Class cocoaClass, const char* base
     objc_msgSend<void, id>(parentView, Selector("addSubview:"), view);
 
     m_nativeHandle = view;
+    // Once the view is the widget's: the widget's handler of the change
+    // passes it on to the control's own only for its own view, and a
+    // control created disabled would otherwise show enabled.
+    SetNativeViewEnabled(view, m_enabled);
     m_currentWindow = GetOwningWindow();
     if (m_currentWindow)
         objc_msgSend<void>(m_currentWindow, Selector("disableCursorRects"));

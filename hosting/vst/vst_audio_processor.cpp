@@ -157,7 +157,8 @@ int CVSTAudioProcessor::PluginOutputs() const
 
 int CVSTAudioProcessor::GetTailSize() const
 {
-    const intptr_t answer = Dispatch(m_plugin, effGetTailSize);
+    // Asked at any time, the audio thread's included.
+    const intptr_t answer = DispatchFromAudioThread(m_plugin, effGetTailSize);
     if (answer == 0)
         return -1;
     if (answer == 1)
@@ -167,7 +168,9 @@ int CVSTAudioProcessor::GetTailSize() const
 
 int CVSTAudioProcessor::GetLatency() const
 {
-    return m_plugin ? m_plugin->initialDelay : 0;
+    // The plug-in's word, held to what the bypass delay lines can follow: a
+    // negative or huge delay is no latency the host could compensate.
+    return m_plugin ? std::clamp(m_plugin->initialDelay, 0, PluginHost::CBypassDelayLines::kMaxDelay) : 0;
 }
 
 int CVSTAudioProcessor::GetBlockSize() const
@@ -220,11 +223,19 @@ bool CVSTAudioProcessor::CheckChannelCounts(bool tell)
             "The plug-in was stopped.\n\n" + PluginHost::PluginChannelLimitReason(inputs, outputs);
         GUI::ShowErrorMessageBox(nullptr, text.c_str(), "Plug-In Processing Stopped");
     }
+    else
+        // Found in a block: the box is posted now, without allocating or
+        // locking here, rather than waiting for the next set-up.
+        m_refusalNotice.PostChannelLimit(inputs, outputs);
     return false;
 }
 
 void CVSTAudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double sampleRate)
 {
+    // The whole set-up is one step for the plug-in and for the host's own
+    // configuration and buffers: two threads setting up at once must not
+    // interleave.
+    const auto guard = HoldPluginCallGate(m_plugin);
     StopProcessing();
     // The plug-in may have changed its pins since it was opened, and may
     // change them again when it is started.
@@ -266,6 +277,7 @@ void CVSTAudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double 
 
 void CVSTAudioProcessor::StartProcessing()
 {
+    const auto guard = HoldPluginCallGate(m_plugin);
     if (m_started)
         return;
     m_started = true;
@@ -274,6 +286,7 @@ void CVSTAudioProcessor::StartProcessing()
 
 void CVSTAudioProcessor::StopProcessing()
 {
+    const auto guard = HoldPluginCallGate(m_plugin);
     if (!m_started)
         return;
     m_started = false;
@@ -282,8 +295,9 @@ void CVSTAudioProcessor::StopProcessing()
 
 void CVSTAudioProcessor::SetBypass(bool bypass)
 {
+    // Bypass may be switched by automation on the audio thread.
     if (m_pluginBypasses)
-        Dispatch(m_plugin, effSetBypass, 0, bypass ? 1 : 0);
+        DispatchFromAudioThread(m_plugin, effSetBypass, 0, bypass ? 1 : 0);
     if (m_bypassed.exchange(bypass, std::memory_order_acq_rel) != bypass)
         m_bypassChanged.Notify();
 }
@@ -442,9 +456,11 @@ void CVSTAudioProcessor::Process(const Plugin::AudioProcessorData& data)
                 if (!m_midiInput->ReceiveEvent(data.midiInput->GetItem(i)))
                     break;
         if (m_eventList->numEvents > 0)
-            Dispatch(m_plugin, effProcessEvents, 0, 0, m_eventList->Get());
+            DispatchFromAudioThread(m_plugin, effProcessEvents, 0, 0, m_eventList->Get());
 
         PrepareChannels(data, n);
+        // Outputs past those the plug-in now has are not written by it.
+        const int written = PluginOutputs();
         RunPlugin(n);
 
         if (data.outputs)
@@ -453,11 +469,11 @@ void CVSTAudioProcessor::Process(const Plugin::AudioProcessorData& data)
                                         m_outputPointerCount});
             for (int j = 0; j < count; ++j)
             {
-                if (!m_outputInternal[j])
-                    continue;
                 DSP::IAudioStream& target = data.outputs->GetItem(j);
                 const int covered = std::clamp(target.GetLength(), 0, n);
-                if (covered > 0)
+                if (j >= written)
+                    DSP::ClearAudioStream(target, covered);
+                else if (m_outputInternal[j] && covered > 0)
                     DSP::CopyAudioStream(m_internalStreams.GetItem(j), target, covered);
             }
         }

@@ -12,7 +12,8 @@
 // the delay lines, a block exceeds the maximum given to Setup, or MIDI
 // exceeds the prepared buffers. A plug-in whose pin counts outgrow
 // kMaxPluginChannels after it was opened (at a set-up, or while it runs) is
-// stopped and left silent until a set-up finds them back within it.
+// stopped and left silent until a set-up finds them back within it; the box
+// that says so is shown at once, also when a block found it.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "audio/plugin/audio_processor.h"
 #include "core/events/mt_event_provider.h"
 #include "core/system/critical_section.h"
+#include "hosting/audio_thread_notice.h"
 #include "hosting/bypass_delay_lines.h"
 #include "hosting/vst/vst_host_params_adapter.h"
 #include "hosting/vst/vst_midi_target.h"
@@ -92,8 +94,8 @@ public:
 
 private:
     void AllocateBuffers(bool resetDelayLines);
-    // Whether the plug-in's pin counts still fit; when not, stops it and, at a
-    // set-up (`tell`), says so.
+    // Whether the plug-in's pin counts still fit; when not, stops it and says
+    // so: at a set-up (`tell`) with a box, in a block by posting one.
     bool CheckChannelCounts(bool tell);
     void UpdateTimeInfo(const DSP::ITransportInfo* transport);
     // Fills in what a record without transport, or with parts of it missing,
@@ -133,6 +135,7 @@ private:
     bool m_started = false;
     // The pin counts outgrew the limit: no block reaches the plug-in.
     std::atomic<bool> m_refused{false};
+    PluginHost::CAudioThreadNotice m_refusalNotice;
     std::atomic<bool> m_bypassed{false};
     System::CMTEventProvider m_bypassChanged;
     std::atomic<int32_t> m_processLevel{kVstProcessLevelUnknown};

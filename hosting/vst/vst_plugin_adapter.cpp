@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/files/file_path.h"
 #include "core/system/dynamic_library.h"
@@ -95,6 +96,35 @@ Core::CCharString ParamKey(int index)
 
 } // namespace
 
+namespace {
+
+// The gates of the living adapters, by plug-in. A plug-in's own resvd1 is not
+// trusted for this: processors are also made for plug-ins no adapter owns.
+std::mutex g_gatesLock;
+std::unordered_map<AEffect*, std::recursive_mutex*> g_gates;
+
+void SetCallGate(AEffect* plugin, std::recursive_mutex* gate)
+{
+    if (!plugin)
+        return;
+    const std::lock_guard<std::mutex> guard(g_gatesLock);
+    if (gate)
+        g_gates[plugin] = gate;
+    else
+        g_gates.erase(plugin);
+}
+
+} // namespace
+
+std::recursive_mutex* PluginCallGate(AEffect* plugin)
+{
+    if (!plugin)
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(g_gatesLock);
+    const auto found = g_gates.find(plugin);
+    return found == g_gates.end() ? nullptr : found->second;
+}
+
 // CVSTPreset
 
 void CVSTPreset::Setup(int index, AEffect* plugin)
@@ -110,6 +140,8 @@ const char* CVSTPreset::GetName() const
     // Whatever the plug-in leaves past its text stays in the buffer; the
     // last byte ends it.
     std::memset(buffer, 0, sizeof(buffer));
+    // The kept name is written under the gate too: two threads may ask.
+    const auto guard = HoldPluginCallGate(m_plugin);
     DispatchWithBuffer(m_plugin, effGetProgramNameIndexed, m_index, 0, buffer);
     m_name = buffer;
     SanitizeUTF8(m_name);
@@ -136,6 +168,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const 
         m_plugin->resvd1 = reinterpret_cast<intptr_t>(this);
         m_plugin->resvd2 = 0;
     }
+    SetCallGate(m_plugin, &m_callLock);
     Dispatch(m_plugin, effOpen);
     // Open, the plug-in tells its pin counts (set-ups check them again).
     if (m_plugin && !PluginHost::FitsPluginChannelLimit(m_plugin->numInputs, m_plugin->numOutputs))
@@ -170,6 +203,8 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
     if (m_plugin)
         m_plugin->resvd1 = 0;
     m_editor.reset();
+    // The last call, effClose, needs no gate: the adapter has no other user.
+    SetCallGate(m_plugin, nullptr);
     Dispatch(m_plugin, effClose);
     ReleaseBothReferences(m_bundle);
     m_bundle = nullptr;
@@ -179,6 +214,17 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
 }
 
 bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
+{
+    // A modal box must not keep the plug-in from other threads: it is shown
+    // once the call lock is released.
+    std::string refusal;
+    const bool ok = SerializeLocked(stream, refusal);
+    if (!refusal.empty())
+        GUI::ShowErrorMessageBox(nullptr, refusal.c_str(), "Error Saving the Plug-In State");
+    return ok;
+}
+
+bool CVSTPluginAdapter::SerializeLocked(Serialization::IWriteDataStream& stream, std::string& refusal) const
 {
     const std::lock_guard<std::recursive_mutex> guard(m_callLock);
     bool ok = stream.WriteInt32("version", 2);
@@ -194,11 +240,9 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
         // the host running out of memory.
         if (size > kMaxStateChunkBytes)
         {
-            const std::string text = "The state of \"" + std::string(m_productInfo.GetName()) + "\" is " +
-                                     std::to_string(size >> 20) + " MiB; states above " +
-                                     std::to_string(kMaxStateChunkBytes >> 20) +
-                                     " MiB are not saved, and the previous save is kept.";
-            GUI::ShowErrorMessageBox(nullptr, text.c_str(), "Error Saving the Plug-In State");
+            refusal = "The state of \"" + std::string(m_productInfo.GetName()) + "\" is " +
+                      std::to_string(size >> 20) + " MiB; states above " + std::to_string(kMaxStateChunkBytes >> 20) +
+                      " MiB are not saved, and the previous save is kept.";
             ok = false;
         }
         else if (size > 0 && data)

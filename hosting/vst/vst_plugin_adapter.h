@@ -6,16 +6,18 @@
 // While an adapter lives, its plug-in's resvd1 holds the adapter's address
 // (resvd2 is 0): that is how the host callback finds it. The bundle stays
 // loaded for the adapter's whole life. Construction, destruction, state and
-// presets run on the caller's thread; state saves, restores and preset files
-// take the adapter's call lock, since a plug-in must not be entered by two
-// such calls at once (a save on the host's thread meets a reload's on the
-// main thread).
+// presets run on the caller's thread; every dispatcher call but the audio
+// thread's passes the adapter's call lock, since a plug-in must not be
+// entered by two threads at once (a save on the host's thread meets a
+// program change or a reload on the main thread). State saves, restores and
+// preset files hold it across their whole sequence of calls.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 #include "audio/dsp/filter_product_info.h"
@@ -124,8 +126,15 @@ public:
     CVSTEditorAdapter* GetEditorAdapter() { return m_editor.get(); }
     AEffect* GetPlugin() const { return m_plugin; }
     int32_t GetStateVersion() const { return m_stateVersion; }
+    // Every dispatcher call into the plug-in from a non-audio thread passes
+    // it (see Dispatch).
+    std::recursive_mutex& CallGate() const { return m_callLock; }
 
 private:
+    // The save under the call lock; a refusal's text for the box is left in
+    // `refusal`.
+    bool SerializeLocked(Serialization::IWriteDataStream& stream, std::string& refusal) const;
+
     // Read by the host callback on the plug-in's threads.
     std::atomic<bool> m_loaded{false};
     DSP::CFilterProductInfo m_productInfo;

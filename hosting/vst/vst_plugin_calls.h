@@ -6,15 +6,42 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "platform/vst2/vst2_interface.h"
 
 namespace Orrin::Audio::VSTHost {
 
+// The gate of the adapter that owns the plug-in, or null when no adapter
+// owns it (a shell being listed, an adapter's last effClose).
+std::recursive_mutex* PluginCallGate(AEffect* plugin);
+
+// Holds the plug-in's gate, when it has one, across several calls and the
+// host's own state that goes with them.
+inline std::unique_lock<std::recursive_mutex> HoldPluginCallGate(AEffect* plugin)
+{
+    std::recursive_mutex* gate = PluginCallGate(plugin);
+    return gate ? std::unique_lock<std::recursive_mutex>(*gate) : std::unique_lock<std::recursive_mutex>();
+}
+
+// For the audio thread only, which must never wait on the gate.
+inline intptr_t DispatchFromAudioThread(AEffect* plugin, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                                        void* ptr = nullptr, float opt = 0.0f)
+{
+    return plugin && plugin->dispatcher ? plugin->dispatcher(plugin, opcode, index, value, ptr, opt) : 0;
+}
+
+// Every other dispatcher call passes the adapter's call gate, so that no two
+// threads are in the plug-in at once. The gate is recursive: a plug-in may
+// call its host, which calls back in, on the same thread.
 inline intptr_t Dispatch(AEffect* plugin, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                          void* ptr = nullptr, float opt = 0.0f)
 {
-    return plugin && plugin->dispatcher ? plugin->dispatcher(plugin, opcode, index, value, ptr, opt) : 0;
+    std::recursive_mutex* gate = PluginCallGate(plugin);
+    if (!gate)
+        return DispatchFromAudioThread(plugin, opcode, index, value, ptr, opt);
+    const std::lock_guard<std::recursive_mutex> guard(*gate);
+    return DispatchFromAudioThread(plugin, opcode, index, value, ptr, opt);
 }
 
 // `buffer` goes to the plug-in as it is (zeroed, or holding a text for the

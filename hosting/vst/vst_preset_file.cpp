@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/files/replacing_file.h"
+#include "core/system/message_box.h"
 #include "core/system/standard_folders.h"
 #include "hosting/vst/sanitize_utf8.h"
+#include "hosting/vst/vst_plugin_adapter.h"
 #include "hosting/vst/vst_plugin_calls.h"
 
 namespace Orrin::Audio::VSTHost {
@@ -223,7 +226,7 @@ bool CVSTPresetFile::LoadFile(const char* path)
     if (ReadMagic(data) != kChunkMagic || ReadI32(data + 12) > 1)
         return false;
     const uint64_t length = file.size();
-    const auto guard = LockCalls();
+    auto guard = LockCalls();
 
     switch (ReadMagic(data + 8))
     {
@@ -269,8 +272,12 @@ bool CVSTPresetFile::LoadFile(const char* path)
         for (int32_t i = 0; i < programs; ++i)
             if (!IsProgramRecord(file, kBankHeaderSize + stride * uint64_t(i)))
                 return false;
+        // Programs past the plug-in's own are never selected: they are
+        // skipped, and the user is told how many once the plug-in is free.
+        const int32_t own = m_plugin ? std::max(m_plugin->numPrograms, 0) : 0;
+        const int32_t loaded = std::min(programs, own);
         const intptr_t current = Dispatch(m_plugin, effGetProgram);
-        for (int32_t i = 0; i < programs; ++i)
+        for (int32_t i = 0; i < loaded; ++i)
         {
             if (i == current)
                 continue;
@@ -278,10 +285,18 @@ bool CVSTPresetFile::LoadFile(const char* path)
             ApplyProgramRecord(m_plugin, data + kBankHeaderSize + stride * uint64_t(i));
         }
         Dispatch(m_plugin, effSetProgram, 0, current);
-        if (current < 0 || current >= programs)
-            return false;
-        ApplyProgramRecord(m_plugin, data + kBankHeaderSize + stride * uint64_t(current));
-        return true;
+        if (current >= 0 && current < loaded)
+            ApplyProgramRecord(m_plugin, data + kBankHeaderSize + stride * uint64_t(current));
+        if (guard.owns_lock())
+            guard.unlock();
+        if (loaded < programs)
+        {
+            const std::string text = "The bank holds " + std::to_string(programs) + " programs and the plug-in has " +
+                                     std::to_string(own) + ": the last " + std::to_string(programs - loaded) +
+                                     " were skipped.";
+            GUI::ShowWarningMessageBox(nullptr, text.c_str(), "Bank Partly Loaded");
+        }
+        return current >= 0 && current < loaded;
     }
     default:
         return false;
@@ -293,7 +308,7 @@ bool CVSTPresetFile::SaveFile(const char* path)
     CFileWriter file(path);
     if (!file.IsOpen())
         return false;
-    const auto guard = LockCalls();
+    auto guard = LockCalls();
     char* extension = System::CFilePath(path).GetExtension();
     const bool bank = extension && std::strcmp(extension, ".fxb") == 0;
     delete[] extension;
@@ -306,6 +321,19 @@ bool CVSTPresetFile::SaveFile(const char* path)
         if (size < 0 || size > INT32_MAX || (size > 0 && !chunk))
         {
             file.Fail();
+            return false;
+        }
+        // Past the bound a state is refused, as the plug-in's saved state is;
+        // the box waits until the plug-in is free again.
+        if (size > kMaxStateChunkBytes)
+        {
+            file.Fail();
+            if (guard.owns_lock())
+                guard.unlock();
+            const std::string text = "The plug-in's state is " + std::to_string(size >> 20) + " MiB; states above " +
+                                     std::to_string(kMaxStateChunkBytes >> 20) +
+                                     " MiB are not saved, and the previous file is kept.";
+            GUI::ShowErrorMessageBox(nullptr, text.c_str(), "Error Saving the Preset");
             return false;
         }
         std::vector<uint8_t> header(bank ? kBankChunkHeaderSize : kProgramChunkHeaderSize, 0);

@@ -31,8 +31,8 @@ bool UsableInPlace(const float* buffer, const DSP::IAudioStream& stream, int n)
 } // namespace
 
 CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor, IComponent* component,
-                                         IEditController* controller)
-    : m_processor(processor), m_component(component), m_controller(controller), m_params(controller)
+                                         IEditController* controller, CVST3CallGate* gate)
+    : m_processor(processor), m_component(component), m_controller(controller), m_params(controller), m_gate(gate)
 {
     m_params.SetUpdateNotifier(this);
     for (FUnknown* unknown : {static_cast<FUnknown*>(processor), static_cast<FUnknown*>(component),
@@ -173,6 +173,7 @@ int CVST3AudioProcessor::GetLatency() const
 
 void CVST3AudioProcessor::StartProcessing()
 {
+    const auto inside = EnterPlugin(m_gate);
     if (m_processing || !m_processor)
         return;
     m_processing = true;
@@ -181,6 +182,7 @@ void CVST3AudioProcessor::StartProcessing()
 
 void CVST3AudioProcessor::StopProcessing()
 {
+    const auto inside = EnterPlugin(m_gate);
     if (!m_processing || !m_processor)
         return;
     m_processing = false;
@@ -190,6 +192,9 @@ void CVST3AudioProcessor::StopProcessing()
 void CVST3AudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double sampleRate)
 {
     m_blockSeen = true;
+    // The gate first: the audio thread takes the processor lock alone, and
+    // must never wait behind a state save holding the gate.
+    const auto inside = EnterPlugin(m_gate);
     System::CScopedLock lock(m_lock);
     m_audioActive = true;
     m_processMode = setup.offline ? kOffline : kRealtime;
@@ -739,6 +744,7 @@ void CVST3AudioProcessor::UpdateTick()
 void CVST3AudioProcessor::RunUpdate()
 {
     m_updateInFlight.exchange(0);
+    const auto inside = EnterPlugin(m_gate);
     m_params.FlushPendingValues();
 }
 

@@ -26,6 +26,7 @@
 #include "core/system/osx_thread_invoker.h"
 #include "core/system/singleton_instance.h"
 #include "hosting/bypass_delay_lines.h"
+#include "hosting/vst3/vst3_call_gate.h"
 #include "hosting/vst3/vst3_host_params_adapter.h"
 #include "hosting/vst3/vst3_io_configurations.h"
 #include "hosting/vst3/vst3_midi_target.h"
@@ -42,8 +43,11 @@ public:
     static constexpr int kIdleTimeoutMs = 1500;
     static constexpr int kUpdateTickMs = 20;
 
+    // The gate, when given, is the owning adapter's (see vst3_call_gate.h):
+    // set-up, processing switched on and off and the main thread's flush of
+    // pending values pass it.
     CVST3AudioProcessor(OrrinVST3::Vst::IAudioProcessor* processor, OrrinVST3::Vst::IComponent* component,
-                        OrrinVST3::Vst::IEditController* controller);
+                        OrrinVST3::Vst::IEditController* controller, CVST3CallGate* gate = nullptr);
     CVST3AudioProcessor(const CVST3AudioProcessor&) = delete;
     CVST3AudioProcessor& operator=(const CVST3AudioProcessor&) = delete;
     ~CVST3AudioProcessor() override;
@@ -157,6 +161,7 @@ private:
     std::atomic<int32_t> m_updateRequested{0};
     std::atomic<int32_t> m_updateInFlight{0};
     bool m_released = false;
+    CVST3CallGate* const m_gate;
 
     System::CCriticalSection m_lock;
     System::CMTEventProvider m_bypassChanged;

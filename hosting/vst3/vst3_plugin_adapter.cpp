@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/system/dynamic_library.h"
+#include "core/system/message_box.h"
 #include "hosting/plugin_channel_limit.h"
 #include "hosting/plugin_file_loader.h"
 #include "hosting/vst/sanitize_utf8.h"
@@ -307,18 +308,20 @@ CVST3PluginAdapter::CVST3PluginAdapter(const FUID& classID, CFBundleRef bundle, 
     : m_bundle(bundle), m_component(component), m_controller(controller), m_host(host)
 {
     m_productInfo.SetKind(kCategoryUndefined);
-    m_presetFile = std::make_unique<CVST3PresetFile>(classID, component, controller);
+    m_presetFile = std::make_unique<CVST3PresetFile>(classID, component, controller, &m_callGate);
     component->addRef();
     if (controller)
     {
         controller->addRef();
         Connect(controller, component, true);
         auto* state = new CVST3MemoryStream;
-        if (component->getState(state) == kResultOk && state->seek(0, IBStream::kIBSeekSet, nullptr) == kResultOk)
+        // A state cut short at the bound is not handed on.
+        if (component->getState(state) == kResultOk && !state->RefusedAWrite() &&
+            state->seek(0, IBStream::kIBSeekSet, nullptr) == kResultOk)
             controller->setComponentState(state);
         state->release();
     }
-    m_processor = std::make_unique<CVST3AudioProcessor>(processor, component, controller);
+    m_processor = std::make_unique<CVST3AudioProcessor>(processor, component, controller, &m_callGate);
     m_productInfo.Copy(productInfo);
     if (controller)
     {
@@ -336,7 +339,8 @@ CVST3PluginAdapter::CVST3PluginAdapter(const FUID& classID, CFBundleRef bundle, 
             view->release();
         }
     }
-    BuildVST3Presets(controller, m_handler ? static_cast<IComponentHandler*>(m_handler) : nullptr, m_presets);
+    BuildVST3Presets(controller, m_handler ? static_cast<IComponentHandler*>(m_handler) : nullptr, m_presets,
+                     &m_callGate);
 }
 
 CVST3PluginAdapter::~CVST3PluginAdapter()
@@ -374,26 +378,44 @@ Plugin::IPluginEditor* CVST3PluginAdapter::GetEditor()
 
 bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_stateLock);
-    bool result = stream.WriteInt32("version", 1);
-    result = stream.WriteBool("bypassed", m_processor->IsBypassed()) && result;
-    auto* state = new CVST3MemoryStream;
-    const bool gotState = m_component->getState(state) == kResultOk;
-    result = gotState && WriteStreamData(stream, "chunk", *state) && result;
-    state->release();
-    if (m_controller)
+    // A state cut short is no state: whenever the stream refused a write the
+    // save fails, whatever getState answers, since plug-ins often ignore what
+    // each write answers. The box is shown once the plug-in is free again.
+    std::string refusal;
+    bool result = true;
     {
-        auto* controllerState = new CVST3MemoryStream;
-        if (m_controller->getState(controllerState) == kResultOk)
-            result = WriteStreamData(stream, "controllerChunk", *controllerState) && result;
-        controllerState->release();
+        const std::lock_guard<CVST3CallGate> guard(m_callGate);
+        const std::string name = m_productInfo.GetName() ? m_productInfo.GetName() : "";
+        result = stream.WriteInt32("version", 1);
+        result = stream.WriteBool("bypassed", m_processor->IsBypassed()) && result;
+        auto* state = new CVST3MemoryStream;
+        const bool gotState = m_component->getState(state) == kResultOk;
+        if (state->RefusedAWrite())
+            refusal = RefusedStateText(*state, name);
+        result = gotState && refusal.empty() && WriteStreamData(stream, "chunk", *state) && result;
+        state->release();
+        if (m_controller && refusal.empty())
+        {
+            auto* controllerState = new CVST3MemoryStream;
+            const bool gotControllerState = m_controller->getState(controllerState) == kResultOk;
+            if (controllerState->RefusedAWrite())
+            {
+                refusal = RefusedStateText(*controllerState, name);
+                result = false;
+            }
+            else if (gotControllerState)
+                result = WriteStreamData(stream, "controllerChunk", *controllerState) && result;
+            controllerState->release();
+        }
     }
+    if (!refusal.empty())
+        GUI::ShowErrorMessageBox(nullptr, refusal.c_str(), "Error Saving the Plug-In State");
     return result;
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream)
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_stateLock);
+    const std::lock_guard<CVST3CallGate> guard(m_callGate);
     int32_t version = 0;
     const bool versionRead = stream.ReadInt32("version", version);
     bool bypassed = m_processor->IsBypassed();

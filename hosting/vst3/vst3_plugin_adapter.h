@@ -8,8 +8,11 @@
 // (a refusal fails the operation); the last holder to let go calls
 // "bundleExit" before the bundle is released, so the plug-in's module is
 // told once, after every object it made was terminated. Construction,
-// teardown, state and presets run on the caller's thread; the adapter takes
-// no lock of its own.
+// teardown, state and presets run on the caller's thread; every call into
+// the component or the controller from a thread other than the audio thread
+// passes the adapter's one call gate (see vst3_call_gate.h), which state
+// saves, restores and preset files hold across their whole sequence of
+// calls.
 #pragma once
 
 #include <memory>
@@ -20,6 +23,7 @@
 #include "core/text/char_string.h"
 #include "hosting/vst3/fuid.h"
 #include "hosting/vst3/vst3_audio_processor.h"
+#include "hosting/vst3/vst3_call_gate.h"
 #include "hosting/vst3/vst3_preset.h"
 #include "hosting/vst3/vst3_preset_file.h"
 #include "platform/corefoundation/cf_bundle.h"
@@ -109,11 +113,11 @@ private:
     CVST3ComponentHandler* m_handler = nullptr;
     CVST3Presets m_presets;
     std::unique_ptr<CVST3PresetFile> m_presetFile;
-    // State saves and restores come from the host's thread and the main
-    // thread (a reload saves the running instance); the component and the
-    // controller take them one at a time. Recursive: the plug-in may call
-    // the host, which calls back in, on the same thread.
-    mutable std::recursive_mutex m_stateLock;
+    // The one gate into the plug-in (see vst3_call_gate.h): state saves and
+    // restores come from the host's thread and the main thread (a reload
+    // saves the running instance), program changes and preset files from
+    // the menus, set-ups from the configuring thread.
+    mutable CVST3CallGate m_callGate;
 };
 
 } // namespace Orrin::Audio::VST3Host

@@ -61,8 +61,9 @@ bool FindRootProgramList(IUnitInfo& units, ProgramListInfo& list)
 } // namespace
 
 void CVST3Preset::Setup(int32 paramID, double value, IEditController* controller, IComponentHandler* handler,
-                        const char* name)
+                        const char* name, CVST3CallGate* gate)
 {
+    m_gate = gate;
     m_paramID = paramID;
     m_value = value;
     m_controller = controller;
@@ -75,13 +76,15 @@ bool CVST3Preset::Load()
     if (!m_controller || m_paramID < 0)
         return false;
     const auto id = static_cast<ParamID>(m_paramID);
+    const auto inside = EnterPlugin(m_gate);
     m_controller->setParamNormalized(id, m_value);
     if (m_handler)
         m_handler->performEdit(id, m_value);
     return true;
 }
 
-void BuildVST3Presets(IEditController* controller, IComponentHandler* handler, CVST3Presets& presets)
+void BuildVST3Presets(IEditController* controller, IComponentHandler* handler, CVST3Presets& presets,
+                      CVST3CallGate* gate)
 {
     presets.SetSize(0, true);
     if (!controller)
@@ -111,7 +114,7 @@ void BuildVST3Presets(IEditController* controller, IComponentHandler* handler, C
                 text = fallback;
             }
             const double value = count >= 2 ? static_cast<double>(l) / (count - 1) : 0.0;
-            presets.GetVector()[l].Setup(paramID, value, controller, handler, text.GetString());
+            presets.GetVector()[l].Setup(paramID, value, controller, handler, text.GetString(), gate);
         }
     }
     units->release();

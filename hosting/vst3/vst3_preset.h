@@ -6,6 +6,7 @@
 #include "core/containers/vector_adapters.h"
 #include "core/serialization/preset.h"
 #include "core/text/char_string.h"
+#include "hosting/vst3/vst3_call_gate.h"
 #include "platform/vst3/vst3_interface.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -17,8 +18,9 @@ public:
     CVST3Preset(const CVST3Preset&) = delete;
     CVST3Preset& operator=(const CVST3Preset&) = delete;
 
+    // The gate, when given, is the owning adapter's (see vst3_call_gate.h).
     void Setup(OrrinVST3::int32 paramID, double value, OrrinVST3::Vst::IEditController* controller,
-               OrrinVST3::Vst::IComponentHandler* handler, const char* name);
+               OrrinVST3::Vst::IComponentHandler* handler, const char* name, CVST3CallGate* gate = nullptr);
 
     const char* GetName() const override { return m_name.GetString(); }
     // setParamNormalized on the controller, then performEdit through the
@@ -35,6 +37,7 @@ private:
     double m_value = 0.0;
     OrrinVST3::Vst::IEditController* m_controller = nullptr;
     OrrinVST3::Vst::IComponentHandler* m_handler = nullptr;
+    CVST3CallGate* m_gate = nullptr;
     Core::CCharString m_name;
 };
 
@@ -45,9 +48,10 @@ using CVST3Presets =
 // Fills `presets` with the program list of the root unit: the first
 // program-change parameter of the root unit (index 0 counts), the root
 // unit's list with at least one program; values spread evenly over 0 to 1.
-// Left empty when any of it is missing. Both pointers are not owned.
+// Left empty when any of it is missing. Both pointers are not owned; the
+// presets select through the gate when one is given.
 void BuildVST3Presets(OrrinVST3::Vst::IEditController* controller, OrrinVST3::Vst::IComponentHandler* handler,
-                      CVST3Presets& presets);
+                      CVST3Presets& presets, CVST3CallGate* gate = nullptr);
 
 // The product category for a class's sub-categories text ("Fx|Reverb", ...);
 // null reads as empty.

@@ -11,6 +11,7 @@
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/files/replacing_file.h"
+#include "core/system/message_box.h"
 #include "core/system/standard_folders.h"
 #include "hosting/vst3/vst3_streams.h"
 
@@ -122,8 +123,9 @@ std::optional<SChunks> ReadChunkList(CVST3FileStream& file, const FUID& classID)
 
 } // namespace
 
-CVST3PresetFile::CVST3PresetFile(const FUID& classID, IComponent* component, IEditController* controller)
-    : m_classID(classID), m_component(component), m_controller(controller)
+CVST3PresetFile::CVST3PresetFile(const FUID& classID, IComponent* component, IEditController* controller,
+                                 CVST3CallGate* gate)
+    : m_classID(classID), m_component(component), m_controller(controller), m_gate(gate)
 {
     char* library = nullptr;
     System::GetUserLibraryDirectory(&library);
@@ -162,6 +164,8 @@ bool CVST3PresetFile::LoadFile(const char* path)
         TReference<CVST3ReadOnlyStream> view(new CVST3ReadOnlyStream(file.get(), chunk.offset, chunk.size));
         return call(view.get()) == kResultOk;
     };
+    // The file was checked whole above, outside the gate.
+    const auto inside = EnterPlugin(m_gate);
     if (!deliver(*chunks->component, [&](IBStream* s) { return m_component->setState(s); }))
         return false;
     if (!m_controller)
@@ -185,16 +189,33 @@ bool CVST3PresetFile::SaveFile(const char* path)
         return false;
     TReference<CVST3FileStream> file(new CVST3FileStream(replacing.ReleaseFile()));
 
+    // A state whose stream refused a write is cut short, whatever getState
+    // answers: it is not saved. The box waits until the plug-in is free again.
+    auto refused = [](const CVST3MemoryStream& state) {
+        if (!state.RefusedAWrite())
+            return false;
+        GUI::ShowErrorMessageBox(nullptr, RefusedStateText(state, {}).c_str(), "Error Saving the Plug-In State");
+        return true;
+    };
     TReference<CVST3MemoryStream> componentState(new CVST3MemoryStream);
-    if (m_component->getState(componentState.get()) != kResultOk)
-        return false;
     TReference<CVST3MemoryStream> controllerState;
-    if (m_controller)
+    bool gotComponentState = false;
+    bool gotControllerState = false;
     {
-        controllerState.reset(new CVST3MemoryStream);
-        if (m_controller->getState(controllerState.get()) != kResultOk)
-            controllerState.reset();
+        const auto inside = EnterPlugin(m_gate);
+        gotComponentState = m_component->getState(componentState.get()) == kResultOk;
+        if (m_controller && !componentState->RefusedAWrite() && gotComponentState)
+        {
+            controllerState.reset(new CVST3MemoryStream);
+            gotControllerState = m_controller->getState(controllerState.get()) == kResultOk;
+        }
     }
+    if (refused(*componentState) || !gotComponentState)
+        return false;
+    if (controllerState && refused(*controllerState))
+        return false;
+    if (!gotControllerState)
+        controllerState.reset();
 
     Header header{};
     std::memcpy(header.id, kHeaderID, 4);

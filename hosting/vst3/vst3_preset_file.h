@@ -18,6 +18,7 @@
 #include "datamodel/values/file_loader.h"
 #include "datamodel/values/file_saver.h"
 #include "hosting/vst3/fuid.h"
+#include "hosting/vst3/vst3_call_gate.h"
 #include "platform/vst3/vst3_interface.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -61,10 +62,11 @@ class CVST3PresetFile : public DataModel::IFileLoader, public DataModel::IFileSa
 {
 public:
     // Component and controller are not owned; the controller may be null.
+    // Their calls pass the gate when one is given (see vst3_call_gate.h).
     // The default folder is the user's library folder + "Audio/Presets", or
     // + "Audio" when that does not exist.
     CVST3PresetFile(const FUID& classID, OrrinVST3::Vst::IComponent* component,
-                    OrrinVST3::Vst::IEditController* controller);
+                    OrrinVST3::Vst::IEditController* controller, CVST3CallGate* gate = nullptr);
     CVST3PresetFile(const CVST3PresetFile&) = delete;
     CVST3PresetFile& operator=(const CVST3PresetFile&) = delete;
 
@@ -93,6 +95,7 @@ private:
     FUID m_classID;
     OrrinVST3::Vst::IComponent* m_component;
     OrrinVST3::Vst::IEditController* m_controller;
+    CVST3CallGate* m_gate;
     Core::CCharString m_defaultFolder;
 };
 

@@ -73,10 +73,16 @@ tresult CVST3MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWr
     if (numBytesWritten)
         *numBytesWritten = 0;
     if ((!buffer && numBytes > 0) || numBytes < 0)
+    {
+        m_refusedAWrite = true;
         return kInvalidArgument;
+    }
     const int64_t end = m_position + numBytes;
     if (end > kMaxSize)
+    {
+        m_refusedAWrite = m_reachedTheBound = true;
         return kOutOfMemory;
+    }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     const auto at = static_cast<size_t>(m_position);
     const auto count = static_cast<size_t>(numBytes);
@@ -96,6 +102,7 @@ tresult CVST3MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWr
     }
     catch (const std::bad_alloc&)
     {
+        m_refusedAWrite = true;
         return kOutOfMemory;
     }
     m_position = end;
@@ -121,6 +128,16 @@ tresult CVST3MemoryStream::tell(int64* pos)
         return kInvalidArgument;
     *pos = m_position;
     return kResultOk;
+}
+
+std::string RefusedStateText(const CVST3MemoryStream& stream, const std::string& name)
+{
+    const std::string subject = name.empty() ? "The plug-in's state" : "The state of \"" + name + "\"";
+    if (stream.ReachedTheBound())
+        return subject + " is larger than " + std::to_string(CVST3MemoryStream::kMaxSize >> 20) +
+               " MiB; states above " + std::to_string(CVST3MemoryStream::kMaxSize >> 20) +
+               " MiB are not saved, and the previous save is kept.";
+    return subject + " could not be stored whole; it is not saved, and the previous save is kept.";
 }
 
 // ---- read-only window ---------------------------------------------------

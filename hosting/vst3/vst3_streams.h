@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "hosting/vst3/fobject.h"
@@ -41,8 +42,8 @@ class CVST3MemoryStream final : public CVST3Stream
 {
 public:
     // Writes that would make the stream larger fail with kOutOfMemory: a
-    // plug-in's state has this bound, as a VST 2 chunk has.
-    static constexpr int64_t kMaxSize = int64_t(32) << 20;
+    // plug-in's state has the bound of a VST 2 chunk.
+    static constexpr int64_t kMaxSize = int64_t(256) << 20;
 
     CVST3MemoryStream() = default;
     // Starts with a copy of the bytes, at position 0.
@@ -57,11 +58,21 @@ public:
 
     const uint8_t* GetData() const { return m_data.data(); }
     int64_t GetSize() const { return static_cast<int64_t>(m_data.size()); }
+    // Whether any write was refused, at the bound or for want of memory:
+    // the bytes are then not the whole state, whatever the writer answered.
+    bool RefusedAWrite() const { return m_refusedAWrite; }
+    bool ReachedTheBound() const { return m_reachedTheBound; }
 
 private:
     std::vector<uint8_t> m_data;
     int64_t m_position = 0;
+    bool m_refusedAWrite = false;
+    bool m_reachedTheBound = false;
 };
+
+// What the box of a save says when a state stream refused a write
+// (`name` the plug-in's, may be empty).
+std::string RefusedStateText(const CVST3MemoryStream& stream, const std::string& name);
 
 // `size` bytes of another stream from `offset`, read-only; positions are
 // counted from the window's start and held to its extent.

@@ -456,8 +456,10 @@ void DrawWithCairo(CGContextRef cg, NSRect bounds, Draw draw)
 }
 
 // The text in dark grey (lighter when disabled) from `left`, centred
-// vertically, clipped inside the control's frame up to `right`.
-void ShowText(cairo_t* cr, const std::string& text, double left, double right, double height, bool enabled)
+// vertically, clipped inside the control's frame up to `right`; in the font
+// the control was given, else the system font of 11 points.
+void ShowText(cairo_t* cr, const std::string& text, double left, double right, double height, bool enabled,
+              CTFontRef given = nullptr)
 {
     if (text.empty() || right <= left)
         return;
@@ -465,16 +467,18 @@ void ShowText(cairo_t* cr, const std::string& text, double left, double right, d
     cairo_rectangle(cr, 1, 1, right - 1, height - 2);
     cairo_clip(cr);
     // The system font of the graphics stand-in, whose catalog is its own.
-    CTFontRef font = CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 11, nullptr);
+    CTFontRef font = given ? static_cast<CTFontRef>(CFRetain(given))
+                           : CTFontCreateUIFontForLanguage(kCTFontUIFontSystem, 11, nullptr);
+    const double size = given ? CTFontGetSize(given) : 11;
     CGFontRef graphicsFont = font ? CTFontCopyGraphicsFont(font, nullptr) : nullptr;
     cairo_font_face_t* face = cairo_quartz_font_face_create_for_cgfont(graphicsFont);
     if (face)
     {
         cairo_set_font_face(cr, face);
-        cairo_set_font_size(cr, 11);
+        cairo_set_font_size(cr, size);
         const double grey = enabled ? 0.15 : 0.55;
         cairo_set_source_rgb(cr, grey, grey, grey);
-        cairo_move_to(cr, left, height / 2 + 4);
+        cairo_move_to(cr, left, height / 2 + size * 4 / 11);
         cairo_show_text(cr, text.c_str());
         cairo_font_face_destroy(face);
     }
@@ -543,7 +547,9 @@ void DrawList(id self, CGContextRef cg, NSRect bounds, bool enabled)
         const double grey = enabled ? 0.25 : 0.6;
         cairo_set_source_rgb(cr, grey, grey, grey);
         cairo_fill(cr);
-        ShowText(cr, title, 4, width - arrowArea - 2, height, enabled);
+        // A list set in a font of its own shows its title in that font.
+        ShowText(cr, title, 4, width - arrowArea - 2, height, enabled,
+                 reinterpret_cast<CTFontRef>(ObjectProperty(self, "font")));
     });
 }
 

@@ -36,6 +36,16 @@ std::map<std::string, CFBundleState*>& Table()
     return *table;
 }
 
+// The loader orders its own opens and closes, unseen by the thread
+// sanitizer: a bundle's module closed on one thread while its replacement
+// opens it again at the same addresses on another reads as a race on the
+// module's globals. Every open and close takes this lock, so the order shows.
+std::mutex& LoaderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // An Info.plist is small; a bigger "file" is not one.
 constexpr off_t kMaxPropertyListSize = off_t(1) << 20;
 
@@ -181,30 +191,54 @@ public:
     }
     const std::string& GetExecutable() const { return m_executable; }
 
-    bool IsLoaded() const { return m_handle != nullptr; }
+    // One bundle is shared by every thread that creates it, so its handle
+    // is read and set under a lock of its own.
+    bool IsLoaded() const
+    {
+        const std::lock_guard<std::mutex> guard(m_loadLock);
+        return m_handle != nullptr;
+    }
+    bool Load()
+    {
+        const std::lock_guard<std::mutex> guard(m_loadLock);
+        return LoadLocked();
+    }
+    void Unload()
+    {
+        const std::lock_guard<std::mutex> guard(m_loadLock);
+        if (m_handle)
+        {
+            const std::lock_guard<std::mutex> loader(LoaderLock());
+            ::dlclose(m_handle);
+        }
+        m_handle = nullptr;
+    }
+    void* Symbol(const char* name)
+    {
+        const std::lock_guard<std::mutex> guard(m_loadLock);
+        return LoadLocked() ? ::dlsym(m_handle, name) : nullptr;
+    }
+
+    CFBundleRef object = nullptr;
+
+private:
     // Every symbol is bound here: a library missing one is refused with the
     // loader's message (left for dlerror) instead of ending the process at
     // the first call that needs it.
-    bool Load()
+    bool LoadLocked()
     {
         if (m_handle)
             return true;
         ::dlerror();
         if (HasExecutable() && IsLoadableObject(m_executable))
+        {
+            const std::lock_guard<std::mutex> loader(LoaderLock());
             m_handle = ::dlopen(m_executable.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
         return m_handle != nullptr;
     }
-    void Unload()
-    {
-        if (m_handle)
-            ::dlclose(m_handle);
-        m_handle = nullptr;
-    }
-    void* Symbol(const char* name) { return Load() ? ::dlsym(m_handle, name) : nullptr; }
 
-    CFBundleRef object = nullptr;
-
-private:
+    mutable std::mutex m_loadLock;
     std::string m_key;
     std::string m_directory;
     std::string m_executable;
@@ -245,14 +279,16 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
 
     const std::lock_guard<std::mutex> guard(TableLock());
     auto& table = Table();
-    if (auto it = table.find(resolved); it != table.end())
-    {
-        CFRetain(it->second->object);
+    // An entry whose last reference is being dropped stays in the table until
+    // its state is destroyed, which waits for this lock: it is alive while
+    // the lock is held but never handed out again; a new bundle takes its
+    // place, and the old state leaves the entry alone on its way out.
+    auto it = table.find(resolved);
+    if (it != table.end() && StandIn::ObjC::RetainIfAlive(CFRuntimeObject::AsId(it->second->object)))
         return it->second->object;
-    }
     auto* state = new CFBundleState(resolved, path, std::move(executableName));
     state->object = reinterpret_cast<CFBundleRef>(CFRuntimeObject::Make(StandIn::CoreFoundation::CFTypeClass(), state));
-    table.emplace(resolved, state);
+    table[resolved] = state;
     return state->object;
 }
 

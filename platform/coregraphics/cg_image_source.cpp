@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "platform/coregraphics/cg_objects.h"
+#include "platform/coregraphics/jpeg_error_jump.h"
 
 namespace {
 
@@ -69,28 +70,36 @@ Decoded DecodePNG(const std::vector<uint8_t>& bytes)
     return result;
 }
 
-struct JpegError
+// Scans one progressive image may have. An encoder's script has a few per
+// component (the library's own progression writes ten for a colour image,
+// and a hand-made script a few dozen);
+// a file that repeats a scan thousands of times makes the decoder go over
+// every coefficient of the image again for each.
+constexpr int kMaxJpegScans = 100;
+
+struct JpegProgress
 {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
+    jpeg_progress_mgr manager{};
 };
 
-[[noreturn]] void JpegFail(j_common_ptr info)
+// The library calls it as it reads each scan: past the bound the decode
+// stops through the error handler, as for a damaged file.
+void JpegScanLimit(j_common_ptr common)
 {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    if (!common->is_decompressor)
+        return;
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number > kMaxJpegScans)
+        common->err->error_exit(common);
 }
-
-void JpegSilence(j_common_ptr) {}
 
 // Only plain C objects live across the jumps.
 Decoded DecodeJPEG(const std::vector<uint8_t>& bytes)
 {
     Decoded result;
     jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    error.manager.output_message = JpegSilence;
+    StandIn::CoreGraphics::JpegErrorJump error;
+    error.Install(info);
     uint8_t* volatile pixels = nullptr;
     if (setjmp(error.jump))
     {
@@ -99,6 +108,9 @@ Decoded DecodeJPEG(const std::vector<uint8_t>& bytes)
         return Decoded{};
     }
     jpeg_create_decompress(&info);
+    JpegProgress progress;
+    progress.manager.progress_monitor = JpegScanLimit;
+    info.progress = &progress.manager;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !WithinCap(info.image_width, info.image_height))
     {

@@ -26,6 +26,10 @@ HiddenState* GetHiddenState(id object);
 // Takes the state away from the object without destroying it; the caller
 // owns what is returned.
 HiddenState* DetachHiddenState(id object);
+// Takes a reference only while the object still has one: false once its last
+// release has begun, when it must not be handed out again. For tables of
+// live objects whose entries leave when the object is freed.
+bool RetainIfAlive(id object);
 
 // The registered class of that name, or a new one under `superclass` made and
 // registered at once: how the stand-ins share their built-in classes whichever

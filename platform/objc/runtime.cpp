@@ -754,6 +754,19 @@ HiddenState* DetachHiddenState(id object)
     return object ? std::exchange(object->hidden, nullptr) : nullptr;
 }
 
+bool RetainIfAlive(id object)
+{
+    if (!object)
+        return false;
+    if (IsImmortal(object))
+        return true;
+    long count = object->references.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (object->references.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 Class GetBuiltInClass(const char* name, Class superclass)
 {
     if (!name)

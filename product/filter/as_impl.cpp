@@ -336,6 +336,8 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                 result = CreateBlock();
         }
 
+        if (m_builtCommand)
+            m_builtCommand->Execute();
         if (!RunInitialize())
             result = false;
 
@@ -493,7 +495,7 @@ void CASImpl::ReadDescriptions(bool moduleReady)
     }
 
     CDescriptions descriptions(module);
-    ReadScriptDescriptionArrays(*m_hostData, descriptions, true);
+    ReadScriptDescriptionArrays(*m_hostData, descriptions, true, m_log);
 
     for (CScriptArray* strings : {m_inputStrings, m_outputStrings})
         for (int i = 0; i < Length(strings); ++i)

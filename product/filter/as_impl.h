@@ -72,6 +72,7 @@ public:
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
     void AbortCalls() override;
+    void SetBuiltCommand(Orrin::Core::ICommand* command) override { m_builtCommand = command; }
     void Shutdown() override;
 
     // The samples of `channel` as the last block's script left them, before
@@ -122,6 +123,8 @@ private:
     std::atomic<bool> m_engineMade{false};
     ScriptHostData* m_hostData;
     Orrin::Core::IMessageLog* m_log = nullptr;
+    // Not owned; run by Init between the build and initialize().
+    Orrin::Core::ICommand* m_builtCommand = nullptr;
     char m_keyText[kKeyTextLength + 1];
 };
 

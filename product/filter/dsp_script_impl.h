@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "audio/dsp/filter.h"
+#include "core/command.h"
 #include "core/files/message_log.h"
 #include "product/filter/korvane_filter_script_types.h"
 
@@ -83,6 +84,10 @@ public:
     // and fails; the shutdown is skipped. For a close that finds a call that
     // does not return. Implementations that cannot stop their calls ignore it.
     virtual void AbortCalls() {}
+    // `command` (not owned) runs on Init's thread once the script is built,
+    // before Init runs any of the script's own code. Set before Init;
+    // implementations that cannot tell the two apart never run it.
+    virtual void SetBuiltCommand(Orrin::Core::ICommand* command) { (void)command; }
 
     // Runs the script's shutdown, once: the destructor runs it when this did
     // not. Apart, so that a close can abort it while all is still there.

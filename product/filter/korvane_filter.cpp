@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -148,7 +149,8 @@ CKorvaneFilter::Settings& CKorvaneFilter::Settings::operator=(const Settings& ot
 
 CKorvaneFilter::CKorvaneFilter(const Settings& settings, int32_t meteredInputChannels, int32_t meteredOutputChannels)
     : m_scriptInvoker(1.0f),
-      m_reloadCommand(&CKorvaneFilter::LoadScriptFile, this),
+      m_reloadCommand(&CKorvaneFilter::RunLoad, this),
+      m_builtCommand(&CKorvaneFilter::OnScriptBuilt, this),
       m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
       m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
       m_hostData(GetProcessScriptLimits(settings.manufacturer, settings.productName).maxInputParamsCount,
@@ -211,7 +213,8 @@ CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
       m_inputLevelIndex(other.m_inputLevelIndex),
       m_inputHoldIndex(other.m_inputHoldIndex),
       m_scriptInvoker(1.0f),
-      m_reloadCommand(&CKorvaneFilter::LoadScriptFile, this),
+      m_reloadCommand(&CKorvaneFilter::RunLoad, this),
+      m_builtCommand(&CKorvaneFilter::OnScriptBuilt, this),
       m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
       m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
       m_hostData(GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxInputParamsCount,
@@ -321,6 +324,7 @@ const DSP::IProcessInfo& CKorvaneFilter::GetProcessInfo() const
 
 void CKorvaneFilter::ApplyProperties(const DSP::IConstFilterProperties& properties)
 {
+    PostPendingLoad();
     if (DSP::IsAnyDirty(properties))
         DecideReload(properties);
     ApplyValues(properties);
@@ -360,7 +364,7 @@ void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
         // The log may have been opened since the load that hung: it says why
         // nothing runs.
         const std::string line = "Error: the script's initialize() did not return within " +
-                                 std::to_string(kLoadTimeLimit / 1000) +
+                                 std::to_string(m_loadTimeLimit / 1000) +
                                  " s when last loaded: aborted, and not loaded again until the script changes or is "
                                  "reloaded";
         m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.c_str(), 0);
@@ -402,16 +406,55 @@ bool CKorvaneFilter::IsHungScript(const char* path) const
     return m_hungScriptPath == resolved && FileStamp(resolved.GetString()) == m_hungScriptStamp;
 }
 
+bool CKorvaneFilter::IsLoadInFlight()
+{
+    if (!m_watchedEntry || m_watchedCommand.command != &m_reloadCommand)
+        return false;
+    // Asked without waiting, not even for an event's time-out: the render
+    // thread asks before every block.
+    if (!m_scriptInvoker.TryWaitPending())
+        return true;
+    // The load's own signal came before the invoker's end.
+    m_watchedCommand.done.TryWait();
+    m_watchedEntry = nullptr;
+    return false;
+}
+
+void CKorvaneFilter::PostPendingLoad()
+{
+    if (!m_loadPending || IsLoadInFlight())
+        return;
+    m_loadPending = false;
+    RequestLoad(m_pendingScriptPath.GetString(), false);
+}
+
 void CKorvaneFilter::RequestLoad(const char* path, bool wait)
 {
     m_requestedScriptPath.Set(path);
+    if (!wait && IsLoadInFlight())
+    {
+        // The caller may be the render thread: the load in progress is asked
+        // to stop, and this one is posted once it has (see PostPendingLoad).
+        // Requests meanwhile replace each other; the first one asks.
+        if (!m_loadPending)
+        {
+            std::lock_guard lock(m_abortableMutex);
+            m_abortRequested = true;
+            if (m_abortable && m_abortableIsNew)
+                m_abortable->AbortCalls();
+        }
+        m_pendingScriptPath.Set(path);
+        m_loadPending = true;
+        return;
+    }
+    m_loadPending = false;
     // The slot takes one command at a time, and a running load still reads
     // the paths written below; a load this one replaces need not finish.
     StopLoadInProgress();
     m_loading.store(true, std::memory_order_release);
     m_inputsPushed = false;
     m_loadedScriptPath.Set(path);
-    PostWatched(&m_reloadCommand, "initialize", kLoadTimeLimit);
+    PostWatched(&m_reloadCommand, "initialize", m_loadTimeLimit);
     if (wait)
         WaitForScriptThread();
 }
@@ -424,6 +467,9 @@ void CKorvaneFilter::PostWatched(Orrin::Core::ICommand* command, const char* ent
         m_abortRequested = false;
         m_abortableIsNew = false;
     }
+    // The script thread is idle: a build signal left by the last load goes.
+    m_scriptBuilt.TryWait();
+    m_watchedBuilt = command != &m_reloadCommand;
     m_watchedCommand.command = command;
     m_watchedEntry = entry;
     m_watchedLimit = milliseconds;
@@ -435,6 +481,14 @@ void CKorvaneFilter::WaitForScriptThread()
 {
     if (m_watchedEntry)
     {
+        if (!m_watchedBuilt)
+        {
+            // A load's limit counts the script's own code only: its build,
+            // however long, is waited for (a close abandons it sooner).
+            m_scriptBuilt.Wait(-1);
+            m_watchedBuilt = true;
+            m_watchedSince = m_builtAt;
+        }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   m_watchedSince);
         const int left = std::max(0, m_watchedLimit - static_cast<int>(elapsed.count()));
@@ -480,6 +534,31 @@ void CKorvaneFilter::StopLoadInProgress()
             m_abortable->AbortCalls();
     }
     WaitForScriptThread();
+}
+
+void CKorvaneFilter::RunLoad()
+{
+    m_builtSignalled = false;
+    m_loadStartedAt = std::chrono::steady_clock::now();
+    LoadScriptFile();
+    OnScriptBuilt();
+}
+
+void CKorvaneFilter::OnScriptBuilt()
+{
+    if (m_builtSignalled)
+        return;
+    m_builtSignalled = true;
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_loadStartedAt).count();
+    if (seconds * 1000.0 > m_loadTimeLimit)
+    {
+        char line[128];
+        std::snprintf(line, sizeof(line), "Building the script took %.1f s", seconds);
+        m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kInfo, line, 0);
+    }
+    m_builtAt = now;
+    m_scriptBuilt.Signal();
 }
 
 void CKorvaneFilter::LoadScriptFile()
@@ -535,6 +614,7 @@ void CKorvaneFilter::LoadScriptFile()
             m_abortable->AbortCalls();
     }
     m_hostData.nativeModule = native ? 1 : 0;
+    m_scriptImpl->SetBuiltCommand(&m_builtCommand);
 
     m_scriptOK = m_scriptImpl && m_scriptImpl->Init(path.GetString(), &m_scriptLog);
     if (!m_scriptOK)
@@ -760,7 +840,7 @@ void CKorvaneFilter::BuildInfos(const Settings& settings)
 
     // Output strings.
     const int outputStringsCount = kInfoStringsCount + 4 * in + 4 * out + inStr + 2 * outStr;
-    m_firstOutputStringIndex = kInfoStringsCount + 4 * in + 4 * out + inStr + outStr;
+    m_firstOutputStringIndex = FirstScriptOutputStringIndex(in, out, inStr, outStr);
     m_outputStringsInfos.Resize(outputStringsCount);
     m_outputStringsDirty.Resize(outputStringsCount);
     m_outputStringsValues.SetCount(outputStringsCount);
@@ -877,7 +957,8 @@ void CKorvaneFilter::CompleteConstruction()
     m_hostData.userDocumentsPath = AsFolder(TakeText(documents).GetString()).GetString();
     m_hostData.inputParameterValues = m_scriptParamValues[0].GetItems();
 
-    for (CCharString* path : {&m_loadedScriptPath, &m_requestedScriptPath, &m_documentationFile, &m_guiFile})
+    for (CCharString* path :
+         {&m_loadedScriptPath, &m_requestedScriptPath, &m_pendingScriptPath, &m_documentationFile, &m_guiFile})
         path->Reserve(kPathRoom);
     for (int k = 0; k < m_outputStringsValues.GetCount(); ++k)
         m_outputStringsValues.GetString(k).Reserve(kOutputStringRoom);

@@ -78,13 +78,23 @@ public:
     // The reserved parameters ahead of the script's, unless hidden.
     static constexpr int kReservedParametersCount = 7;
     // How long a call of the script's entry points outside its block work
-    // may run before the filter aborts it: the load (with initialize), and
-    // any other (parameter, state and string changes, reset, shutdown).
+    // may run before the filter aborts it: those of a load (initialize, from
+    // the end of the script's build), and any other (parameter, state and
+    // string changes, reset, shutdown).
     static constexpr int kLoadTimeLimit = 10000;
     static constexpr int kCallTimeLimit = 2000;
     // Output strings ahead of the per-parameter ones (status, name,
     // description, author, script, log, documentation and GUI files).
     static constexpr int kInfoStringsCount = 8;
+    // Where the script's output string 0 is among the filter's output
+    // strings (a skin's "dsp.output_string<n>"), for lists of these sizes:
+    // after the info strings, the four texts of each input and output
+    // parameter, the input string names and the output string names.
+    static constexpr int FirstScriptOutputStringIndex(int inputParams, int outputParams, int inputStrings,
+                                                      int outputStrings)
+    {
+        return kInfoStringsCount + 4 * inputParams + 4 * outputParams + inputStrings + outputStrings;
+    }
     enum EInfoString
     {
         kStatusString = 0,
@@ -150,6 +160,10 @@ public:
     virtual const char* GetScriptPath(const Orrin::Audio::DSP::IConstFilterProperties& properties);
     // Script thread: loads the script at the loaded script path.
     virtual void LoadScriptFile();
+    // Script thread: the load's script is built; what follows is the
+    // script's own code, which the load's time limit counts. Once per load;
+    // a load that ends without it calls it at its end.
+    void OnScriptBuilt();
 
     // The sizes of the host block's description arrays.
     int GetMaxInputParamsCount() const { return m_hostData.inputParameterInfos.GetCount(); }
@@ -177,8 +191,14 @@ protected:
     // `path` names the script whose initialize() was aborted, unchanged since.
     bool IsHungScript(const char* path) const;
     // Posts a load of `path` to the script thread, after its previous work;
-    // with `wait`, returns when it is done.
+    // with `wait`, returns when it is done. Without it, a load still in
+    // progress is asked to stop and this one is kept for PostPendingLoad,
+    // so the caller never waits for a load.
     void RequestLoad(const char* path, bool wait);
+    // A load posted by the script thread's last command is still running.
+    bool IsLoadInFlight();
+    // Posts the load kept by RequestLoad once the one before has ended.
+    void PostPendingLoad();
     // Waits for work posted to the script thread. A derived filter calls it
     // first in its destructor: a load may still run its LoadScriptFile.
     // A watched call (see PostWatched) that outlasts its time is aborted
@@ -194,6 +214,10 @@ protected:
     // before they delete the script.
     void StopBlocksInProgress();
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
+
+    // Script thread: one load, LoadScriptFile with the end of its build
+    // signalled.
+    void RunLoad();
 
     // Steps of construction.
     void BuildInfos(const Settings& settings);
@@ -249,6 +273,19 @@ protected:
     std::atomic<bool> m_loading{false};
     bool m_inputsPushed = false;
     Orrin::Core::TCommand<CKorvaneFilter> m_reloadCommand;
+    Orrin::Core::TCommand<CKorvaneFilter> m_builtCommand;
+    // How long a load's own calls may run once its script is built; the build
+    // itself, however long, is not counted.
+    int m_loadTimeLimit = kLoadTimeLimit;
+    // Signalled once per load when its script is built; the time is written
+    // before the signal, by the script thread.
+    Orrin::System::CWaitableEvent m_scriptBuilt;
+    std::chrono::steady_clock::time_point m_builtAt;
+    // Script thread: the load's start, and whether it signalled its build.
+    std::chrono::steady_clock::time_point m_loadStartedAt;
+    bool m_builtSignalled = false;
+    // Client: the watched load's build has ended (always true for other calls).
+    bool m_watchedBuilt = true;
     Orrin::Core::TCommand<CKorvaneFilter> m_flushLogCommand;
     Orrin::Core::TCommand<CKorvaneFilter> m_deleteScriptCommand;
     // Runs a command, then signals that it ran.
@@ -334,6 +371,9 @@ protected:
     Orrin::Core::CCharString m_loadedScriptPath;
     // The path last requested through the properties.
     Orrin::Core::CCharString m_requestedScriptPath;
+    // A load requested while another ran, posted when that one ends.
+    Orrin::Core::CCharString m_pendingScriptPath;
+    bool m_loadPending = false;
     // A script whose initialize() was aborted is not loaded again for a new
     // set-up: each try would hold the host for the load's whole time. The
     // reload button or a change of the file brings it back.

@@ -212,6 +212,7 @@ void CKorvaneFilter::OnSetup(const DSP::FilterSetupData& setup, bool)
 
     // The script is loaded again under the new set-up.
     m_requestedScriptPath.Clear();
+    m_loadPending = false;
     m_inputsPushed = false;
 }
 
@@ -234,6 +235,8 @@ void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
         explicit SInProgress(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
         ~SInProgress() { count.fetch_sub(1); }
     } inProgress(m_blocksInProgress);
+
+    PostPendingLoad();
 
     if (!IsLoading() && m_scriptImpl)
     {

@@ -334,7 +334,7 @@ void CNativeImpl::ReadDescriptions()
     CDescriptions descriptions(*this);
     // Native formats are taken as they are; the filter's formatting checks
     // them before they are ever used.
-    ReadScriptDescriptionArrays(*m_hostData, descriptions, false);
+    ReadScriptDescriptionArrays(*m_hostData, descriptions, false, m_log);
 
     const int strings = Length(m_inputStrings);
     m_inputStringStorage.clear();

@@ -24,7 +24,8 @@ const std::vector<SScriptDeclaration>& GetScriptGlobals()
         {"array<double> inputParametersMax", "the highest values (without a range: 1)"},
         {"array<double> inputParametersDefault", "the values a parameter starts with"},
         {"array<int> inputParametersSteps",
-         "the number of steps a parameter's range is cut in (0 or less: continuous)"},
+         "for a list (a parameter with enum texts): its number of values, 2 for \"Off;On\" (the load warns "
+         "of any other count); else the number of steps the range is cut in (0 or less: continuous)"},
         {"array<double> outputParameters", "one entry a value the script shows: meters, states"},
         {"array<string> outputParametersNames", "their names (unnamed ones are \"V 0\", \"V 1\", ...)"},
         {"array<string> outputParametersUnits", "their units"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "datamodel/values/param_value_to_text.h"
 
@@ -120,7 +121,36 @@ void ReadScriptDescriptionTexts(ScriptHostData& host, const char* description, c
     host.author.Set(author ? author : "");
 }
 
-void ReadScriptDescriptionArrays(ScriptHostData& host, IScriptDescriptions& script, bool numericFormatsOnly)
+// Enum texts are separated by ";": one value more than separators.
+static int CountListValues(const char* enums)
+{
+    if (!enums || !*enums)
+        return 0;
+    int count = 1;
+    for (const char* c = enums; *c; ++c)
+        count += *c == ';';
+    return count;
+}
+
+static void WarnOfListSteps(const TDynamicVector<ScriptParamInfo>& infos, Orrin::Core::IMessageLog* log)
+{
+    if (!log)
+        return;
+    for (int i = 0; i < infos.GetCount(); ++i)
+    {
+        const int values = CountListValues(infos[i].enums.GetString());
+        if (values == 0 || infos[i].steps == values)
+            continue;
+        const std::string line = "Warning: input parameter " + std::to_string(i) + " (\"" +
+                                 infos[i].name.GetString() + "\") lists " + std::to_string(values) +
+                                 " values, but its inputParametersSteps is " + std::to_string(infos[i].steps) +
+                                 ": a list's steps are its number of values, " + std::to_string(values);
+        log->LogMessage(Orrin::Core::IMessageLog::kWarning, line.c_str(), 0);
+    }
+}
+
+void ReadScriptDescriptionArrays(ScriptHostData& host, IScriptDescriptions& script, bool numericFormatsOnly,
+                                 Orrin::Core::IMessageLog* log)
 {
     using S = IScriptDescriptions;
     if (host.customParameters && host.reservedParametersCount == 0)
@@ -150,6 +180,7 @@ void ReadScriptDescriptionArrays(ScriptHostData& host, IScriptDescriptions& scri
                                  "V "};
     ReadParamInfos(script, inputs, host.inputParameterInfos, numericFormatsOnly);
     ReadParamInfos(script, outputs, host.outputParameterInfos, numericFormatsOnly);
+    WarnOfListSteps(host.inputParameterInfos, log);
 }
 
 } // namespace PluginsFilters

@@ -4,6 +4,7 @@
 // script leaves out. Runs at the end of an implementation's Init.
 #pragma once
 
+#include "core/files/message_log.h"
 #include "product/filter/script_host_data.h"
 
 namespace PluginsFilters {
@@ -55,7 +56,9 @@ void ReadScriptDescriptionTexts(CKorvaneFilterScriptTypes::ScriptHostData& host,
 // Sizes (in custom-parameter mode without reserved parameters) and fills the
 // host's description arrays. With `numericFormatsOnly` a format is kept only
 // when it may begin a printf field; any other becomes empty.
+// A list parameter (one with enum texts) whose steps are not its number of
+// values draws a list that does not match: it is named in `log` as a warning.
 void ReadScriptDescriptionArrays(CKorvaneFilterScriptTypes::ScriptHostData& host, IScriptDescriptions& script,
-                                 bool numericFormatsOnly);
+                                 bool numericFormatsOnly, Orrin::Core::IMessageLog* log = nullptr);
 
 } // namespace PluginsFilters

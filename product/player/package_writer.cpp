@@ -1,9 +1,13 @@
 #include "product/player/package_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -56,16 +60,64 @@ bool EndsWith(const char* text, const char* end)
     return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
 }
 
-// A new folder under a short name in `parent`, removed with what it holds
-// unless it was swapped in.
+// Holds back the signals that ask a program to stop (SIGTERM, SIGINT, SIGHUP)
+// in the packing thread while it lives, so a stopped pack still removes its
+// staging folder: the pack gives up at its next step and the signal takes
+// effect once the folder is gone. The packer runs its pack on its only thread.
+class CStopsHeldBack
+{
+public:
+    CStopsHeldBack()
+    {
+        ::sigemptyset(&m_stops);
+        for (const int stop : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaddset(&m_stops, stop);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &m_stops, &m_previous) == 0;
+    }
+    ~CStopsHeldBack()
+    {
+        if (m_held)
+            ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    CStopsHeldBack(const CStopsHeldBack&) = delete;
+    CStopsHeldBack& operator=(const CStopsHeldBack&) = delete;
+
+    // Whether a stop arrived that the caller had not held back itself.
+    bool StopAsked() const
+    {
+        sigset_t pending;
+        if (!m_held || ::sigpending(&pending) != 0)
+            return false;
+        for (const int stop : {SIGTERM, SIGINT, SIGHUP})
+            if (::sigismember(&pending, stop) == 1 && ::sigismember(&m_previous, stop) != 1)
+                return true;
+        return false;
+    }
+
+private:
+    sigset_t m_stops;
+    sigset_t m_previous;
+    bool m_held = false;
+};
+
+// A new folder under a short name in `parent`, locked while this pack runs
+// and removed with what it holds unless it was swapped in.
 class CStagingFolder
 {
 public:
     explicit CStagingFolder(const char* parent)
     {
-        std::string pattern = std::string(parent) + "/.kvx~XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
+        // Another pack's clean-up may take the folder before it is locked:
+        // then a new one.
+        for (int attempt = 0; attempt < 8 && m_lock < 0; ++attempt)
+        {
+            std::string pattern = std::string(parent) + "/" + kPackStagingPrefix + "XXXXXX";
+            if (!::mkdtemp(pattern.data()))
+                return;
+            m_lock = LockPackFolder(pattern.c_str(), true);
+            if (m_lock >= 0)
+                m_path = pattern;
+        }
     }
     CStagingFolder(const CStagingFolder&) = delete;
     CStagingFolder& operator=(const CStagingFolder&) = delete;
@@ -74,6 +126,9 @@ public:
         std::error_code ignored;
         if (!m_path.empty())
             std::filesystem::remove_all(m_path, ignored);
+        for (const int lock : {m_lock, m_asideLock})
+            if (lock >= 0)
+                ::close(lock);
     }
 
     bool IsValid() const { return !m_path.empty(); }
@@ -95,7 +150,12 @@ public:
         if (errno != EINVAL && errno != ENOSYS)
             return false;
         // A file system without the exchange: the old folder steps aside
-        // first, and comes back if the new one cannot take its place.
+        // first, held so that no load or other pack takes it for one a
+        // stopped pack left, and comes back if the new one cannot take its
+        // place. A pack stopped in between is mended by the next pack or load.
+        m_asideLock = LockPackFolder(target, true);
+        if (m_asideLock < 0)
+            return false;
         const std::string aside = m_path + "~";
         if (std::rename(target, aside.c_str()) != 0)
             return false;
@@ -110,7 +170,42 @@ public:
 
 private:
     std::string m_path;
+    int m_lock = -1;
+    int m_asideLock = -1;
 };
+
+// Puts back a package a stopped pack left stepped aside, then removes the
+// staging folders of packs that no longer run (a running pack holds its own).
+void ClearStoppedPacks(const char* dataFolder, const char* parent)
+{
+    RestoreSteppedAsidePackage(dataFolder);
+    struct stat status{};
+    const bool packageThere = ::lstat(dataFolder, &status) == 0;
+    DIR* folder = ::opendir(parent);
+    if (!folder)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const size_t length = std::strlen(entry->d_name);
+        if (std::strncmp(entry->d_name, kPackStagingPrefix, std::strlen(kPackStagingPrefix)) != 0)
+            continue;
+        // Never the only copy of a package that could not be put back.
+        if (!packageThere && entry->d_name[length - 1] == '~')
+            continue;
+        stale.push_back(std::string(parent) + "/" + entry->d_name);
+    }
+    ::closedir(folder);
+    for (const std::string& path : stale)
+    {
+        const int lock = LockPackFolder(path.c_str(), false);
+        if (lock < 0)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        ::close(lock);
+    }
+}
 
 bool RemoveIfPresent(const CFilePath& path, Orrin::Core::IMessageLog* log)
 {
@@ -243,16 +338,27 @@ bool WritePlayerPackage(const CKvxPlayerProject& project, const char* modulePath
     parent.GoToParent();
     if (!Orrin::System::CreateDirectoryRecursive(parent))
         return Fail(log, std::string("Cannot create the folder \"") + parent.GetString() + "\".");
+    // Made before the staging folder, so it lets a stop through only once
+    // that folder is gone.
+    const CStopsHeldBack stops;
+    const char* const stopped = "The pack was stopped; the package is as it was.";
+    ClearStoppedPacks(dataFolder, parent);
     CStagingFolder staging(parent);
     if (!staging.IsValid())
         return Fail(log, std::string("Cannot create a folder in \"") + parent.GetString() + "\".");
     struct stat old{};
     const bool existed = ::stat(dataFolder, &old) == 0 && S_ISDIR(old.st_mode);
+    if (stops.StopAsked())
+        return Fail(log, stopped);
     if (existed && (!Orrin::System::CopyDirectory(dataFolder, staging.Path()) ||
                     ::chmod(staging.Path(), old.st_mode & 07777) != 0))
         return Fail(log, std::string("Cannot copy the package \"") + dataFolder.GetString() + "\".");
+    if (stops.StopAsked())
+        return Fail(log, stopped);
     if (!WritePackageContents(project, staging.Path(), modulePath, scriptPath, skinsFolder, encipherScript, log))
         return false;
+    if (stops.StopAsked())
+        return Fail(log, stopped);
     if (!staging.SwapWith(dataFolder, existed))
         return Fail(log, std::string("Cannot replace the package \"") + dataFolder.GetString() + "\".");
     return true;

@@ -1,10 +1,22 @@
 #include "product/player/player_package.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/serialization/xml_data_object.h"
 #include "core/system/folder_paths.h"
 #include "core/system/module_info.h"
+#include "core/text/string_functions.h"
 #include "product/player/deciphered_file.h"
 #include "product/player/package_key.h"
 
@@ -45,9 +57,64 @@ CCharString OwnDataFolder()
 
 } // namespace
 
+int LockPackFolder(const char* path, bool wait)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat held{};
+    struct stat named{};
+    // Locked, and still the folder of that name: a clean-up may have removed
+    // it while this waited.
+    if (::flock(descriptor, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &held) != 0 ||
+        held.st_nlink == 0 || ::lstat(path, &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev)
+    {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool RestoreSteppedAsidePackage(const char* dataFolder)
+{
+    struct stat status{};
+    if (Orrin::Core::IsEmptyString(dataFolder) || ::lstat(dataFolder, &status) == 0 || errno != ENOENT)
+        return false;
+    CFilePath parent(dataFolder);
+    parent.GoToParent();
+    DIR* folder = ::opendir(parent.GetString());
+    if (!folder)
+        return false;
+    bool restored = false;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const size_t length = std::strlen(entry->d_name);
+        if (std::strncmp(entry->d_name, kPackStagingPrefix, std::strlen(kPackStagingPrefix)) != 0 ||
+            entry->d_name[length - 1] != '~')
+            continue;
+        const std::string aside = std::string(parent.GetString()) + "/" + entry->d_name;
+        // A pack that is running holds the folder it stepped aside.
+        const int lock = LockPackFolder(aside.c_str(), false);
+        if (lock < 0)
+            continue;
+        restored = ::rename(aside.c_str(), dataFolder) == 0;
+        ::close(lock);
+        if (restored)
+            break;
+    }
+    ::closedir(folder);
+    return restored;
+}
+
 void SetPackageModulePath(const char* modulePath)
 {
     PackageModulePath().Set(modulePath ? modulePath : "");
+}
+
+const char* GetPackageModulePath()
+{
+    return PackageModulePath().GetString();
 }
 
 CCharString GetPackageScriptsFolder()
@@ -140,6 +207,7 @@ bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPat
 bool LoadPlayerPackage(CKvxPlayerProject& project, CCharString* failure)
 {
     const CCharString dataFolder = OwnDataFolder();
+    RestoreSteppedAsidePackage(dataFolder);
     const Orrin::System::CModuleInfo module(&project);
     return ReadProtectedProjectFile(project, GetProjectFilePath(dataFolder), GetDefaultScriptPath(dataFolder),
                                     module.GetPath(), failure);
@@ -148,6 +216,7 @@ bool LoadPlayerPackage(CKvxPlayerProject& project, CCharString* failure)
 bool LoadPlayerPackage(CKvxPlayerProject& project, const char* modulePath, CCharString* failure)
 {
     const CCharString dataFolder = DataFolderOf(modulePath);
+    RestoreSteppedAsidePackage(dataFolder);
     return ReadProtectedProjectFile(project, GetProjectFilePath(dataFolder), GetDefaultScriptPath(dataFolder),
                                     modulePath, failure);
 }

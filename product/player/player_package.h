@@ -22,6 +22,8 @@ namespace PluginsFilters {
 // use; null or empty for the module that holds this code. Set before any
 // player exists (the player's start-up does); read without a lock after.
 void SetPackageModulePath(const char* modulePath);
+// That module file; empty for the module that holds this code.
+const char* GetPackageModulePath();
 
 Orrin::Core::CCharString GetPackageScriptsFolder();
 Orrin::Core::CCharString GetPackageScriptsFolder(const char* dataFolder);
@@ -44,6 +46,18 @@ bool HasDefaultSkin(const char* dataFolder);
 // reason; otherwise it is left as it is.
 bool ReadProtectedProjectFile(CKvxPlayerProject& project, const char* projectPath, const char* scriptPath,
                               const char* modulePath, Orrin::Core::CCharString* failure = nullptr);
+
+// A pack builds the new package in a folder named from this prefix beside
+// the data folder and swaps it in; where the file system cannot exchange two
+// names, the old package steps aside under the staging name and "~" first.
+// A running pack holds a lock (flock) on each of these folders.
+constexpr const char* kPackStagingPrefix = ".kvx~";
+// Opens and locks the folder `path`, waiting for a pack that holds it when
+// `wait`; -1 when it is held, gone or no folder.
+int LockPackFolder(const char* path, bool wait);
+// Where a pack was stopped after the old package stepped aside and before the
+// new one took its place, puts the old package back; true when it did.
+bool RestoreSteppedAsidePackage(const char* dataFolder);
 
 // Reads the package from the package module's data folder; the key digests
 // the module file that holds `project` (for the global project, the plug-in

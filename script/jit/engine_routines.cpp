@@ -17,8 +17,9 @@ using namespace AngelScript;
 namespace jit {
 namespace {
 
-// The context's saved call frames are this many machine words each.
-constexpr asUINT CallStackFrameSize = 9;
+// The context's saved call frames are this many machine words each, as its
+// source defines them (read when the build is configured).
+constexpr asUINT CallStackFrameSize = ORRIN_AS_CALLSTACK_FRAME_SIZE;
 // Script-stack slots of a pointer.
 constexpr int PointerWords = AS_PTR_SIZE;
 // The ALLOC instruction: opcode word, pointer, constructor id.

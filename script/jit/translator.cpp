@@ -861,10 +861,12 @@ void Translator::ComputeLiveness()
             const asSTryCatchInfo& info = function->scriptData->tryCatchInfo[t];
             if (info.catchPos >= stepAt.size() || stepAt[info.catchPos] < 0)
                 return;
-            for (Step& step : steps) {
-                if (step.index >= info.tryPos && step.index < info.catchPos)
-                    step.raised.push_back(info.catchPos);
-            }
+            // Steps lie in the order of their indexes: only those of the
+            // try block are visited, so many try blocks cost no square.
+            auto first = std::lower_bound(steps.begin(), steps.end(), static_cast<size_t>(info.tryPos),
+                                          [](const Step& step, size_t index) { return step.index < index; });
+            for (auto step = first; step != steps.end() && step->index < info.catchPos; ++step)
+                step->raised.push_back(info.catchPos);
         }
     }
     for (const Step& step : steps) {

@@ -14,7 +14,7 @@ AudioUnitParameterValue CAUParameterSchedule::Event::ValueAt(int64_t frame) cons
     return static_cast<AudioUnitParameterValue>(startValue + (endValue - startValue) * position);
 }
 
-void CAUParameterSchedule::Add(const AudioUnitParameterEvent& event)
+void CAUParameterSchedule::Add(const AudioUnitParameterEvent& event, uint32_t serial)
 {
     const auto sameParameter = [&event](const Event& queued) {
         return queued.carried && queued.id == event.parameter && queued.scope == event.scope &&
@@ -24,7 +24,7 @@ void CAUParameterSchedule::Add(const AudioUnitParameterEvent& event)
     if (m_events.size() == m_events.capacity())
         return;
 
-    Event queued{event.scope, event.element, event.parameter, 0, 0, 0.0, 0.0, false};
+    Event queued{event.scope, event.element, event.parameter, 0, 0, 0.0, 0.0, false, serial};
     if (event.eventType == kParameterEvent_Immediate)
     {
         queued.start = event.eventValues.immediate.bufferOffset;

@@ -30,8 +30,21 @@ public:
     size_t GetCount() const { return m_events.size(); }
 
     // Immediate and ramped events; other types are ignored. Past the room
-    // reserved the event is dropped: callers check HasRoomFor first.
-    void Add(const AudioUnitParameterEvent& event);
+    // reserved the event is dropped: callers check HasRoomFor first. `serial`
+    // is the one its parameter's host sets had when the host scheduled it.
+    void Add(const AudioUnitParameterEvent& event, uint32_t serial = 0);
+
+    // Drops the events that stale(scope, element, id, serial) finds a later
+    // host set overrode.
+    template <typename Stale>
+    void DropStale(Stale stale)
+    {
+        size_t kept = 0;
+        for (const Event& event : m_events)
+            if (!stale(event.scope, event.element, event.id, event.serial))
+                m_events[kept++] = event;
+        m_events.resize(kept);
+    }
 
     // The end of the piece that starts at `from` in a block of `frames`: the
     // first frame after `from` where an event starts or a ramp ends, else
@@ -64,6 +77,7 @@ private:
         double startValue;
         double endValue;
         bool carried; // came in an earlier block
+        uint32_t serial;
 
         AudioUnitParameterValue ValueAt(int64_t frame) const;
     };

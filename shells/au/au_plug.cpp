@@ -9,6 +9,7 @@
 #include "platform/audiounit/stream_description.h"
 #include "platform/corefoundation/cf_string.h"
 #include "product/player/player_definition.h"
+#include "product/player/player_package.h"
 #include "shells/au/io_configuration_rules.h"
 #include "shells/au/version_from_text.h"
 
@@ -43,6 +44,7 @@ CAudioPluginDefinition CAUPlug::MakeDefinition()
     definition.gui = PluginsFilters::CreatePluginGUI();
     definition.productInfo = PluginsFilters::GetPluginProductInfo();
     definition.packageInfo = PluginsFilters::GetPluginPackageInfo();
+    definition.packageModulePath = PluginsFilters::GetPackageModulePath();
     definition.defaultOutputDataRate = PluginsFilters::GetDefaultOutputDataRate();
     PluginsFilters::GetPluginOptions(definition.options);
     return definition;
@@ -123,6 +125,9 @@ CAUPlug::CAUPlug(AudioComponentInstance instance)
     m_midiOutEvent.SetSize(3);
     m_blockMIDIInput.SetCapacity(kBlockMIDIInputCapacity);
     m_parameterSchedule.Reserve(kParameterEventCapacity);
+    m_parameterEventQueue.Reserve(kParameterEventCapacity);
+    m_setSerialCount = total;
+    m_setSerials = std::make_unique<std::atomic<uint32_t>[]>(total);
 
     m_channelInfos = BuildSupportedChannelConfigurations(
         processInfo, GetComponentDescription().componentType == kAudioUnitType_MusicDevice,
@@ -234,7 +239,21 @@ OSStatus CAUPlug::Reset(AudioUnitScope scope, AudioUnitElement element)
 }
 
 OSStatus CAUPlug::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                               AudioUnitParameterValue value, UInt32 bufferOffsetInFrames)
+                               AudioUnitParameterValue value, UInt32 /*bufferOffsetInFrames*/)
+{
+    if (scope == kAudioUnitScope_Global && id < m_setSerialCount)
+        m_setSerials[id].fetch_add(1, std::memory_order_acq_rel);
+    return SetScheduledParameter(id, scope, element, value);
+}
+
+uint32_t CAUPlug::SetSerial(AudioUnitScope scope, AudioUnitParameterID id) const
+{
+    return scope == kAudioUnitScope_Global && id < m_setSerialCount ? m_setSerials[id].load(std::memory_order_acquire)
+                                                                     : 0;
+}
+
+OSStatus CAUPlug::SetScheduledParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                        AudioUnitParameterValue value)
 {
     // The SDK stores what it is given, and hosts read it back and save it: a
     // value that is no number is refused, any other stored as the plug-in
@@ -246,7 +265,7 @@ OSStatus CAUPlug::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Au
                 return kAudioUnitErr_InvalidParameterValue;
             value = adapter->HoldHostValue(value);
         }
-    const OSStatus status = AUMIDIEffectBase::SetParameter(id, scope, element, value, bufferOffsetInFrames);
+    const OSStatus status = AUMIDIEffectBase::SetParameter(id, scope, element, value, 0);
     if (status != noErr)
         return status;
     PassHostValueToAdapter(m_inputAdapters, m_outputAdapters, scope, id, value);
@@ -273,15 +292,18 @@ OSStatus CAUPlug::CheckParameterEvents(const AudioUnitParameterEvent* events, UI
 
 OSStatus CAUPlug::ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count)
 {
-    Orrin::System::CScopedLock lock(m_parameterScheduleLock);
-    if (!m_parameterSchedule.HasRoomFor(count))
+    if (!events && count > 0)
+        return kAudio_ParamError;
+    const bool taken = m_parameterEventQueue.Push(count, [this, events](size_t i) {
+        return CAUParameterEventQueue::Item{events[i], SetSerial(events[i].scope, events[i].parameter)};
+    });
+    if (!taken)
         return kAudio_MemFullError;
     for (UInt32 i = 0; i < count; ++i)
     {
         const AudioUnitParameterEvent& event = events[i];
         if (event.eventType == kParameterEvent_Immediate && event.eventValues.immediate.bufferOffset == 0)
-            SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value, 0);
-        m_parameterSchedule.Add(event);
+            SetScheduledParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value);
     }
     return noErr;
 }

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio/dsp/audio_stream.h"
@@ -31,6 +32,7 @@
 #include "core/system/critical_section.h"
 #include "platform/audiounit/sdk/au_midi_effect_base.h"
 #include "platform/audiounit/sdk/channel_layout.h"
+#include "shells/au/au_parameter_event_queue.h"
 #include "shells/au/au_parameter_schedule.h"
 #include "shells/au/au_params_adapter.h"
 
@@ -79,7 +81,9 @@ public:
     // The filter's reset (under the internals' process lock), then the SDK's.
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
 
-    // Stores, then hands the value to the parameter's adapter.
+    // Stores, then hands the value to the parameter's adapter; events
+    // scheduled before it for the parameter are dropped, as the host's later
+    // call wins.
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
 
@@ -88,9 +92,8 @@ public:
     OSStatus CheckParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
     // Queued for the render, which honours offsets and ramps; an immediate
     // value at frame 0 is also set at once, so that it reads back.
-    // kAudio_MemFullError, taking none, when the schedule has no room for all.
-    // Hosts call it on the render thread; from another one it waits for the
-    // block being rendered.
+    // kAudio_MemFullError, taking none, when the queue has no room for all.
+    // Any thread: the call and the render never wait for each other.
     OSStatus ScheduleParameterEvents(const AudioUnitParameterEvent* events, UInt32 count) override;
 
     // The render path (au_plug_render.cpp), on the host's render thread.
@@ -172,6 +175,14 @@ private:
     void PassInputThrough();
     void FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
     void ProcessBlock(UInt32 frames);
+    // Moves the events host threads queued into the schedule, dropping those
+    // a later set overrode.
+    void TakeScheduledParameterEvents();
+    // SetParameter without overriding scheduled events: the schedule's own.
+    OSStatus SetScheduledParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                                   AudioUnitParameterValue value);
+    // The count of host sets of a global parameter, 0 for others.
+    uint32_t SetSerial(AudioUnitScope scope, AudioUnitParameterID id) const;
     // Frames [from, to) of the block, as a block of their own for the core.
     void ProcessPiece(UInt32 from, UInt32 to, UInt32 frames);
     // The streams of frames [from, to): the block's own for the whole block.
@@ -182,6 +193,9 @@ private:
     // pieces left, timed from `from`; the last piece takes all that remain.
     void ShowPieceMIDIInput(UInt32 from, UInt32 to, UInt32 frames);
     void TakeBufferedMIDIInput(UInt32 frames);
+    // The block's MIDI input in time order (stable for equal times), times
+    // past the block on its last frame.
+    void ArrangeBlockMIDIInput(UInt32 frames);
     void PublishOutputParameters();
     void SendParameterMIDI();
     // The host's MIDI output at the render time, when it set a callback.
@@ -223,10 +237,13 @@ private:
     // Views of part of a block, when parameter events cut it into pieces.
     std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceInputStreams;
     std::vector<Orrin::Audio::DSP::CAudioStream> m_pieceOutputStreams;
+    // The render's own; host threads reach it through the queue.
     CAUParameterSchedule m_parameterSchedule;
-    // The render only tries it: a block that finds it taken runs whole, and
-    // the events wait for the next.
-    Orrin::System::CCriticalSection m_parameterScheduleLock;
+    CAUParameterEventQueue m_parameterEventQueue;
+    // Host sets per global parameter, counted so that events scheduled
+    // before a set give way to it.
+    std::unique_ptr<std::atomic<uint32_t>[]> m_setSerials;
+    AudioUnitParameterID m_setSerialCount = 0;
     // Block MIDI input events that earlier pieces of the block took.
     int m_pieceMIDIInputTaken = 0;
     std::vector<std::vector<float>> m_outputScratch;

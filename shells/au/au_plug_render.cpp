@@ -25,27 +25,6 @@ namespace {
 
 constexpr float kSilenceThreshold = 1e-10f;
 
-// Takes a lock only when it is free, as the render thread must never wait;
-// holds it, when it got it, to the end of the scope.
-class CScopedTryLock
-{
-public:
-    explicit CScopedTryLock(Orrin::Core::ILock& lock) : m_lock(lock), m_taken(lock.TryLock()) {}
-    ~CScopedTryLock()
-    {
-        if (m_taken)
-            m_lock.Unlock();
-    }
-    CScopedTryLock(const CScopedTryLock&) = delete;
-    CScopedTryLock& operator=(const CScopedTryLock&) = delete;
-
-    bool IsTaken() const { return m_taken; }
-
-private:
-    Orrin::Core::ILock& m_lock;
-    bool m_taken;
-};
-
 // Whether a host buffer holds every frame of its channels; one that is
 // shorter is taken as a buffer without data rather than read or written past
 // its end.
@@ -275,13 +254,12 @@ void CAUPlug::FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt3
 void CAUPlug::ProcessBlock(UInt32 frames)
 {
     TakeBufferedMIDIInput(frames);
-    const CScopedTryLock schedule(m_parameterScheduleLock);
-    if (!schedule.IsTaken() || m_parameterSchedule.IsEmpty() || frames == 0)
+    ArrangeBlockMIDIInput(frames);
+    TakeScheduledParameterEvents();
+    if (m_parameterSchedule.IsEmpty() || frames == 0)
         ProcessPiece(0, frames, frames);
     else
     {
-        // The pieces take the MIDI input in time order.
-        Orrin::Audio::MIDI::SortEventsByTime(m_blockMIDIInput.GetItems(), m_blockMIDIInput.GetCount());
         m_pieceMIDIInputTaken = 0;
         for (UInt32 from = 0; from < frames;)
         {
@@ -289,7 +267,7 @@ void CAUPlug::ProcessBlock(UInt32 frames)
             m_parameterSchedule.ForEachValueAt(
                 from, to,
                 [this](AudioUnitScope scope, AudioUnitElement element, AudioUnitParameterID id,
-                       AudioUnitParameterValue value) { SetParameter(id, scope, element, value, 0); });
+                       AudioUnitParameterValue value) { SetScheduledParameter(id, scope, element, value); });
             ShowPieceMIDIInput(from, to, frames);
             ProcessPiece(from, to, frames);
             from = to;
@@ -303,6 +281,22 @@ void CAUPlug::ProcessBlock(UInt32 frames)
 
     m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
     UpdateLatency(m_internals.GetBypassManager().GetLatency());
+}
+
+void CAUPlug::TakeScheduledParameterEvents()
+{
+    const auto stale = [this](AudioUnitScope scope, AudioUnitElement, AudioUnitParameterID id, uint32_t serial) {
+        return SetSerial(scope, id) != serial;
+    };
+    m_parameterSchedule.DropStale(stale);
+    m_parameterEventQueue.Drain([this, &stale](const CAUParameterEventQueue::Item& item) {
+        if (stale(item.event.scope, item.event.element, item.event.parameter, item.serial))
+            return true;
+        if (!m_parameterSchedule.HasRoomFor(1))
+            return false;
+        m_parameterSchedule.Add(item.event, item.serial);
+        return true;
+    });
 }
 
 void CAUPlug::ProcessPiece(UInt32 from, UInt32 to, UInt32 frames)
@@ -322,7 +316,7 @@ void CAUPlug::ProcessPiece(UInt32 from, UInt32 to, UInt32 frames)
 
     AudioTimeStamp pieceTime = m_renderTimeStamp;
     pieceTime.mSampleTime += from;
-    CAUTransportInfo transport(GetHostCallbackInfo(), GetOutput(0)->GetStreamFormat().mSampleRate, pieceTime);
+    CAUTransportInfo transport(GetHostCallbackInfo(), GetOutput(0)->GetStreamFormat().mSampleRate, pieceTime, from);
     CAUMIDITarget midiOutput(m_midiOutputCallback, pieceTime.mSampleTime);
 
     Orrin::Audio::DSP::FilterProcessData data;
@@ -416,8 +410,19 @@ void CAUPlug::TakeBufferedMIDIInput(UInt32 frames)
     buffer.SortAndFlush(blockLength);
     if (controlChange)
         m_internals.GetMIDIController().GetLastCCMessage().Set(lastControlChange, true);
-    if (count > 0)
-        Orrin::Audio::MIDI::SortEventsByTime(&m_blockMIDIInput[0], m_blockMIDIInput.GetCount());
+}
+
+void CAUPlug::ArrangeBlockMIDIInput(UInt32 frames)
+{
+    const int count = m_blockMIDIInput.GetCount();
+    if (count == 0)
+        return;
+    // An event the host stamped past the block plays on its last frame.
+    const double last = frames > 0 ? static_cast<double>(frames - 1) : 0.0;
+    for (int i = 0; i < count; ++i)
+        if (m_blockMIDIInput[i].GetTimeStamp() > last)
+            m_blockMIDIInput[i].SetTimeStamp(last);
+    Orrin::Audio::MIDI::SortEventsByTime(m_blockMIDIInput.GetItems(), count);
 }
 
 void CAUPlug::PublishOutputParameters()

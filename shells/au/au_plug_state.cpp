@@ -1,7 +1,9 @@
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/serialization/xml_data_object.h"
+#include "core/system/cf_string_conversion.h"
 #include "core/system/worker_threads_pool.h"
 #include "core/system/workgroup_join_token.h"
 #include "platform/corefoundation/cf_array.h"
@@ -9,6 +11,7 @@
 #include "platform/corefoundation/cf_string.h"
 #include "shells/au/au_cocoa_view_factory.h"
 #include "shells/au/au_plug.h"
+#include "shells/au/au_private_properties.h"
 #include "shells/au/parameter_description.h"
 
 namespace OrrinExt::AUPlugin {
@@ -29,6 +32,25 @@ template <typename T>
 void Write(void* outData, const T& value)
 {
     std::memcpy(outData, &value, sizeof(T));
+}
+
+// The plug-in's output text named by `name`: a copy made under the output
+// objects' lock, so the publisher may replace it meanwhile.
+OSStatus GetOutputText(Orrin::Audio::Plugin::CAudioPluginInternals& internals, AUOutputText& text)
+{
+    const std::string name = Orrin::System::CFStringToStdString(text.inName);
+    auto& strings = internals.GetOutputStrings().GetVector();
+    for (int i = 0; i < strings.GetCount(); ++i)
+    {
+        const char* infoName = strings[i].GetInfo().GetName();
+        if (!infoName || name != infoName)
+            continue;
+        char* value = strings[i].GetValueAsText();
+        text.outText = CFStringCreateWithCString(kCFAllocatorDefault, value ? value : "", kCFStringEncodingUTF8);
+        delete[] value;
+        return text.outText ? noErr : kAudio_MemFullError;
+    }
+    return kAudioUnitErr_InvalidPropertyValue;
 }
 
 } // namespace
@@ -166,6 +188,10 @@ OSStatus CAUPlug::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, 
             outDataSize = sizeof(void*);
             outWritable = false;
             return noErr;
+        case kOutputTextProperty:
+            outDataSize = sizeof(AUOutputText);
+            outWritable = false;
+            return noErr;
         default:
             break;
         }
@@ -209,6 +235,8 @@ OSStatus CAUPlug::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         case kPluginGUIProperty:
             Write(outData, static_cast<void*>(m_internals.GetGUI()));
             return noErr;
+        case kOutputTextProperty:
+            return GetOutputText(m_internals, *static_cast<AUOutputText*>(outData));
         default:
             break;
         }

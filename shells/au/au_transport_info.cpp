@@ -29,9 +29,21 @@ Int RoundToInteger(double value)
 } // namespace
 
 CAUTransportInfo::CAUTransportInfo(const HostCallbackInfo& hostCallbacks, Float64 sampleRate,
-                                   const AudioTimeStamp& renderTimeStamp)
-    : m_hostCallbacks(hostCallbacks), m_sampleRate(sampleRate), m_renderTimeStamp(renderTimeStamp)
+                                   const AudioTimeStamp& renderTimeStamp, UInt32 pieceOffset)
+    : m_hostCallbacks(hostCallbacks),
+      m_sampleRate(sampleRate),
+      m_renderTimeStamp(renderTimeStamp),
+      m_pieceOffset(pieceOffset)
 {
+}
+
+double CAUTransportInfo::Moved()
+{
+    if (m_pieceOffset == 0)
+        return 0.0;
+    if (m_hostCallbacks.transportStateProc && Ask(kTransport) && !m_playing)
+        return 0.0;
+    return static_cast<double>(m_pieceOffset);
 }
 
 bool CAUTransportInfo::Ask(EGroup group)
@@ -142,22 +154,43 @@ bool CAUTransportInfo::IsRecording()
 
 int64_t CAUTransportInfo::GetPositionInSamples()
 {
-    return Ask(kTransport) ? m_positionInSamples : 0;
+    if (!Ask(kTransport))
+        return 0;
+    const auto moved = static_cast<int64_t>(Moved());
+    // Saturates rather than wraps at the far end of the range.
+    return m_positionInSamples > std::numeric_limits<int64_t>::max() - moved ? std::numeric_limits<int64_t>::max()
+                                                                             : m_positionInSamples + moved;
 }
 
 double CAUTransportInfo::GetPositionInSeconds()
 {
-    return Ask(kTransport) ? m_positionInSeconds : 0.0;
+    if (!Ask(kTransport))
+        return 0.0;
+    return m_sampleRate != 0.0 ? m_positionInSeconds + Moved() / m_sampleRate : m_positionInSeconds;
 }
 
 double CAUTransportInfo::GetPositionInQuarterNotes()
 {
-    return Ask(kTempo) ? m_currentBeat : 0.0;
+    if (!Ask(kTempo))
+        return 0.0;
+    if (m_sampleRate == 0.0 || !std::isfinite(m_tempo))
+        return m_currentBeat;
+    return m_currentBeat + Moved() / m_sampleRate * m_tempo / 60.0;
 }
 
 double CAUTransportInfo::GetCurrentMeasureDownBeat()
 {
-    return Ask(kMusicalTime) ? m_currentMeasureDownBeat : 0.0;
+    if (!Ask(kMusicalTime))
+        return 0.0;
+    // A piece past the next bar line reads that bar's down beat.
+    const double bar = m_timeSigDenominator != 0 ? m_timeSigNumerator * 4.0 / m_timeSigDenominator : 0.0;
+    if (Moved() == 0.0 || !(bar > 0.0) || !Ask(kTempo))
+        return m_currentMeasureDownBeat;
+    const double beat = GetPositionInQuarterNotes();
+    const double bars = std::floor((beat - m_currentMeasureDownBeat) / bar);
+    if (!std::isfinite(bars) || bars <= 0.0)
+        return m_currentMeasureDownBeat;
+    return m_currentMeasureDownBeat + bars * bar;
 }
 
 double CAUTransportInfo::GetLoopStart()

@@ -2,7 +2,9 @@
 // read it: tempo, time signature, play state, position and loop, asked of the
 // host's callbacks lazily, each callback at most once per block and only when
 // one of its values is read, plus the time code of the block's render time
-// stamp.
+// stamp. A piece of a block cut by parameter events reads the positions the
+// callbacks give for the block's start moved on by the piece's offset, while
+// the transport plays.
 //
 // One object per block, made on the stack by the block's processing and
 // dropped after it; nothing carries over to the next block. The filter may
@@ -25,8 +27,9 @@ class CAUTransportInfo : public Orrin::Audio::DSP::ITransportInfo
 public:
     // The host's callbacks as the instance holds them, the sample rate of
     // output 0 and the block's render time stamp; the time stamp must outlive
-    // the object.
-    CAUTransportInfo(const HostCallbackInfo& hostCallbacks, Float64 sampleRate, const AudioTimeStamp& renderTimeStamp);
+    // the object; `pieceOffset` is the frame of the block the piece starts at.
+    CAUTransportInfo(const HostCallbackInfo& hostCallbacks, Float64 sampleRate, const AudioTimeStamp& renderTimeStamp,
+                     UInt32 pieceOffset = 0);
     CAUTransportInfo(const CAUTransportInfo&) = delete;
     CAUTransportInfo& operator=(const CAUTransportInfo&) = delete;
 
@@ -62,10 +65,14 @@ private:
     // True when the group's callback answered successfully in this block.
     bool Ask(EGroup group);
     bool CallHost(EGroup group);
+    // The frames the positions move on by: the piece's offset while the
+    // transport plays (or the host does not say), else 0.
+    double Moved();
 
     HostCallbackInfo m_hostCallbacks;
     Float64 m_sampleRate;
     const AudioTimeStamp& m_renderTimeStamp;
+    UInt32 m_pieceOffset;
 
     // Per group: asked in this block, and whether the answer was a success.
     // The values are written before `asked` is released.

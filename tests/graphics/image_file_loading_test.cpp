@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/svg_bitmap.h"
+#include "tests/core/scoped_temp_directory.h"
 #include "tests/graphics/image_test_support.h"
 
 namespace Orrin::Graphics {
@@ -83,6 +86,53 @@ TEST(ImageFileLoadingTest, ThePlatformReaderReadsJpegAsOpaque)
     // Top-down like every bitmap context: rows stay top first in memory.
     EXPECT_NEAR(int((result.firstWord >> 16) & 0xFF), 0x33, 3);
     EXPECT_NEAR(int(result.firstWord & 0xFF), 0xCC, 3);
+}
+
+TEST(ImageFileLoadingTest, TheJpegSizeReadAheadIsTheSizeTheDecoderSees)
+{
+    // The fixture's markers after its APP0 segment, which ends at byte 20,
+    // changed in ways the decoder reads past.
+    const Orrin::Testing::CScopedTempDirectory folder;
+    std::ifstream in(Testing::ImageFixture("blue_4x3.jpg"), std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t afterApp0 = 4 + ((size_t(uint8_t(original[4])) << 8) | uint8_t(original[5]));
+    const struct
+    {
+        const char* name;
+        std::string inserted;
+    } cases[] = {
+        {"nothing", ""},
+        {"a stray byte", std::string(1, '\0')},
+        {"a restart marker", "\xFF\xD0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const bool large : {false, true})
+        {
+            std::string bytes = original;
+            bytes.insert(afterApp0, c.inserted);
+            if (large)
+            {
+                // The frame header's height and width.
+                const size_t frame = bytes.find("\xFF\xC0", afterApp0);
+                ASSERT_NE(frame, std::string::npos);
+                bytes.replace(frame + 5, 4, std::string("\x06\x40\x9C\x40", 4));
+            }
+            const std::string path = folder / (std::string(large ? "large" : "small") + ".jpg");
+            std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            size_t width = 0, height = 0;
+            ASSERT_TRUE(ReadImageFileSize(path.c_str(), width, height));
+            EXPECT_EQ(width, large ? 40000u : 4u);
+            EXPECT_EQ(height, large ? 1600u : 3u);
+            if (!large)
+            {
+                const Result decoded = LoadWith(LoadPlatformImageFile, path);
+                ASSERT_TRUE(decoded.loaded);
+                EXPECT_EQ(decoded.size, Core::C2DSize(int(width), int(height)));
+            }
+        }
+    }
 }
 
 TEST(ImageFileLoadingTest, MissingOrUnreadableFilesGiveNull)

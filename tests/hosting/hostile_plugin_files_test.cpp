@@ -47,6 +47,7 @@
 #include "datamodel/values/file_loader.h"
 #include "datamodel/objects/dynamic_property_value_loader.h"
 #include "gui/native_window.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/vst/sanitize_utf8.h"
 #include "platform/cocoa/driver.h"
 #include "tests/hosting/plugin_files_test_support.h"
@@ -72,8 +73,9 @@ constexpr const char* kVST3Loader = "{5B0B1FE2-600B-465C-8475-406D0F298701}";
 constexpr const char* kCaseVariable = "ORRIN_HOSTILE_PLUGIN_CASE";
 constexpr const char* kFolderVariable = "ORRIN_HOSTILE_PLUGIN_FOLDER";
 // Far above what any case needs, even on a loaded machine under the
-// sanitizers: only a hung case reaches it.
-constexpr int kCaseBoundMilliseconds = 120000;
+// sanitizers (the large-state cases take about a minute each under the thread
+// sanitizer, four at once): only a hung case reaches it.
+constexpr int kCaseBoundMilliseconds = 360000;
 
 // The hostile modules' control blocks, reached through the module the loader
 // will load (a module is loaded once per process).
@@ -235,6 +237,41 @@ void ExpectStoppedSaying(const std::string& text)
     EXPECT_EQ(VST2Control().processCount, 0);
 }
 
+// Takes the boxes shown; each must contain `text`, and there must be `count`.
+void ExpectBoxesSaying(size_t count, const std::string& text)
+{
+    const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), count);
+    for (const auto& box : boxes)
+        EXPECT_NE(box.text.find(text), std::string::npos) << box.text;
+}
+
+// An oversampling change on a copy of the value, as the host makes it: the
+// copy keeps sharing the running plug-in, with the reason left for the
+// message, when the plug-in's state cannot be carried over.
+void ExpectOversamplingChangeRefused(IDynamicPropertyValue& value)
+{
+    IAudioPlugin* running = PluginOf(&value);
+    std::unique_ptr<IDynamicPropertyValue> copy(value.Clone());
+    auto* reloaded = dynamic_cast<IAudioPluginPropertyValue*>(copy.get());
+    ASSERT_NE(reloaded, nullptr);
+    Orrin::Audio::PluginHost::SetPluginLoadFailure(nullptr);
+    reloaded->SetOversampling(2.0, reloaded->GetOversamplingQuality());
+    EXPECT_EQ(PluginOf(copy.get()), running);
+    EXPECT_NE(Orrin::Audio::PluginHost::TakePluginLoadFailure().find("state could not be saved"), std::string::npos);
+}
+
+// A preset file saved over an older one: refused, with the old bytes kept.
+void ExpectPresetSaveKeepsThePreviousFile(IAudioPlugin& plugin, const char* name)
+{
+    CTempFolder folder;
+    const std::string path = folder / name;
+    WriteFile(path, "the previous save");
+    EXPECT_FALSE(plugin.GetPresetSaver()->Save(path.c_str()));
+    // Not printed when it differs: the new file may be hundreds of MiB.
+    EXPECT_TRUE(ReadFile(path) == "the previous save");
+}
+
 const std::string kVST2Error = "Please check that this is a compatible 64-bit Intel VST plug-in.";
 const std::string kVST3Error = "Please check that this is a compatible 64-bit Intel VST3 plug-in.";
 
@@ -377,7 +414,69 @@ std::vector<SCase> Cases()
              VST3Control().stateBytes = int64_t(1) << 30;
              return kHostileVST3;
          },
-         true, {}, {}},
+         true, {},
+         // Drive's save was refused, with its box.
+         [](IAudioPlugin&, IDynamicPropertyValue&) { ExpectBoxesSaying(1, "states above 256 MiB are not saved"); }},
+        {"VST3StateOf40MiBWrittenWithoutLooking", true, kVST3Loader,
+         [](const std::string&) {
+             VST3Control().stateBytes = int64_t{40} << 20;
+             VST3Control().ignoresWriteResults = true;
+             return kHostileVST3;
+         },
+         true, {},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue&) {
+             Orrin::Serialization::CMemDataObject state;
+             EXPECT_TRUE(plugin.Serialize(state));
+             VST3Control().receivedStateBytes = 0;
+             EXPECT_TRUE(plugin.DeSerialize(state));
+             std::printf("[ figures  ] a 40 MiB VST 3 state comes back as %lld bytes\n",
+                         static_cast<long long>(VST3Control().receivedStateBytes));
+             EXPECT_EQ(VST3Control().receivedStateBytes, int64_t{40} << 20);
+         }},
+        {"VST3StateOf300MiBWrittenWithoutLooking", true, kVST3Loader,
+         [](const std::string&) {
+             VST3Control().stateBytes = int64_t{300} << 20;
+             VST3Control().ignoresWriteResults = true;
+             return kHostileVST3;
+         },
+         true, {},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue& value) {
+             // Drive's save was refused already; so are the value's and a
+             // preset file's, each with its box.
+             ExpectBoxesSaying(1, "is larger than 256 MiB; states above 256 MiB are not saved");
+             Orrin::Serialization::CMemDataObject state;
+             EXPECT_FALSE(value.Serialize(state));
+             ExpectBoxesSaying(1, "states above 256 MiB are not saved, and the previous save is kept");
+             ExpectPresetSaveKeepsThePreviousFile(plugin, "state.vstpreset");
+             ExpectBoxesSaying(1, "states above 256 MiB are not saved");
+             VST3Control().logCount = 0;
+             ExpectOversamplingChangeRefused(value);
+             ExpectBoxesSaying(1, "states above 256 MiB are not saved");
+             // The running plug-in was handed no state.
+             for (int i = 0; i < VST3Control().logCount; ++i)
+                 EXPECT_EQ(std::strstr(VST3Control().log[i], "setState"), nullptr) << VST3Control().log[i];
+         }},
+        {"VST2ChunkOf300MiB", true, kVSTLoader,
+         [](const std::string&) {
+             VST2Control().flags |= effFlagsProgramChunks;
+             VST2Control().mappedChunkBytes = int64_t{300} << 20;
+             return kHostileVST2;
+         },
+         true, {},
+         [](IAudioPlugin& plugin, IDynamicPropertyValue& value) {
+             ExpectBoxesSaying(1, "is 300 MiB; states above 256 MiB are not saved");
+             // A program file and a bank file are refused as the state is.
+             ExpectPresetSaveKeepsThePreviousFile(plugin, "state.fxp");
+             ExpectBoxesSaying(1, "is 300 MiB; states above 256 MiB are not saved");
+             ExpectPresetSaveKeepsThePreviousFile(plugin, "state.fxb");
+             ExpectBoxesSaying(1, "is 300 MiB; states above 256 MiB are not saved");
+             VST2Control().clearLog();
+             ExpectOversamplingChangeRefused(value);
+             ExpectBoxesSaying(1, "is 300 MiB; states above 256 MiB are not saved");
+             // The running plug-in was handed no state, and was not closed.
+             EXPECT_EQ(LastDispatch(effSetChunk), nullptr);
+             EXPECT_EQ(LastDispatch(effClose), nullptr);
+         }},
 
         {"ChannelsGrowWhenStarted", true, kVSTLoader,
          [](const std::string&) {

@@ -619,6 +619,37 @@ TEST_F(LoadAudioPluginActionCommandsTest, AnOversamplingChangeThatCannotReloadKe
     property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
 }
 
+TEST_F(LoadAudioPluginActionCommandsTest, AnOversamplingChangeOntoAFileNowHoldingAnotherPluginKeepsTheRunningOne)
+{
+    PluginFilesTesting::CTempFolder folder;
+    folder.Copy("Gain.vst", "A/Gain.vst");
+    folder.Copy("Twin.vst", "B/Twin.vst");
+    // The plug-in is loaded through a link the user later points elsewhere.
+    const std::string link = folder / "Effect.vst";
+    std::filesystem::create_directory_symlink(folder / "A/Gain.vst", link);
+    {
+        VSTHost::CVSTPluginPropertyValue loaded;
+        ASSERT_TRUE(loaded.LoadPlugin(link.c_str(), 0));
+        property.SetValue(loaded);
+    }
+    Connect();
+    Plugin::IAudioPlugin* running = action->GetHostedPlugin();
+    ASSERT_NE(nullptr, running);
+    std::filesystem::remove(link);
+    std::filesystem::create_directory_symlink(folder / "B/Twin.vst", link);
+    action->SetOversamplingRatio(2);
+    const auto boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Error Reloading the Plug-In", boxes[0].title);
+    EXPECT_NE(std::string::npos, boxes[0].text.find("now holds another plug-in")) << boxes[0].text;
+    EXPECT_NE(std::string::npos, boxes[0].text.find("The plug-in keeps running as it was.")) << boxes[0].text;
+    EXPECT_EQ(running, action->GetHostedPlugin());
+    EXPECT_STREQ("Gain", action->GetHostedPlugin()->GetProductInfo().GetName());
+    EXPECT_EQ(0, propertyChanges.count);
+    action->Disconnect();
+    property.SetValue(DataModel::Objects::CEmptyDynamicPropertyValue());
+}
+
 TEST_F(LoadAudioPluginActionCommandsTest, PresetDialogsStartOnTheLastFileAndProposeTheExtension)
 {
     PluginFilesTesting::CTempFolder folder;

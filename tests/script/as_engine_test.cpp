@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -180,6 +181,20 @@ TEST_F(ASEngineJIT, CompilesAtBuildAndIsDeletedOnlyAfterTheEngine)
     EXPECT_EQ(s_jit.releasedBeforeDelete, s_jit.compiled);
 }
 
+TEST(ASEngine, RefusesScriptsUnderAnotherLibraryVersionThanItWasBuiltFor)
+{
+    EXPECT_EQ(CASEngine::ScriptLibraryMismatch(asGetLibraryVersion()), "");
+    EXPECT_EQ(CASEngine::ScriptLibraryMismatch(ANGELSCRIPT_VERSION_STRING " DEBUG"), "");
+    for (const char* other : {"2.35.0", "2.35.10", "1.0", "", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(other ? other : "null");
+        const std::string message = CASEngine::ScriptLibraryMismatch(other);
+        EXPECT_NE(message.find("Error: the script library is version "), std::string::npos) << message;
+        EXPECT_NE(message.find(ANGELSCRIPT_VERSION_STRING), std::string::npos) << message;
+        EXPECT_NE(message.find("scripts are refused"), std::string::npos) << message;
+    }
+}
+
 TEST(ASEngine, WithoutAJITCompilerRunsInterpretedWhenAskedForTheJIT)
 {
     CASEngine engine;
@@ -198,6 +213,37 @@ protected:
     void SetUp() override { jit::InstallJITCompiler(); }
     void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
 };
+
+// One function of 10,000 try blocks builds in time near the interpreter's
+// when compiled: the JIT's analysis visits each block's own instructions only.
+TEST_F(ASEngineCaughtExceptions, TenThousandTryBlocksCompileInTimeNearTheInterpreters)
+{
+    std::string script = "int gi = 0;\nint test(int x) {\n";
+    for (int i = 0; i < 10000; ++i)
+        script += "    try { gi += x / (x - " + std::to_string(i % 7) + "); } catch { gi -= 1; }\n";
+    script += "    return gi;\n}\n";
+    double seconds[2] = {};
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled);
+        CASEngine engine;
+        ASSERT_TRUE(engine.CreateEngine(nullptr, false, compiled));
+        ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.BuildModule(nullptr));
+        seconds[compiled] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int result = 0;
+        ASSERT_TRUE(engine.EvaluateScript("return test(1);", &result, asTYPEID_INT32, nullptr));
+        int expected = 0;
+        for (int i = 0; i < 10000; ++i)
+            expected += i % 7 == 1 ? -1 : 1 / (1 - i % 7);
+        EXPECT_EQ(result, expected);
+    }
+    std::printf("10,000 try blocks built in %.3f s interpreted, %.3f s compiled\n", seconds[0], seconds[1]);
+    // A hang guard with room for a loaded machine; the speed itself is a
+    // benchmark's to measure.
+    EXPECT_LT(seconds[1], 4.0 * seconds[0] + 2.0);
+}
 
 TEST_P(ASEngineCaughtExceptions, LoopsOfCaughtNullCallsKeepTheStack)
 {

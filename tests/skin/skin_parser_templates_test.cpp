@@ -138,12 +138,13 @@ TEST(SkinParserSmallStackTest, ATemplateUsingItselfStopsAt128LiveInstancesWithOn
     {
         RunOnStackOf(kOneMegabyte, [&] {
             CSkinFixture f;
-            EXPECT_FALSE(f.parser.ParseString(Skin(c.body).c_str())) << c.body;
+            // A warning: the rest of the skin loads.
+            EXPECT_TRUE(f.parser.ParseString(Skin(c.body).c_str())) << c.body;
             EXPECT_EQ(f.Events().size(), c.events) << c.body;
             EXPECT_EQ(f.MessagesOfType(kWarning), c.warnings) << c.body;
             EXPECT_TRUE(f.MessagesOfType(kError).empty()) << c.body;
             // The counts are per parse.
-            EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><T/></TEMPLATE><T/>").c_str()));
+            EXPECT_TRUE(f.parser.ParseString(Skin("<TEMPLATE id=\"T\"><T/></TEMPLATE><T/>").c_str()));
             EXPECT_EQ(f.MessagesOfType(kWarning).back(), RecursionWarning("T", 1)) << c.body;
         });
     }
@@ -164,12 +165,12 @@ TEST(SkinParserSmallStackTest, ATemplateUsingItselfSeveralTimesStopsAtTheElement
         RunOnStackOf(kOneMegabyte, [&] {
             CSkinFixture f;
             const std::string markup = Skin(std::string("<TEMPLATE id=\"T\">") + body + "</TEMPLATE><T/><X/>");
-            EXPECT_FALSE(f.parser.ParseString(markup.c_str())) << body;
-            EXPECT_EQ(f.MessagesOfType(kError),
-                      Strings{"T: templates played more than " + std::to_string(CSkinParser::kMaxTemplateElements) +
-                              " elements, this use and every later one refused."})
+            // A warning, and the skin's other elements load.
+            EXPECT_TRUE(f.parser.ParseString(markup.c_str())) << body;
+            EXPECT_EQ(f.MessagesOfType(kWarning),
+                      Strings{CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "T")})
                 << body;
-            EXPECT_TRUE(f.MessagesOfType(kWarning).empty()) << body;
+            EXPECT_TRUE(f.MessagesOfType(kError).empty()) << body;
             const Strings events = f.Events();
             // Every element opens and closes; the open instances finish what
             // they hold, and the parse goes on after the refused uses.

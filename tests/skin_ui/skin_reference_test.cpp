@@ -2,7 +2,9 @@
 // elements the parser, the model factory and the user-interface handler
 // register, the attributes each element's handler reads (recorded while a
 // skin holding every element is loaded) and the factories' tables of action
-// types; this test fails when the checked-in file differs, and with
+// types, with the one-line description kept beside each element's handler and
+// the words of each enumerated attribute from the handlers' value tables; this
+// test fails when the checked-in file differs, and with
 // ORRIN_REWRITE_REFERENCES set writes it instead.
 #include <map>
 #include <set>
@@ -60,8 +62,21 @@ std::vector<std::string> RegisteredElements()
     return parser.GetElementNames();
 }
 
+std::map<std::string, std::string> ElementDescriptions()
+{
+    std::map<std::string, std::string> descriptions;
+    for (int i = 0; i < CSkinUIElementsHandler::kElementRowCount; ++i)
+    {
+        const CSkinUIElementsHandler::SElementRow& row = CSkinUIElementsHandler::kElementRows[i];
+        if (row.description)
+            descriptions[row.name] = row.description;
+    }
+    return descriptions;
+}
+
 std::string WriteReference(const std::vector<std::string>& names, const CRecorder& recorder)
 {
+    const std::map<std::string, std::string> descriptions = ElementDescriptions();
     std::ostringstream text;
     text << "# Skin reference\n\n"
             "Generated from the elements the skin parser, the model factory and the user-interface handler\n"
@@ -70,7 +85,20 @@ std::string WriteReference(const std::vector<std::string>& names, const CRecorde
             "after changing them). An element's attributes are those its handler reads when it stands alone\n"
             "in a skin without attributes: an attribute read only beside another one, or inside a parent,\n"
             "is not listed. The type is how the handler reads the value (text when read as it is), the default\n"
-            "what a typed read takes when the attribute is missing.\n\n"
+            "what a typed read takes when the attribute is missing; an attribute that takes one of a few\n"
+            "words lists them, its default first among what it takes when missing or misspelt.\n\n"
+            "## Images\n\n"
+            "An element draws its `image` in one of two ways, which its description says:\n\n"
+            "- whole, one image per state of the element: `image` while up, then `image_hover`,\n"
+            "  `image_focus`, `image_pushed` (while held) and `image_disabled` when given;\n"
+            "- as a strip: one image holding `images_count` frames of equal size, one frame per position\n"
+            "  of the parameter, the first for its minimum and the last for its maximum. The frames are\n"
+            "  stacked top to bottom unless `image_orientation=\"horizontal\"` lays them side by side; an\n"
+            "  image 40 pixels wide and 80 high with images_count=2 is two frames of 40 by 40.\n\n"
+            "## Objects\n\n"
+            "`param_id`, `string_id` and the other identifiers name objects the plug-in publishes:\n"
+            "the script's parameters and strings are listed, with their identifiers, in the script\n"
+            "reference (docs/script-reference.md).\n\n"
             "## Action types\n\n"
             "The `type` of an `ACTION` element; the plug-in's editor adds its plug-in hosting types.\n\n";
     for (const char* type : kBuiltInActionTypes)
@@ -86,6 +114,8 @@ std::string WriteReference(const std::vector<std::string>& names, const CRecorde
     for (const std::string& name : all)
     {
         text << "### " << name << "\n\n";
+        if (const auto described = descriptions.find(name); described != descriptions.end())
+            text << described->second << "\n\n";
         const auto found = recorder.elements.find(name);
         if (found == recorder.elements.end() || found->second.empty())
         {
@@ -128,6 +158,50 @@ TEST_F(SkinReference, TheCheckedInReferenceListsWhatTheFactoriesRegister)
     const std::string reference = WriteReference(names, recorder);
     EXPECT_TRUE(
         Orrin::Testing::MatchesCheckedInText(std::string(ORRIN_SOURCE_DIR) + "/docs/skin-reference.md", reference));
+}
+
+// A skin author must be able to write each element from its entry: what it
+// draws, and the words an enumerated attribute takes.
+TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
+{
+    OpenWindow(200, 200);
+    CRecorder recorder;
+    widget->GetParser().SetAttributeRecorder(&recorder);
+    for (const char* name : {"IMAGE_PARAM_SLIDER", "IMAGE_PARAM_BUTTON", "IMAGE_PARAM_MENU_BUTTON",
+                             "IMAGE_PARAM_TOGGLE_SWITCH", "SYSTEM_PARAM_CHECKBOX"})
+        Load("<" + std::string(name) + "/>");
+    widget->GetParser().SetAttributeRecorder(nullptr);
+    widget->UnloadSkin();
+    const std::map<std::string, std::string> descriptions = ElementDescriptions();
+    for (const std::string& name : RegisteredElements())
+        if (name != "SKIN" && recorder.elements.count(name))
+            EXPECT_TRUE(descriptions.count(name)) << name << " has no description";
+    struct SCase
+    {
+        const char* element;
+        const char* attribute;
+        const char* type;
+        const char* defaultText;
+    } const kCases[] = {
+        {"IMAGE_PARAM_SLIDER", "orientation", "one of `vertical`, `horizontal`", "vertical"},
+        {"IMAGE_PARAM_BUTTON", "image_orientation", "one of `vertical`, `horizontal`", "vertical"},
+        {"IMAGE_PARAM_SLIDER", "reset_modifier_key", "one of `alt`, `ctrl`", "alt"},
+        {"IMAGE_PARAM_MENU_BUTTON", "content", "template: text in which `{value}`", "{value}"},
+        {"SYSTEM_PARAM_CHECKBOX", "text", "text", nullptr},
+    };
+    for (const SCase& c : kCases)
+    {
+        const auto& attributes = recorder.elements[c.element];
+        const auto found = attributes.find(c.attribute);
+        ASSERT_NE(found, attributes.end()) << c.element << " " << c.attribute;
+        EXPECT_EQ(found->second.type.rfind(c.type, 0), 0u) << c.element << " " << c.attribute << ": "
+                                                            << found->second.type;
+        if (c.defaultText)
+            EXPECT_TRUE(found->second.defaults.count(c.defaultText)) << c.element << " " << c.attribute;
+    }
+    // Read by every element's checks, listed only where the element reads it.
+    EXPECT_FALSE(recorder.elements["IMAGE_PARAM_TOGGLE_SWITCH"].count("images_count"));
+    EXPECT_TRUE(recorder.elements["IMAGE_PARAM_BUTTON"].count("images_count"));
 }
 
 } // namespace

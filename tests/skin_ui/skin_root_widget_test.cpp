@@ -19,6 +19,7 @@
 #include "gui/light_widget.h"
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/widget_layout_cell.h"
+#include "skin/skin_load_budget.h"
 #include "skin_ui/internal_skin_light_widget.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
@@ -233,6 +234,23 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
          {"ROW (line 1): scaling=\"1000\" scales the element more than 100 times; 100 is used instead.",
           "WIDGET (line 1): width=\"10000\" is above the largest element size of 10000 pixels at a scaling of 100; "
           "the natural size is used instead."}},
+        // Every spelling the element reads is read by the bound too.
+        {"<ROW scaling='1e3'><WIDGET width='10000' height='0.04'/></ROW>",
+         "<ROW scaling='100'><WIDGET height='0.04'/></ROW>",
+         {"ROW (line 1): scaling=\"1e3\" scales the element more than 100 times; 100 is used instead.",
+          "WIDGET (line 1): width=\"10000\" is above the largest element size of 10000 pixels at a scaling of 100; "
+          "the natural size is used instead."}},
+        {"<ROW scaling='0x3E8'><WIDGET width='10000' height='0.04'/></ROW>",
+         "<ROW scaling='100'><WIDGET height='0.04'/></ROW>",
+         {"ROW (line 1): scaling=\"0x3E8\" scales the element more than 100 times; 100 is used instead.",
+          "WIDGET (line 1): width=\"10000\" is above the largest element size of 10000 pixels at a scaling of 100; "
+          "the natural size is used instead."}},
+        {"<IMAGE image='bg.png' image_scaling='2000'/>", "<IMAGE image='bg.png' image_scaling='100'/>",
+         {"IMAGE (line 1): image_scaling=\"2000\" scales the image more than 100 times; 100 is used instead."}},
+        // A template that reaches the bound of the elements played: the
+        // valid rows stay.
+        {"<TEMPLATE id='T'><T/><T/></TEMPLATE><T/>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "T")}},
         {"<ROW h_margin='1000000000'><WIDGET width='4' height='4'/></ROW>",
          "<ROW h_margin='0'><WIDGET width='4' height='4'/></ROW>",
          {"ROW (line 1): h_margin=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
@@ -243,6 +261,7 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
           "instead."}},
     };
     OpenWindow(120, 60);
+    WriteBackground(folder / "bg.png", 8, 6);
     // The window's pixels with the element between the valid rows.
     const auto draw = [this](const std::string& element) {
         widget->SetSize(Core::C2DSize(120, 60));
@@ -336,6 +355,22 @@ TEST_F(SkinRootWidgetTest, AnImageTooLargeToDecodeIsWarnedOnceWithItsFileAndSize
             // As for a missing image: the colour.
             EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(Background()), nullptr);
         }
+    }
+}
+
+TEST_F(SkinRootWidgetTest, ACompanionImageTooLargeIsWarnedOnceAndTheImageDrawsWithoutIt)
+{
+    WriteBackground(folder / "small.png", 8, 6);
+    const std::string huge = Write("huge.png", ImageHeader(true, 40000, 40000));
+    const std::string refusal = "'" + huge + "': an image of 40000 x 40000 pixels is larger than the " +
+                                std::to_string(Graphics::kMaxImageFilePixels) +
+                                " pixels an image may have; it is not drawn.";
+    for (const char* companion : {"image_mask", "image_mouse_mask"}) {
+        SCOPED_TRACE(companion);
+        Boxes();
+        ASSERT_TRUE(Load("", std::string("<IMAGE image='small.png' ") + companion + "='huge.png'/><PARAM id='after'/>"))
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(ReportedWarnings(), std::vector<std::string>{refusal});
     }
 }
 

@@ -154,6 +154,24 @@ TEST_F(SystemControlElementTest, TheListShowsTheValueTextsAndPublishesItsFontAtT
               nullptr);
 }
 
+// enabled='false' leaves the list, native control included, disabled.
+TEST_F(SystemControlElementTest, TheListTakesItsEnabledAttribute)
+{
+    for (const char* enabled : {"true", "false"}) {
+        SCOPED_TRACE(enabled);
+        ASSERT_TRUE(Load(std::string("<PARAM id='m' type='enumeration' enum_values='Low;High'/>"
+                                     "<SYSTEM_PARAM_DROPDOWN_LIST param_id='m' enabled='") +
+                         enabled + "'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* list = Find<CGUISysParamDropDownList>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->GetNativeHandle(), nil);
+        const bool expected = std::string(enabled) == "true";
+        EXPECT_EQ(list->IsEnabled(), expected);
+        EXPECT_EQ(objc_msgSend<BOOL>(list->GetNativeHandle(), Sel("isEnabled")) != NO, expected);
+    }
+}
+
 TEST_F(SystemControlElementTest, TheListsContentFormatsItsItems)
 {
     ASSERT_TRUE(Load("<PARAM id='g' min='0' max='2'/>"

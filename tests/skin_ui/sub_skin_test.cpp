@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -512,6 +513,38 @@ TEST_F(SubSkinTest, PagesThatSwapAtEveryNestedLevelShareOneBudgetWithOneWarning)
         ASSERT_NE(Sub(), nullptr);
         EXPECT_TRUE(Sub()->IsLoaded());
     }
+}
+
+TEST_F(SubSkinTest, ATreeOfSubSkinsShownByManyElementsSharesTheLoadsBudget)
+{
+    // A binary tree eight levels deep: 511 loads for each element that shows
+    // it. The declaration pass of each top-level element must not start the
+    // budget again.
+    constexpr int kLevels = 8;
+    for (int k = kLevels; k >= 1; --k) {
+        const std::string next = folder.Path() + "/t" + std::to_string(k + 1) + ".xml";
+        const std::string body = k == kLevels ? std::string()
+                                              : "<OUIML_WIDGET id='a' src='" + next + "'/><OUIML_WIDGET id='b' src='" +
+                                                    next + "'/>";
+        Write("t" + std::to_string(k) + ".xml", "<SKIN width='4' height='4'>" + body + "</SKIN>");
+    }
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += "<OUIML_WIDGET id='w" + std::to_string(i) + "' src='" + folder.Path() + "/t1.xml'/>";
+    body += "<PARAM id='after' persistent='true'/>";
+    GUI::TakeRecordedMessageBoxes();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Load(body));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::vector<std::string> warnings;
+    for (const auto& box : GUI::TakeRecordedMessageBoxes())
+        for (size_t at = box.text.find("- warning: "); at != std::string::npos;
+             at = box.text.find("- warning: ", at + 1))
+            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("Sub-skin loading stopped"), std::string::npos) << warnings[0];
+    // The rest of the skin is there.
+    EXPECT_NE(ConstParam("after"), nullptr);
 }
 
 TEST_F(SubSkinTest, TheCauseOfARefusalIsInTheHostsReportAndItsLogFile)

@@ -12,12 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "core/system/cf_string_conversion.h"
 #include "platform/audiounit/host/au_host.h"
 #include "platform/audiounit/render_host/component_module.h"
 #include "platform/audiounit/render_host/editor_snapshot.h"
 #include "platform/audiounit/render_host/midi_text.h"
 #include "platform/audiounit/render_host/script_log_reader.h"
 #include "platform/audiounit/render_host/wav_file.h"
+#include "platform/corefoundation/cf_string.h"
+#include "shells/au/au_private_properties.h"
 #include "platform/workgroup/stand_in.h"
 
 namespace StandIn::RenderHost {
@@ -60,6 +63,27 @@ Float64 GetSecondsProperty(AudioUnit unit, AudioUnitPropertyID id)
     return seconds;
 }
 
+std::string Channels(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " channel" : " channels");
+}
+
+// The unit's output text of that name; false when the unit has none.
+bool ReadUnitText(AudioUnit unit, const char* name, std::string& text)
+{
+    OrrinExt::AUPlugin::AUOutputText request{CFStringCreateWithCString(kCFAllocatorDefault, name,
+                                                                       kCFStringEncodingUTF8), nullptr};
+    UInt32 size = sizeof(request);
+    const OSStatus status = AudioUnitGetProperty(unit, OrrinExt::AUPlugin::kOutputTextProperty,
+                                                 kAudioUnitScope_Global, 0, &request, &size);
+    CFRelease(request.inName);
+    if (status != noErr || !request.outText)
+        return false;
+    text = Orrin::System::CFStringToStdString(request.outText);
+    CFRelease(request.outText);
+    return true;
+}
+
 // Joins of the workgroup made by threads other than the render thread: the
 // unit's own threads that work for the render.
 size_t CountForeignJoins(os_workgroup_t workgroup, pthread_t renderThread)
@@ -100,7 +124,7 @@ public:
         // render ended with: what a user would see on opening the editor.
         if (prepared && !m_options.editorSnapshot.empty())
             written = WriteEditorSnapshot(m_host.GetUnit(), m_options.editorSnapshot, m_errors);
-        written = Finish() && written;
+        written = Finish(rendered) && written;
         // A script that failed explains the rest more often than not (a
         // skin bound to what it never declared has no picture).
         if (!rendered)
@@ -119,6 +143,9 @@ private:
 
     bool ReadInputs()
     {
+        std::error_code failure;
+        if (std::filesystem::equivalent(m_options.input, m_options.output, failure))
+            return Fail("The output \"" + m_options.output + "\" is the input file: name another output.");
         std::string error;
         if (!ReadWav(m_options.input, m_input, error))
             return Fail(error);
@@ -137,8 +164,6 @@ private:
 
     bool Open()
     {
-        // A little early: file times may come from a coarser clock.
-        m_started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
         std::string error;
         if (!m_module.Load(m_options.module, error))
             return Fail(error);
@@ -192,7 +217,7 @@ private:
                 continue;
             const OSStatus status = m_host.SetFormat(scope, 0, m_input.sampleRate, channels, false);
             if (status != noErr)
-                return Fail("The plug-in does not take " + std::to_string(channels) + " channels (status " +
+                return Fail("The plug-in does not take " + Channels(channels) + " (status " +
                             std::to_string(status) + "); " + DescribeChannelCounts(ReadChannelCounts()) + ".");
         }
         if (!Check(m_host.SetMaximumFramesPerSlice(m_options.blockSize), "Setting the maximum frames"))
@@ -281,7 +306,7 @@ private:
         return true;
     }
 
-    bool Finish()
+    bool Finish(bool rendered)
     {
         bool written = true;
         if (!m_options.midiOut.empty() && !WriteTextFile(m_options.midiOut, FormatMIDIText(m_midiOut)))
@@ -289,8 +314,13 @@ private:
                            ".");
 
         const Float64 latency = GetSecondsProperty(m_host.GetUnit(), kAudioUnitProperty_Latency);
-        m_report << "Rendered " << m_position << " frames of " << m_outputChannels << " channels at "
-                 << m_input.sampleRate << " Hz into " << m_options.output << '\n';
+        // A failed render leaves no output: the line says so rather than
+        // name a file that was not written.
+        if (rendered)
+            m_report << "Rendered " << m_position << " frames of " << Channels(m_outputChannels) << " at "
+                     << m_input.sampleRate << " Hz into " << m_options.output << '\n';
+        else
+            m_report << "Rendered nothing: " << m_options.output << " was not written\n";
         m_report << "Latency: " << latency << " s (" << std::llround(latency * m_input.sampleRate) << " samples)\n";
         m_report << "Tail: " << m_tail << " s\n";
         m_report << "MIDI output events: " << m_midiOut.size() << '\n';
@@ -301,30 +331,45 @@ private:
         return written;
     }
 
-    // Without a folder given, the unit's own: below the user's documents,
-    // and only a log this unit's run can have written.
+    // The unit's own log, the file the unit names: another run's log in the
+    // same folder is never this one's. Only a unit that names none is read
+    // from the folder the user gave.
     void ReportScriptLog()
     {
-        std::string folder = m_options.scriptLogs;
-        std::filesystem::file_time_type notBefore = std::filesystem::file_time_type::min();
-        if (folder.empty())
-        {
-            const char* home = std::getenv("HOME");
-            if (!home || !*home)
-                return;
-            folder = std::string(home) + "/Documents";
-            notBefore = m_started;
-        }
         ScriptLog log;
-        if (!ReadScriptLog(folder, m_timing.logSettle, m_timing.logLimit, log, notBefore))
+        std::string path;
+        const bool named = ReadUnitText(m_host.GetUnit(), "Log File", path);
+        if (named && !path.empty())
         {
-            m_report << "Status: no script log below " << folder << '\n';
+            if (!ReadScriptLogFile(path, m_timing.logSettle, m_timing.logLimit, log))
+            {
+                m_report << "Status: the unit's script log " << path << " cannot be read\n";
+                return;
+            }
+        }
+        else if (!named && !m_options.scriptLogs.empty())
+        {
+            if (!ReadScriptLog(m_options.scriptLogs, m_timing.logSettle, m_timing.logLimit, log))
+            {
+                m_report << "Status: no script log below " << m_options.scriptLogs << '\n';
+                return;
+            }
+        }
+        else
+        {
+            m_report << "Status: " << (named ? "the unit keeps no script log file" : "the unit names no script log")
+                     << '\n';
             return;
         }
-        m_report << "Status: " << log.lastLine << '\n'
+        // An empty log: the unit has nothing to show yet (its script was
+        // never loaded); its own status text says why when it has one.
+        std::string status = log.lastLine;
+        if (status.empty() && (!ReadUnitText(m_host.GetUnit(), "Status", status) || status.empty()))
+            status = "no script status (the script log is empty)";
+        m_report << "Status: " << status << '\n'
                  << "Script log (" << log.path << "):\n"
                  << log.text;
-        m_scriptFailed = log.lastLine.rfind("Error", 0) == 0;
+        m_scriptFailed = status.rfind("Error", 0) == 0;
     }
 
     const RenderOptions& m_options;
@@ -348,7 +393,6 @@ private:
     uint64_t m_position = 0;
     Float64 m_tail = 0;
     bool m_scriptFailed = false;
-    std::filesystem::file_time_type m_started;
 };
 
 } // namespace

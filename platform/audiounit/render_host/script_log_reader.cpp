@@ -15,19 +15,22 @@ namespace fs = std::filesystem;
 std::string FindNewestLog(const std::string& folder, fs::file_time_type notBefore)
 {
     std::error_code failure;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, failure);
+    // A linked folder below is read as any other; a file whose time cannot be
+    // read is passed over, not the end of the scan.
+    fs::recursive_directory_iterator it(
+        folder, fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink,
+        failure);
     std::string newest;
     fs::file_time_type newestTime{};
     for (; !failure && it != fs::recursive_directory_iterator(); it.increment(failure))
     {
         const fs::path& path = it->path();
         const std::string name = path.filename().string();
-        if (name.rfind("dsplog-", 0) != 0 || path.extension() != ".txt" || !it->is_regular_file(failure))
+        std::error_code timeFailure;
+        if (name.rfind("dsplog-", 0) != 0 || path.extension() != ".txt" || !it->is_regular_file(timeFailure))
             continue;
-        const fs::file_time_type time = it->last_write_time(failure);
-        if (failure)
-            break;
-        if (time < notBefore)
+        const fs::file_time_type time = it->last_write_time(timeFailure);
+        if (timeFailure || time < notBefore)
             continue;
         if (newest.empty() || time > newestTime)
         {
@@ -87,6 +90,31 @@ bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, 
     }
     if (path.empty())
         return false;
+    log.path = path;
+    log.text = text;
+    log.lastLine = LastLine(text);
+    return true;
+}
+
+bool ReadScriptLogFile(const std::string& path, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
+                       ScriptLog& log)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code failure;
+    if (!fs::is_regular_file(path, failure))
+        return false;
+    std::string text = ReadText(path);
+    for (;;)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(settle);
+        const std::string now = ReadText(path);
+        const bool complete = !now.empty() && now.back() == '\n';
+        if (complete && now == text)
+            break;
+        text = now;
+    }
     log.path = path;
     log.text = text;
     log.lastLine = LastLine(text);

@@ -1,5 +1,6 @@
-// Finds and reads the script log a unit keeps while it is open: the most
-// recently changed "dsplog-*.txt" file anywhere below a folder. The unit
+// Reads the script log a unit keeps while it is open: the file the unit
+// names, or for a unit that names none the most recently changed
+// "dsplog-*.txt" file anywhere below a folder the user gave. The unit
 // writes its log to disk later than it logs, from a thread of its own, so the
 // reader waits until the text ends a line and stays the same for `settle`,
 // at most `limit`.
@@ -25,5 +26,10 @@ struct ScriptLog
 bool ReadScriptLog(const std::string& folder, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
                    ScriptLog& log,
                    std::filesystem::file_time_type notBefore = std::filesystem::file_time_type::min());
+
+// The log file a unit names as its own, read as above once it exists; false
+// when it is not a file.
+bool ReadScriptLogFile(const std::string& path, std::chrono::milliseconds settle, std::chrono::milliseconds limit,
+                       ScriptLog& log);
 
 } // namespace StandIn::RenderHost

@@ -1,6 +1,7 @@
 #include "actions/model/load_url_action.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -15,6 +16,9 @@
 #include <openssl/x509v3.h>
 #include <utf8.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/model/host_lookup.h"
+#include "actions/model/stoppable_connection.h"
 #include "actions/model/url_parts.h"
 #include "actions/model/url_trust_store.h"
 #include "tests/core/scoped_temp_directory.h"
@@ -418,6 +423,35 @@ private:
     Strings& m_journal;
 };
 
+// Journals the requests to stop and the disconnects it receives.
+class COrderAction : public CBaseCustomAction
+{
+public:
+    COrderAction(Strings& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+    void Execute() override {}
+    bool Connect(IAppModelConnect&) override { return true; }
+    void RequestStop() override { m_journal.push_back("stop " + m_name); }
+    void Disconnect() override { m_journal.push_back("disconnect " + m_name); }
+
+private:
+    Strings& m_journal;
+    std::string m_name;
+};
+
+class COrderActionFactory : public CBaseCustomActionFactory
+{
+public:
+    explicit COrderActionFactory(Strings& journal) : m_journal(journal) {}
+    ICustomActionFactory* Clone() const override { return new COrderActionFactory(m_journal); }
+    ICustomAction* CreateAction(const Containers::IConstNamedAttributes& attributes) override
+    {
+        return new COrderAction(m_journal, attributes.GetValue("id"));
+    }
+
+private:
+    Strings& m_journal;
+};
+
 const char kOutputs[] = "<STRING id='url'/><STRING id='body'/><STRING id='headers'/><STRING id='final'/>"
                         "<STRING id='file'/><PARAM id='status' min='-1' max='1000' default='-1'/>"
                         "<PARAM id='progress' max='1e15'/><PARAM id='max' max='1e15'/><PARAM id='cancel' max='1'/>"
@@ -481,6 +515,17 @@ protected:
     Strings journal;
     AppEngine::Testing::CModelElementsFixture model;
 };
+
+// A disconnect waits for the action's run: every action is asked to stop
+// first, so runs on threads of their own end together, not one by one.
+TEST_F(LoadURLTest, UnloadingAsksEveryActionToStopBeforeDisconnectingAny)
+{
+    model.factory.AddCustomActionFactory("Order", new COrderActionFactory(journal), true);
+    ASSERT_TRUE(model.Parse("<ACTION type='Order' id='a'/><ACTION type='Order' id='b'/><ACTION type='Order' id='c'/>"));
+    journal.clear();
+    model.model.Disconnect();
+    EXPECT_EQ(journal, (Strings{"stop a", "stop b", "stop c", "disconnect a", "disconnect b", "disconnect c"}));
+}
 
 TEST_F(LoadURLTest, WithoutURLStringTheFactoryRefusesWithItsMessage)
 {
@@ -605,6 +650,116 @@ TEST_F(LoadURLTest, RedirectsToOtherOriginsAndRelativePathsAreFollowed)
         EXPECT_EQ(Text("final"), test.final);
     }
     EXPECT_EQ(server.Seen().size(), 4u + 1 + CPPHTTPLIB_REDIRECT_MAX_COUNT);
+}
+
+// A relative location is read against the URL that answered, its dot
+// segments taken out; one that readers take in more than one way (a scheme
+// without "//", an empty host, a backslash) ends the run with the refused
+// redirect's status, the location as the final URL.
+TEST_F(LoadURLTest, RedirectLocationsResolveAsRelativeReferencesOrAreRefused)
+{
+    CTestServer server;
+    CTestServer other;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    constexpr double kRefused = CLoadURLAction::kStatusRedirectRefused;
+    const std::string otherHost = other.URL("");
+    struct SCase
+    {
+        std::string location;
+        double status;
+        // What the answering servers were asked for after the redirect; a
+        // path the server does not know is answered 500.
+        Strings fetched;
+    };
+    const SCase cases[] = {
+        {"../../../p", 200, {"server /p"}},
+        {"/a/../b/./../p", 200, {"server /p"}},
+        {"/./a/./../p", 200, {"server /p"}},
+        {"a/b/../../p", 200, {"server /p"}},
+        {"./p?x=1#frag", 200, {"server /p?x=1"}},
+        {"..", 500, {"server /"}},
+        {"/x/..", 500, {"server /"}},
+        {"/x/.", 500, {"server /x/"}},
+        {"http://" + otherHost + "/x/../p", 200, {"other /p"}},
+        {"//" + otherHost + "/x/./../../p", 200, {"other /p"}},
+        {"http:p", kRefused, {}},
+        {"HTTP:p", kRefused, {}},
+        {"https:p", kRefused, {}},
+        {"http:/p", kRefused, {}},
+        {"http:", kRefused, {}},
+        {"http:///p", kRefused, {}},
+        {"//", kRefused, {}},
+        {"///etc/passwd", kRefused, {}},
+        {"\\\\" + otherHost + "/p", kRefused, {}},
+        {"/\\" + otherHost + "/p", kRefused, {}},
+        {"/a\\..\\p", kRefused, {}},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.location);
+        const std::size_t before = server.Seen().size() + 1;
+        const std::size_t otherBefore = other.Seen().size();
+        Load(server.URL("/to?url=" + httplib::detail::encode_query_param(test.location)));
+        EXPECT_EQ(Value("status"), test.status);
+        EXPECT_EQ(Text("final"), test.location);
+        Strings fetched;
+        for (CTestServer* seen : {&server, &other})
+        {
+            const auto requests = seen->Seen();
+            for (std::size_t i = seen == &server ? before : otherBefore; i < requests.size(); ++i)
+                fetched.push_back((seen == &server ? "server " : "other ") + requests[i].target);
+        }
+        EXPECT_EQ(fetched, test.fetched);
+    }
+}
+
+// Only an http or https location is followed, its scheme in any case; any
+// other ends the run with its own status, the location as the final URL.
+TEST_F(LoadURLTest, OnlyHTTPAndHTTPSLocationsAreFollowed)
+{
+    CTestServer server;
+    CTestServer other;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    constexpr double kRefused = CLoadURLAction::kStatusRedirectRefused;
+    struct SCase
+    {
+        std::string location;
+        double status;
+        const char* body;
+        // What the answering servers were asked for after the redirect.
+        Strings fetched;
+    };
+    const SCase cases[] = {
+        {"HTTP://" + server.URL("/p"), 200, "hello", {"/p"}},
+        {"Http://" + other.URL("/p"), 200, "hello", {"/p"}},
+        {"file:///etc/passwd", kRefused, "", {}},
+        {"FILE:///etc/passwd", kRefused, "", {}},
+        {"ftp://" + server.URL("/p"), kRefused, "", {}},
+        {"data:text/plain,hello", kRefused, "", {}},
+        {"javascript:alert(1)", kRefused, "", {}},
+        {"p", 200, "hello", {"/p"}},
+        {"http://" + other.URL("/p"), 200, "hello", {"/p"}},
+        {"//" + other.URL("/p"), 200, "hello", {"/p"}},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.location);
+        const std::size_t before = server.Seen().size() + 1;
+        const std::size_t otherBefore = other.Seen().size();
+        String("body").SetValue("");
+        Load(server.URL("/to?url=" + httplib::detail::encode_query_param(test.location)));
+        EXPECT_EQ(Value("status"), test.status);
+        EXPECT_EQ(Text("body"), test.body);
+        EXPECT_EQ(Text("final"), test.location);
+        Strings fetched;
+        for (CTestServer* seen : {&server, &other})
+        {
+            const auto requests = seen->Seen();
+            for (std::size_t i = seen == &server ? before : otherBefore; i < requests.size(); ++i)
+                fetched.push_back(requests[i].target);
+        }
+        EXPECT_EQ(fetched, test.fetched);
+    }
 }
 
 TEST_F(LoadURLTest, RunsWithoutResponseEndWithStatusOneAndKeepTheOldFile)
@@ -810,6 +965,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, LoadURLStopTest,
 // after 4 s, which the process waits for when it ends; a stop that waited for
 // them could not come in under half that.
 constexpr const char* kSilentNameServer = "ORRIN_TEST_SILENT_NAME_SERVER";
+// A name that the namespaces' hosts file gives the loopback address.
+constexpr const char* kHostsFileName = "orrin-hosts-entry.test";
 
 class CSilentNameServer
 {
@@ -821,6 +978,19 @@ public:
         return server;
     }
     bool IsListening() const { return m_listening; }
+    // True once a query has arrived within `bound`; takes every query
+    // waiting, so the next call waits for a new one.
+    bool TakeQueries(std::chrono::milliseconds bound) const
+    {
+        pollfd readable{m_socket, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(bound.count())) != 1)
+            return false;
+        char query[512];
+        while (::recv(m_socket, query, sizeof query, MSG_DONTWAIT) >= 0)
+        {
+        }
+        return true;
+    }
 
 private:
     CSilentNameServer()
@@ -828,6 +998,10 @@ private:
         const std::string configuration = m_folder / "resolv.conf";
         std::ofstream(configuration) << "nameserver 127.0.0.1\noptions timeout:4 attempts:1\n";
         if (::mount(configuration.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            return;
+        const std::string hosts = m_folder / "hosts";
+        std::ofstream(hosts) << "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " << kHostsFileName << "\n";
+        if (::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
             return;
         // A new network namespace starts with its loopback interface down.
         const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -844,10 +1018,12 @@ private:
         address.sin_port = htons(53);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_listening = socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        m_socket = socket;
     }
 
     Orrin::Testing::CScopedTempDirectory m_folder;
     bool m_listening = false;
+    int m_socket = -1;
 };
 
 // The threads of this process; with a name, those of that name.
@@ -918,7 +1094,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SLookUpCase{"RedirectedDisconnect", EStop::kDisconnect, true}),
     [](const ::testing::TestParamInfo<SLookUpCase>& info) { return info.param.name; });
 
-TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookUpThreads)
+TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesLeaveNoThreadBehind)
 {
     constexpr std::size_t kActions = 200;
     std::string skin = kOutputs;
@@ -928,8 +1104,9 @@ TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookU
     String("url").SetValue("http://never.answers.test/");
     // A sanitizer's runtime may start a thread of its own with the first.
     std::thread([] {}).join();
-    // Each action's run waits on a request thread of its own.
-    const std::size_t allowed = CountThreads() + kActions + CHostLookup::kMaxThreads;
+    // Each action's run waits on a request thread of its own, and nothing
+    // else waits for the name server.
+    const std::size_t allowed = CountThreads() + kActions;
     for (int press = 0; press < 4; ++press)
     {
         for (std::size_t i = 0; i < kActions; ++i)
@@ -938,7 +1115,351 @@ TEST_F(LoadURLLookUpThreadsTest, TwoHundredActionsPressedFourTimesShareAFewLookU
         // look-up left waiting stays for the name server's whole time-out.
         EXPECT_TRUE(WaitFor([&] { return CountThreads() <= allowed; }, std::chrono::seconds(2)))
             << "press " << press << ": " << CountThreads() << " threads";
-        EXPECT_LE(CountThreads(CHostLookup::kThreadName), CHostLookup::kMaxThreads) << "press " << press;
+    }
+    // Unloading with every look-up pending.
+    ASSERT_TRUE(CSilentNameServer::Get().TakeQueries(std::chrono::seconds(10)));
+    const auto start = std::chrono::steady_clock::now();
+    model.model.Disconnect();
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("unload with %zu look-ups pending took %lld us\n", kActions,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    // Every request is asked to stop before any is joined, so their threads
+    // leave their look-ups together. What is left is the release of 200
+    // thread stacks, which a loaded machine and a sanitizer's thread records
+    // slow (tens of milliseconds in an optimised build); a stop that waited
+    // for the name server would take its 4 s.
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// A stopped look-up of a name the server never answers leaves nothing
+// behind: a name the system answers at once (the hosts file's) is answered
+// at once however many were stopped before it.
+TEST_F(LoadURLLookUpThreadsTest, NamesAnsweredAtOnceStayFastAfterStoppedLookUps)
+{
+    const CSilentNameServer& nameServer = CSilentNameServer::Get();
+    CTestServer server;
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false'"));
+    // The threads counted once warm: a sanitizer's runtime, the library's
+    // first look-up and the server's first answer may each start one of
+    // their own (the server's pool grows after it reports running).
+    std::thread([] {}).join();
+    const std::string local = "http://localhost:" + std::to_string(server.Port()) + "/p";
+    Load(local);
+    ASSERT_EQ(Value("status"), 200.0);
+    const std::size_t threads = CountThreads();
+    const timeval timeout{30, 0};
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::duration took) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    };
+    int stopped = 0;
+    for (const int total : {4, 40, 400})
+    {
+        std::vector<Clock::duration> stops;
+        for (; stopped < total; ++stopped)
+        {
+            CStoppableConnection connection;
+            connection.Arm();
+            std::thread request([&] {
+                httplib::Error error;
+                const int socket = connection.Connect("never.answers.test", 80, timeout, timeout, timeout, error);
+                if (socket >= 0)
+                    ::close(socket);
+            });
+            const bool asked = nameServer.TakeQueries(std::chrono::seconds(10));
+            const auto start = Clock::now();
+            connection.Stop();
+            request.join();
+            stops.push_back(Clock::now() - start);
+            ASSERT_TRUE(asked) << "look-up " << stopped << " sent no query";
+        }
+        std::sort(stops.begin(), stops.end());
+        std::printf("after %d stopped look-ups: median stop %lld us, slowest %lld us\n", total,
+                    micros(stops[stops.size() / 2]), micros(stops.back()));
+        // A stop that waited for the name server would take its 4 s; on a
+        // loaded machine a thread may wait its turn for a while.
+        EXPECT_LT(stops[stops.size() / 2], std::chrono::milliseconds(100)) << total;
+        EXPECT_LT(stops.back(), std::chrono::seconds(1)) << total;
+        EXPECT_TRUE(WaitFor([&] { return CountThreads() <= threads; }, std::chrono::seconds(2)))
+            << total << ": " << CountThreads() << " threads";
+        for (const char* name : {"localhost", kHostsFileName})
+        {
+            CStoppableConnection connection;
+            connection.Arm();
+            httplib::Error error;
+            const auto start = Clock::now();
+            const int socket = connection.Connect(name, server.Port(), timeout, timeout, timeout, error);
+            const auto took = Clock::now() - start;
+            std::printf("after %d stopped look-ups: %s connected in %lld us\n", total, name, micros(took));
+            EXPECT_GE(socket, 0) << name;
+            EXPECT_LT(took, std::chrono::milliseconds(100)) << total << " " << name;
+            if (socket >= 0)
+                ::close(socket);
+            connection.Release();
+        }
+        const auto start = Clock::now();
+        Load(local);
+        const auto took = Clock::now() - start;
+        std::printf("after %d stopped look-ups: LoadURL of localhost took %lld us\n", total, micros(took));
+        EXPECT_EQ(Value("status"), 200.0);
+        EXPECT_LT(took, std::chrono::milliseconds(100)) << total;
+    }
+}
+
+// The action's time-out bounds the look-up and the connect together.
+TEST_F(LoadURLLookUpThreadsTest, TheTimeOutEndsARunWhoseNameIsNeverAnswered)
+{
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "timeout_seconds='2'"));
+    const auto start = std::chrono::steady_clock::now();
+    Load("http://never.answers.test/");
+    ASSERT_TRUE(WaitForEnd());
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("a run with a 2 s time-out ended after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_EQ(Value("status"), static_cast<double>(CLoadURLAction::kStatusNoResponse));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+}
+
+// A hosts file or resolver configuration that is a pipe would hold whoever
+// opens it until something writes to it: a run ends unanswered instead, and
+// neither it nor the unload waits.
+class LoadURLLookUpNameFilePipeTest : public LoadURLLookUpThreadsTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(LoadURLLookUpNameFilePipeTest, HoldsNeitherTheRunNorTheUnload)
+{
+    const char* file = GetParam();
+    Orrin::Testing::CScopedTempDirectory folder;
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mount(pipe.c_str(), file, nullptr, MS_BIND, nullptr), 0);
+    // Frees, after a while, a reader the pipe holds, so that a run that
+    // opened it still ends and the test with it.
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done)
+        {
+            if (std::chrono::steady_clock::now() > release)
+            {
+                const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "timeout_seconds='10'"));
+    Load("http://never.answers.test/");
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended = WaitForEnd();
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    releaser.join();
+    ::umount2(file, MNT_DETACH);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Value("status"), static_cast<double>(CLoadURLAction::kStatusNoResponse));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadURLLookUpNameFilePipeTest, ::testing::Values("/etc/hosts", "/etc/resolv.conf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("hosts") != std::string::npos ? "Hosts"
+                                                                                               : "ResolverConfiguration";
+                         });
+
+// Name servers on loopback addresses of the namespaces, named in the
+// resolver configuration in place of the silent one while this lives:
+// `refusing` that refuse every query, then one that gives every address
+// query the loopback address. They answer from a process of their own.
+class CNameServers
+{
+public:
+    CNameServers(int refusing, const std::string& options)
+    {
+        std::ostringstream configuration;
+        for (int i = 0; i <= refusing; ++i)
+        {
+            const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(53);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(i));
+            if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            {
+                if (socket >= 0)
+                    ::close(socket);
+                return;
+            }
+            m_sockets.push_back(socket);
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+            configuration << "nameserver " << text << "\n";
+        }
+        configuration << options << "\n";
+        std::getline(std::ifstream("/etc/resolv.conf"), m_kept, '\0');
+        std::ofstream("/etc/resolv.conf") << configuration.str();
+        m_server = ::fork();
+        if (m_server == 0)
+            Serve();
+    }
+    ~CNameServers()
+    {
+        if (m_server > 0)
+        {
+            ::kill(m_server, SIGKILL);
+            ::waitpid(m_server, nullptr, 0);
+        }
+        for (const int socket : m_sockets)
+            ::close(socket);
+        if (!m_kept.empty())
+            std::ofstream("/etc/resolv.conf") << m_kept;
+    }
+    bool IsListening() const { return m_server > 0; }
+
+private:
+    // The forked process: only calls safe after a fork, on its stack.
+    [[noreturn]] void Serve() const
+    {
+        pollfd waiting[64];
+        const nfds_t count = std::min<nfds_t>(m_sockets.size(), 64);
+        for (nfds_t i = 0; i < count; ++i)
+            waiting[i] = {m_sockets[i], POLLIN, 0};
+        for (;;)
+        {
+            if (::poll(waiting, count, -1) < 0 && errno != EINTR)
+                ::_exit(1);
+            for (nfds_t i = 0; i < count; ++i)
+            {
+                if (waiting[i].revents == 0)
+                    continue;
+                unsigned char packet[512];
+                sockaddr_storage from{};
+                socklen_t fromLength = sizeof from;
+                const ssize_t got = ::recvfrom(waiting[i].fd, packet, sizeof packet - 16, MSG_DONTWAIT,
+                                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (got < 12)
+                    continue;
+                // The question's end: its name's labels, its type and class.
+                std::size_t end = 12;
+                while (end < static_cast<std::size_t>(got) && packet[end] != 0)
+                    end += packet[end] + 1u;
+                end += 5;
+                if (end > static_cast<std::size_t>(got))
+                    continue;
+                const bool addressQuery = packet[end - 4] == 0 && packet[end - 3] == 1;
+                const bool answers = i + 1 == count;
+                packet[2] = static_cast<unsigned char>(packet[2] | 0x80);
+                // Refused (5), or no error.
+                packet[3] = static_cast<unsigned char>(0x80 | (answers ? 0 : 5));
+                std::memset(packet + 6, 0, 6);
+                if (answers && addressQuery)
+                {
+                    packet[7] = 1;
+                    const unsigned char record[] = {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1};
+                    std::memcpy(packet + end, record, sizeof record);
+                    end += sizeof record;
+                }
+                ::sendto(waiting[i].fd, packet, end, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            }
+        }
+    }
+
+    std::vector<int> m_sockets;
+    std::string m_kept;
+    pid_t m_server = -1;
+};
+
+// The resolver's channel holds a socket for every name server it tried: one
+// past the sixteenth is listened to like the first.
+TEST_F(LoadURLLookUpThreadsTest, ANameServerPastTheSixteenthIsListenedTo)
+{
+    CTestServer server;
+    const CNameServers nameServers(16, "options timeout:1 attempts:1");
+    ASSERT_TRUE(nameServers.IsListening());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration slowest{};
+    int answered = 0;
+    for (int i = 0; i < 100 && answered == i; ++i)
+    {
+        const auto start = Clock::now();
+        CHostLookup lookup("answered.test", 80);
+        answered += lookup.Wait(std::chrono::seconds(3)) && !lookup.GetAddresses().empty();
+        slowest = std::max(slowest, Clock::now() - start);
+    }
+    std::printf("100 look-ups answered by the 17th name server: %d answered, slowest %lld ms\n", answered,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
+    EXPECT_EQ(answered, 100);
+    EXPECT_LT(slowest, std::chrono::seconds(1));
+    ASSERT_TRUE(Parse(std::string(kAllIds) + "threaded='false' timeout_seconds='3'"));
+    Load("http://answered.test:" + std::to_string(server.Port()) + "/p");
+    EXPECT_EQ(Value("status"), 200.0);
+}
+
+// The resolver configuration's time-out and attempts, and those of the
+// environment over them, bound a look-up no name server answers.
+TEST_F(LoadURLLookUpThreadsTest, TheConfiguredTimeOutAndAttemptsBoundALookUp)
+{
+    struct SCase
+    {
+        const char* options;
+        const char* environment;
+    };
+    for (const SCase& test : {SCase{"options timeout:1 attempts:1", nullptr},
+                              SCase{"options timeout:4 attempts:4", "timeout:1 attempts:1"}})
+    {
+        SCOPED_TRACE(test.options);
+        std::string kept;
+        std::getline(std::ifstream("/etc/resolv.conf"), kept, '\0');
+        std::ofstream("/etc/resolv.conf") << "nameserver 127.0.0.1\n" << test.options << "\n";
+        if (test.environment)
+            ::setenv("RES_OPTIONS", test.environment, 1);
+        const auto start = std::chrono::steady_clock::now();
+        CHostLookup lookup("never.answers.test", 80);
+        const bool answered = lookup.Wait(std::chrono::seconds(10));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ::unsetenv("RES_OPTIONS");
+        std::ofstream("/etc/resolv.conf") << kept;
+        std::printf("%s%s%s: the look-up ended %s after %lld ms\n", test.options, test.environment ? ", RES_OPTIONS " : "",
+                    test.environment ? test.environment : "", answered ? "unanswered" : "still waiting",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(lookup.GetAddresses().empty());
+        EXPECT_LT(took, std::chrono::milliseconds(2500));
+    }
+}
+
+// A time-out under a second is a bound of its own, not none; 0 still ends a
+// run that needs a name server at once.
+TEST_F(LoadURLLookUpThreadsTest, ATimeOutUnderASecondBoundsTheLookUp)
+{
+    struct SCase
+    {
+        const char* seconds;
+        std::chrono::milliseconds least;
+        std::chrono::milliseconds most;
+    };
+    using std::chrono::milliseconds;
+    for (const SCase& test : {SCase{"0.5", milliseconds(450), milliseconds(1500)},
+                              SCase{"0.99", milliseconds(900), milliseconds(2000)},
+                              SCase{"0", milliseconds(0), milliseconds(400)}})
+    {
+        SCOPED_TRACE(test.seconds);
+        AppEngine::Testing::CModelElementsFixture fresh(true);
+        fresh.factory.AddCustomActionFactory("Count", new CCountActionFactory(journal), true);
+        ASSERT_TRUE(fresh.Parse(std::string(kOutputs) + "<ACTION type='LoadURL' id='load' " + kAllIds +
+                                "threaded='false' timeout_seconds='" + test.seconds + "'/>"));
+        fresh.Find<DataModel::ICaptureString>("url")->SetValue("http://never.answers.test/");
+        const auto start = std::chrono::steady_clock::now();
+        fresh.Find<DataModel::Objects::IConstAction>("load")->Execute();
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("timeout_seconds='%s' on an unanswered name: status %g after %lld ms\n", test.seconds,
+                    fresh.Value("status"),
+                    static_cast<long long>(std::chrono::duration_cast<milliseconds>(took).count()));
+        EXPECT_EQ(fresh.Value("status"), static_cast<double>(CLoadURLAction::kStatusNoResponse));
+        EXPECT_GE(took, test.least);
+        EXPECT_LT(took, test.most);
     }
 }
 

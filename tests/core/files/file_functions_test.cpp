@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tests/core/scoped_temp_directory.h"
 
@@ -144,6 +145,32 @@ TEST(FileFunctionsTest, CopyDirectoryCopiesTheTreeOnce)
 
     EXPECT_FALSE(CopyDirectory((folder / "missing").c_str(), (folder / "dst2").c_str()));
     EXPECT_FALSE(CopyDirectory((folder / "src/top.txt").c_str(), (folder / "dst3").c_str()));
+}
+
+// The copy of a package's tree keeps each folder's mode, a read-only one
+// included, and what it holds.
+TEST(FileFunctionsTest, CopyDirectoryKeepsTheModesOfTheFolders)
+{
+    CScopedTempDirectory folder;
+    ASSERT_TRUE(folder.IsValid());
+    folder.MakeDirectory("src/shared/presets");
+    folder.MakeDirectory("src/group");
+    folder.WriteFile("src/shared/presets/one.xml", "<p/>");
+    folder.WriteFile("src/group/two.xml", "<p/>");
+    const std::pair<const char*, mode_t> modes[] = {
+        {"shared", 0755}, {"shared/presets", 0555}, {"group", 0750}, {"", 0711}};
+    for (const auto& [name, mode] : modes)
+        ASSERT_EQ(::chmod((folder / ("src/" + std::string(name))).c_str(), mode), 0) << name;
+    EXPECT_TRUE(CopyDirectory((folder / "src").c_str(), (folder / "dst").c_str()));
+    for (const auto& [name, mode] : modes)
+    {
+        struct stat status{};
+        ASSERT_EQ(::stat((folder / ("dst/" + std::string(name))).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    }
+    EXPECT_EQ(CScopedTempDirectory::ReadFile(folder / "dst/shared/presets/one.xml"), "<p/>");
+    for (const auto& [name, mode] : modes)
+        ::chmod((folder / ("dst/" + std::string(name))).c_str(), 0755);
 }
 
 TEST(FileFunctionsTest, CopyDirectoryCopiesAFolderReachedTwiceThroughLinks)

@@ -514,6 +514,13 @@ TEST(XmlDataObjectTest, ContentAfterTheRootFailsTheLoadWithAReason)
         {"<state a=\"1\"/><!DOCTYPE x>", false},
         {"<?xml version=\"1.0\"?>\n<state a=\"1\"/>\n", true},
         {"<state a=\"1\"/> \t\r\n<!-- saved -->\n", true},
+        // A document that holds the end mark's own name before a stray end tag.
+        {"<state a=\"1\"><b/></state><orrin.end-of-text/></x><c>lost</c>", false},
+        {"<state a=\"1\"/>\n<orrin.end-of-text/></x>\n<c>lost</c>", false},
+        {"<state a=\"1\"/>\r<orrin.end-of-text/>\r</x><c>lost</c>", false},
+        {"<state a=\"1\"><orrin.end-of-text/></state>", true},
+        {"<state a=\"1\"/><!-- <orrin.end-of-text/> -->", true},
+        {"<state a=\"1\">\r\n<![CDATA[\n\n]]>\n<!-- \n -->\n<b c=\"\n\n\"/></state>\n", true},
     };
     for (const SCase& test : cases)
     {
@@ -531,6 +538,37 @@ TEST(XmlDataObjectTest, ContentAfterTheRootFailsTheLoadWithAReason)
             EXPECT_EQ(value, test.loads ? 1 : 0);
         }
     }
+}
+
+// A document cut short or followed by what the library would skip is refused
+// for the reason that applies: the end of the text is found by where the
+// parse stopped, never by a name a document may hold itself.
+TEST(XmlDataObjectTest, ARefusedDocumentSaysWhyItIsRefused)
+{
+    struct SCase
+    {
+        std::string text;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"<a><b/></a><orrin.end-of-text/></x><c>lost</c>", "an end tag closes no element"},
+        {"<a/></x>", "an end tag closes no element"},
+        {std::string("<a/>\0<c>lost</c>", 16), "a NUL byte"},
+        {std::string("<a/>\0\0\0\0", 8), "a NUL byte"},
+        {std::string("<a>\0</a>", 8), "a NUL byte"},
+        {"<a/><!DOCTYPE x ", "not closed"},
+        {"<a/><!DOCTYPE x>", "content after the root element"},
+    };
+    for (const SCase& test : cases)
+    {
+        SCOPED_TRACE(test.text);
+        CXmlDataObject object("Root");
+        EXPECT_FALSE(object.LoadFromString(test.text.data(), test.text.size()));
+        EXPECT_NE(std::string(object.GetLoadError()).find(test.reason), std::string::npos) << object.GetLoadError();
+    }
+    // A C string's own terminator counted in the length is no text after it.
+    CXmlDataObject terminated("Root");
+    EXPECT_TRUE(terminated.LoadFromString("<a/>", 5));
 }
 
 TEST(XmlDataObjectTest, FilesAreIndentedAndReadBack)
@@ -889,7 +927,7 @@ TEST(XmlDataObjectTest, ElementsWithManyAttributesLoadAsTheLibraryParsesThem)
              ">\n<T" + many + "/>\n</S>\n<U line=\"1\"/></R>",
          true},
         {"\xef\xbb\xbf<R" + many + ">< S" + many + "/></R >", true},
-        {"<R" + many + std::string("/>\0<S/>", 7), true},
+        {"<R" + many + std::string("/>\0", 3), true},
         {"<R" + many + " a5=\"again\"/>", false},
         {"<R" + many + " 1a=\"x\"/>", false},
         {"<R" + many + " a=x/>", false},

@@ -5,6 +5,8 @@
 // "GetPluginFactory".
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/vst3/vst3_interface.h"
 #include "tests/hosting/plugins/vst3_test_module_control.h"
@@ -32,6 +34,46 @@ void Copy(T& to, const char* from)
     std::memset(to, 0, sizeof(to));
     std::strncpy(to, from, sizeof(to) - 1);
 }
+
+// The threads inside the plug-in now, host calls only (process aside): a call
+// that finds another thread there is counted as an overlap.
+std::mutex g_insideLock;
+constexpr int kMaxInside = 16;
+std::thread::id g_inside[kMaxInside];
+int g_insideCount = 0;
+
+class CInside
+{
+public:
+    CInside()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(g_insideLock);
+            for (int k = 0; k < g_insideCount; ++k)
+                if (g_inside[k] != std::this_thread::get_id())
+                {
+                    ++g_control.overlappingCalls;
+                    break;
+                }
+            if (g_insideCount < kMaxInside)
+                g_inside[g_insideCount++] = std::this_thread::get_id();
+        }
+        // Leaves room for another thread to come in while this one is inside.
+        std::this_thread::yield();
+    }
+    ~CInside()
+    {
+        const std::lock_guard<std::mutex> guard(g_insideLock);
+        for (int k = g_insideCount - 1; k >= 0; --k)
+            if (g_inside[k] == std::this_thread::get_id())
+            {
+                g_inside[k] = g_inside[--g_insideCount];
+                return;
+            }
+    }
+    CInside(const CInside&) = delete;
+    CInside& operator=(const CInside&) = delete;
+};
 
 // A reference count that counts the object alive in the control block.
 class CLive
@@ -179,17 +221,30 @@ public:
         return kResultOk;
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kNotImplemented; }
-    tresult activateBus(MediaType, BusDirection, int32, TBool) override { return kResultOk; }
-    tresult setActive(TBool) override { return kResultOk; }
+    tresult activateBus(MediaType, BusDirection, int32, TBool) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
+    tresult setActive(TBool) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
     // A single-component plug-in's halves share setState and getState: it
     // keeps the component's.
     tresult setState(IBStream* state) override
     {
+        const CInside inside;
         LogStream(m_component ? "component setState" : "controller setState", state);
+        int64 end = 0;
+        if (m_component && state && state->seek(0, IBStream::kIBSeekEnd, &end) == kResultOk)
+            g_control.receivedStateBytes = end;
         return kResultOk;
     }
     tresult getState(IBStream* state) override
     {
+        const CInside inside;
         if (m_component && g_control.stateBytes > 0)
         {
             static char block[1 << 20];
@@ -197,7 +252,8 @@ public:
             {
                 int32 written = 0;
                 const int32 count = static_cast<int32>(left < int64_t(sizeof(block)) ? left : int64_t(sizeof(block)));
-                if (state->write(block, count, &written) != kResultOk || written != count)
+                if ((state->write(block, count, &written) != kResultOk || written != count) &&
+                    !g_control.ignoresWriteResults)
                     return kResultFalse;
             }
             return kResultOk;
@@ -213,6 +269,7 @@ public:
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                int32 numOuts) override
     {
+        const CInside inside;
         if (g_control.acceptsEveryArrangement)
             return kResultOk;
         return numIns == 1 && numOuts == 1 && inputs[0] == SpeakerArr::kStereo && outputs[0] == SpeakerArr::kStereo
@@ -221,6 +278,7 @@ public:
     }
     tresult getBusArrangement(BusDirection, int32 index, SpeakerArrangement& arr) override
     {
+        const CInside inside;
         if (g_control.reportedArrangement != 0 && index >= 0 && index < AudioBuses())
         {
             arr = g_control.reportedArrangement;
@@ -233,8 +291,16 @@ public:
     }
     tresult canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultOk : kResultFalse; }
     uint32 getLatencySamples() override { return 0; }
-    tresult setupProcessing(ProcessSetup&) override { return kResultOk; }
-    tresult setProcessing(TBool) override { return kResultOk; }
+    tresult setupProcessing(ProcessSetup&) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
+    tresult setProcessing(TBool) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
     tresult process(ProcessData& data) override
     {
         for (int side = 0; side < 2; ++side)
@@ -253,6 +319,7 @@ public:
     // IEditController.
     tresult setComponentState(IBStream* state) override
     {
+        const CInside inside;
         LogStream("controller setComponentState", state);
         return kResultOk;
     }
@@ -288,6 +355,7 @@ public:
     ParamValue getParamNormalized(ParamID id) override { return id == kProgramParam ? m_program : m_gain; }
     tresult setParamNormalized(ParamID id, ParamValue value) override
     {
+        const CInside inside;
         g_control.Log("controller setParamNormalized %u %g", id, value);
         (id == kProgramParam ? m_program : m_gain) = value;
         return kResultOk;

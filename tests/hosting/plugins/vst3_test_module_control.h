@@ -92,10 +92,18 @@ struct CControl
     bool acceptsEveryArrangement;
     int32_t parameterCount;
     int64_t stateBytes;
+    // getState writes every byte of stateBytes whatever the stream answers,
+    // and answers kResultOk; the size of the last component state setState
+    // received.
+    bool ignoresWriteResults;
+    int64_t receivedStateBytes;
     // What getBusArrangement answers for every bus, when not 0; the channels
     // on each side of the last process call.
     uint64_t reportedArrangement;
     int64_t processedChannels[2];
+    // Calls into a component or controller (process aside) that found
+    // another thread inside the plug-in.
+    int32_t overlappingCalls;
 
     int32_t logCount;
     char log[kMaxLog][kLogText];

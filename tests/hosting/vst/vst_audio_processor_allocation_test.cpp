@@ -3,6 +3,13 @@
 // bypass switches.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/system/message_box.h"
 #include "tests/hosting/vst/vst_processor_test_support.h"
 #include "tests/support/allocation_counter.h"
 
@@ -62,4 +69,49 @@ TEST_F(VSTAudioProcessorAllocationTest, BlocksWithinTheMaximumAllocateNothing)
     }
     EXPECT_EQ(count.Stop(), 0u);
     EXPECT_GE(Control().eventCount, 1);
+}
+
+// A plug-in whose outputs grow past the limit while it runs is silenced in
+// the block that finds it, and its box is posted from there at once, not at
+// the next set-up: the block allocates nothing for it, however many follow.
+TEST_F(VSTAudioProcessorAllocationTest, ChannelsGrownPastTheLimitMidStreamPostTheirBoxAtOnceWithoutAllocating)
+{
+    // Without the sanitizer's hooks the box is still checked, the allocations not.
+    const bool counting = Orrin::Testing::AllocationCountingAvailable();
+    Processor& processor = Make();
+    SetUpProcessor(64);
+    Orrin::GUI::TakeRecordedMessageBoxes();
+    CHostChannels inputs(2, 64, 1, 0.5f);
+    CHostChannels outputs(2, 64, 1, 7.0f);
+    AudioProcessorData data;
+    data.sampleCount = 64;
+    data.inputs = &inputs.Get();
+    data.outputs = &outputs.Get();
+    processor.Process(data);
+    ASSERT_EQ(outputs.At(1, 63), 0.5f);
+
+    Effect()->numOutputs = 65;
+    constexpr int kBlocks = 100000;
+    std::optional<Orrin::Testing::CAllocationCount> count;
+    if (counting)
+        count.emplace();
+    for (int block = 0; block < kBlocks; ++block)
+        processor.Process(data);
+    if (count)
+        EXPECT_EQ(count->Stop(), 0u);
+    EXPECT_EQ(outputs.At(1, 63), 0.0f);
+
+    // No set-up follows: the box comes on its own (the bound is a hang guard).
+    std::vector<Orrin::GUI::SRecordedMessageBox> boxes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (boxes.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        for (auto& box : Orrin::GUI::TakeRecordedMessageBoxes())
+            boxes.push_back(std::move(box));
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Plug-In Processing Stopped");
+    EXPECT_NE(boxes[0].text.find("The plug-in has 2 inputs and 65 outputs; at most 64 of each"), std::string::npos)
+        << boxes[0].text;
 }

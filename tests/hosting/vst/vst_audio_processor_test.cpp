@@ -41,6 +41,41 @@ TEST_F(VSTAudioProcessorTest, TheTailIsTranslatedAndTheLatencyReadAtEachCall)
     EXPECT_EQ(processor.GetLatency(), 64);
     Effect()->initialDelay = 7;
     EXPECT_EQ(processor.GetLatency(), 7);
+    // Held to what the delay lines follow, as a VST 3 plug-in's is.
+    constexpr int kBound = Orrin::Audio::PluginHost::CBypassDelayLines::kMaxDelay;
+    for (const Case& c : {Case{INT_MAX, kBound}, Case{kBound + 1, kBound}, Case{kBound, kBound}, Case{-1, 0},
+                          Case{INT_MIN, 0}})
+    {
+        Effect()->initialDelay = c.answer;
+        EXPECT_EQ(processor.GetLatency(), c.expected) << c.answer;
+    }
+}
+
+TEST_F(VSTAudioProcessorTest, OutputsThePluginDropsMidStreamAreSilence)
+{
+    Make();
+    SetUpProcessor(128);
+    CHostChannels inputs(2, 32, 1, 0.5f);
+    CHostChannels outputs(2, 32, 1, 7.0f);
+    AudioProcessorData data;
+    data.sampleCount = 32;
+    data.inputs = &inputs.Get();
+    data.outputs = &outputs.Get();
+    m_processor->Process(data);
+    ASSERT_EQ(outputs.At(1, 31), 0.5f);
+    // The plug-in now writes one output only.
+    Effect()->numOutputs = 1;
+    outputs.Fill([](int, int) { return 7.0f; });
+    m_processor->Process(data);
+    EXPECT_EQ(outputs.At(0, 31), 0.5f);
+    for (int i : {0, 17, 31})
+        EXPECT_EQ(outputs.At(1, i), 0.0f) << i;
+    // Through internal streams as well.
+    CHostChannels strided(2, 32, 3, 7.0f);
+    data.outputs = &strided.Get();
+    m_processor->Process(data);
+    EXPECT_EQ(strided.At(0, 31), 0.5f);
+    EXPECT_EQ(strided.At(1, 31), 0.0f);
 }
 
 TEST_F(VSTAudioProcessorTest, StartAndStopSendOnlyChanges)

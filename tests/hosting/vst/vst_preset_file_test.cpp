@@ -1,18 +1,23 @@
 // The program and bank files of a hosted VST 2 plug-in: sizes and kinds of
 // what is saved, the plug-in left as it was by a bank save, and files that
 // are refused before the plug-in hears of them.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "core/system/message_box.h"
 #include "hosting/vst/sanitize_utf8.h"
 #include "hosting/vst/vst_plugin_calls.h"
 #include "tests/hosting/vst/vst_plugin_adapter_test_support.h"
@@ -248,6 +253,33 @@ TEST_F(VSTPresetFileTest, ABankLoadsEveryProgramAndEndsOnTheCurrentOne)
     EXPECT_FLOAT_EQ(static_cast<float>(adapter.GetAudioProcessor().GetParams().GetItem(9).GetValue()), 0.09f);
 }
 
+TEST_F(VSTPresetFileTest, ABankOfMoreProgramsThanThePluginHasSelectsOnlyItsOwnAndSaysHowManyWereSkipped)
+{
+    Control().numParams = 2;
+    Control().numPrograms = 2;
+    Make();
+    ASSERT_TRUE(File().SaveFile(Path("two.fxb").c_str()));
+    const auto two = ReadFile(Path("two.fxb"));
+    const size_t record = (two.size() - 156) / 2;
+    std::vector<uint8_t> bank(two.begin(), two.begin() + 156);
+    constexpr int kPrograms = 1000;
+    for (int i = 0; i < kPrograms; ++i)
+        bank.insert(bank.end(), two.begin() + 156, two.begin() + 156 + static_cast<std::ptrdiff_t>(record));
+    PutBigEndian(bank, 24, kPrograms);
+    WriteFile(Path("many.fxb"), bank);
+    Orrin::GUI::TakeRecordedMessageBoxes();
+    Control().clearLog();
+    EXPECT_TRUE(File().LoadFile(Path("many.fxb").c_str()));
+    intptr_t highest = -1;
+    for (const auto& call : Dispatched(effSetProgram))
+        highest = std::max<intptr_t>(highest, call.value);
+    std::printf("[ figures  ] highest program selected by a bank of %d: %ld\n", kPrograms, static_cast<long>(highest));
+    EXPECT_LE(highest, 1);
+    const auto boxes = Orrin::GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("the last 998 were skipped"), std::string::npos) << boxes[0].text;
+}
+
 TEST_F(VSTPresetFileTest, DamagedFilesAreRefusedWithoutCallingThePlugin)
 {
     Control().flags |= effFlagsProgramChunks;
@@ -341,4 +373,60 @@ TEST(VSTPresetFileFolderTest, TheDefaultFolderIsTheUsersAudioPresetsFolderOrItsP
     else
         ::unsetenv("HOME");
     fs::remove_all(home);
+}
+
+// Every call the host makes into the plug-in outside the audio thread passes
+// one gate: two threads driving all of them at once never find each other
+// inside the plug-in.
+TEST_F(VSTPresetFileTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverlapInThePlugin)
+{
+    Adapter& adapter = MakeParameterPlugin();
+    ASSERT_TRUE(File().SaveFile(Path("start.fxp").c_str()));
+    ASSERT_TRUE(File().SaveFile(Path("start.fxb").c_str()));
+    Orrin::Serialization::CMemDataObject saved;
+    ASSERT_TRUE(adapter.Serialize(saved));
+
+    // Entry point, and the opcodes it sends.
+    struct SEntry
+    {
+        const char* name;
+        std::function<void(int thread)> call;
+    };
+    const std::vector<SEntry> entries = {
+        {"program name (effGetProgramNameIndexed)", [&](int) { adapter.GetPresets().GetItem(1).GetName(); }},
+        {"program change (effSetProgram)", [&](int t) { adapter.GetPresets().GetItem(t).Load(); }},
+        {"state save (effGetProgram, effGetProgramName)",
+         [&](int) {
+             Orrin::Serialization::CMemDataObject state;
+             adapter.Serialize(state);
+         }},
+        {"state restore (effSetProgram, effSetProgramName)", [&](int) { adapter.DeSerialize(saved); }},
+        {"program file save (effGetProgram, effGetProgramName)",
+         [&](int t) { File().SaveFile(Path(("p" + std::to_string(t) + ".fxp").c_str()).c_str()); }},
+        {"bank file save (effGetProgram, effSetProgram, effGetProgramName)",
+         [&](int t) { File().SaveFile(Path(("b" + std::to_string(t) + ".fxb").c_str()).c_str()); }},
+        {"program file load (effSetProgramName)", [&](int) { File().LoadFile(Path("start.fxp").c_str()); }},
+        {"bank file load (effSetProgram, effSetProgramName)", [&](int) { File().LoadFile(Path("start.fxb").c_str()); }},
+        {"set-up (effMainsChanged, effSetSampleRate, effSetBlockSize, effSetSpeakerArrangement)",
+         [&](int t) { adapter.GetProcessor().Setup(Orrin::Audio::Plugin::AudioProcessorSetup{}, 44100.0 + t); }},
+        {"stop (effMainsChanged)", [&](int) { adapter.GetProcessor().StopProcessing(); }},
+        {"start (effMainsChanged)", [&](int) { adapter.GetProcessor().StartProcessing(); }},
+        {"editor idle (effEditIdle)",
+         [&](int) {
+             if (auto* editor = adapter.GetEditorAdapter())
+                 editor->Idle();
+         }},
+    };
+
+    Control().overlappingCalls = 0;
+    constexpr int kRounds = 1000;
+    auto drive = [&](int thread) {
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t i = 0; i < entries.size(); ++i)
+                entries[thread == 0 ? i : entries.size() - 1 - i].call(thread);
+    };
+    std::thread other(drive, 1);
+    drive(0);
+    other.join();
+    EXPECT_EQ(Control().overlappingCalls, 0);
 }

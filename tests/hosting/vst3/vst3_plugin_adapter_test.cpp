@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/serialization/mem_data_object.h"
@@ -340,6 +342,75 @@ TEST_F(VST3PluginAdapterTest, StateIsSavedInKeyOrderAndRestoredToBothHalves)
     withoutChunk.WriteBool("bypassed", false);
     EXPECT_FALSE(m_adapter->DeSerialize(withoutChunk));
     EXPECT_FALSE(m_adapter->GetAudioProcessor().IsBypassed());
+}
+
+// Every call the host makes into the component or the controller outside the
+// audio thread passes one gate: two threads driving all of them at once never
+// find each other inside the plug-in.
+TEST_F(VST3PluginAdapterTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverlapInThePlugin)
+{
+    MakeSplit();
+    Control().programCount = 2;
+    Control().componentState.Set("abc");
+    Control().controllerState.Set("view");
+    ASSERT_NE(Make(), nullptr);
+    CVST3PluginAdapter& adapter = *m_adapter;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("orrin_vst3_gate_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string start = (folder / "start.vstpreset").string();
+    ASSERT_TRUE(adapter.GetPresetSaver()->Save(start.c_str()));
+    CMemDataObject saved;
+    ASSERT_TRUE(adapter.Serialize(saved));
+
+    // Entry point, and the methods it calls.
+    struct SEntry
+    {
+        const char* name;
+        std::function<void(int thread)> call;
+    };
+    const std::vector<SEntry> entries = {
+        {"program change (setParamNormalized)", [&](int t) { adapter.GetPresets().GetItem(t).Load(); }},
+        {"state save (getState of both halves)",
+         [&](int) {
+             CMemDataObject state;
+             adapter.Serialize(state);
+         }},
+        {"state restore (setState, setComponentState)", [&](int) { adapter.DeSerialize(saved); }},
+        {"preset file save (getState of both halves)",
+         [&](int t) {
+             const std::string path = (folder / ("p" + std::to_string(t) + ".vstpreset")).string();
+             adapter.GetPresetSaver()->Save(path.c_str());
+         }},
+        {"preset file load (setState, setComponentState)",
+         [&](int) { adapter.GetPresetLoader()->Load(start.c_str()); }},
+        {"set-up (setActive, setupProcessing, setBusArrangements, getBusArrangement, activateBus, setProcessing)",
+         [&](int) {
+             Orrin::Audio::Plugin::AudioProcessorSetup setup;
+             setup.maximumBlockSize = 256;
+             adapter.GetAudioProcessor().Setup(setup, 48000.0);
+         }},
+        {"processing stopped and started (setProcessing)",
+         [&](int) {
+             adapter.GetAudioProcessor().StopProcessing();
+             adapter.GetAudioProcessor().StartProcessing();
+         }},
+    };
+
+    Control().overlappingCalls = 0;
+    constexpr int kRounds = 1000;
+    auto drive = [&](int thread) {
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t i = 0; i < entries.size(); ++i)
+                entries[thread == 0 ? i : entries.size() - 1 - i].call(thread);
+    };
+    std::thread other(drive, 1);
+    drive(0);
+    other.join();
+    std::printf("[ figures  ] overlapping calls in %d rounds of %zu entry points on two threads: %d\n", kRounds,
+                entries.size(), Control().overlappingCalls);
+    EXPECT_EQ(Control().overlappingCalls, 0);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(VST3PluginAdapterTest, TheModuleHearsOfTheFirstLoadAndOfTheLastHolderOnly)

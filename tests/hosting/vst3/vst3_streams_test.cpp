@@ -77,10 +77,15 @@ TEST(VST3StreamsTest, MemoryStreamReadsWritesAndSeeksInEveryMode)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(stream->write(bang, -1, &count), kInvalidArgument);
     EXPECT_EQ(stream->read(nullptr, 1, &count), kInvalidArgument);
+    EXPECT_TRUE(stream->RefusedAWrite());
+    EXPECT_FALSE(stream->ReachedTheBound());
     stream->seek(CVST3MemoryStream::kMaxSize - 1, IBStream::kIBSeekSet, nullptr);
     char two[2] = {};
     EXPECT_EQ(stream->write(two, 2, &count), kOutOfMemory);
     EXPECT_EQ(stream->GetSize(), 9);
+    EXPECT_TRUE(stream->ReachedTheBound());
+    // The bound of a VST 2 chunk.
+    EXPECT_EQ(CVST3MemoryStream::kMaxSize, int64_t{256} << 20);
 
     void* asStream = nullptr;
     ASSERT_EQ(stream->queryInterface(IBStream::iid, &asStream), kResultOk);

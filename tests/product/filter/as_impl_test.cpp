@@ -63,6 +63,33 @@ INSTANTIATE_TEST_SUITE_P(CallingConventions, ASImplTest, ::testing::Combine(::te
 
 // --- Loading ----------------------------------------------------------------
 
+// A list's steps are its number of values: any other count draws a list
+// that does not match it, and the load says so.
+TEST_P(ASImplTest, AListWhoseStepsAreNotItsNumberOfValuesIsWarnedOf)
+{
+    const struct
+    {
+        const char* steps;
+        bool warned;
+    } cases[] = {{"2", false}, {"1", true}, {"0", true}, {"3", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.steps);
+        log.lines.clear();
+        ASSERT_TRUE(Load(std::string("array<double> inputParameters(2);\n"
+                                     "array<string> inputParametersNames = {\"Gain\", \"Mode\"};\n"
+                                     "array<string> inputParametersEnums = {\"\", \"Soft;Hard\"};\n"
+                                     "array<int> inputParametersSteps = {0, ") +
+                         c.steps + "};\n"))
+            << Messages();
+        const std::string line = "Warning: input parameter 1 (\"Mode\") lists 2 values, but its "
+                                 "inputParametersSteps is " + std::string(c.steps) +
+                                 ": a list's steps are its number of values, 2";
+        EXPECT_EQ(log.Has(IMessageLog::kWarning, line), c.warned) << Messages();
+        EXPECT_EQ(log.lines.size(), c.warned ? 1u : 0u) << Messages();
+    }
+}
+
 TEST_P(ASImplTest, FindsCallbacksOnlyUnderTheirExactDeclarations)
 {
     ASSERT_TRUE(Load(R"(

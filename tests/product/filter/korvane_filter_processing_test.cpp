@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/ref_count.h"
 #include "platform/workgroup/stand_in.h"
 #include "product/filter/korvane_filter.h"
+#include "product/filter/script_limits.h"
 #include "script/jit/jit_installer.h"
 #include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
@@ -176,6 +178,7 @@ public:
     using CKorvaneFilter::m_firstOutputStringIndex;
     using CKorvaneFilter::m_inputHoldIndex;
     using CKorvaneFilter::m_inputLevelIndex;
+    using CKorvaneFilter::m_loadTimeLimit;
     using CKorvaneFilter::m_outputLevelIndex;
     using CKorvaneFilter::m_outputParamsInfos;
     using CKorvaneFilter::m_outputParamsValues;
@@ -511,6 +514,11 @@ TEST_F(KorvaneFilterProcessingTest, ALoadThatAnotherLoadReplacesIsAbortedAtOnce)
             filter->Setup(setup, 48000.0);
         }
         name(m_home.WriteFile("scripts/after.cxx", "void reset() {}\n"));
+        // The caller never waits for the load it replaces: the next call
+        // posts the new one once the aborted one has ended.
+        filter->WaitForScriptThread();
+        properties->ClearAllDirty();
+        filter->ApplyProperties(*properties);
         filter->WaitForScriptThread();
 
         ASSERT_EQ(filter->logsAtLoadStart.size(), 3u);
@@ -553,6 +561,37 @@ TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedA
     filter->WaitForScriptThread();
     EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
     EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos);
+}
+
+TEST_F(KorvaneFilterProcessingTest, TheLoadLimitCountsTheScriptsOwnCallsNotItsBuild)
+{
+    auto filter = MakeFilter();
+    filter->keepLogs = true;
+    // A script without initialize() whose build outlasts the limit set below.
+    std::string source;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const std::string n = std::to_string(i);
+        source += "double f" + n + "(double x) { double y = x * " + n + ".0; if (y > 1.0) y -= " + n +
+                  ".0; return y; }\n";
+    }
+    filter->m_loadTimeLimit = 200;
+    const auto start = std::chrono::steady_clock::now();
+    auto properties = Load(*filter, source, "large.cxx");
+    std::printf("5,000-line load: %.3f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string log = filter->ReadLog();
+    EXPECT_NE(log.find("Building the script took"), std::string::npos) << log;
+    EXPECT_EQ(log.find("initialize()"), std::string::npos) << log;
+    EXPECT_NE(log.find("Script successfully loaded"), std::string::npos) << log;
+
+    // Not kept from loading: the next set-up loads it.
+    Setup(*filter, 44100.0);
+    properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
+    EXPECT_EQ(filter->ReadLog().find("initialize()"), std::string::npos);
 }
 
 TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPassThrough)
@@ -807,6 +846,25 @@ TEST_F(KorvaneFilterProcessingTest, DuringALoadStatusAndStringShowLoadingWhileTh
     filter->WaitForScriptThread();
     filter->ComputeOutputData();
     EXPECT_EQ(filter->Status(0), 0.0);
+}
+
+// The script reference tells skin authors this number for outputStrings[0].
+TEST_F(KorvaneFilterProcessingTest, TheScriptsOutputStringIsWhereTheReferenceSays)
+{
+    auto filter = MakeFilter();
+    auto properties = Load(*filter, R"(
+        array<string> outputStrings(2);
+        void initialize() { outputStrings[0] = "first"; outputStrings[1] = "second"; }
+        void processBlock(BlockData& data) {}
+    )");
+    filter->UpdateOutputObjects();
+    filter->ComputeOutputData();
+    const ScriptLimits defaults;
+    const int first = CKorvaneFilter::FirstScriptOutputStringIndex(
+        defaults.maxInputParamsCount, defaults.maxOutputParamsCount, defaults.maxInputStringsCount,
+        defaults.maxOutputStringsCount);
+    EXPECT_EQ(filter->String(first), "first");
+    EXPECT_EQ(filter->String(first + 1), "second");
 }
 
 TEST_F(KorvaneFilterProcessingTest, LongOutputStringsAreTakenAndWarnedAbout)

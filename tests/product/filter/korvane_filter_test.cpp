@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -477,6 +480,73 @@ TEST_F(KorvaneFilterTest, ReloadButtonAndScriptFileDecideTheLoads)
     filter->ApplyProperties(*properties);
     filter->WaitForScriptThread();
     EXPECT_EQ(filter->loads.load(), 5);
+}
+
+TEST_F(KorvaneFilterTest, ReloadsScheduledWhileALoadRunsNeverWaitForIt)
+{
+    auto filter = MakeFilter();
+    auto properties = DefaultProperties(*filter);
+    filter->ApplyProperties(*properties);
+    ASSERT_EQ(filter->loads.load(), 1);
+
+    // 1,024 alternating values in one block, as the render thread applies
+    // them, while the first load they ask for is held up throughout.
+    filter->holdLoads = true;
+    CFlag applied;
+    std::chrono::steady_clock::duration took{};
+    std::thread render([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1024; ++i)
+        {
+            SetReload(*properties, i % 2 == 0 ? 1.0 : 0.0);
+            filter->ApplyProperties(*properties);
+        }
+        took = std::chrono::steady_clock::now() - start;
+        applied.Set();
+    });
+    const bool returned = applied.Wait();
+    filter->holdLoads = false;
+    filter->release.Set();
+    render.join();
+    ASSERT_TRUE(returned) << "the render thread waited for the load";
+    std::printf("1,024 reloads applied in %.3f ms\n", std::chrono::duration<double, std::milli>(took).count());
+    // No call waits, not even for an event's time-out: far below one
+    // context switch per call on a loaded machine.
+    EXPECT_LT(took, std::chrono::milliseconds(150));
+
+    // The held load was asked to stop; the last request is posted by the
+    // first call after it ended, and loads.
+    filter->WaitForScriptThread();
+    EXPECT_EQ(filter->loads.load(), 2);
+    properties->ClearAllDirty();
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    EXPECT_EQ(filter->loads.load(), 3);
+    EXPECT_TRUE(filter->m_scriptOK);
+    EXPECT_FALSE(filter->IsLoading());
+}
+
+TEST_F(KorvaneFilterTest, AnArrayFilledElementByElementInInitializeLoadsInLinearTime)
+{
+    const std::string script = WriteScript("filled.cxx", R"(
+array<int> table;
+bool initialize()
+{
+    for (int i = 0; i < 300000; ++i)
+        table.insertLast(i);
+    return table.length() == 300000 && table[299999] == 299999;
+}
+)");
+    auto filter = MakeFilter();
+    auto properties = DefaultProperties(*filter);
+    SetScriptFile(*properties, script);
+    const auto start = std::chrono::steady_clock::now();
+    filter->ApplyProperties(*properties);
+    filter->WaitForScriptThread();
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("300,000 insertLast in initialize(): %.3f s\n", std::chrono::duration<double>(took).count());
+    EXPECT_TRUE(filter->m_scriptOK);
+    EXPECT_LT(took, std::chrono::seconds(5)); // a hang guard; the load limit is twice that
 }
 
 TEST_F(KorvaneFilterTest, AFailingInitializeIsLoggedAfterTheEngineLinesAndASecondLoadEmptiesTheLog)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "product/filter/as_impl.h"
+#include "product/filter/korvane_filter.h"
+#include "product/filter/script_limits.h"
 #include "product/filter/script_declarations.h"
 #include "tests/product/filter/dsp_script_test_support.h"
 #include "tests/support/checked_in_text.h"
@@ -109,7 +111,11 @@ std::string WriteReference(asIScriptEngine* engine)
                              name)
              << "\n";
     }
-    text << "\n## Functions\n\n";
+    text << "\n## Functions\n\n"
+         << "Arguments are converted as in any call: a number of another type is converted to the parameter's\n"
+            "type without a word, so `cos(phase)` with a `double` phase calls `float cos(float)` (the value\n"
+            "rounded to `float`, the result `float`, widened again where a `double` is expected) and an `int`\n"
+            "argument is converted likewise. The functions below compute in the precision of their own types.\n\n";
     for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); ++i)
     {
         asIScriptFunction* function = engine->GetGlobalFunctionByIndex(i);
@@ -117,6 +123,24 @@ std::string WriteReference(asIScriptEngine* engine)
             text << "- " << Code(function->GetDeclaration(true, true, true)) << "\n";
     }
     text << "\n";
+    const ScriptLimits limits;
+    const int first = CKorvaneFilter::FirstScriptOutputStringIndex(limits.maxInputParamsCount, limits.maxOutputParamsCount,
+                                                                   limits.maxInputStringsCount,
+                                                                   limits.maxOutputStringsCount);
+    text << "## Output strings in a skin\n\n"
+            "A skin shows the script's `outputStrings[N]` with the string `dsp.output_string` followed by\n"
+            "the number "
+         << first << " + N (`<TEXT string_id=\"dsp.output_string" << first
+         << "\"/>` shows `outputStrings[0]`).\n"
+            "The plug-in's own strings come first: status, name, description, author, script, log,\n"
+            "documentation and skin files, then the texts of each parameter slot and the names of the\n"
+            "strings. The number holds for the lists' default sizes ("
+         << limits.maxInputParamsCount << " input and " << limits.maxOutputParamsCount << " output parameters,\n"
+         << limits.maxInputStringsCount << " input and " << limits.maxOutputStringsCount
+         << " output strings); with other sizes set in `config.ini` it\n"
+            "is "
+         << CKorvaneFilter::kInfoStringsCount
+         << " + 4 × input parameters + 4 × output parameters + input strings + output strings.\n\n";
     WriteTypes(text, engine);
     return text.str();
 }

@@ -1,7 +1,11 @@
 #include "product/player/player_package.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +17,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +31,41 @@
 #include "product/player/package_cipher.h"
 #include "product/player/package_key.h"
 #include "product/player/package_writer.h"
+#include "tests/core/in_lanes.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/product/player/unreadable_file.h"
+
+// A file system without the exchange of two names when a test asks, and a
+// kill right where a re-pack swaps the new package in: once the two folders
+// are exchanged, or once the old one stepped aside; or a stop asked (SIGTERM)
+// once they are exchanged.
+namespace {
+bool g_noExchange = false;
+bool g_killAtSwap = false;
+bool g_stopAtSwap = false;
+} // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    if (g_noExchange && (flags & RENAME_EXCHANGE) != 0)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    const int result = static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    if ((g_killAtSwap || g_stopAtSwap) && result == 0 && (flags & RENAME_EXCHANGE) != 0)
+        ::raise(g_killAtSwap ? SIGKILL : SIGTERM);
+    return result;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    const int result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    const size_t length = std::strlen(to);
+    if (g_killAtSwap && result == 0 && length > 0 && to[length - 1] == '~')
+        ::raise(SIGKILL);
+    return result;
+}
 
 namespace PluginsFilters {
 namespace {
@@ -489,6 +528,155 @@ TEST(PackageWriter, ThePackerProgramDescribesEveryOptionOnHelp)
             << option << " in:\n" << usage;
 }
 #endif
+
+// The staging folders and stepped-aside packages beside the data folder.
+std::vector<std::string> StagingFolders(const std::string& data)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(data).parent_path()))
+        if (entry.path().filename().string().rfind(".kvx~", 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A re-pack killed at any moment, with and without the exchange of two names:
+// at random, and right at the swap, 500 times a row, in lanes of their own
+// bundle. Each kill stops a packer that packs over and over. After each kill the next load or pack finds the package whole, old
+// or new, with the user's presets in it; a pack leaves no staging folder of an
+// earlier one.
+TEST(PackageWriter, ARepackKilledAtAnyMomentLeavesTheOldOrTheNewPackage)
+{
+    constexpr int kKills = 500;
+    constexpr int kLanes = 8;
+    const Orrin::Testing::CScopedTempInMemory inMemory;
+    for (const bool exchange : {true, false})
+        for (const bool atTheSwap : {false, true})
+        {
+            SCOPED_TRACE(std::string(exchange ? "exchanged" : "stepped aside") +
+                         (atTheSwap ? ", killed at the swap" : ", killed at random"));
+            const auto [whole, leftBehind] = Orrin::Testing::InLanes(kLanes, [&](int lane) {
+                CPackedBundle bundle;
+                const std::string first = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
+                const std::string second = bundle.folder.WriteFile("second.cxx", "// second\n" + first);
+                const std::string firstPath = bundle.folder.WriteFile("first.cxx", first);
+                const std::string secondText = CScopedTempDirectory::ReadFile(second);
+                std::filesystem::create_directories(bundle.data + "/Presets");
+                const std::string preset = bundle.data + "/Presets/mine.preset";
+                std::ofstream(preset, std::ios::binary) << "<preset>mine</preset>";
+                std::mt19937 random(152 + lane);
+                int wholeKills = 0;
+                int leftBehindPacks = 0;
+                for (int kill = lane; kill < kKills; kill += kLanes)
+                {
+                    int ready[2];
+                    if (::pipe(ready) != 0)
+                        break;
+                    const pid_t packer = ::fork();
+                    if (packer == 0)
+                    {
+                        ::close(ready[0]);
+                        g_noExchange = !exchange;
+                        g_killAtSwap = atTheSwap;
+                        (void)!::write(ready[1], "r", 1);
+                        for (int i = 0;; ++i)
+                            WritePlayerPackage(NamedProject(), bundle.module.c_str(),
+                                               (i % 2 == 0 ? second : firstPath).c_str(), nullptr, false, nullptr);
+                    }
+                    ::close(ready[1]);
+                    if (packer <= 0)
+                    {
+                        ::close(ready[0]);
+                        break;
+                    }
+                    char byte = 0;
+                    const bool running = ::read(ready[0], &byte, 1) == 1;
+                    ::close(ready[0]);
+                    if (!atTheSwap && running)
+                    {
+                        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+                        ::kill(packer, SIGKILL);
+                    }
+                    int status = 0;
+                    if (::waitpid(packer, &status, 0) != packer)
+                        break;
+                    // Every other kill is found by a load, the rest by a pack.
+                    const bool packNext = kill % 2 == 1;
+                    const bool found = packNext ? WritePlayerPackage(NamedProject(), bundle.module.c_str(),
+                                                                     firstPath.c_str(), nullptr, false, nullptr)
+                                                : bundle.Load();
+                    const std::string script = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
+                    wholeKills += found && bundle.Load() && (script == first || script == secondText) &&
+                                          CScopedTempDirectory::ReadFile(preset) == "<preset>mine</preset>"
+                                      ? 1
+                                      : 0;
+                    if (packNext)
+                        leftBehindPacks += StagingFolders(bundle.data).empty() ? 0 : 1;
+                }
+                // The lane's last pack leaves nothing of any earlier one.
+                if (!WritePlayerPackage(NamedProject(), bundle.module.c_str(), firstPath.c_str(), nullptr, false,
+                                        nullptr) ||
+                    !StagingFolders(bundle.data).empty())
+                    ++leftBehindPacks;
+                return std::make_pair(wholeKills, leftBehindPacks);
+            });
+            EXPECT_EQ(whole, kKills) << "kills after which the package was whole";
+            EXPECT_EQ(leftBehind, 0) << "packs that left a staging folder of an earlier one";
+        }
+}
+
+// A pack stopped with SIGTERM, at random and right at the swap, removes its
+// own staging folder before it ends: nothing is left for a later pack to
+// clear, and the package is whole.
+TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
+{
+    constexpr int kStops = 40;
+    const Orrin::Testing::CScopedTempInMemory inMemory;
+    std::mt19937 random(152);
+    for (const bool atTheSwap : {false, true})
+    {
+        SCOPED_TRACE(atTheSwap ? "stopped at the swap" : "stopped at random");
+        CPackedBundle bundle;
+        const std::string first = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
+        const std::string second = bundle.folder.WriteFile("second.cxx", "// second\n" + first);
+        const std::string secondText = CScopedTempDirectory::ReadFile(second);
+        int stopped = 0;
+        int leftBehind = 0;
+        int whole = 0;
+        for (int stop = 0; stop < kStops; ++stop)
+        {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t packer = ::fork();
+            if (packer == 0)
+            {
+                ::close(ready[0]);
+                g_stopAtSwap = atTheSwap;
+                (void)!::write(ready[1], "r", 1);
+                for (;;)
+                    WritePlayerPackage(NamedProject(), bundle.module.c_str(), second.c_str(), nullptr, false, nullptr);
+            }
+            ::close(ready[1]);
+            ASSERT_GT(packer, 0);
+            char byte = 0;
+            const bool running = ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            if (!atTheSwap && running)
+            {
+                ::usleep(std::uniform_int_distribution<useconds_t>(0, 80000)(random));
+                ::kill(packer, SIGTERM);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(packer, &status, 0), packer);
+            stopped += WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 1 : 0;
+            leftBehind += StagingFolders(bundle.data).empty() ? 0 : 1;
+            const std::string script = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
+            whole += bundle.Load() && (script == first || script == secondText) ? 1 : 0;
+        }
+        EXPECT_EQ(stopped, kStops) << "packers that ended by the stop";
+        EXPECT_EQ(leftBehind, 0) << "stopped packs that left a staging folder";
+        EXPECT_EQ(whole, kStops);
+    }
+}
 
 } // namespace
 } // namespace PluginsFilters

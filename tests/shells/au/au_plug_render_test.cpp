@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -260,8 +261,8 @@ TEST_F(AUPlugRenderTest, AMIDIFloodIsQueuedWithFewAllocationsAndReachesTheScript
         send();
     ASSERT_EQ(host.Render(kFrames, 0.0), noErr);
 
-    // The reference: every event in arrival order, the message in chunks of
-    // four bytes at frame 0.
+    // The reference: every event in time order, equal times in arrival
+    // order, the message in chunks of four bytes at frame 0.
     struct Expected
     {
         Float64 time;
@@ -274,6 +275,8 @@ TEST_F(AUPlugRenderTest, AMIDIFloodIsQueuedWithFewAllocationsAndReachesTheScript
     for (size_t offset = 0; offset < dump.size(); offset += 4)
         expected.push_back({0.0, {dump.begin() + static_cast<std::ptrdiff_t>(offset),
                                   dump.begin() + static_cast<std::ptrdiff_t>(offset + 4)}});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Expected& a, const Expected& b) { return a.time < b.time; });
 
     const auto output = host.TakeMIDIOutput();
     ASSERT_EQ(output.size(), expected.size());

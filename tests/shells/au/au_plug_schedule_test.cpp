@@ -1,7 +1,10 @@
 // Parameter events a host schedules: ramps, offsets within the block, and
 // calls that are refused whole.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shells/au/au_parameter_event_queue.h"
 #include "tests/shells/au/au_plug_test_support.h"
 
 namespace {
@@ -21,9 +25,9 @@ constexpr UInt32 kBlock = 512;
 // Writes the value "Level" takes at every frame, as the core ramps it across
 // the block, to every channel; the MIDI input goes out unchanged.
 const char* const kLevelOut = R"(
-array<string> inputParametersNames = {"Level"};
-array<double> inputParameters(1);
-array<double> inputParametersDefault = {1};
+array<string> inputParametersNames = {"Level", "Other"};
+array<double> inputParameters(2);
+array<double> inputParametersDefault = {1, 0};
 void processBlock(BlockData& data)
 {
     const double begin = data.beginParamValues[0];
@@ -70,7 +74,8 @@ protected:
         OpenStereoUnit(kLevelOut, kBlock, false, kAudioUnitType_MusicEffect);
         if (HasFatalFailure())
             return;
-        level = LevelID();
+        level = ParameterID("Level");
+        other = ParameterID("Other");
         // A signal that is not silence, so that the script runs.
         ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}),
                   noErr);
@@ -86,7 +91,7 @@ protected:
         }
     }
 
-    AudioUnitParameterID LevelID()
+    AudioUnitParameterID ParameterID(const std::string& name)
     {
         const int count = Plug().GetInputAdapters().GetCount();
         for (int id = 0; id < count; ++id)
@@ -98,10 +103,10 @@ protected:
                 CFRelease(info.cfNameString);
             if (info.unitName)
                 CFRelease(info.unitName);
-            if (std::string(info.name) == "Level")
+            if (std::string(info.name) == name)
                 return static_cast<AudioUnitParameterID>(id);
         }
-        ADD_FAILURE() << "no Level parameter";
+        ADD_FAILURE() << "no " << name << " parameter";
         return 0;
     }
 
@@ -129,6 +134,7 @@ protected:
     }
 
     AudioUnitParameterID level = 0;
+    AudioUnitParameterID other = 0; // moves nothing the script writes
     UInt64 rendered = 0;
 };
 
@@ -268,6 +274,303 @@ TEST_F(AUPlugScheduleTest, EventsScheduledFromAnotherThreadWhileBlocksRenderAreT
     const std::vector<Float32> settled = RenderBlocks(2);
     EXPECT_NEAR(settled.back(), 0.75f, 1e-6);
     EXPECT_EQ(Stored(), 0.75f);
+}
+
+// A ramp over 4,000 blocks ends in the block it should while another thread
+// schedules events of another parameter, at the pace of a host's timer and as
+// fast as it can: no block leaves its events for the next or stops the
+// schedule's clock, and a call is refused only when the queue is full.
+TEST_F(AUPlugScheduleTest, ARampEndsInItsBlockWhileAnotherThreadSchedules)
+{
+    constexpr int kBlocks = 4000;
+    constexpr UInt32 kRampFrames = kBlocks * kBlock;
+    struct Case
+    {
+        const char* what;
+        bool everyMillisecond;
+    };
+    for (const Case& c : {Case{"a call every millisecond", true}, Case{"calls in a tight loop", false}})
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(host.SetParameter(level, 1.0f), noErr);
+        RenderBlocks(1);
+        const AudioUnitParameterEvent ramp = Ramp(level, 0, kRampFrames, 1, 0);
+        ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &ramp, 1), noErr);
+
+        std::atomic<bool> rendering{true};
+        std::atomic<int> calls{0};
+        std::atomic<int> refused{0};
+        std::thread scheduler([&] {
+            for (int i = 0; rendering.load(); ++i)
+            {
+                const AudioUnitParameterEvent events[] = {Immediate(other, 100, (i % 2) ? 0.25f : 0.75f),
+                                                          Ramp(other, 200, 100, 0.25f, 0.75f)};
+                const OSStatus status = AudioUnitScheduleParameters(host.GetUnit(), events, 2);
+                EXPECT_TRUE(status == noErr || status == kAudio_MemFullError) << status;
+                ++calls;
+                refused += status != noErr;
+                if (c.everyMillisecond)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::vector<Float32> frames = RenderBlocks(kBlocks + 1);
+        rendering = false;
+        scheduler.join();
+
+        int late = 0;
+        for (size_t f = 0; f < frames.size(); ++f)
+            if (std::abs(frames[f] - Line(std::min<double>(static_cast<double>(f), kRampFrames), 0, 1, kRampFrames,
+                                          0)) > 1e-5)
+                ++late;
+        EXPECT_EQ(late, 0) << "frames off the ramp";
+        EXPECT_EQ(frames[kRampFrames - 1] > 0.0f, true);
+        EXPECT_EQ(frames[kRampFrames], 0.0f) << "the ramp ends in block " << kBlocks;
+        EXPECT_GT(calls.load(), 0);
+        // The render drains the queue every block: a timer's calls never
+        // fill it, and a tight loop gets a queue's worth in every block (the
+        // queue itself refuses only when full: see its own test).
+        std::printf("%s: %d of %d calls refused\n", c.what, refused.load(), calls.load());
+        if (c.everyMillisecond)
+            EXPECT_EQ(refused.load(), 0) << "of " << calls.load();
+        else
+            EXPECT_GE(calls.load() - refused.load(), kBlocks) << "calls taken";
+        EXPECT_EQ(Stored(), 0.0f);
+    }
+}
+
+// Calls take effect in the order the host made them: a value set after a
+// schedule call is the one that plays and is stored, and a schedule call
+// after a set wins in its turn.
+TEST_F(AUPlugScheduleTest, CallsTakeEffectInTheOrderTheHostMadeThem)
+{
+    struct Case
+    {
+        const char* what;
+        bool setFirst;
+        UInt32 offset;
+        AudioUnitParameterValue plays;
+    };
+    const std::vector<Case> cases = {
+        {"schedule 0.3 at frame 0, then set 0.7", false, 0, 0.7f},
+        {"schedule 0.3 at frame 100, then set 0.7", false, 100, 0.7f},
+        {"set 0.7, then schedule 0.3 at frame 0", true, 0, 0.3f},
+        {"set 0.7, then schedule 0.3 at frame 100", true, 100, 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(host.SetParameter(level, 1.0f), noErr);
+        RenderBlocks(2);
+        const AudioUnitParameterEvent event = Immediate(level, c.offset, 0.3f);
+        if (c.setFirst)
+        {
+            ASSERT_EQ(host.SetParameter(level, 0.7f), noErr);
+        }
+        ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &event, 1), noErr);
+        if (!c.setFirst)
+        {
+            ASSERT_EQ(host.SetParameter(level, 0.7f), noErr);
+        }
+        const std::vector<Float32> frames = RenderBlocks(2);
+        EXPECT_NEAR(frames.back(), c.plays, 1e-6);
+        EXPECT_EQ(Stored(), c.plays);
+    }
+}
+
+// MIDI reaches the script in time order in every block, cut or not, equal
+// times in the order they came; a time past the block plays on its last frame.
+TEST_F(AUPlugScheduleTest, MIDIIsSortedInEveryBlockAndTimesPastTheBlockTakeItsLastFrame)
+{
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    for (const bool cut : {false, true})
+    {
+        SCOPED_TRACE(cut ? "a cut block" : "an uncut block");
+        const struct
+        {
+            Byte note;
+            UInt32 offset;
+        } sent[] = {{60, 300}, {61, 100000}, {62, 10}, {63, 300}, {64, 600}, {65, 0}, {66, kBlock - 1}};
+        for (const auto& event : sent)
+            ASSERT_EQ(host.SendMIDI(0x90, event.note, 100, event.offset), noErr);
+        if (cut)
+        {
+            const AudioUnitParameterEvent event = Immediate(level, 256, 0.5f);
+            ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &event, 1), noErr);
+        }
+        host.TakeMIDIOutput();
+        const auto blockStart = static_cast<Float64>(rendered);
+        RenderBlocks(1);
+        std::vector<std::pair<Byte, Float64>> played;
+        for (const auto& packet : host.TakeMIDIOutput())
+            played.emplace_back(packet.bytes[1], packet.sampleTime - blockStart);
+        EXPECT_EQ(played, (std::vector<std::pair<Byte, Float64>>{
+                              {65, 0}, {62, 10}, {60, 300}, {63, 300}, {61, 511}, {64, 511}, {66, 511}}));
+    }
+}
+
+// Writes the transport's position in samples, and in quarter notes counted in
+// samples at 120 beats a minute and 48 kHz, each as frames from the host's
+// start of the block (sample 1,000, beat 2).
+const char* const kPositionOut = R"(
+array<string> inputParametersNames = {"Cut"};
+array<double> inputParameters(1);
+array<double> inputParametersDefault = {0};
+void processBlock(BlockData& data)
+{
+    double samples = -1000000;
+    double quarters = -1000000;
+    if (data.transport !is null)
+    {
+        samples = double(data.transport.positionInSamples) - 1000;
+        quarters = (data.transport.positionInQuarterNotes - 2) * 24000;
+    }
+    for (uint i = 0; i < data.samplesToProcess; i++)
+    {
+        data.samples[0][i] = samples + i;
+        data.samples[1][i] = quarters + i;
+    }
+})";
+
+// Each piece of a cut block reads the positions moved on by its offset, so
+// that every frame of the block reads its own.
+TEST_F(AUPlugTest, EveryFrameOfABlockCutInPiecesReadsItsOwnPosition)
+{
+    OpenStereoUnit(kPositionOut, kBlock, false, kAudioUnitType_MusicEffect);
+    ASSERT_FALSE(HasFatalFailure());
+    AUHost::Transport transport;
+    transport.playing = true;
+    transport.samplePosition = 1000;
+    transport.beat = 2;
+    transport.tempo = 120;
+    ASSERT_EQ(host.InstallHostCallbacks(transport), noErr);
+    ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}), noErr);
+    ASSERT_EQ(host.Render(kBlock, 0.0), noErr);
+    AudioUnitParameterID cut = 0;
+    bool found = false;
+    for (AudioUnitParameterID id = 0; id < static_cast<AudioUnitParameterID>(Plug().GetInputAdapters().GetCount());
+         ++id)
+    {
+        AudioUnitParameterInfo info{};
+        ASSERT_EQ(Plug().GetParameterInfo(kAudioUnitScope_Global, id, info), noErr);
+        if (info.cfNameString)
+            CFRelease(info.cfNameString);
+        if (info.unitName)
+            CFRelease(info.unitName);
+        if (std::string(info.name) == "Cut")
+        {
+            cut = id;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found) << "no Cut parameter";
+
+    // Five pieces: [0, 100), [100, 256), [256, 300), [300, 400), [400, 512).
+    const AudioUnitParameterEvent cuts[] = {Immediate(cut, 100, 0.2f), Immediate(cut, 256, 0.4f),
+                                            Immediate(cut, 300, 0.6f), Immediate(cut, 400, 0.8f)};
+    ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), cuts, 4), noErr);
+    ASSERT_EQ(host.Render(kBlock, kBlock), noErr);
+    const auto& output = host.GetOutput();
+    int wrong = 0;
+    for (UInt32 f = 0; f < kBlock; ++f)
+        for (int channel : {0, 1})
+            if (std::abs(output[channel][f] - static_cast<Float32>(f)) > 1e-3f)
+                ++wrong;
+    EXPECT_EQ(wrong, 0) << "frames reading another frame's position";
+}
+
+// The queue between host threads and the render takes a call whole while it
+// has room for all of it, refuses it only when it has not, and hands the
+// render every event it took once, in the order each thread placed them.
+TEST(AUParameterEventQueueTest, TakesCallsWholeWhileThereIsRoomAndRefusesThemOnlyWhenFull)
+{
+    CAUParameterEventQueue queue;
+    queue.Reserve(8);
+    const auto item = [](AudioUnitParameterID id) {
+        return [id](size_t i) {
+            CAUParameterEventQueue::Item made{};
+            made.event.parameter = id + static_cast<AudioUnitParameterID>(i);
+            return made;
+        };
+    };
+    std::vector<AudioUnitParameterID> drained;
+    const auto drainAll = [&] {
+        queue.Drain([&](const CAUParameterEventQueue::Item& taken) {
+            drained.push_back(taken.event.parameter);
+            return true;
+        });
+    };
+    for (int round = 0; round < 3; ++round) // the ring wraps around
+    {
+        drained.clear();
+        EXPECT_TRUE(queue.Push(3, item(0)));
+        EXPECT_TRUE(queue.Push(3, item(3)));
+        EXPECT_FALSE(queue.Push(3, item(100))) << "three items in a room of two";
+        EXPECT_TRUE(queue.Push(2, item(6)));
+        EXPECT_FALSE(queue.Push(1, item(100))) << "full";
+        EXPECT_FALSE(queue.Push(9, item(100)));
+        EXPECT_EQ(queue.GetCount(), 8u);
+        drainAll();
+        EXPECT_EQ(drained, (std::vector<AudioUnitParameterID>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(queue.GetCount(), 0u);
+    }
+    // A render that stops taking leaves the rest for the next drain.
+    drained.clear();
+    EXPECT_TRUE(queue.Push(4, item(10)));
+    queue.Drain([&](const CAUParameterEventQueue::Item& taken) {
+        drained.push_back(taken.event.parameter);
+        return drained.size() < 2;
+    });
+    EXPECT_EQ(queue.GetCount(), 3u);
+    drainAll();
+    EXPECT_EQ(drained, (std::vector<AudioUnitParameterID>{10, 11, 11, 12, 13}));
+}
+
+TEST(AUParameterEventQueueTest, EveryEventFourThreadsPlaceReachesTheRenderOnceAndInOrder)
+{
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 25000;
+    CAUParameterEventQueue queue;
+    queue.Reserve(64);
+    std::atomic<long> placed{0};
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            UInt32 next = 0;
+            for (int call = 0; call < kCalls; ++call)
+            {
+                const size_t count = 1 + static_cast<size_t>(call % 3);
+                const bool taken = queue.Push(count, [&](size_t i) {
+                    CAUParameterEventQueue::Item made{};
+                    made.event.element = static_cast<AudioUnitElement>(t);
+                    made.event.parameter = next + static_cast<UInt32>(i);
+                    made.serial = static_cast<uint32_t>(count);
+                    return made;
+                });
+                if (taken)
+                {
+                    next += static_cast<UInt32>(count);
+                    placed += static_cast<long>(count);
+                }
+            }
+            --running;
+        });
+    std::vector<UInt32> expected(kThreads, 0);
+    long received = 0;
+    bool ordered = true;
+    while (running.load() > 0 || received < placed.load())
+        queue.Drain([&](const CAUParameterEventQueue::Item& item) {
+            ordered = ordered && item.event.element < kThreads && item.event.parameter == expected[item.event.element];
+            if (item.event.element < kThreads)
+                expected[item.event.element] = item.event.parameter + 1;
+            ++received;
+            return true;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(received, placed.load());
+    EXPECT_GT(placed.load(), 0);
 }
 
 } // namespace

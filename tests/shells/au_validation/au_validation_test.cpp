@@ -2065,8 +2065,10 @@ public:
 
     std::mt19937_64 random;
 
-private:
+protected:
     const CModules::Bundle* m_bundle = nullptr;
+
+private:
     EFault m_fault = EFault::kNone;
     Orrin::Testing::CScopedTempDirectory m_temporaryFolder;
     std::string m_temporary;
@@ -2190,6 +2192,116 @@ std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitTest, ::testing::ValuesIn(BrokenUnits()), CaseName);
+
+// Units of different packages made in one process share nothing: a
+// package's unit made after the gain example's shows every value, latency
+// and tail it shows when made alone (from its own module, which has made no
+// other package's unit).
+class AUValidationInstancesTest : public AUValidationTest
+{
+protected:
+    // Every parameter's range and value, after each of a table of sets, and
+    // the latency and tail after each setting of those that move them.
+    std::vector<std::string> Look(AudioComponentFactoryFunction factory)
+    {
+        std::vector<std::string> seen;
+        CInstance instance(factory);
+        OpenPrepared(instance, 48000, 256);
+        if (::testing::Test::HasFatalFailure())
+            return seen;
+        EXPECT_TRUE(PlaysAtGain(instance, 0.5f));
+        const auto read = [&](AudioUnitParameterID id) {
+            AudioUnitParameterValue value = -1;
+            EXPECT_EQ(instance.Host().GetParameter(id, value), noErr);
+            return std::to_string(value);
+        };
+        const std::vector<ParameterInfo> parameters = instance.Parameters();
+        for (const ParameterInfo& parameter : parameters)
+        {
+            const AudioUnitParameterInfo& info = parameter.info;
+            seen.push_back("parameter " + std::to_string(parameter.id) + " '" + info.name + "' from " +
+                           std::to_string(info.minValue) + " to " + std::to_string(info.maxValue) + ", default " +
+                           std::to_string(info.defaultValue) + ", flags " + std::to_string(info.flags) + ", reads " +
+                           read(parameter.id));
+        }
+        for (const ParameterInfo& parameter : parameters)
+        {
+            const AudioUnitParameterInfo& info = parameter.info;
+            if (!(info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output || parameter.id <= 1)
+                continue;
+            for (const AudioUnitParameterValue value :
+                 {info.minValue, info.maxValue, (info.minValue + info.maxValue) / 3, info.defaultValue})
+            {
+                EXPECT_EQ(instance.Host().SetParameter(parameter.id, value), noErr);
+                seen.push_back("parameter " + std::to_string(parameter.id) + " set " + std::to_string(value) +
+                               " reads " + read(parameter.id));
+            }
+        }
+        const Package& package = GetPackage();
+        if (package.latencyStep == 0)
+            return seen;
+        const auto property = [&](AudioUnitPropertyID id) {
+            Float64 seconds = -1;
+            UInt32 size = sizeof(seconds);
+            EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), id, kAudioUnitScope_Global, 0, &seconds, &size), noErr);
+            return seconds;
+        };
+        // The settings of the parameters that move them: the unit learns
+        // them after a block, off the render thread.
+        for (const std::pair<int, int>& setting : {std::pair{0, 0}, {1, 3}, {2, 12}, {1, -1}, {0, 0}})
+        {
+            // Plain names: a lambda cannot take a structured binding in every compiler.
+            const int mode = setting.first;
+            const int trim = setting.second;
+            EXPECT_EQ(instance.Host().SetParameter(2, static_cast<AudioUnitParameterValue>(mode / 2.0)), noErr);
+            EXPECT_EQ(instance.Host().SetParameter(4, static_cast<AudioUnitParameterValue>((trim + 12) / 24.0)),
+                      noErr);
+            const double latency = mode * package.latencyStep / 48000.0;
+            const double leastTail = std::max(trim, 0) * package.tailStep / 48000.0;
+            WaitFor([&] {
+                if (!instance.Render(Constant(64, 0.5f)))
+                    return false;
+                const double tail = property(kAudioUnitProperty_TailTime);
+                return std::abs(property(kAudioUnitProperty_Latency) - latency) < 1e-9 &&
+                       (trim < 0 ? tail == 86401.0 : tail >= leastTail - 1e-9 && tail < 86401.0);
+            });
+            // The plug-in's own tail (its meters') comes on top of the
+            // script's: a tail that ends is seen as the least it must be.
+            const double tail = property(kAudioUnitProperty_TailTime);
+            const bool endsAfterTheLeast = trim >= 0 && tail >= leastTail - 1e-9 && tail < 86401.0;
+            seen.push_back("mode " + std::to_string(mode) + ", trim " + std::to_string(trim) + ": latency " +
+                           std::to_string(property(kAudioUnitProperty_Latency)) + " s, tail " +
+                           (endsAfterTheLeast ? "at least " + std::to_string(leastTail) : std::to_string(tail)));
+        }
+        return seen;
+    }
+};
+
+TEST_P(AUValidationInstancesTest, AfterTheGainExamplesUnitAsAlone)
+{
+    // A unit that never learns what it should fails in seconds, not the bound.
+    g_waitSeconds = 5;
+    const std::vector<std::string> alone = Look(m_bundle->factory);
+    ASSERT_FALSE(alone.empty());
+    const size_t gainIndex = PackageIndex("gain_example");
+    const CModules::Bundle* gain = CModules::Get().Load(gainIndex, PackageOf(gainIndex));
+    ASSERT_NE(gain, nullptr);
+    // Both made in this process from its own code, each after its package
+    // is set, as the broken units are.
+    PluginsFilters::InitPlayerPackage(gain->modulePath.c_str());
+    {
+        CInstance first(InProcessFactory);
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(first, 48000, 256));
+        ASSERT_TRUE(PlaysAtGain(first, 0.25f));
+    }
+    PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
+    EXPECT_EQ(Look(InProcessFactory), alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationInstancesTest,
+                         ::testing::Values(std::tuple{PackageIndex("script"), size_t{0}, EFault::kNone},
+                                           std::tuple{PackageIndex("native_module"), size_t{0}, EFault::kNone}),
+                         [](const auto& info) { return std::string(Packages()[std::get<0>(info.param)].name); });
 
 // Each repetition runs a new seed; the run's figures are printed at its end.
 class CFiguresEnvironment : public ::testing::Environment

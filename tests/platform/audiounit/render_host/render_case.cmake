@@ -15,7 +15,9 @@
 #                             editor_default | broken_skin | skin_pages_swap |
 #                             skin_includes_itself | skin_huge_translucent |
 #                             compile_fails | editor_missing_folder |
-#                             module_paths | nine_channels | failed_repack
+#                             module_paths | nine_channels | failed_repack |
+#                             two_at_once
+#   BAD_SCRIPT                two_at_once: a script that does not compile
 #   SKINS, PROJECT            editor cases: the skins and project document
 #                             packed (broken_skin: PROJECT only)
 #   REFERENCE, REFERENCE_DEFAULT
@@ -192,6 +194,40 @@ elseif(CASE STREQUAL "module_paths")
     endif()
   endforeach()
   return()
+elseif(CASE STREQUAL "two_at_once")
+  # Two renders started together with one HOME, whose documents folder is a
+  # link: one package's script does not compile, the other's does. Each run
+  # reports its own unit's status and log, and exits by it, every round.
+  file(MAKE_DIRECTORY "${WORK}/documents" "${WORK}/Bad.component/Contents/MacOS")
+  file(CREATE_LINK "${WORK}/documents" "${WORK}/home/Documents" SYMBOLIC)
+  file(CREATE_LINK "${MODULE}" "${WORK}/Bad.component/Contents/MacOS/Bad" COPY_ON_ERROR)
+  run("${PACKER}" --module "${WORK}/Bad.component/Contents/MacOS/Bad" --script "${BAD_SCRIPT}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Packing the failing script failed:\n${out}${err}")
+  endif()
+  foreach(round RANGE 1 50)
+    execute_process(COMMAND sh -c
+      "\"$0\" \"$1/Case.component\" \"$2\" \"$1/good.wav\" --tail-limit 0 >\"$1/good.txt\" 2>&1 & good=$!
+       \"$0\" \"$1/Bad.component\" \"$2\" \"$1/bad.wav\" --tail-limit 0 >\"$1/bad.txt\" 2>&1 & bad=$!
+       wait $good; echo $? >\"$1/good.rc\"; wait $bad; echo $? >\"$1/bad.rc\""
+      "${RENDER}" "${WORK}" "${input}")
+    foreach(run good bad)
+      file(READ "${WORK}/${run}.txt" report)
+      file(STRINGS "${WORK}/${run}.rc" exit)
+      if(run STREQUAL "good")
+        set(expected 0)
+        set(status "Status: Script successfully loaded\n")
+      else()
+        set(expected 3)
+        set(status "Status: Error")
+      endif()
+      string(FIND "${report}" "${status}" at)
+      if(NOT exit EQUAL expected OR at EQUAL -1 OR NOT report MATCHES "Script log \\(${WORK}/home/Documents/")
+        message(FATAL_ERROR "Round ${round}: the ${run} render ended with ${exit}, not ${expected}:\n${report}")
+      endif()
+    endforeach()
+  endforeach()
+  return()
 elseif(CASE STREQUAL "nine_channels")
   # More channels than any configuration of the example: the refusal says
   # which counts the plug-in takes.
@@ -202,6 +238,12 @@ elseif(CASE STREQUAL "nine_channels")
   endif()
   expect_contains("${err}" "The plug-in does not take 9 channels (status ")
   expect_contains("${err}" "it takes (inputs/outputs) 1/1, 2/2, ")
+  # Nothing was written, and the report says so; the status is never blank.
+  expect_contains("${out}" "Rendered nothing: ${output} was not written\n")
+  string(FIND "${out}" "Rendered 0 frames" zero)
+  if(NOT zero EQUAL -1 OR NOT out MATCHES "\nStatus: [^\n]")
+    message(FATAL_ERROR "The report of a refused channel count:\n${out}")
+  endif()
   return()
 elseif(CASE STREQUAL "transpose")
   file(WRITE "${WORK}/in.txt" "0 0x90 60 100\n600 0x80 60 0\n1000 0xB0 7 90\n")

@@ -232,6 +232,28 @@ TEST_F(RenderSessionTest, SampleRatesOutsideTheHostsRangeAreRefusedNamingTheRate
     }
 }
 
+// An output that names the input, however spelled, is refused before
+// anything is read or written; one channel is "1 channel".
+TEST_F(RenderSessionTest, TheInputIsNeverItsOwnOutputAndOneChannelIsSingular)
+{
+    const std::string input = folder.WriteFile("mono.wav", MakeWav(8000, 1, 4, {100, 200, 300, 400}));
+    const auto size = std::filesystem::file_size(input);
+    options.input = input;
+    for (const std::string& output : {input, folder / "./mono.wav", folder / "sub/../mono.wav"})
+    {
+        SCOPED_TRACE(output);
+        folder.MakeDirectory("sub");
+        options.output = output;
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(errors.str(), "The output \"" + output + "\" is the input file: name another output.\n");
+        EXPECT_EQ(std::filesystem::file_size(input), size);
+        EXPECT_EQ(report.str(), "");
+    }
+    options.output = folder / "out.wav";
+    ASSERT_EQ(Run(), 0) << errors.str();
+    EXPECT_NE(report.str().find("Rendered 4 frames of 1 channel at 8000 Hz"), std::string::npos) << report.str();
+}
+
 TEST_F(RenderSessionTest, AWavCutShortRendersWhatItHoldsAndSaysWhatIsMissing)
 {
     std::vector<int16_t> samples;
@@ -303,25 +325,16 @@ TEST_F(RenderSessionTest, TheScriptLogAndItsLastLineAreReported)
     EXPECT_TRUE(std::filesystem::exists(options.output));
 }
 
-// Whatever options were given, the status of the unit's own log is printed
-// and a failed script ends the render with 3; a log older than the run is
-// another run's.
-TEST_F(RenderSessionTest, WithoutALogFolderTheStatusComesFromTheUsersDocuments)
+// The status and log printed are the unit's own: a unit that names no log
+// has none, however fresh a log another run left below the user's documents.
+TEST_F(RenderSessionTest, AnotherRunsLogBelowTheUsersDocumentsIsNeverTaken)
 {
     folder.MakeDirectory("home/Documents/Maker/Product/Logs");
-    const std::string log = folder.WriteFile("home/Documents/Maker/Product/Logs/dsplog-7.txt",
-                                             "No matching symbol 'exp'\nError: failed to initialize script\n");
-    EXPECT_EQ(Run(), StandIn::RenderHost::kScriptFailedExit) << errors.str();
-    EXPECT_NE(report.str().find("Status: Error: failed to initialize script\nScript log (" + log +
-                                "):\nNo matching symbol 'exp'\n"),
-              std::string::npos)
-        << report.str();
-
-    std::filesystem::last_write_time(log, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    folder.WriteFile("home/Documents/Maker/Product/Logs/dsplog-7.txt",
+                     "No matching symbol 'exp'\nError: failed to initialize script\n");
     EXPECT_EQ(Run(), 0) << errors.str();
-    EXPECT_NE(report.str().find("Status: no script log below " + (folder / "home/Documents") + "\n"),
-              std::string::npos)
-        << report.str();
+    EXPECT_NE(report.str().find("Status: the unit names no script log\n"), std::string::npos) << report.str();
+    EXPECT_EQ(report.str().find("Script log ("), std::string::npos) << report.str();
 }
 
 // A picture that fails keeps the report, the status, the log and the other
@@ -338,6 +351,7 @@ TEST_F(RenderSessionTest, AFailedPictureKeepsTheReportTheScriptLogAndTheFiles)
         std::filesystem::remove(options.midiOut);
         folder.MakeDirectory("home/Documents/Logs");
         folder.WriteFile("home/Documents/Logs/dsplog-1.txt", last);
+        options.scriptLogs = folder / "home/Documents";
         const bool failed = last[0] == 'E';
         EXPECT_EQ(Run(), failed ? StandIn::RenderHost::kScriptFailedExit : StandIn::RenderHost::kFailedExit);
         EXPECT_NE(errors.str().find("The plug-in names no editor view"), std::string::npos) << errors.str();

@@ -1,0 +1,86 @@
+// CSkinLoadBudget: the work one skin load may make, made when the load starts
+// and handed to everything the load does (its parses, included files,
+// templates, REPEATs, variables, sub-skins and their declaration passes).
+//
+// Each bound used to sit at one entry point, and the constructs it did not
+// cover multiplied the work again: a REPEAT inside a REPEAT, a value that
+// doubles at every level, a sub-skin tree shown by many elements. Here every
+// construct charges the one budget where it produces work. Past a limit the
+// construct is refused, one warning per kind of work names the construct that
+// reached it, and the load goes on: what was built before stays, and later
+// constructs that still fit are made.
+//
+// The limits are an order above what a large skin needs.
+//
+// One thread: the thread of the load.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/containers/named_attributes.h"
+#include "core/files/message_log.h"
+#include "core/text/char_string.h"
+
+namespace Orrin::AppEngine {
+
+class CSkinLoadBudget
+{
+public:
+    enum class EKind : uint8_t
+    {
+        // Elements played by templates and REPEATs.
+        kElementsPlayed,
+        // Bytes of values made by expanding variables and parameters.
+        kExpandedBytes,
+        // Documents and images read.
+        kFilesOpened,
+        // Sub-skin loads and declaration passes.
+        kSubSkinLoads,
+        // Image pixels decoded, after every scaling.
+        kDecodedPixels,
+        kCount
+    };
+
+    static constexpr uint64_t kMaxElementsPlayed = 200000;
+    static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
+    static constexpr uint64_t kMaxFilesOpened = 4096;
+    static constexpr uint64_t kMaxSubSkinLoads = 256;
+    static constexpr uint64_t kMaxDecodedPixels = uint64_t{256} << 20;
+
+    explicit CSkinLoadBudget(Core::IMessageLog* log = nullptr) : m_log(log) {}
+
+    static uint64_t Limit(EKind kind);
+
+    // Takes `amount` of the kind; false, taking nothing, when that would pass
+    // the limit. The first refusal of each kind leaves one warning naming
+    // `construct`.
+    bool Take(EKind kind, uint64_t amount, const char* construct);
+    // Whether the kind has refused a construct already.
+    bool IsRefused(EKind kind) const { return m_refused[Index(kind)]; }
+    uint64_t GetUsed(EKind kind) const { return m_used[Index(kind)]; }
+    uint64_t GetRemaining(EKind kind) const { return Limit(kind) - m_used[Index(kind)]; }
+
+    // The variables of `resolver` expanded in the text or the values, charging
+    // each expanded value's length; a value that does not fit stays as it was
+    // written. True when anything changed.
+    bool ExpandText(const Containers::IConstNamedAttributes& resolver, Core::CCharString& text,
+                    const char* construct);
+    bool ExpandAttributes(const Containers::IConstNamedAttributes& resolver, Containers::INamedAttributes& attributes,
+                          const char* construct);
+
+    // The message of a refusal, for a construct and a kind.
+    static std::string RefusalMessage(EKind kind, const char* construct);
+
+private:
+    static size_t Index(EKind kind) { return static_cast<size_t>(kind); }
+    void Refuse(EKind kind, const char* construct);
+
+    Core::IMessageLog* m_log;
+    std::array<uint64_t, static_cast<size_t>(EKind::kCount)> m_used{};
+    std::array<bool, static_cast<size_t>(EKind::kCount)> m_refused{};
+};
+
+} // namespace Orrin::AppEngine

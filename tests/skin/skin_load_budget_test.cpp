@@ -1,0 +1,186 @@
+// One budget per skin load: every construct that multiplies work is refused
+// past the budget with one warning naming it, and the rest of the skin loads.
+#include "skin/skin_load_budget.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "skin/skin_parser.h"
+#include "tests/core/scoped_temp_directory.h"
+#include "tests/skin/skin_parser_test_support.h"
+
+namespace Orrin::AppEngine {
+namespace {
+
+using Testing::CParserFixture;
+using Testing::CScopedTempDirectory;
+using Testing::ExpectToReturn;
+using Strings = std::vector<std::string>;
+using EKind = CSkinLoadBudget::EKind;
+
+constexpr int kError = Core::IMessageLog::kError;
+constexpr int kWarning = Core::IMessageLog::kWarning;
+
+std::string Times(int count, const std::string& text)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+// Each doubles the one before: 64 bytes made 2^count times larger.
+std::string DoublingVariables(int count)
+{
+    std::string body = "<VARIABLE id=\"v0\" value=\"" + Times(8, "01234567") + "\"/>";
+    for (int i = 1; i <= count; ++i)
+        body += "<VARIABLE id=\"v" + std::to_string(i) + "\" value=\"$v" + std::to_string(i - 1) + "$$v" +
+                std::to_string(i - 1) + "$\"/>";
+    return body + "<P v=\"$v" + std::to_string(count) + "$\"/>";
+}
+
+// Templates T1..Tcount, each passing its parameter on doubled to the one
+// below; T0 shows it.
+std::string DoublingTemplates(int count)
+{
+    std::string body = "<TEMPLATE id=\"T0\" a=\"\"><P a=\"$a$\"/></TEMPLATE>";
+    for (int i = 1; i <= count; ++i)
+        body += "<TEMPLATE id=\"T" + std::to_string(i) + "\" a=\"\"><T" + std::to_string(i - 1) +
+                " a=\"$a$$a$\"/></TEMPLATE>";
+    return body + "<T" + std::to_string(count) + " a=\"" + Times(8, "01234567") + "\"/>";
+}
+
+struct CBudgetFixture : CParserFixture
+{
+    CBudgetFixture()
+    {
+        parser.SetRootElementName("SKIN");
+        // Counted only: the bounds let hundreds of thousands through.
+        parser.RegisterElementHandler("P", new Testing::CBeginHandler([this](const auto&) {
+            ++played;
+            return true;
+        }));
+        Record("X");
+        Record("FRAG");
+    }
+
+    // The skin: the body, then the element that shows the rest still loads.
+    bool Parse(const std::string& body)
+    {
+        const std::string skin = folder.WriteFile("skin.xml", "<SKIN><X first=\"1\"/>" + body + "<X last=\"1\"/></SKIN>");
+        return parser.ParseFile(skin.c_str());
+    }
+
+    size_t Count(const std::string& event) const
+    {
+        if (event == "<P")
+            return played;
+        size_t count = 0;
+        for (const std::string& e : Events())
+            count += e == event;
+        return count;
+    }
+
+    CScopedTempDirectory folder;
+    size_t played = 0;
+};
+
+TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndTheRestLoads)
+{
+    const struct
+    {
+        const char* construct;
+        std::function<std::string(CBudgetFixture&)> body;
+        // The one warning; empty: none.
+        std::string warning;
+        size_t maxP;
+    } cases[] = {
+        {"INCLUDE_ONCE through folder links",
+         [](CBudgetFixture& f) {
+             // Each level spells the fragment anew through d or e, twice.
+             ::symlink(".", (f.folder / "d").c_str());
+             ::symlink(".", (f.folder / "e").c_str());
+             f.folder.WriteFile("frag.xml", "<FRAG><P/><INCLUDE_ONCE file=\"$_DIR_$/d/frag.xml\"/>"
+                                            "<INCLUDE_ONCE file=\"$_DIR_$/e/frag.xml\"/></FRAG>");
+             return std::string("<INCLUDE_ONCE file=\"frag.xml\"/><INCLUDE_ONCE file=\"d/e/frag.xml\"/>");
+         },
+         "", 1},
+        {"nested REPEATs",
+         [](CBudgetFixture&) {
+             return "<REPEAT count=\"1000\"><REPEAT count=\"990\">" + Times(100, "<P/>") + "</REPEAT></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), CSkinLoadBudget::kMaxElementsPlayed},
+        {"nested REPEATs of DEFINEs",
+         [](CBudgetFixture&) {
+             return "<REPEAT count=\"1000\" index_name=\"i\"><REPEAT count=\"990\" index_name=\"j\">" +
+                    Times(20, "<DEFINE><D base_type=\"P\" w=\"$i$_$j$\"/></DEFINE>") + "</REPEAT></REPEAT><P/>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), 1},
+        {"doubling variables", [](CBudgetFixture&) { return DoublingVariables(40); },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "VARIABLE"), 1},
+        {"a self-using template with doubling parameters",
+         [](CBudgetFixture&) {
+             return std::string("<TEMPLATE id=\"T\" a=\"\"><P/><T a=\"$a$$a$\"/></TEMPLATE><T a=\"x\"/>");
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "T"), CSkinParser::kMaxTemplateInstances},
+        {"a chain of doubling templates", [](CBudgetFixture&) { return DoublingTemplates(40); },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "T21"), 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.construct);
+        // A hang guard in a child process first: the checks run only when the
+        // load ends.
+        const auto failures = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int before = failures();
+        ExpectToReturn(
+            [&] {
+                CBudgetFixture f;
+                f.Parse(c.body(f));
+            },
+            60);
+        if (failures() != before)
+            continue;
+        CBudgetFixture f;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(f.Parse(c.body(f)));
+        // A hang guard, as the child's: a sanitizer build on a loaded machine
+        // takes many times the optimised time.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        Strings warnings = f.MessagesOfType(kWarning);
+        // Each redefinition of D says so.
+        std::erase_if(warnings, [](const std::string& w) {
+            return w.rfind("Recursion detected", 0) == 0 || w.rfind("D: this element has already been defined", 0) == 0;
+        });
+        EXPECT_EQ(warnings, c.warning.empty() ? Strings{} : Strings{c.warning});
+        EXPECT_EQ(f.MessagesOfType(kError), Strings{});
+        EXPECT_GE(f.Count("<P"), 1u);
+        EXPECT_LE(f.Count("<P"), c.maxP);
+        // The rest of the skin loads.
+        ASSERT_EQ(f.Count("<X"), 2u);
+        EXPECT_EQ(f.AttributesOf("X", 1).count("last"), 1u);
+    }
+}
+
+TEST(SkinLoadBudgetTest, ALoadHandedABudgetSharesItAcrossItsParses)
+{
+    const auto budget = std::make_shared<CSkinLoadBudget>();
+    CBudgetFixture f;
+    f.parser.SetLoadBudget(budget);
+    const std::string body = "<REPEAT count=\"1000\"><P/></REPEAT>";
+    EXPECT_TRUE(f.Parse(body));
+    EXPECT_TRUE(f.Parse(body));
+    EXPECT_EQ(budget->GetUsed(EKind::kElementsPlayed), 2000u);
+    EXPECT_FALSE(budget->IsRefused(EKind::kElementsPlayed));
+}
+
+} // namespace
+} // namespace Orrin::AppEngine
