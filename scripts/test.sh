@@ -13,6 +13,13 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # Line tables are all a sanitizer's report needs; full debug information made
 # the sanitized builds several times larger (13 GB for the AddressSanitizer one).
 debug_flags="-g1 -O1"
+# Each build tree takes several gigabytes: once its tests have passed it is
+# removed, so the run never holds more than one (ORRIN_KEEP_BUILDS=1 keeps
+# them, for work on the tree between runs). The compiler cache is bounded too.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+done_with() {
+  if [ "${ORRIN_KEEP_BUILDS:-0}" != 1 ]; then rm -rf "$1"; fi
+}
 
 # ThreadSanitizer cannot share a build with AddressSanitizer, so it has a build
 # of its own with the binaries that hold threaded tests. Deadlock detection
@@ -81,6 +88,7 @@ cmake -S "$root" -B "$tsan" -G Ninja \
 cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parallel "$jobs"
 (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" \
   ctest --output-on-failure --stop-on-failure --parallel "$jobs" -R "$threaded")
+done_with "$tsan"
 
 # Faults that depend on timing show in an optimized build, where the sanitizers'
 # slower runs hide them: the binaries whose tests run script threads, skin
@@ -92,6 +100,7 @@ cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$opt" --target "${opt_threaded[@]}" --parallel "$jobs"
 (cd "$opt" && ctest --output-on-failure --stop-on-failure --parallel "$jobs" --repeat until-fail:3 \
   -R "^($(IFS='|'; echo "${opt_threaded[*]}"))\$")
+done_with "$opt"
 
 build=${ORRIN_BUILD_DIR:-$root/build/test}
 cmake -S "$root" -B "$build" -G Ninja \
@@ -102,6 +111,7 @@ cmake --build "$build" --parallel "$jobs"
 
 # The README's package-making example, as a user types it, against this build.
 bash "$root/scripts/readme-example.sh" "$build"
+done_with "$build"
 
 # The whole tree compiles with clang too, in the build the fuzz entries come
 # from; then every entry is fuzzed for a short while, all at once.
