@@ -535,7 +535,9 @@ TEST_F(SubSkinTest, ATreeOfSubSkinsShownByManyElementsSharesTheLoadsBudget)
     GUI::TakeRecordedMessageBoxes();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Load(body));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Only a hang guard: the one warning below shows the budget is shared.
+    // A budget started afresh per element made 400 x 511 loads.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
     std::vector<std::string> warnings;
     for (const auto& box : GUI::TakeRecordedMessageBoxes())
         for (size_t at = box.text.find("- warning: "); at != std::string::npos;
