@@ -81,8 +81,11 @@ CVSTPluginAdapter* AdoptPlugin(AEffect* plugin, CFBundleRef bundle, const char* 
     auto* adapter = new CVSTPluginAdapter(plugin, bundle, defaultName.GetString());
     if (!adapter->IsRefused())
         return adapter;
-    PluginHost::SetPluginLoadFailure(
-        PluginHost::PluginChannelLimitReason(plugin->numInputs, plugin->numOutputs).c_str());
+    if (!adapter->GetPlugin())
+        PluginHost::SetPluginLoadFailure("The plug-in handed out an instance that is already in use.");
+    else
+        PluginHost::SetPluginLoadFailure(
+            PluginHost::PluginChannelLimitReason(plugin->numInputs, plugin->numOutputs).c_str());
     delete adapter;
     return nullptr;
 }
@@ -103,15 +106,22 @@ namespace {
 std::mutex g_gatesLock;
 std::unordered_map<AEffect*, std::recursive_mutex*> g_gates;
 
-void SetCallGate(AEffect* plugin, std::recursive_mutex* gate)
+// False when another adapter's gate holds the plug-in: an entry may hand out
+// an instance it made before, which that adapter still runs.
+bool ClaimCallGate(AEffect* plugin, std::recursive_mutex* gate)
 {
     if (!plugin)
-        return;
+        return true;
     const std::lock_guard<std::mutex> guard(g_gatesLock);
-    if (gate)
-        g_gates[plugin] = gate;
-    else
-        g_gates.erase(plugin);
+    return g_gates.try_emplace(plugin, gate).second;
+}
+
+void ReleaseCallGate(AEffect* plugin, std::recursive_mutex* gate)
+{
+    const std::lock_guard<std::mutex> guard(g_gatesLock);
+    const auto found = g_gates.find(plugin);
+    if (found != g_gates.end() && found->second == gate)
+        g_gates.erase(found);
 }
 
 } // namespace
@@ -161,14 +171,17 @@ bool CVSTPreset::Load()
 CVSTPluginAdapter::CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const char* defaultName)
     : m_productInfo(nullptr, nullptr, nullptr, nullptr, nullptr, kCategoryUndefined)
 {
-    m_plugin = plugin;
     m_bundle = bundle;
+    // An instance another adapter runs is not touched: it stays that
+    // adapter's, and this one is refused without a plug-in.
+    if (!ClaimCallGate(plugin, &m_callLock))
+        return;
+    m_plugin = plugin;
     if (m_plugin)
     {
         m_plugin->resvd1 = reinterpret_cast<intptr_t>(this);
         m_plugin->resvd2 = 0;
     }
-    SetCallGate(m_plugin, &m_callLock);
     Dispatch(m_plugin, effOpen);
     // Open, the plug-in tells its pin counts (set-ups check them again).
     if (m_plugin && !PluginHost::FitsPluginChannelLimit(m_plugin->numInputs, m_plugin->numOutputs))
@@ -204,7 +217,7 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
         m_plugin->resvd1 = 0;
     m_editor.reset();
     // The last call, effClose, needs no gate: the adapter has no other user.
-    SetCallGate(m_plugin, nullptr);
+    ReleaseCallGate(m_plugin, &m_callLock);
     Dispatch(m_plugin, effClose);
     ReleaseBothReferences(m_bundle);
     m_bundle = nullptr;
@@ -359,6 +372,9 @@ void CVSTPluginAdapter::CVSTShellIterator::First()
     const VSTPluginMainProc entry = m_bundle ? FindEntry(m_bundle) : nullptr;
     if (!m_shellPlugin && entry)
         m_shellPlugin = CallVSTPluginEntry(entry, 0);
+    // An instance an adapter runs is neither listed nor closed here.
+    if (m_shellPlugin && PluginCallGate(m_shellPlugin))
+        m_shellPlugin = nullptr;
     if (!m_shellPlugin)
     {
         // Nothing to list: nothing stays loaded.

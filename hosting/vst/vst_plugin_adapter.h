@@ -98,7 +98,9 @@ public:
     // bundle (both of LoadBundle's references): opens the plug-in and asks
     // it for its names, category, pins, canDo answers and programs. A
     // plug-in with more than kMaxPluginChannels inputs or outputs once open
-    // is left at that (IsRefused) and only good for destruction.
+    // is left at that (IsRefused) and only good for destruction; so is one
+    // given an instance another adapter runs, which it leaves alone (and
+    // holds no plug-in).
     CVSTPluginAdapter(AEffect* plugin, CFBundleRef bundle, const char* defaultName);
     CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
     CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;

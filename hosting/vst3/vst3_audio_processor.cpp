@@ -35,6 +35,7 @@ CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor, ICompo
     : m_processor(processor), m_component(component), m_controller(controller), m_params(controller), m_gate(gate)
 {
     m_params.SetUpdateNotifier(this);
+    m_params.SetCallGate(gate);
     for (FUnknown* unknown : {static_cast<FUnknown*>(processor), static_cast<FUnknown*>(component),
                               static_cast<FUnknown*>(controller)})
         if (unknown)

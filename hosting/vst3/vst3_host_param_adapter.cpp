@@ -176,6 +176,7 @@ void CVST3HostParamAdapter::Send(double normalized)
     if (!m_updateNotifier || m_updateNotifier->IsUpdateThread())
     {
         m_pending.store(0, std::memory_order_release);
+        const auto inside = EnterPlugin(m_gate);
         m_controller->setParamNormalized(GetID(), normalized);
     }
     else

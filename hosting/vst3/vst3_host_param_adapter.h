@@ -25,6 +25,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/values/param_info.h"
+#include "hosting/vst3/vst3_call_gate.h"
 #include "platform/vst3/vst3_interface.h"
 
 namespace Orrin::Audio::VST3Host {
@@ -111,6 +112,9 @@ public:
     // Forgets controller, value slot and notifier.
     void Detach();
     void SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier) { m_updateNotifier = notifier; }
+    // The owning adapter's gate, which a value sent at once on the update
+    // thread passes (see vst3_call_gate.h).
+    void SetCallGate(CVST3CallGate* gate) { m_gate = gate; }
 
     Core::IEventProvider& GetValueChangedEvent() const override { return m_valueChangedEvent; }
     // The plain value of the controller's normalized value, or of the value
@@ -167,6 +171,7 @@ private:
     CVST3ParamInfoAdapter m_info;
     std::atomic<double>* m_valueSlot = nullptr;
     Plugin::IThreadUpdateNotifier* m_updateNotifier = nullptr;
+    CVST3CallGate* m_gate = nullptr;
     std::atomic<int32_t> m_pending{0};
 };
 

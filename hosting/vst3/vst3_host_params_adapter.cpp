@@ -85,6 +85,12 @@ void CVST3HostParamsAdapter::SetUpdateNotifier(Plugin::IThreadUpdateNotifier* no
         m_vector[i].SetUpdateNotifier(notifier);
 }
 
+void CVST3HostParamsAdapter::SetCallGate(CVST3CallGate* gate)
+{
+    for (int i = 0; i < m_vector.GetCount(); ++i)
+        m_vector[i].SetCallGate(gate);
+}
+
 void CVST3HostParamsAdapter::FlushPendingValues()
 {
     for (int i = 0; i < m_vector.GetCount(); ++i)

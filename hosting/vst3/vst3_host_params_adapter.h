@@ -62,6 +62,7 @@ public:
     // back to the controller. Any thread; allocates nothing.
     void OnParamEdited(OrrinVST3::Vst::ParamID id, double normalized);
     void SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier);
+    void SetCallGate(CVST3CallGate* gate);
     // On the update thread: sends each pending value to the controller once.
     void FlushPendingValues();
     // Cuts every adapter from the controller and the notifier; releases the

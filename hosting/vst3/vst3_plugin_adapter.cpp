@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/system/dynamic_library.h"
 #include "core/system/message_box.h"
@@ -64,10 +65,22 @@ int32 ClassCount(IPluginFactory* factory)
     return std::clamp(factory->countClasses(), 0, kMaxClasses);
 }
 
+// The module's own calls (bundleEntry, bundleExit, GetPluginFactory, the
+// factory let go of) take turns across the process, with the loads and
+// releases whose counts decide them: slots opening a project load and let go
+// of one bundle on several threads at once, and a module keeps its factory
+// and whether it was entered in plain globals.
+std::mutex& ModuleCallLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Loads the bundle, calling "bundleEntry" when its executable was not loaded
 // before; null (with nothing held) when either fails.
 CFBundleRef LoadVST3Bundle(const char* path)
 {
+    const std::lock_guard<std::mutex> turn(ModuleCallLock());
     bool wasNotLoaded = false;
     CFBundleRef bundle = path && *path ? PluginHost::LoadPluginBundle(path, &wasNotLoaded) : nullptr;
     if (!bundle)
@@ -90,6 +103,7 @@ void LetGoOfBundle(CFBundleRef bundle)
 {
     if (!bundle)
         return;
+    const std::lock_guard<std::mutex> turn(ModuleCallLock());
     System::ReleaseBundle(bundle);
     auto exit = reinterpret_cast<BundleExitFunc>(System::GetBundleFunction(bundle, "bundleExit"));
     if (exit && System::GetBundleRetainCount(bundle) == 1)
@@ -97,10 +111,34 @@ void LetGoOfBundle(CFBundleRef bundle)
     System::ReleaseBundle(bundle);
 }
 
+// The components adapters run: a factory may hand out one it made before,
+// which another adapter runs behind a gate of its own.
+std::mutex g_componentsLock;
+std::unordered_set<IComponent*> g_components;
+
+bool ClaimComponent(IComponent* component)
+{
+    const std::lock_guard<std::mutex> guard(g_componentsLock);
+    return g_components.insert(component).second;
+}
+
+void DisownComponent(IComponent* component)
+{
+    const std::lock_guard<std::mutex> guard(g_componentsLock);
+    g_components.erase(component);
+}
+
 IPluginFactory* GetFactory(CFBundleRef bundle)
 {
+    const std::lock_guard<std::mutex> turn(ModuleCallLock());
     auto proc = reinterpret_cast<GetFactoryProc>(System::GetBundleFunction(bundle, "GetPluginFactory"));
     return proc ? proc() : nullptr;
+}
+
+void ReleaseFactory(IPluginFactory* factory)
+{
+    const std::lock_guard<std::mutex> turn(ModuleCallLock());
+    Release(factory);
 }
 
 // Bytes of a memory stream written by the plug-in.
@@ -219,11 +257,14 @@ CVST3PluginAdapter* CVST3PluginAdapter::Create(const char* bundlePath, const FUI
         return nullptr;
     IPluginFactory* factory = GetFactory(bundle);
     IComponent* component = nullptr;
+    bool claimed = false;
     Vst::IAudioProcessor* processor = nullptr;
     auto fail = [&]() -> CVST3PluginAdapter* {
+        if (claimed)
+            DisownComponent(component);
         Release(processor);
         Release(component);
-        Release(factory);
+        ReleaseFactory(factory);
         LetGoOfBundle(bundle);
         return nullptr;
     };
@@ -234,6 +275,13 @@ CVST3PluginAdapter* CVST3PluginAdapter::Create(const char* bundlePath, const FUI
     if (factory->createInstance(classID.toTUID(), IComponent::iid, &made) != kResultOk || !made)
         return fail();
     component = static_cast<IComponent*>(made);
+    claimed = ClaimComponent(component);
+    if (!claimed)
+    {
+        // Neither initialized nor terminated here: it is the other adapter's.
+        PluginHost::SetPluginLoadFailure("The plug-in handed out an instance that is already in use.");
+        return fail();
+    }
     processor = Query<Vst::IAudioProcessor>(component);
     if (!processor)
         return fail();
@@ -276,7 +324,7 @@ CVST3PluginAdapter* CVST3PluginAdapter::Create(const char* bundlePath, const FUI
     Release(controller);
     Release(processor);
     Release(component);
-    Release(factory);
+    ReleaseFactory(factory);
     return adapter;
 }
 
@@ -294,7 +342,7 @@ bool CVST3PluginAdapter::HasClass(const char* bundlePath, const FUID& classID)
             PClassInfo classInfo{};
             found = factory->getClassInfo(i, &classInfo) == kResultOk && FUID(classInfo.cid) == classID;
         }
-        factory->release();
+        ReleaseFactory(factory);
     }
     LetGoOfBundle(bundle);
     return found;
@@ -359,6 +407,7 @@ CVST3PluginAdapter::~CVST3PluginAdapter()
         m_controller->release();
     }
     m_component->terminate();
+    DisownComponent(m_component);
     m_component->release();
     LetGoOfBundle(m_bundle);
     if (m_handler)
@@ -472,7 +521,7 @@ Core::CCharString CVST3PluginAdapter::CVST3ShellIterator::GetClassName() const
 
 void CVST3PluginAdapter::CVST3ShellIterator::SetEnd()
 {
-    Release(m_factory);
+    ReleaseFactory(m_factory);
     m_factory = nullptr;
     LetGoOfBundle(m_bundle);
     m_bundle = nullptr;

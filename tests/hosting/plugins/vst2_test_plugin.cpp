@@ -51,6 +51,8 @@ struct CInstance
 CControl g_control;
 std::mutex g_logLock;
 std::thread g_outputThread;
+// The instance a plug-in keeping a single instance hands out (oneInstance).
+CInstance* g_onlyInstance = nullptr;
 // Instances a host must refuse (no magic, no dispatcher) and so can never
 // close; kept reachable here.
 CInstance* g_unclosable[64];
@@ -482,6 +484,8 @@ intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
     {
         RunTriggers(effect, opcode);
         SetAnswer(at, 1);
+        if (InstanceOf(effect) == g_onlyInstance)
+            g_onlyInstance = nullptr;
         delete InstanceOf(effect);
         const std::lock_guard<std::mutex> guard(g_logLock);
         --g_control.instancesAlive;
@@ -693,9 +697,13 @@ TEST_PLUGIN_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
     }
     if (g_control.refuseEntry)
         return nullptr;
+    if (g_control.oneInstance && g_onlyInstance)
+        return &g_onlyInstance->effect;
     auto* instance = new (std::nothrow) CInstance{};
     if (!instance)
         return nullptr;
+    if (g_control.oneInstance)
+        g_onlyInstance = instance;
     {
         const std::lock_guard<std::mutex> guard(g_logLock);
         instance->number = ++g_control.instancesMade;

@@ -291,6 +291,9 @@ struct CControl
     int64_t mappedChunkBytes;
     // The entry takes this long before it answers.
     int32_t entryMilliseconds;
+    // The entry hands out the instance it made first again, as long as that
+    // one is not closed, as a plug-in keeping a single instance would.
+    bool oneInstance;
     // A state call (effGetChunk) waits up to this long for a call from
     // another thread to enter the same instance; every call that entered an
     // instance while another thread was in it is counted.

@@ -75,12 +75,38 @@ public:
     CInside& operator=(const CInside&) = delete;
 };
 
+// Whether bundleEntry was called since the last bundleExit, and the module
+// calls (entry, exit, the factory asked for or let go of) under way now.
+std::atomic<bool> g_entered{false};
+std::atomic<int> g_moduleCallsInside{0};
+
+void Count(int32_t& counter)
+{
+    __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED);
+}
+
+// A module call: counts one that finds another under way.
+class CModuleCall
+{
+public:
+    CModuleCall()
+    {
+        if (g_moduleCallsInside.fetch_add(1) != 0)
+            Count(g_control.overlappingModuleCalls);
+        // Leaves room for another thread to come in while this one is inside.
+        std::this_thread::yield();
+    }
+    ~CModuleCall() { g_moduleCallsInside.fetch_sub(1); }
+    CModuleCall(const CModuleCall&) = delete;
+    CModuleCall& operator=(const CModuleCall&) = delete;
+};
+
 // A reference count that counts the object alive in the control block.
 class CLive
 {
 public:
-    CLive() { ++g_control.liveObjects; }
-    virtual ~CLive() { --g_control.liveObjects; }
+    CLive() { __atomic_fetch_add(&g_control.liveObjects, 1, __ATOMIC_RELAXED); }
+    virtual ~CLive() { __atomic_fetch_sub(&g_control.liveObjects, 1, __ATOMIC_RELAXED); }
     uint32 AddRef() { return ++m_refs; }
     uint32 Release()
     {
@@ -136,6 +162,10 @@ public:
     tresult checkSizeConstraint(ViewRect*) override { return kResultOk; }
 };
 
+class CPluginObject;
+// The component a plug-in keeping a single instance hands out (oneComponent).
+CPluginObject* g_onlyComponent = nullptr;
+
 // A component, a controller, or both (a single-component plug-in).
 class CPluginObject final : public CLive,
                             public IComponent,
@@ -152,6 +182,8 @@ public:
     }
     ~CPluginObject() override
     {
+        if (g_onlyComponent == this)
+            g_onlyComponent = nullptr;
         if (m_handler)
             m_handler->release();
     }
@@ -491,11 +523,15 @@ class CFactory final : public CLive, public IPluginFactory2
 {
 public:
     uint32 addRef() override { return AddRef(); }
+    // The last release forgets the factory, which GetPluginFactory reads.
     uint32 release() override
     {
         const uint32 left = Release();
         if (left == 0)
+        {
+            const CModuleCall call;
             g_factory = nullptr;
+        }
         return left;
     }
     tresult queryInterface(const TUID iid, void** obj) override
@@ -553,7 +589,12 @@ public:
             if (std::memcmp(c.cid, cid, sizeof(TUID)) != 0)
                 continue;
             g_control.Log("factory createInstance %s", c.name);
-            auto* object = new CPluginObject(c.kind == VST3TestModule::kComponentClass);
+            const bool component = c.kind == VST3TestModule::kComponentClass;
+            if (component && g_control.oneComponent && g_onlyComponent)
+                return g_onlyComponent->queryInterface(iid, obj);
+            auto* object = new CPluginObject(component);
+            if (component && g_control.oneComponent)
+                g_onlyComponent = object;
             const tresult result = object->queryInterface(iid, obj);
             object->release();
             return result;
@@ -567,6 +608,9 @@ public:
 #ifdef ORRIN_VST3_WITH_FACTORY
 ORRIN_EXPORT IPluginFactory* GetPluginFactory()
 {
+    const CModuleCall call;
+    if (!g_entered.load())
+        Count(g_control.factoriesWhileExited);
     if (!g_factory)
         g_factory = new CFactory;
     else
@@ -577,15 +621,20 @@ ORRIN_EXPORT IPluginFactory* GetPluginFactory()
 
 ORRIN_EXPORT bool bundleEntry(void*)
 {
-    ++g_control.entryCalls;
+    const CModuleCall call;
+    Count(g_control.entryCalls);
     g_control.Log("bundleEntry");
+    if (g_control.entryAnswer && g_entered.exchange(true))
+        Count(g_control.entriesWhileEntered);
     return g_control.entryAnswer;
 }
 
 ORRIN_EXPORT bool bundleExit()
 {
-    ++g_control.exitCalls;
-    g_control.liveAtExit = g_control.liveObjects;
+    const CModuleCall call;
+    g_entered.store(false);
+    Count(g_control.exitCalls);
+    g_control.liveAtExit = __atomic_load_n(&g_control.liveObjects, __ATOMIC_RELAXED);
     g_control.Log("bundleExit");
     return true;
 }

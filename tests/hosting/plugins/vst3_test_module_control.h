@@ -104,6 +104,16 @@ struct CControl
     // Calls into a component or controller (process aside) that found
     // another thread inside the plug-in.
     int32_t overlappingCalls;
+    // Module calls out of order, from hosts on several threads: bundleEntry
+    // while the module is entered, the factory asked for while it is not, and
+    // calls to bundleEntry, bundleExit, GetPluginFactory or the factory's
+    // release that found another of them under way.
+    int32_t entriesWhileEntered;
+    int32_t factoriesWhileExited;
+    int32_t overlappingModuleCalls;
+    // The factory hands out the component it made first again, as long as
+    // that one lives, as a plug-in keeping a single instance would.
+    bool oneComponent;
 
     int32_t logCount;
     char log[kMaxLog][kLogText];
@@ -131,15 +141,19 @@ struct CControl
         std::strcpy(c.version, "1.2.3");
         c.kind = kind;
     }
+    // A slot is claimed before it is written, so hosts on several threads
+    // may log at once; tests read the log once those threads are done.
     void Log(const char* format, ...)
     {
-        if (logCount >= kMaxLog)
-            return;
+        int32_t slot = __atomic_load_n(&logCount, __ATOMIC_RELAXED);
+        do
+            if (slot >= kMaxLog)
+                return;
+        while (!__atomic_compare_exchange_n(&logCount, &slot, slot + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
         va_list args;
         va_start(args, format);
-        std::vsnprintf(log[logCount], kLogText, format, args);
+        std::vsnprintf(log[slot], kLogText, format, args);
         va_end(args);
-        ++logCount;
     }
 };
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/system/dynamic_library.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/vst/vst_host_callback.h"
+#include "hosting/vst/vst_plugin_calls.h"
 #include "tests/hosting/vst/vst_plugin_adapter_test_support.h"
 #include "tests/platform/cocoa/appkit_test_support.h"
 
@@ -243,6 +245,25 @@ TEST_F(VSTPluginAdapterTest, ABundleWithoutAUsableEntryGivesNothingAndStaysUnloa
         *refusal = false;
         Control().freeUnclosable();
     }
+}
+
+// A plug-in that keeps a single instance hands the one a slot already runs
+// to the next slot: it is refused with a message, and the running slot keeps
+// it, its calls, its gate and its callbacks.
+TEST_F(VSTPluginAdapterTest, AnInstanceAnotherAdapterOwnsIsRefused)
+{
+    Control().oneInstance = true;
+    Adapter& first = Make();
+    Orrin::Audio::PluginHost::TakePluginLoadFailure();
+    std::unique_ptr<Adapter> second(CreateVSTPluginAdapter(BundlePath("Gain").c_str(), 0));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(Orrin::Audio::PluginHost::TakePluginLoadFailure().find("already in use"), std::string::npos);
+    second.reset();
+    EXPECT_EQ(reinterpret_cast<Adapter*>(Effect()->resvd1), &first);
+    EXPECT_EQ(Orrin::Audio::VSTHost::PluginCallGate(Effect()), &first.CallGate());
+    EXPECT_TRUE(Dispatched(effClose).empty());
+    EXPECT_EQ(Control().instancesAlive, 1);
+    EXPECT_EQ(AskHost(audioMasterGetBlockSize), first.GetProcessor().GetBlockSize());
 }
 
 TEST_F(VSTPluginAdapterTest, AnOrdinaryBundleIsOneEntryWithIDZero)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/serialization/mem_data_object.h"
+#include "hosting/plugin_file_loader.h"
 #include "hosting/vst3/vst3_host_params_adapter.h"
 #include "tests/hosting/plugins/vst3_test_module_control.h"
 #include "tests/platform/cocoa/appkit_test_support.h"
@@ -395,6 +397,13 @@ TEST_F(VST3PluginAdapterTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverl
              adapter.GetAudioProcessor().StopProcessing();
              adapter.GetAudioProcessor().StartProcessing();
          }},
+        // Values set on any other thread wait for the main thread's flush.
+        {"parameter set on the main thread (setParamNormalized)",
+         [&](int t) {
+             static double value = 0.0;
+             if (t == 0)
+                 adapter.GetProcessor().GetParamsAdapter().GetAdapter(0).SetValue(value = 1.0 - value);
+         }},
     };
 
     Control().overlappingCalls = 0;
@@ -411,6 +420,26 @@ TEST_F(VST3PluginAdapterTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverl
                 entries.size(), Control().overlappingCalls);
     EXPECT_EQ(Control().overlappingCalls, 0);
     std::filesystem::remove_all(folder);
+}
+
+// A factory that keeps a single instance hands the component a slot already
+// runs to the next slot: it is refused with a message, and the running
+// component is neither initialized again nor terminated.
+TEST_F(VST3PluginAdapterTest, AComponentAnotherAdapterRunsIsRefused)
+{
+    Control().oneComponent = true;
+    ASSERT_NE(Make(), nullptr);
+    Orrin::Audio::PluginHost::TakePluginLoadFailure();
+    Control().logCount = 0;
+    std::unique_ptr<CVST3PluginAdapter> second(CVST3PluginAdapter::Create(kKit.c_str(), ClassID(1)));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(Orrin::Audio::PluginHost::TakePluginLoadFailure().find("already in use"), std::string::npos);
+    second.reset();
+    EXPECT_TRUE(LogOf("component initialize").empty());
+    EXPECT_TRUE(LogOf("component terminate").empty());
+    m_adapter.reset();
+    EXPECT_EQ(Control().liveObjects, 0);
+    EXPECT_EQ(Control().exitCalls, 1);
 }
 
 TEST_F(VST3PluginAdapterTest, TheModuleHearsOfTheFirstLoadAndOfTheLastHolderOnly)
@@ -437,6 +466,47 @@ TEST_F(VST3PluginAdapterTest, TheModuleHearsOfTheFirstLoadAndOfTheLastHolderOnly
     EXPECT_TRUE(CVST3PluginAdapter::HasClass(kKit.c_str(), ClassID(1)));
     EXPECT_EQ(Control().entryCalls, 2);
     EXPECT_EQ(Control().exitCalls, 2);
+}
+
+// Slots of a project opening at once load and let go of one bundle on many
+// threads, some of them failing: the module is entered once before any use,
+// told of its exit once after the last, and its module calls never overlap.
+TEST_F(VST3PluginAdapterTest, ManyThreadsLoadingOneBundleEnterAndExitTheModuleInTurn)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 200;
+    // Each thread's round, by the thread's number.
+    const std::function<void()> rounds[] = {
+        [] { std::unique_ptr<CVST3PluginAdapter>(CVST3PluginAdapter::Create(kKit.c_str(), ClassID(1))); },
+        [] { CVST3PluginAdapter::HasClass(kKit.c_str(), ClassID(1)); },
+        // No such class: the load fails after the factory was asked.
+        [] { std::unique_ptr<CVST3PluginAdapter>(CVST3PluginAdapter::Create(kKit.c_str(), ClassID(9))); },
+        [] {
+            CVST3PluginAdapter::CVST3ShellIterator iterator(kKit.c_str());
+            iterator.First();
+        },
+    };
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (int i = 0; i < kRounds; ++i)
+                rounds[(t + i) % std::size(rounds)]();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::printf("[ figures  ] %d threads x %d loads: %d entries, %d exits, %d entries while entered, %d factories "
+                "asked while exited, %d overlapping module calls\n",
+                kThreads, kRounds, Control().entryCalls, Control().exitCalls, Control().entriesWhileEntered,
+                Control().factoriesWhileExited, Control().overlappingModuleCalls);
+    EXPECT_EQ(Control().entryCalls, Control().exitCalls);
+    EXPECT_EQ(Control().entriesWhileEntered, 0);
+    EXPECT_EQ(Control().factoriesWhileExited, 0);
+    EXPECT_EQ(Control().overlappingModuleCalls, 0);
+    EXPECT_EQ(Control().liveObjects, 0);
 }
 
 TEST_F(VST3PluginAdapterTest, WhicheverHolderGoesLastTellsTheModule)
