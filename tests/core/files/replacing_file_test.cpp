@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,7 +46,20 @@ int g_folderSyncs = 0;
 enum class EKillAt { kNowhere, kSync, kWriteInPlace };
 EKillAt g_killAt = EKillAt::kNowhere;
 bool g_noFallocate = false;
+bool g_noMarks = false;
 } // namespace
+
+// A file system that keeps no extended attributes: the journal of a save in
+// place is tied to its target by the target's birth time instead.
+extern "C" int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags)
+{
+    if (g_noMarks)
+    {
+        errno = ENOTSUP;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsetxattr, descriptor, name, value, size, flags));
+}
 
 extern "C" int fsync(int descriptor)
 {
@@ -242,11 +256,17 @@ int SaveInChild(const std::string& path, const std::string& text, bool unprivile
         return -1;
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    CScopedTempDirectory home;
+    if (!home.IsValid() || ::chown(home.Path().c_str(), uid, gid) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0)
     {
         if (unprivileged && (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(255);
+        // The user's own data folder, where a save in place keeps its journal.
+        if (unprivileged)
+            ::setenv("HOME", home.Path().c_str(), 1);
         const Testing::CScopedFileSizeLimit limit(sizeLimit ? sizeLimit : RLIM_INFINITY);
         if (!limit.IsActive())
             ::_exit(255);
@@ -952,6 +972,18 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
              EXPECT_TRUE(Save(path, other));
              return std::make_pair(path, other);
          }},
+        {"rewritten in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << other;
+             return std::make_pair(path, other);
+         }},
+        {"one value near its end edited in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::string edited = Read(path);
+             edited[edited.size() - 20] = 'e';
+             std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << edited;
+             return std::make_pair(path, edited);
+         }},
     };
     constexpr int kRounds = 20;
     for (const SRow& row : rows)
@@ -978,6 +1010,132 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
         }
         EXPECT_GE(tried, kRounds / 2);
         EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
+    }
+}
+
+// Where the file system keeps no extended attributes, the journal is tied to
+// its target by the target's birth time: it completes the killed save, and
+// neither a new file that took the freed inode nor an edit made since.
+TEST(ReplacingFileTest, WithoutExtendedAttributesTheTargetsBirthTimeTiesItsJournal)
+{
+    const std::string old = Document('o', 3 << 13);
+    const std::string fresh = Document('n', 2 << 13);
+    const std::string other = Document('u', 1 << 12);
+    {
+        CScopedTempDirectory probe;
+        struct statx status{};
+        if (::statx(AT_FDCWD, probe.Path().c_str(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+            GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
+    }
+    struct SRow
+    {
+        const char* name;
+        // Done after the kill; answers the file to load and what it must hold.
+        std::function<std::pair<std::string, std::string>(CScopedTempDirectory&, const std::string&)> meanwhile;
+    };
+    const SRow rows[] = {
+        {"nothing meanwhile: the next load finishes the save",
+         [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
+        {"the target deleted and its inode taken by a new file",
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             const ino_t inode = InodeOf(path);
+             ::unlink(path.c_str());
+             ::unlink((folder / "linked").c_str());
+             for (int i = 0; i < 2000; ++i)
+             {
+                 // The old text, so that only the birth time tells the files apart.
+                 const std::string made = folder.WriteFile("unrelated" + std::to_string(i), old);
+                 if (InodeOf(made) == inode)
+                     return std::make_pair(made, old);
+             }
+             return std::make_pair(std::string(), old);
+         }},
+        {"rewritten in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << other;
+             return std::make_pair(path, other);
+         }},
+    };
+    constexpr int kRounds = 10;
+    g_noMarks = true;
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        int kept = 0;
+        int tried = 0;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            CScopedHome home;
+            CScopedTempDirectory folder;
+            ASSERT_TRUE(folder.IsValid());
+            const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
+            ASSERT_TRUE(KillInPlaceSave(path, fresh));
+            ASSERT_EQ(Journals(home.Path()).size(), 1u);
+            ASSERT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark was set";
+            const auto [loaded, expected] = row.meanwhile(folder, path);
+            if (loaded.empty())
+                continue;
+            ++tried;
+            Serialization::CXmlDataObject document("preset");
+            document.LoadFromFile(loaded.c_str());
+            kept += Read(loaded) == expected && Journals(home.Path()).empty() ? 1 : 0;
+        }
+        EXPECT_GE(tried, kRounds / 2);
+        EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
+    }
+    g_noMarks = false;
+}
+
+// A save in place whose journal cannot be written is refused, saying why, and
+// the file is left as it was: written without one, a kill could tear it.
+TEST(ReplacingFileTest, ASaveInPlaceWhoseJournalCannotBeWrittenIsRefusedAndTheFileKept)
+{
+    const std::string old = Document('o', 1 << 13);
+    const std::string fresh = Document('n', 1 << 13);
+    struct SRow
+    {
+        const char* name;
+        // Arranges the data folder under `home`; answers the errno expected.
+        std::function<int(const std::string& home)> arrange;
+        // The size limit the save runs under, 0 for none.
+        rlim_t sizeLimit;
+    };
+    const SRow rows[] = {
+        {"the application's data folder cannot be made",
+         [](const std::string& home) {
+             std::filesystem::create_directories(home + "/Library/Preferences");
+             std::ofstream(home + "/Library/Preferences/Orrin") << "a file where the folder goes";
+             return ENOTDIR;
+         },
+         0},
+        {"the journal does not fit the space left",
+         [](const std::string&) { return EFBIG; }, static_cast<rlim_t>(fresh.size())},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CScopedHome home;
+        CScopedTempDirectory folder;
+        ASSERT_TRUE(folder.IsValid());
+        const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
+        const int expected = row.arrange(home.Path());
+        bool saved = true;
+        int error = 0;
+        {
+            std::unique_ptr<Testing::CScopedFileSizeLimit> limit;
+            if (row.sizeLimit > 0)
+                limit = std::make_unique<Testing::CScopedFileSizeLimit>(row.sizeLimit);
+            CReplacingFile file(path.c_str());
+            ASSERT_NE(file.GetFile(), nullptr);
+            std::fputs(fresh.c_str(), file.GetFile());
+            saved = file.Commit();
+            error = file.GetError();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, expected) << std::strerror(error);
+        EXPECT_EQ(Read(path), old);
+        EXPECT_TRUE(Journals(home.Path()).empty());
+        EXPECT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark is left";
     }
 }
 
