@@ -818,12 +818,15 @@ bool CReplacingFile::WriteInPlace()
     }
     // Space first where the file system reserves it: a full disk or a size
     // limit refuses before the old bytes go. One that cannot reserve
-    // (EOPNOTSUPP) is written as it is.
+    // (EOPNOTSUPP) is written as it is. A reservation that fills the disk
+    // part-way may have grown the file over the blocks it found: it is cut
+    // back to its old length.
     if (m_size > 0)
         if (::fallocate(m_targetDescriptor, 0, 0, static_cast<off_t>(m_size)) != 0 && errno != EOPNOTSUPP &&
             errno != ENOSYS)
         {
             Fail();
+            (void)!::ftruncate(m_targetDescriptor, status.st_size);
             ::fremovexattr(m_targetDescriptor, kMarkName);
             if (!journal.empty())
                 ::unlink(journal.c_str());

@@ -46,6 +46,7 @@ int g_folderSyncs = 0;
 enum class EKillAt { kNowhere, kSync, kWriteInPlace };
 EKillAt g_killAt = EKillAt::kNowhere;
 bool g_noFallocate = false;
+bool g_fallocateFillsDisk = false;
 bool g_noMarks = false;
 } // namespace
 
@@ -75,6 +76,14 @@ extern "C" int fsync(int descriptor)
 // is refused, and the C library's emulation reads each block before it writes.
 extern "C" int fallocate(int descriptor, int mode, off_t offset, off_t length)
 {
+    // A disk that fills part-way through the reservation: as ext4 does, the
+    // blocks found stay and the file's size grows over them.
+    if (g_fallocateFillsDisk)
+    {
+        ::syscall(SYS_fallocate, descriptor, mode, offset, length / 2);
+        errno = ENOSPC;
+        return -1;
+    }
     if (g_noFallocate)
     {
         errno = EOPNOTSUPP;
@@ -436,6 +445,23 @@ TEST(ReplacingFileTest, EveryKindOfTargetIsSavedOrRefusedWithoutLosingTheOldFile
              EXPECT_EQ(Read(path), "new");
              EXPECT_EQ(Read(folder / "linked"), "new");
              EXPECT_EQ(OwnerOf(path), (SOwner{user, group, 0660}));
+         }},
+        {"a disk that fills during the reservation leaves the file as it was",
+         [&](CScopedTempDirectory& folder) {
+             const std::string path = owned(0660)(folder);
+             EXPECT_EQ(::link(path.c_str(), (folder / "linked").c_str()), 0);
+             return path;
+         },
+         [&](const std::string& path) {
+             g_fallocateFillsDisk = true;
+             const int error = SaveInChild(path, large, true, group);
+             g_fallocateFillsDisk = false;
+             return error;
+         },
+         ENOSPC,
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_EQ(Read(folder / "linked"), "old");
          }},
         {"a dangling link makes its target and stays a link",
          [](CScopedTempDirectory& folder) {
