@@ -286,6 +286,28 @@ bool ReadAll(int descriptor, char* data, size_t size, off_t offset)
     return true;
 }
 
+// Writes `old` back over the file a block at a time from its end to its
+// start, so that the file holds at every moment the new data up to a point
+// and the old after it: a kill during it leaves what a journal's replay takes.
+bool WriteBackBackwards(int descriptor, const std::vector<char>& old)
+{
+    for (size_t end = old.size(); end > 0;)
+    {
+        const size_t start = (end - 1) / kCompareBlock * kCompareBlock;
+        for (size_t at = start; at < end;)
+        {
+            const ssize_t written = ::pwrite(descriptor, old.data() + at, end - at, static_cast<off_t>(at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            at += static_cast<size_t>(written);
+        }
+        end = start;
+    }
+    return true;
+}
+
 // The whole content of the open file `descriptor` of `size` bytes.
 bool ReadContent(int descriptor, size_t size, std::vector<char>& content)
 {
@@ -832,8 +854,22 @@ bool CReplacingFile::WriteInPlace()
                 ::unlink(journal.c_str());
             return false;
         }
-    if (!WriteAll(m_targetDescriptor, m_buffer, m_size, true) ||
-        ::ftruncate(m_targetDescriptor, static_cast<off_t>(m_size)) != 0 || ::fsync(m_targetDescriptor) != 0)
+    if (!WriteAll(m_targetDescriptor, m_buffer, m_size, true))
+    {
+        // Refused part-way (a full disk where nothing could be reserved): the
+        // old bytes go back where they were, which needs no new space, and
+        // the journal goes, so that no later load finishes a save that failed.
+        Fail();
+        if (WriteBackBackwards(m_targetDescriptor, old) &&
+            ::ftruncate(m_targetDescriptor, status.st_size) == 0 && ::fsync(m_targetDescriptor) == 0)
+        {
+            ::fremovexattr(m_targetDescriptor, kMarkName);
+            if (!journal.empty())
+                ::unlink(journal.c_str());
+        }
+        return false;
+    }
+    if (::ftruncate(m_targetDescriptor, static_cast<off_t>(m_size)) != 0 || ::fsync(m_targetDescriptor) != 0)
         return Fail();
     // Whole: the mark goes first, so a journal outliving it is stale.
     ::fremovexattr(m_targetDescriptor, kMarkName);

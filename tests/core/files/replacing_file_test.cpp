@@ -47,6 +47,7 @@ enum class EKillAt { kNowhere, kSync, kWriteInPlace };
 EKillAt g_killAt = EKillAt::kNowhere;
 bool g_noFallocate = false;
 bool g_fallocateFillsDisk = false;
+bool g_diskFull = false;
 bool g_noMarks = false;
 } // namespace
 
@@ -104,6 +105,17 @@ extern "C" int posix_fallocate(int descriptor, off_t offset, off_t length)
 
 extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset)
 {
+    // A full disk: a file's own blocks take writes, nothing past its end does.
+    if (g_diskFull)
+    {
+        struct stat status{};
+        if (::fstat(descriptor, &status) != 0 || offset >= status.st_size)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min(size, static_cast<size_t>(status.st_size - offset));
+    }
     if (g_killAt == EKillAt::kWriteInPlace && size > 1)
     {
         ::syscall(SYS_pwrite64, descriptor, data, size / 2, offset);
@@ -460,6 +472,26 @@ TEST(ReplacingFileTest, EveryKindOfTargetIsSavedOrRefusedWithoutLosingTheOldFile
          },
          ENOSPC,
          [&](CScopedTempDirectory& folder, const std::string& path) {
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_EQ(Read(folder / "linked"), "old");
+         }},
+        {"a full disk without space reservation leaves the file as it was, also once loaded",
+         [&](CScopedTempDirectory& folder) {
+             const std::string path = owned(0660)(folder);
+             EXPECT_EQ(::link(path.c_str(), (folder / "linked").c_str()), 0);
+             return path;
+         },
+         [&](const std::string& path) {
+             g_noFallocate = g_diskFull = true;
+             CReplacingFile file(path.c_str());
+             const bool saved = file.GetFile() && std::fputs(large.c_str(), file.GetFile()) >= 0 && file.Commit();
+             g_noFallocate = g_diskFull = false;
+             return saved ? 0 : file.GetError();
+         },
+         ENOSPC,
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_TRUE(CReplacingFile::FinishUnfinishedSave(path.c_str()));
              EXPECT_EQ(Read(path), "old");
              EXPECT_EQ(Read(folder / "linked"), "old");
          }},
