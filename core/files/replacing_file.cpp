@@ -181,7 +181,8 @@ bool SyncPath(const char* path, int flags)
 }
 
 // A lock another program keeps (any reader may take one) is waited on for a
-// while, never for ever: EWOULDBLOCK then.
+// while, never for ever: EWOULDBLOCK then. A file system that keeps no locks
+// (NFS without its lock service) is written and read unlocked.
 bool Lock(int descriptor, int kind)
 {
     for (int waited = 0;; waited += kLockPollMilliseconds)
@@ -190,6 +191,8 @@ bool Lock(int descriptor, int kind)
             return true;
         if (errno == EINTR)
             continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP)
+            return true;
         if (errno != EWOULDBLOCK || waited >= kLockWaitMilliseconds)
             return false;
         ::usleep(kLockPollMilliseconds * 1000);

@@ -30,8 +30,9 @@
 // constructor to the destructor, so two saves of one file, from any process
 // or through any of its names, run one after the other; a load through
 // OpenForReading takes a shared one. A lock another program keeps is waited
-// on for ten seconds, then the save or load fails with EWOULDBLOCK. The
-// temporary is locked by its writer too.
+// on for ten seconds, then the save or load fails with EWOULDBLOCK. A file
+// system that keeps no locks is saved and read unlocked. The temporary is
+// locked by its writer too.
 //
 // Temporaries carry a short name of fixed form, whatever the target's, under
 // an extension no preset or document has. One left by a save that died is

@@ -48,8 +48,20 @@ EKillAt g_killAt = EKillAt::kNowhere;
 bool g_noFallocate = false;
 bool g_fallocateFillsDisk = false;
 bool g_diskFull = false;
+bool g_noLocks = false;
 bool g_noMarks = false;
 } // namespace
+
+// A file system that keeps no locks (NFS without its lock service).
+extern "C" int flock(int descriptor, int operation)
+{
+    if (g_noLocks)
+    {
+        errno = ENOLCK;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_flock, descriptor, operation));
+}
 
 // A file system that keeps no extended attributes: the journal of a save in
 // place is tied to its target by the target's birth time instead.
@@ -1340,6 +1352,28 @@ TEST(ReplacingFileTest, ALoadRefusesWhatIsNotARegularFileAtOnce)
                       },
                       60),
                   path + " is not a regular file");
+}
+
+// Where the file system keeps no locks, files are saved and loaded unlocked,
+// replaced or in place, as they were before saves took locks.
+TEST(ReplacingFileTest, OnAFileSystemWithoutLocksFilesAreStillSavedAndLoaded)
+{
+    CScopedHome home;
+    for (const STargetKind& kind : kTargetKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        CScopedTempDirectory folder;
+        ASSERT_TRUE(folder.IsValid());
+        const std::string path = ArrangeTarget(folder, kind, "<preset>old</preset>");
+        g_noLocks = true;
+        const bool saved = Save(path, "<preset>new</preset>");
+        Serialization::CXmlDataObject document("preset");
+        const bool loaded = document.LoadFromFile(path.c_str());
+        g_noLocks = false;
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(loaded) << document.GetLoadError();
+        EXPECT_EQ(Read(path), "<preset>new</preset>");
+    }
 }
 
 } // namespace
