@@ -1,8 +1,10 @@
 #include "core/files/replacing_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,7 +41,11 @@ constexpr int kMaxLinkHops = 40;
 // Where, inside the user's preferences folder, the journals of saves written
 // in place are kept.
 constexpr const char* kJournalFolders[] = {"Orrin", "Unfinished Saves"};
-constexpr char kJournalMagic[8] = {'O', 'R', 'R', 'J', 'N', 'L', '0', '2'};
+constexpr char kJournalMagic[8] = {'O', 'R', 'R', 'J', 'N', 'L', '0', '3'};
+// The unit a journal's replay compares the target in: a save cut short leaves
+// in each the new data up to a point and the old after it (a kill stops a
+// write between pages, a crash loses whole sectors), never a third text.
+constexpr size_t kCompareBlock = 512;
 // The mark an in-place save puts on its target before the first byte goes:
 // the id of its journal. A journal completes only the file that carries it.
 constexpr const char* kMarkName = "user.orrin.unfinished-save";
@@ -56,7 +62,9 @@ struct SJournalHeader
     char magic[sizeof kJournalMagic];
     uint64_t device;
     uint64_t inode;
+    // The new data, then the target's data when the journal was written.
     uint64_t size;
+    uint64_t oldSize;
     unsigned char id[16];
     int64_t birthSeconds;
     uint32_t birthNanoseconds;
@@ -154,6 +162,14 @@ int CreateTemporary(const std::string& folder, std::string& path)
     return -1;
 }
 
+// The existing target, open for writing and, where the user may, reading: a
+// journal's replay reads what the file holds first.
+int OpenTarget(const char* path)
+{
+    const int descriptor = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return descriptor >= 0 || errno != EACCES ? descriptor : ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
 bool SyncPath(const char* path, int flags)
 {
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | flags);
@@ -165,7 +181,8 @@ bool SyncPath(const char* path, int flags)
 }
 
 // A lock another program keeps (any reader may take one) is waited on for a
-// while, never for ever: EWOULDBLOCK then.
+// while, never for ever: EWOULDBLOCK then. A file system that keeps no locks
+// (NFS without its lock service) is written and read unlocked.
 bool Lock(int descriptor, int kind)
 {
     for (int waited = 0;; waited += kLockPollMilliseconds)
@@ -174,6 +191,8 @@ bool Lock(int descriptor, int kind)
             return true;
         if (errno == EINTR)
             continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP)
+            return true;
         if (errno != EWOULDBLOCK || waited >= kLockWaitMilliseconds)
             return false;
         ::usleep(kLockPollMilliseconds * 1000);
@@ -252,6 +271,77 @@ bool WriteAll(int descriptor, const char* data, size_t size, bool positioned)
     return true;
 }
 
+bool ReadAll(int descriptor, char* data, size_t size, off_t offset)
+{
+    for (size_t done = 0; done < size;)
+    {
+        const ssize_t got = ::pread(descriptor, data + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Writes `old` back over the file a block at a time from its end to its
+// start, so that the file holds at every moment the new data up to a point
+// and the old after it: a kill during it leaves what a journal's replay takes.
+bool WriteBackBackwards(int descriptor, const std::vector<char>& old)
+{
+    for (size_t end = old.size(); end > 0;)
+    {
+        const size_t start = (end - 1) / kCompareBlock * kCompareBlock;
+        for (size_t at = start; at < end;)
+        {
+            const ssize_t written = ::pwrite(descriptor, old.data() + at, end - at, static_cast<off_t>(at));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            at += static_cast<size_t>(written);
+        }
+        end = start;
+    }
+    return true;
+}
+
+// The whole content of the open file `descriptor` of `size` bytes.
+bool ReadContent(int descriptor, size_t size, std::vector<char>& content)
+{
+    content.resize(size);
+    return ReadAll(descriptor, content.data(), size, 0);
+}
+
+// Whether `current` is what the save of `data` over `old` leaves when cut
+// short: each block the new data up to some point and the old from there
+// (zeros past the old end, as reserved space reads; the old past the new end,
+// before the file is cut to length), and a size between the two. Anything
+// else is an edit another program made since, which the journal must not undo.
+bool LeftBySave(const std::vector<char>& current, const char* data, size_t size, const char* old, size_t oldSize)
+{
+    if (current.size() < std::min(size, oldSize) || current.size() > std::max(size, oldSize))
+        return false;
+    const auto oldAt = [&](size_t at) { return at < oldSize ? old[at] : '\0'; };
+    for (size_t start = 0; start < current.size(); start += kCompareBlock)
+    {
+        const size_t end = std::min(start + kCompareBlock, current.size());
+        size_t at = start;
+        while (at < end && current[at] == (at < size ? data[at] : oldAt(at)))
+            ++at;
+        while (at < end && current[at] == oldAt(at))
+            ++at;
+        if (at < end)
+            return false;
+    }
+    return true;
+}
+
 // The folder of the journals, made when `make`; empty when the user has none.
 std::string JournalFolder(bool make)
 {
@@ -279,9 +369,9 @@ std::string JournalName(uint64_t device, uint64_t inode)
     return std::to_string(device) + "-" + std::to_string(inode) + ".journal";
 }
 
-// Writes the journal's data over the locked target `descriptor` (of `status`)
-// and removes the journal; true when there was none.
-bool FinishJournal(int descriptor, const struct stat& status)
+// Writes the journal's data over the locked target `descriptor` (of `status`,
+// named `target`) and removes the journal; true when there was none.
+bool FinishJournal(int descriptor, const struct stat& status, const char* target)
 {
     const std::string folder = JournalFolder(false);
     if (folder.empty())
@@ -305,7 +395,9 @@ bool FinishJournal(int descriptor, const struct stat& status)
                  std::memcmp(header.magic, kJournalMagic, sizeof kJournalMagic) == 0 &&
                  header.device == static_cast<uint64_t>(status.st_dev) &&
                  header.inode == static_cast<uint64_t>(status.st_ino) && ::fstat(journal, &journalStatus) == 0 &&
-                 static_cast<uint64_t>(journalStatus.st_size) == sizeof header + header.size;
+                 header.size <= static_cast<uint64_t>(journalStatus.st_size) &&
+                 header.oldSize <= static_cast<uint64_t>(journalStatus.st_size) &&
+                 static_cast<uint64_t>(journalStatus.st_size) == sizeof header + header.size + header.oldSize;
     // Only the save it was written for: the file still carries its mark (no
     // save has finished since, and the file is not a new one that took a
     // freed inode), or, without marks, was born when that one was.
@@ -322,25 +414,32 @@ bool FinishJournal(int descriptor, const struct stat& status)
         valid = header.binding == kBoundByBirth && BirthOf(descriptor, seconds, nanoseconds) &&
                 seconds == header.birthSeconds && nanoseconds == header.birthNanoseconds;
     }
+    // A journal is renamed to its name only once whole and synced: one that
+    // does not read as such belongs to no unfinished save of this file.
     std::vector<char> data;
     if (valid)
     {
-        data.resize(static_cast<size_t>(header.size));
-        for (size_t done = 0; valid && done < data.size();)
-        {
-            const ssize_t got = ::pread(journal, data.data() + done, data.size() - done,
-                                        static_cast<off_t>(sizeof header + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            valid = got > 0;
-            done += got > 0 ? static_cast<size_t>(got) : 0;
-        }
+        data.resize(static_cast<size_t>(header.size + header.oldSize));
+        valid = ReadAll(journal, data.data(), data.size(), static_cast<off_t>(sizeof header));
     }
     ::close(journal);
-    // A journal is renamed to its name only once whole and synced: one that
-    // does not read as such belongs to no unfinished save of this file.
-    if (valid && (!WriteAll(descriptor, data.data(), data.size(), true) ||
-                  ::ftruncate(descriptor, static_cast<off_t>(data.size())) != 0 || ::fsync(descriptor) != 0))
+    // And only over what that save left of the file: one another program
+    // wrote since is the user's newer text.
+    std::vector<char> current;
+    const uint64_t length = static_cast<uint64_t>(status.st_size);
+    if (valid && (length < std::min(header.size, header.oldSize) || length > std::max(header.size, header.oldSize) ||
+                  !ReadContent(descriptor, static_cast<size_t>(length), current) ||
+                  !LeftBySave(current, data.data(), static_cast<size_t>(header.size),
+                              data.data() + header.size, static_cast<size_t>(header.oldSize))))
+    {
+        std::fprintf(stderr, "Orrin: \"%s\" changed after a save of it was cut short; that save is dropped.\n",
+                     target);
+        valid = false;
+        if (header.binding == kBoundByMark)
+            ::fremovexattr(descriptor, kMarkName);
+    }
+    if (valid && (!WriteAll(descriptor, data.data(), static_cast<size_t>(header.size), true) ||
+                  ::ftruncate(descriptor, static_cast<off_t>(header.size)) != 0 || ::fsync(descriptor) != 0))
         return false;
     if (valid && header.binding == kBoundByMark)
         ::fremovexattr(descriptor, kMarkName);
@@ -385,16 +484,19 @@ void RemoveStaleJournalParts(const std::string& folder)
     });
 }
 
-// Writes `data` to a synced journal for the target of `status`; answers its
-// path, or empty with errno set. `unavailable` tells that the user has no
-// journal folder to write to (the save then goes without one). `marked`, the
-// target carrying the journal's mark, is synced before the journal takes its
-// name.
+// Writes `data`, and `old` the target holds now, to a synced journal for the
+// target of `status`; answers its path, or empty with errno set. `marked`,
+// the target carrying the journal's mark, is synced before the journal takes
+// its name.
 std::string WriteJournal(const struct stat& status, const SJournalHeader& binding, const char* data, size_t size,
-                         int marked, bool& unavailable)
+                         const std::vector<char>& old, int marked)
 {
-    unavailable = false;
     const std::string folder = JournalFolder(true);
+    if (folder.empty())
+    {
+        errno = ENOENT;
+        return {};
+    }
     struct stat folderStatus{};
     if (!folder.empty() && ::lstat(folder.c_str(), &folderStatus) == 0 &&
         (!S_ISDIR(folderStatus.st_mode) || !Private(folderStatus)))
@@ -403,15 +505,11 @@ std::string WriteJournal(const struct stat& status, const SJournalHeader& bindin
         errno = EPERM;
         return {};
     }
-    if (!folder.empty())
-        RemoveStaleJournalParts(folder);
+    RemoveStaleJournalParts(folder);
     std::string part = folder + "/" + kJournalPartPrefix + kJournalPartRandom;
-    const int journal = folder.empty() ? -1 : ::mkostemp(part.data(), O_CLOEXEC);
+    const int journal = ::mkostemp(part.data(), O_CLOEXEC);
     if (journal < 0)
-    {
-        unavailable = true;
         return {};
-    }
     // Held while written, so another save's clean-up leaves it.
     ::flock(journal, LOCK_EX | LOCK_NB);
     SJournalHeader header = binding;
@@ -419,9 +517,11 @@ std::string WriteJournal(const struct stat& status, const SJournalHeader& bindin
     header.device = static_cast<uint64_t>(status.st_dev);
     header.inode = static_cast<uint64_t>(status.st_ino);
     header.size = size;
+    header.oldSize = old.size();
     const std::string path = folder + "/" + JournalName(status.st_dev, status.st_ino);
     const bool written = WriteAll(journal, reinterpret_cast<const char*>(&header), sizeof header, false) &&
-                         WriteAll(journal, data, size, false) && ::fsync(journal) == 0 &&
+                         WriteAll(journal, data, size, false) && WriteAll(journal, old.data(), old.size(), false) &&
+                         ::fsync(journal) == 0 &&
                          (marked < 0 || ::fsync(marked) == 0);
     const int error = errno;
     ::close(journal);
@@ -471,12 +571,12 @@ bool CReplacingFile::FinishUnfinishedSave(const char* path)
     struct stat journal{};
     if (::stat((folder + "/" + JournalName(status.st_dev, status.st_ino)).c_str(), &journal) != 0)
         return true;
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = OpenTarget(target.c_str());
     if (descriptor < 0)
         return false;
     bool finished = false;
     if (LockExclusive(descriptor) && ::fstat(descriptor, &status) == 0)
-        finished = FinishJournal(descriptor, status);
+        finished = FinishJournal(descriptor, status, target.c_str());
     ::close(descriptor);
     return finished;
 }
@@ -555,10 +655,10 @@ bool CReplacingFile::LockTarget()
                           locked.st_gid,
                           static_cast<unsigned>(locked.st_mode),
                           static_cast<unsigned long long>(locked.st_nlink)};
-            return FinishJournal(m_targetDescriptor, locked);
+            return FinishJournal(m_targetDescriptor, locked, m_target.c_str());
         }
         ::close(m_targetDescriptor);
-        m_targetDescriptor = ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        m_targetDescriptor = OpenTarget(m_target.c_str());
         if (m_targetDescriptor < 0)
             return false;
     }
@@ -593,7 +693,7 @@ bool CReplacingFile::Open()
     // though the folder would let a rename do it.
     if (m_exists)
     {
-        m_targetDescriptor = ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        m_targetDescriptor = OpenTarget(m_target.c_str());
         if (m_targetDescriptor < 0 || !LockTarget())
             return false;
     }
@@ -703,8 +803,18 @@ bool CReplacingFile::WriteInPlace()
     if (::fstat(m_targetDescriptor, &status) != 0)
         return Fail();
     // The data whole in a synced journal before the first old byte goes, so
-    // a save cut short is finished by the next save or load of the file. A
-    // user without a data folder to write to saves without one.
+    // a save cut short is finished by the next save or load of the file. The
+    // journal keeps what the file holds now too, so that its replay can tell
+    // what the cut save left from an edit made since. Without a journal (no
+    // data folder to write it to, a full one, a target it cannot read) the
+    // save is refused, the file as it was: a write in place cut short would
+    // leave it torn for good.
+    std::vector<char> old;
+    if (!ReadContent(m_targetDescriptor, static_cast<size_t>(status.st_size), old))
+    {
+        errno = errno == EBADF ? EACCES : errno;
+        return Fail();
+    }
     // The target is marked with the journal's id, durably, before the
     // journal has its name, so that the journal never completes another file.
     SJournalHeader binding{};
@@ -720,12 +830,12 @@ bool CReplacingFile::WriteInPlace()
             binding.binding = kBoundByBirth;
     }
     // Neither: saved without a journal rather than risk completing another file.
-    bool unavailable = binding.binding == 0;
+    const bool unbound = binding.binding == 0;
     const std::string journal =
-        unavailable ? std::string()
-                    : WriteJournal(status, binding, m_buffer, m_size,
-                                   binding.binding == kBoundByMark ? m_targetDescriptor : -1, unavailable);
-    if (journal.empty() && !unavailable)
+        unbound ? std::string()
+                : WriteJournal(status, binding, m_buffer, m_size, old,
+                               binding.binding == kBoundByMark ? m_targetDescriptor : -1);
+    if (journal.empty() && !unbound)
     {
         Fail();
         ::fremovexattr(m_targetDescriptor, kMarkName);
@@ -733,19 +843,36 @@ bool CReplacingFile::WriteInPlace()
     }
     // Space first where the file system reserves it: a full disk or a size
     // limit refuses before the old bytes go. One that cannot reserve
-    // (EOPNOTSUPP) is written as it is.
+    // (EOPNOTSUPP) is written as it is. A reservation that fills the disk
+    // part-way may have grown the file over the blocks it found: it is cut
+    // back to its old length.
     if (m_size > 0)
         if (::fallocate(m_targetDescriptor, 0, 0, static_cast<off_t>(m_size)) != 0 && errno != EOPNOTSUPP &&
             errno != ENOSYS)
         {
             Fail();
+            (void)!::ftruncate(m_targetDescriptor, status.st_size);
             ::fremovexattr(m_targetDescriptor, kMarkName);
             if (!journal.empty())
                 ::unlink(journal.c_str());
             return false;
         }
-    if (!WriteAll(m_targetDescriptor, m_buffer, m_size, true) ||
-        ::ftruncate(m_targetDescriptor, static_cast<off_t>(m_size)) != 0 || ::fsync(m_targetDescriptor) != 0)
+    if (!WriteAll(m_targetDescriptor, m_buffer, m_size, true))
+    {
+        // Refused part-way (a full disk where nothing could be reserved): the
+        // old bytes go back where they were, which needs no new space, and
+        // the journal goes, so that no later load finishes a save that failed.
+        Fail();
+        if (WriteBackBackwards(m_targetDescriptor, old) &&
+            ::ftruncate(m_targetDescriptor, status.st_size) == 0 && ::fsync(m_targetDescriptor) == 0)
+        {
+            ::fremovexattr(m_targetDescriptor, kMarkName);
+            if (!journal.empty())
+                ::unlink(journal.c_str());
+        }
+        return false;
+    }
+    if (::ftruncate(m_targetDescriptor, static_cast<off_t>(m_size)) != 0 || ::fsync(m_targetDescriptor) != 0)
         return Fail();
     // Whole: the mark goes first, so a journal outliving it is stale.
     ::fremovexattr(m_targetDescriptor, kMarkName);

@@ -17,16 +17,22 @@
 // attribute while it is written (or, where the file system keeps none, the
 // journal its birth time), so a journal completes only the save it was
 // written for: one whose file has since been saved, deleted or replaced is
-// dropped. A journal or a folder of them another user could write is never
-// read. Space is reserved where the file system can, so a full disk or a size
-// limit leaves such a file as it was.
+// dropped. The journal keeps the file's old data too, and is dropped, with a
+// line on the standard error, when the file holds anything but old and new
+// data: another program edited it since, and its text stays. A journal or a
+// folder of them another user could write is never read. A save in place
+// whose journal cannot be written (no data folder, a full one, a file this
+// user may not read) is refused, the file as it was, GetError telling why.
+// Space is reserved where the file system can, so a full disk or a size limit
+// leaves such a file as it was.
 //
 // Every save of an existing file holds an exclusive lock on it from the
 // constructor to the destructor, so two saves of one file, from any process
 // or through any of its names, run one after the other; a load through
 // OpenForReading takes a shared one. A lock another program keeps is waited
-// on for ten seconds, then the save or load fails with EWOULDBLOCK. The
-// temporary is locked by its writer too.
+// on for ten seconds, then the save or load fails with EWOULDBLOCK. A file
+// system that keeps no locks is saved and read unlocked. The temporary is
+// locked by its writer too.
 //
 // Temporaries carry a short name of fixed form, whatever the target's, under
 // an extension no preset or document has. One left by a save that died is

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,17 +62,85 @@ bool EndsWith(const char* text, const char* end)
     return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
 }
 
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The stop a catcher took, for the pack that runs to see; 0 while none.
+std::atomic<int> g_stopCaught{0};
+
+extern "C" void CatchStop(int signal)
+{
+    g_stopCaught.store(signal);
+}
+
+// While any pack runs, a stop the program leaves to its default action (the
+// end of the process) is caught instead, whichever thread it reaches: the
+// packing thread alone can hold it back, and another thread taking it would
+// end the process with the staging folder in place. Once the last pack is
+// done the program's own action comes back and a stop caught is raised again.
+class CStopCatcher
+{
+public:
+    CStopCatcher()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_packs++ > 0)
+            return;
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        {
+            struct sigaction current{};
+            s_caught[i] = ::sigaction(kStopSignals[i], nullptr, &current) == 0 &&
+                          !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+            if (!s_caught[i])
+                continue;
+            struct sigaction catcher{};
+            catcher.sa_handler = CatchStop;
+            catcher.sa_flags = SA_RESTART;
+            ::sigemptyset(&catcher.sa_mask);
+            s_caught[i] = ::sigaction(kStopSignals[i], &catcher, nullptr) == 0;
+        }
+    }
+    ~CStopCatcher()
+    {
+        int stop = 0;
+        {
+            const std::lock_guard<std::mutex> lock(s_mutex);
+            if (--s_packs > 0)
+                return;
+            struct sigaction previous{};
+            previous.sa_handler = SIG_DFL;
+            ::sigemptyset(&previous.sa_mask);
+            for (size_t i = 0; i < std::size(kStopSignals); ++i)
+                if (s_caught[i])
+                    ::sigaction(kStopSignals[i], &previous, nullptr);
+            stop = g_stopCaught.exchange(0);
+        }
+        if (stop != 0)
+            ::kill(::getpid(), stop);
+    }
+    CStopCatcher(const CStopCatcher&) = delete;
+    CStopCatcher& operator=(const CStopCatcher&) = delete;
+
+private:
+    static std::mutex s_mutex;
+    static int s_packs;
+    static bool s_caught[std::size(kStopSignals)];
+};
+
+std::mutex CStopCatcher::s_mutex;
+int CStopCatcher::s_packs = 0;
+bool CStopCatcher::s_caught[std::size(kStopSignals)] = {};
+
 // Holds back the signals that ask a program to stop (SIGTERM, SIGINT, SIGHUP)
-// in the packing thread while it lives, so a stopped pack still removes its
-// staging folder: the pack gives up at its next step and the signal takes
-// effect once the folder is gone. The packer runs its pack on its only thread.
+// in the packing thread while it lives, and catches them in the others, so a
+// stopped pack still removes its staging folder: the pack gives up at its
+// next step and the signal takes effect once the folder is gone.
 class CStopsHeldBack
 {
 public:
     CStopsHeldBack()
     {
         ::sigemptyset(&m_stops);
-        for (const int stop : {SIGTERM, SIGINT, SIGHUP})
+        for (const int stop : kStopSignals)
             ::sigaddset(&m_stops, stop);
         m_held = ::pthread_sigmask(SIG_BLOCK, &m_stops, &m_previous) == 0;
     }
@@ -85,16 +155,21 @@ public:
     // Whether a stop arrived that the caller had not held back itself.
     bool StopAsked() const
     {
+        if (g_stopCaught.load() != 0)
+            return true;
         sigset_t pending;
         if (!m_held || ::sigpending(&pending) != 0)
             return false;
-        for (const int stop : {SIGTERM, SIGINT, SIGHUP})
+        for (const int stop : kStopSignals)
             if (::sigismember(&pending, stop) == 1 && ::sigismember(&m_previous, stop) != 1)
                 return true;
         return false;
     }
 
 private:
+    // Made first, so that it raises a stop it caught only once the thread
+    // lets it through.
+    CStopCatcher m_catcher;
     sigset_t m_stops;
     sigset_t m_previous;
     bool m_held = false;

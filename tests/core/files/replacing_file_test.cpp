@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,7 +46,34 @@ int g_folderSyncs = 0;
 enum class EKillAt { kNowhere, kSync, kWriteInPlace };
 EKillAt g_killAt = EKillAt::kNowhere;
 bool g_noFallocate = false;
+bool g_fallocateFillsDisk = false;
+bool g_diskFull = false;
+bool g_noLocks = false;
+bool g_noMarks = false;
 } // namespace
+
+// A file system that keeps no locks (NFS without its lock service).
+extern "C" int flock(int descriptor, int operation)
+{
+    if (g_noLocks)
+    {
+        errno = ENOLCK;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_flock, descriptor, operation));
+}
+
+// A file system that keeps no extended attributes: the journal of a save in
+// place is tied to its target by the target's birth time instead.
+extern "C" int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags)
+{
+    if (g_noMarks)
+    {
+        errno = ENOTSUP;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsetxattr, descriptor, name, value, size, flags));
+}
 
 extern "C" int fsync(int descriptor)
 {
@@ -61,6 +89,14 @@ extern "C" int fsync(int descriptor)
 // is refused, and the C library's emulation reads each block before it writes.
 extern "C" int fallocate(int descriptor, int mode, off_t offset, off_t length)
 {
+    // A disk that fills part-way through the reservation: as ext4 does, the
+    // blocks found stay and the file's size grows over them.
+    if (g_fallocateFillsDisk)
+    {
+        ::syscall(SYS_fallocate, descriptor, mode, offset, length / 2);
+        errno = ENOSPC;
+        return -1;
+    }
     if (g_noFallocate)
     {
         errno = EOPNOTSUPP;
@@ -81,6 +117,17 @@ extern "C" int posix_fallocate(int descriptor, off_t offset, off_t length)
 
 extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset)
 {
+    // A full disk: a file's own blocks take writes, nothing past its end does.
+    if (g_diskFull)
+    {
+        struct stat status{};
+        if (::fstat(descriptor, &status) != 0 || offset >= status.st_size)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min(size, static_cast<size_t>(status.st_size - offset));
+    }
     if (g_killAt == EKillAt::kWriteInPlace && size > 1)
     {
         ::syscall(SYS_pwrite64, descriptor, data, size / 2, offset);
@@ -242,11 +289,17 @@ int SaveInChild(const std::string& path, const std::string& text, bool unprivile
         return -1;
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    CScopedTempDirectory home;
+    if (!home.IsValid() || ::chown(home.Path().c_str(), uid, gid) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0)
     {
         if (unprivileged && (::setgroups(1, &group) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
             ::_exit(255);
+        // The user's own data folder, where a save in place keeps its journal.
+        if (unprivileged)
+            ::setenv("HOME", home.Path().c_str(), 1);
         const Testing::CScopedFileSizeLimit limit(sizeLimit ? sizeLimit : RLIM_INFINITY);
         if (!limit.IsActive())
             ::_exit(255);
@@ -416,6 +469,43 @@ TEST(ReplacingFileTest, EveryKindOfTargetIsSavedOrRefusedWithoutLosingTheOldFile
              EXPECT_EQ(Read(path), "new");
              EXPECT_EQ(Read(folder / "linked"), "new");
              EXPECT_EQ(OwnerOf(path), (SOwner{user, group, 0660}));
+         }},
+        {"a disk that fills during the reservation leaves the file as it was",
+         [&](CScopedTempDirectory& folder) {
+             const std::string path = owned(0660)(folder);
+             EXPECT_EQ(::link(path.c_str(), (folder / "linked").c_str()), 0);
+             return path;
+         },
+         [&](const std::string& path) {
+             g_fallocateFillsDisk = true;
+             const int error = SaveInChild(path, large, true, group);
+             g_fallocateFillsDisk = false;
+             return error;
+         },
+         ENOSPC,
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_EQ(Read(folder / "linked"), "old");
+         }},
+        {"a full disk without space reservation leaves the file as it was, also once loaded",
+         [&](CScopedTempDirectory& folder) {
+             const std::string path = owned(0660)(folder);
+             EXPECT_EQ(::link(path.c_str(), (folder / "linked").c_str()), 0);
+             return path;
+         },
+         [&](const std::string& path) {
+             g_noFallocate = g_diskFull = true;
+             CReplacingFile file(path.c_str());
+             const bool saved = file.GetFile() && std::fputs(large.c_str(), file.GetFile()) >= 0 && file.Commit();
+             g_noFallocate = g_diskFull = false;
+             return saved ? 0 : file.GetError();
+         },
+         ENOSPC,
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_TRUE(CReplacingFile::FinishUnfinishedSave(path.c_str()));
+             EXPECT_EQ(Read(path), "old");
+             EXPECT_EQ(Read(folder / "linked"), "old");
          }},
         {"a dangling link makes its target and stays a link",
          [](CScopedTempDirectory& folder) {
@@ -952,6 +1042,18 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
              EXPECT_TRUE(Save(path, other));
              return std::make_pair(path, other);
          }},
+        {"rewritten in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << other;
+             return std::make_pair(path, other);
+         }},
+        {"one value near its end edited in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::string edited = Read(path);
+             edited[edited.size() - 20] = 'e';
+             std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << edited;
+             return std::make_pair(path, edited);
+         }},
     };
     constexpr int kRounds = 20;
     for (const SRow& row : rows)
@@ -978,6 +1080,132 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
         }
         EXPECT_GE(tried, kRounds / 2);
         EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
+    }
+}
+
+// Where the file system keeps no extended attributes, the journal is tied to
+// its target by the target's birth time: it completes the killed save, and
+// neither a new file that took the freed inode nor an edit made since.
+TEST(ReplacingFileTest, WithoutExtendedAttributesTheTargetsBirthTimeTiesItsJournal)
+{
+    const std::string old = Document('o', 3 << 13);
+    const std::string fresh = Document('n', 2 << 13);
+    const std::string other = Document('u', 1 << 12);
+    {
+        CScopedTempDirectory probe;
+        struct statx status{};
+        if (::statx(AT_FDCWD, probe.Path().c_str(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+            GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
+    }
+    struct SRow
+    {
+        const char* name;
+        // Done after the kill; answers the file to load and what it must hold.
+        std::function<std::pair<std::string, std::string>(CScopedTempDirectory&, const std::string&)> meanwhile;
+    };
+    const SRow rows[] = {
+        {"nothing meanwhile: the next load finishes the save",
+         [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
+        {"the target deleted and its inode taken by a new file",
+         [&](CScopedTempDirectory& folder, const std::string& path) {
+             const ino_t inode = InodeOf(path);
+             ::unlink(path.c_str());
+             ::unlink((folder / "linked").c_str());
+             for (int i = 0; i < 2000; ++i)
+             {
+                 // The old text, so that only the birth time tells the files apart.
+                 const std::string made = folder.WriteFile("unrelated" + std::to_string(i), old);
+                 if (InodeOf(made) == inode)
+                     return std::make_pair(made, old);
+             }
+             return std::make_pair(std::string(), old);
+         }},
+        {"rewritten in place since by another program",
+         [&](CScopedTempDirectory&, const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << other;
+             return std::make_pair(path, other);
+         }},
+    };
+    constexpr int kRounds = 10;
+    g_noMarks = true;
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        int kept = 0;
+        int tried = 0;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            CScopedHome home;
+            CScopedTempDirectory folder;
+            ASSERT_TRUE(folder.IsValid());
+            const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
+            ASSERT_TRUE(KillInPlaceSave(path, fresh));
+            ASSERT_EQ(Journals(home.Path()).size(), 1u);
+            ASSERT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark was set";
+            const auto [loaded, expected] = row.meanwhile(folder, path);
+            if (loaded.empty())
+                continue;
+            ++tried;
+            Serialization::CXmlDataObject document("preset");
+            document.LoadFromFile(loaded.c_str());
+            kept += Read(loaded) == expected && Journals(home.Path()).empty() ? 1 : 0;
+        }
+        EXPECT_GE(tried, kRounds / 2);
+        EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
+    }
+    g_noMarks = false;
+}
+
+// A save in place whose journal cannot be written is refused, saying why, and
+// the file is left as it was: written without one, a kill could tear it.
+TEST(ReplacingFileTest, ASaveInPlaceWhoseJournalCannotBeWrittenIsRefusedAndTheFileKept)
+{
+    const std::string old = Document('o', 1 << 13);
+    const std::string fresh = Document('n', 1 << 13);
+    struct SRow
+    {
+        const char* name;
+        // Arranges the data folder under `home`; answers the errno expected.
+        std::function<int(const std::string& home)> arrange;
+        // The size limit the save runs under, 0 for none.
+        rlim_t sizeLimit;
+    };
+    const SRow rows[] = {
+        {"the application's data folder cannot be made",
+         [](const std::string& home) {
+             std::filesystem::create_directories(home + "/Library/Preferences");
+             std::ofstream(home + "/Library/Preferences/Orrin") << "a file where the folder goes";
+             return ENOTDIR;
+         },
+         0},
+        {"the journal does not fit the space left",
+         [](const std::string&) { return EFBIG; }, static_cast<rlim_t>(fresh.size())},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CScopedHome home;
+        CScopedTempDirectory folder;
+        ASSERT_TRUE(folder.IsValid());
+        const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
+        const int expected = row.arrange(home.Path());
+        bool saved = true;
+        int error = 0;
+        {
+            std::unique_ptr<Testing::CScopedFileSizeLimit> limit;
+            if (row.sizeLimit > 0)
+                limit = std::make_unique<Testing::CScopedFileSizeLimit>(row.sizeLimit);
+            CReplacingFile file(path.c_str());
+            ASSERT_NE(file.GetFile(), nullptr);
+            std::fputs(fresh.c_str(), file.GetFile());
+            saved = file.Commit();
+            error = file.GetError();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, expected) << std::strerror(error);
+        EXPECT_EQ(Read(path), old);
+        EXPECT_TRUE(Journals(home.Path()).empty());
+        EXPECT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark is left";
     }
 }
 
@@ -1124,6 +1352,28 @@ TEST(ReplacingFileTest, ALoadRefusesWhatIsNotARegularFileAtOnce)
                       },
                       60),
                   path + " is not a regular file");
+}
+
+// Where the file system keeps no locks, files are saved and loaded unlocked,
+// replaced or in place, as they were before saves took locks.
+TEST(ReplacingFileTest, OnAFileSystemWithoutLocksFilesAreStillSavedAndLoaded)
+{
+    CScopedHome home;
+    for (const STargetKind& kind : kTargetKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        CScopedTempDirectory folder;
+        ASSERT_TRUE(folder.IsValid());
+        const std::string path = ArrangeTarget(folder, kind, "<preset>old</preset>");
+        g_noLocks = true;
+        const bool saved = Save(path, "<preset>new</preset>");
+        Serialization::CXmlDataObject document("preset");
+        const bool loaded = document.LoadFromFile(path.c_str());
+        g_noLocks = false;
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(loaded) << document.GetLoadError();
+        EXPECT_EQ(Read(path), "<preset>new</preset>");
+    }
 }
 
 } // namespace

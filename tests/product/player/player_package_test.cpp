@@ -20,6 +20,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -626,15 +627,28 @@ TEST(PackageWriter, ARepackKilledAtAnyMomentLeavesTheOldOrTheNewPackage)
 
 // A pack stopped with SIGTERM, at random and right at the swap, removes its
 // own staging folder before it ends: nothing is left for a later pack to
-// clear, and the package is whole.
+// clear, and the package is whole. So it does when the packing process runs
+// another thread, which the stop may reach instead of the packing one.
 TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
 {
     constexpr int kStops = 40;
     const Orrin::Testing::CScopedTempInMemory inMemory;
     std::mt19937 random(152);
-    for (const bool atTheSwap : {false, true})
+    struct SRow
     {
-        SCOPED_TRACE(atTheSwap ? "stopped at the swap" : "stopped at random");
+        const char* name;
+        bool atTheSwap;
+        bool anotherThread;
+    };
+    const SRow rows[] = {
+        {"stopped at random", false, false},
+        {"stopped at the swap", true, false},
+        {"stopped at random, another thread running", false, true},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const bool atTheSwap = row.atTheSwap;
         CPackedBundle bundle;
         const std::string first = CScopedTempDirectory::ReadFile(bundle.scripts + "/default.cxx");
         const std::string second = bundle.folder.WriteFile("second.cxx", "// second\n" + first);
@@ -651,6 +665,11 @@ TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
             {
                 ::close(ready[0]);
                 g_stopAtSwap = atTheSwap;
+                if (row.anotherThread)
+                    std::thread([] {
+                        for (;;)
+                            ::pause();
+                    }).detach();
                 (void)!::write(ready[1], "r", 1);
                 for (;;)
                     WritePlayerPackage(NamedProject(), bundle.module.c_str(), second.c_str(), nullptr, false, nullptr);
