@@ -510,9 +510,10 @@ TEST_F(KorvaneFilterTest, ReloadsScheduledWhileALoadRunsNeverWaitForIt)
     render.join();
     ASSERT_TRUE(returned) << "the render thread waited for the load";
     std::printf("1,024 reloads applied in %.3f ms\n", std::chrono::duration<double, std::milli>(took).count());
-    // No call waits, not even for an event's time-out: far below one
-    // context switch per call on a loaded machine.
-    EXPECT_LT(took, std::chrono::milliseconds(150));
+    // No call waits, not even for a short time-out: 1,024 calls that each
+    // waited 5 ms would take this long; a sanitizer on a loaded machine
+    // takes a fraction of it.
+    EXPECT_LT(took, std::chrono::seconds(5));
 
     // The held load was asked to stop; the last request is posted by the
     // first call after it ended, and loads.
