@@ -66,9 +66,18 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The stop a catcher took, for the pack that runs to see; 0 while none.
 std::atomic<int> g_stopCaught{0};
+// The process whose packs the catcher serves: a child forked without exec
+// inherits the catcher but runs no pack, and takes a stop as it would have.
+std::atomic<pid_t> g_catchingProcess{0};
 
 extern "C" void CatchStop(int signal)
 {
+    if (::getpid() != g_catchingProcess.load())
+    {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     g_stopCaught.store(signal);
 }
 
@@ -92,6 +101,7 @@ public:
                           !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
             if (!s_caught[i])
                 continue;
+            g_catchingProcess.store(::getpid());
             struct sigaction catcher{};
             catcher.sa_handler = CatchStop;
             catcher.sa_flags = SA_RESTART;
@@ -109,8 +119,11 @@ public:
             struct sigaction previous{};
             previous.sa_handler = SIG_DFL;
             ::sigemptyset(&previous.sa_mask);
+            // An action the program set while the pack ran is its own, and stays.
+            struct sigaction current{};
             for (size_t i = 0; i < std::size(kStopSignals); ++i)
-                if (s_caught[i])
+                if (s_caught[i] && ::sigaction(kStopSignals[i], nullptr, &current) == 0 &&
+                    !(current.sa_flags & SA_SIGINFO) && current.sa_handler == CatchStop)
                     ::sigaction(kStopSignals[i], &previous, nullptr);
             stop = g_stopCaught.exchange(0);
         }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -695,6 +696,69 @@ TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
         EXPECT_EQ(leftBehind, 0) << "stopped packs that left a staging folder";
         EXPECT_EQ(whole, kStops);
     }
+}
+
+// What a pack does with the stops while it runs stays its own: an action the
+// program sets meanwhile is kept once the pack is done, and a child the
+// program forks without exec ends by a stop as it would have.
+TEST(PackageWriter, APackLeavesTheProgramsOwnStopsAndItsForkedChildrenAsTheyWere)
+{
+    const Orrin::Testing::CScopedTempInMemory inMemory;
+    CPackedBundle bundle;
+    const std::string script = bundle.scripts + "/default.cxx";
+    constexpr int kChildren = 20;
+    const pid_t program = ::fork();
+    if (program == 0)
+    {
+        std::atomic<bool> packing{true};
+        std::thread packer([&] {
+            while (packing.load())
+                WritePlayerPackage(NamedProject(), bundle.module.c_str(), script.c_str(), nullptr, false, nullptr);
+        });
+        int code = 0;
+        // Children forked while packs run, each stopped at once.
+        for (int i = 0; i < kChildren; ++i)
+        {
+            ::usleep(20000);
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                for (;;)
+                    ::pause();
+            }
+            ::usleep(5000);
+            ::kill(child, SIGTERM);
+            int status = 0;
+            pid_t ended = 0;
+            for (int wait = 0; wait < 200 && ended == 0; ++wait, ::usleep(10000))
+                ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+            {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+            }
+            if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+                code |= 1;
+        }
+        // An action set while a pack runs.
+        struct sigaction own{};
+        own.sa_handler = [](int) {};
+        ::sigemptyset(&own.sa_mask);
+        ::sigaction(SIGINT, &own, nullptr);
+        packing = false;
+        packer.join();
+        struct sigaction after{};
+        ::sigaction(SIGINT, nullptr, &after);
+        if (after.sa_handler != own.sa_handler)
+            code |= 2;
+        ::_exit(code);
+    }
+    ASSERT_GT(program, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "a forked child outlived its stop";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the program's own action was undone when the pack ended";
 }
 
 } // namespace
