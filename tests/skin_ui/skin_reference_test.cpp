@@ -200,7 +200,7 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
         {"IMAGE_PARAM_SLIDER", "font_weight", "one of `normal`, `bold`", "normal"},
         {"IMAGE_PARAM_SLIDER", "font_style", "one of `normal`, `italic`", "normal"},
         {"IMAGE_PARAM_SLIDER", "font_quality", "one of `default`, `anti_alias`, `cleartype`, `no_anti_alias`",
-         "anti_alias"},
+         "cleartype"},
         {"IMAGE_PARAM_SLIDER", "cursor", "a cursor file, or one of `system::normal`, `system::hand`", nullptr},
         {"CELL", "internal_h_align", "one of `left`, `center`, `right`", "center"},
         {"RULER", "orientation", "one of `vertical`, `horizontal`", "horizontal"},

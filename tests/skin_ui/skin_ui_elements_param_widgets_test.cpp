@@ -190,7 +190,7 @@ TEST_F(ParamWidgetElementTest, AWordAnEnumeratedAttributeDoesNotTakeIsReportedWi
          "instead."},
         {slider + "font_quality='smooth'/>",
          "IMAGE_PARAM_SLIDER (line 1): font_quality=\"smooth\" is not one of `default`, `anti_alias`, "
-         "`cleartype`, `no_anti_alias`; `anti_alias` is used instead."},
+         "`cleartype`, `no_anti_alias`; `cleartype` is used instead."},
         {"<PARAM id='p' max='3'/><IMAGE_PARAM_METER param_id='p' image='strip.png' images_count='4' "
          "image_orientation='sideways'/>",
          "IMAGE_PARAM_METER (line 1): image_orientation=\"sideways\" is not one of `vertical`, `horizontal`; "
