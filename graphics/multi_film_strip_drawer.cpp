@@ -76,4 +76,15 @@ void CMultiFilmStripDrawer::UpdateSizeFromImages()
     SetSize(size);
 }
 
+int CMultiFilmStripDrawer::FindUnevenStrip() const
+{
+    for (int index = 0; index < m_catalog.GetImagesCount(); ++index)
+    {
+        const Core::C2DSize strip = m_catalog.GetImageSize(index);
+        if ((m_vertical ? strip.height : strip.width) % Frames() != 0)
+            return index;
+    }
+    return -1;
+}
+
 } // namespace Orrin::Graphics

@@ -17,6 +17,7 @@ public:
     bool IsTransparent() override;
 
     CDynamicImageCatalog& GetCatalog() { return m_catalog; }
+    const CDynamicImageCatalog& GetCatalog() const { return m_catalog; }
     // Set by the owner before drawing. A count below 1 (a skin's value)
     // counts as 1.
     void SetFramesCount(int count) { m_framesCount = count; }
@@ -31,6 +32,9 @@ public:
     void SetFrameIndex(int index);
     // The largest strip, its length divided by the number of frames.
     void UpdateSizeFromImages();
+    // The first strip whose length along its frames is no multiple of their
+    // count, so that its frames are drawn out of line; -1 when all divide.
+    int FindUnevenStrip() const;
 
 private:
     int Frames() const { return m_framesCount < 1 ? 1 : m_framesCount; }

@@ -81,22 +81,18 @@ std::vector<std::string> CSkinParser::TCommandMap<C>::GetNames() const
 
 namespace {
 
-// The element's attributes, telling the recorder what the handler reads.
-class CRecordedAttributes : public Containers::INamedAttributes, public Containers::IAttributeReadNotes
+// The element's attributes as its handler reads them: a word an enumerated
+// attribute does not take is said in the skin's log, once an attribute.
+class CReportingAttributes : public Containers::INamedAttributes, public Containers::IAttributeChoiceReports
 {
 public:
-    CRecordedAttributes(const char* element, Containers::INamedAttributes& attributes,
-                        CSkinParser::IAttributeRecorder& recorder)
-        : m_element(element), m_attributes(attributes), m_recorder(recorder)
+    CReportingAttributes(const CSkinParser& parser, Core::IMessageLog* log, const char* element,
+                         Containers::INamedAttributes& attributes)
+        : m_element(element), m_attributes(attributes), m_parser(parser), m_log(log)
     {
     }
 
-    const char* GetValue(const char* name) const override
-    {
-        if (name)
-            m_recorder.Record(m_element, name, nullptr, nullptr);
-        return m_attributes.GetValue(name);
-    }
+    const char* GetValue(const char* name) const override { return m_attributes.GetValue(name); }
     Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override
     {
         return m_attributes.CreateNamesIterator();
@@ -109,6 +105,44 @@ public:
     void RemoveValue(const char* name) override { m_attributes.RemoveValue(name); }
     void Clear() override { m_attributes.Clear(); }
     int GetCount() const override { return m_attributes.GetCount(); }
+    void ReportUnknownChoice(const char* name, const char* text, const char* words, const char* used) const override
+    {
+        // Handlers may read an attribute more than once.
+        if (!m_log || !name || std::find(m_reported.begin(), m_reported.end(), name) != m_reported.end())
+            return;
+        m_reported.emplace_back(name);
+        const std::string message = std::string(m_element) + " (line " + std::to_string(m_parser.GetCurrentLine()) +
+                                    "): " + name + "=\"" + text + "\" is not one of " + words + "; " +
+                                    (used ? std::string("`") + used + "` is used instead." : "it is ignored.");
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+
+protected:
+    const char* m_element;
+    Containers::INamedAttributes& m_attributes;
+
+private:
+    const CSkinParser& m_parser;
+    Core::IMessageLog* m_log;
+    mutable std::vector<std::string> m_reported;
+};
+
+// The element's attributes, telling the recorder what the handler reads.
+class CRecordedAttributes : public CReportingAttributes, public Containers::IAttributeReadNotes
+{
+public:
+    CRecordedAttributes(const CSkinParser& parser, Core::IMessageLog* log, const char* element,
+                        Containers::INamedAttributes& attributes, CSkinParser::IAttributeRecorder& recorder)
+        : CReportingAttributes(parser, log, element, attributes), m_recorder(recorder)
+    {
+    }
+
+    const char* GetValue(const char* name) const override
+    {
+        if (name)
+            m_recorder.Record(m_element, name, nullptr, nullptr);
+        return m_attributes.GetValue(name);
+    }
     void NoteRead(const char* name, const char* type, const char* defaultText) const override
     {
         if (name)
@@ -117,8 +151,6 @@ public:
     const char* GetUnnotedValue(const char* name) const override { return m_attributes.GetValue(name); }
 
 private:
-    const char* m_element;
-    Containers::INamedAttributes& m_attributes;
     CSkinParser::IAttributeRecorder& m_recorder;
 };
 
@@ -394,10 +426,11 @@ bool CSkinParser::CallElementHandler(const char* name, Containers::INamedAttribu
         handled = true;
         if (m_attributeRecorder)
         {
-            CRecordedAttributes recorded(name, attributes, *m_attributeRecorder);
+            CRecordedAttributes recorded(*this, m_log, name, attributes, *m_attributeRecorder);
             return handler->Execute(recorded);
         }
-        return handler->Execute(attributes);
+        CReportingAttributes reporting(*this, m_log, name, attributes);
+        return handler->Execute(reporting);
     }
     handled = false;
     if (m_reportUnknownElements)

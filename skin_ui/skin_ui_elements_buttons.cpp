@@ -184,6 +184,7 @@ bool CSkinUIElementsHandler::StartImageParamButton(const CAttributes& attributes
         graphics.SetImage(slot, image, mouseMask);
     });
     graphics.UpdateSize();
+    CheckStripFrames(graphics.GetDrawer(), attributes);
     // Without an id both names are empty and nothing is published.
     const bool pushed = ExposePushedState(button->GetPushableState(), attributes);
     const bool loop = ExposeLoopParam(button->GetUserControl(), attributes);

@@ -16,6 +16,7 @@
 #include "graphics/bitmap_conversions.h"
 #include "gui/layout/table_layout_cell.h"
 #include "skin/skin_parser.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 
@@ -211,12 +212,10 @@ bool CSkinUIElementsHandler::ApplyGroupCellAttributes(Layout::CGroupLayoutCell& 
 
 bool CSkinUIElementsHandler::ApplyLayoutCellAttributes(Layout::IGroupLayoutCell& cell, const CAttributes& attributes)
 {
-    const int hAlign = Containers::AttributeEquals(attributes, "internal_h_align", "left")    ? 0
-                       : Containers::AttributeEquals(attributes, "internal_h_align", "right") ? 2
-                                                                                               : 1;
-    const int vAlign = Containers::AttributeEquals(attributes, "internal_v_align", "top")      ? 0
-                       : Containers::AttributeEquals(attributes, "internal_v_align", "bottom") ? 2
-                                                                                                : 1;
+    const int hAlign =
+        Containers::GetChoiceAttribute(attributes, "internal_h_align", kHAlignChoices, Core::Align::kHCenter);
+    const int vAlign =
+        Containers::GetChoiceAttribute(attributes, "internal_v_align", kVAlignChoices, Core::Align::kVCenter);
     cell.SetInternalAlignment({hAlign, vAlign});
     cell.SetDisplay(!Containers::IsAttributeFalse(attributes, "display"));
     cell.SetOffset(Core::C2DVector(Containers::GetIntAttribute(attributes, "h_offset", 0),
@@ -244,14 +243,9 @@ bool CSkinUIElementsHandler::ApplyLayoutOptionsAttributes(Layout::ILayoutOptions
 {
     if (options == nullptr)
         return true;
-    if (Containers::AttributeEquals(attributes, "h_align", "left"))
-        options->SetHAlign(0);
-    else if (Containers::AttributeEquals(attributes, "h_align", "right"))
-        options->SetHAlign(2);
-    if (Containers::AttributeEquals(attributes, "v_align", "top"))
-        options->SetVAlign(0);
-    else if (Containers::AttributeEquals(attributes, "v_align", "bottom"))
-        options->SetVAlign(2);
+    // A missing alignment keeps the options' own.
+    options->SetHAlign(Containers::GetChoiceAttribute(attributes, "h_align", kHAlignChoices, options->GetHAlign()));
+    options->SetVAlign(Containers::GetChoiceAttribute(attributes, "v_align", kVAlignChoices, options->GetVAlign()));
     int position = 0;
     if (const char* text = attributes.GetValue("h_position"))
         options->SetHPosition(ParseLeadingInt(text, position) ? position : 0);

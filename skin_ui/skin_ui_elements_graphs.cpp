@@ -18,6 +18,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/native_conversions.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/function_property.h"
 #include "skin_ui/skin_ui.h"
 #include "skin_ui/skin_ui_elements_handler.h"
@@ -226,7 +227,7 @@ bool CSkinUIElementsHandler::ApplyCurveViewerAttributes(DataModel::Controls::CCu
 {
     const bool x = PublishConfigObjects(viewer.GetXAxisConfig(), attributes, Prefixed(text, "x_").c_str(), 0);
     const bool y = PublishConfigObjects(viewer.GetYAxisConfig(), attributes, Prefixed(text, "y_").c_str(), 0);
-    viewer.SetVertical(Containers::AttributeEquals(attributes, "orientation", "vertical"));
+    viewer.SetVertical(IsVerticalAttribute(attributes));
     bool orientation = true;
     if (!Core::IsEmptyString(attributes.GetValue("id"))) {
         DataModel::Controls::CCurveViewer* v = &viewer;
@@ -313,7 +314,7 @@ bool CSkinUIElementsHandler::StartSurfaceColormap2DPlot(const CAttributes& attri
     drawer.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
     drawer.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
     drawer.SetAntiAlias(AntiAliasFromAttributes(attributes));
-    drawer.SetTransposed(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    drawer.SetTransposed(IsVerticalAttribute(attributes) ? 1 : 0);
     drawer.SetSampleRate(Containers::GetFloatAttribute(attributes, "sample_rate", 1.0f));
     ApplySizeAttributes(drawer, attributes);
 
@@ -337,7 +338,7 @@ bool CSkinUIElementsHandler::StartRuler(const CAttributes& attributes)
     const bool r2 = ApplyTextAttributes(drawer, attributes);
 
     graphics.SetColor(ColorOver(attributes, "color", GUI::ColorFromRGB(GetTextColor())));
-    const bool vertical = Containers::AttributeEquals(attributes, "orientation", "vertical");
+    const bool vertical = IsVerticalAttribute(attributes);
     graphics.SetVertical(vertical ? 1 : 0);
     Graphics::STextOptions options = drawer.GetTextOptions();
     if (vertical && attributes.GetValue("text_h_align") == nullptr)
@@ -369,7 +370,7 @@ bool CSkinUIElementsHandler::StartColorScale(const CAttributes& attributes)
     DataModel::GUIWidgets::CColorScaleGraphics& graphics = scale->GetScaleGraphics();
     graphics.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
     graphics.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
-    graphics.SetVertical(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    graphics.SetVertical(IsVerticalAttribute(attributes) ? 1 : 0);
     ApplySizeAttributes(graphics, attributes);
     const bool r2 = AddWidget(*scale, attributes, false, true, true, true, true);
     return r1 && r2;
@@ -517,7 +518,7 @@ bool CSkinUIElementsHandler::StartCurveOverTimeColorMap(const CAttributes& attri
     drawer.SetLowColor(ColorOver(attributes, "low_color", Core::CColor(0, 0, 0)));
     drawer.SetHighColor(ColorOver(attributes, "high_color", Core::CColor(255, 255, 255)));
     drawer.SetAntiAlias(AntiAliasFromAttributes(attributes));
-    drawer.SetOrientation(Containers::AttributeEquals(attributes, "orientation", "vertical") ? 1 : 0);
+    drawer.SetOrientation(IsVerticalAttribute(attributes) ? 1 : 0);
     drawer.SetDuration(Containers::GetIntAttribute(attributes, "duration_ms", 5000));
     drawer.SetPaused(Containers::IsAttributeTrue(attributes, "paused"));
     drawer.SetSampleRate(Containers::GetFloatAttribute(attributes, "sample_rate", 1.0f));

@@ -55,6 +55,7 @@ class CTextEditBoxBase;
 } // namespace Orrin::GUI::Widgets
 
 namespace Orrin::Graphics {
+class CMultiFilmStripDrawer;
 class CTextDrawer;
 class I2DGraphics;
 class I2DSize;
@@ -395,6 +396,9 @@ public:
     void LoadStateImagesInto(
         const CAttributes& attributes,
         const std::function<void(int, Graphics::ISharedImageResource*, Graphics::ISharedImageResource*)>& setImage);
+    // Warns, once for the element, of a state image whose length along the
+    // strip does not divide by its frames, naming the first.
+    void CheckStripFrames(const Graphics::CMultiFilmStripDrawer& drawer, const CAttributes& attributes);
     // "<id>.pushed", read-only, when the skin refers to it.
     bool ExposePushedState(DataModel::GUIWidgets::CPushableWidgetState& state, const CAttributes& attributes);
 

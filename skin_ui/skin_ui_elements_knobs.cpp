@@ -65,6 +65,7 @@ bool CSkinUIElementsHandler::StartImageParamKnob(const CAttributes& attributes)
         graphics.SetImage(slot, image, mouseMask);
     });
     graphics.UpdateSize();
+    CheckStripFrames(graphics.GetDrawer(), attributes);
     const bool pushed = ExposePushedState(knob->GetPushableState(), attributes);
     const bool added = AddWidget(*knob, attributes, true, false, true, true, true);
     return control && keys && pushed && added;

@@ -198,6 +198,7 @@ bool CSkinUIElementsHandler::StartImageParamMeter(const CAttributes& attributes)
         graphics.SetImage(s.slot, image, mask);
     }
     graphics.FitToFrame();
+    CheckStripFrames(graphics.GetDrawer(), attributes);
     const bool added = AddWidget(*meter, attributes, false, false, true, true, true);
     return viewer && added;
 }

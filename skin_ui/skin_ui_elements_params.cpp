@@ -4,7 +4,9 @@
 // value, gesture and axis, the state images, and the pushed state.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/containers/named_attributes.h"
@@ -21,7 +23,9 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
+#include "graphics/multi_film_strip_drawer.h"
 #include "graphics/pushable_image_widget_graphics.h"
+#include "skin/skin_parser.h"
 #include "skin_ui/function_property.h"
 #include "skin_ui/skin_ui.h"
 #include "skin_ui/skin_ui_elements_handler.h"
@@ -316,24 +320,60 @@ bool CSkinUIElementsHandler::ApplyViewerAttributes(DataModel::Controls::CParamVi
     return model.AddConstParam(value.GetString(), registered, m_modelFactory.GetRequiredObjects(), 1) && result;
 }
 
+namespace {
+
+// The state images: the slot each goes to, and the attribute's suffix.
+const struct
+{
+    int slot;
+    const char* suffix;
+} kStateImageSlots[] = {{1, nullptr}, {0, "_disabled"}, {3, "_hover"}, {2, "_focus"}, {4, "_pushed"}};
+
+std::vector<const char*> StateImageAttribute(const char* suffix)
+{
+    std::vector<const char*> parts{"image"};
+    if (suffix != nullptr)
+        parts.push_back(suffix);
+    return parts;
+}
+
+} // namespace
+
 void CSkinUIElementsHandler::LoadStateImagesInto(
     const CAttributes& attributes,
     const std::function<void(int, Graphics::ISharedImageResource*, Graphics::ISharedImageResource*)>& setImage)
 {
-    static const struct
-    {
-        int slot;
-        const char* suffix;
-    } kSlots[] = {{1, nullptr}, {0, "_disabled"}, {3, "_hover"}, {2, "_focus"}, {4, "_pushed"}};
-    for (const auto& s : kSlots) {
-        std::vector<const char*> parts{"image"};
-        if (s.suffix != nullptr)
-            parts.push_back(s.suffix);
+    for (const auto& s : kStateImageSlots) {
         Graphics::ISharedImageResource* image = nullptr;
         Graphics::ISharedImageResource* mouseMask = nullptr;
-        LoadWidgetImage(attributes, parts, image, mouseMask);
+        LoadWidgetImage(attributes, StateImageAttribute(s.suffix), image, mouseMask);
         setImage(s.slot, image, mouseMask);
     }
+}
+
+void CSkinUIElementsHandler::CheckStripFrames(const Graphics::CMultiFilmStripDrawer& drawer,
+                                              const CAttributes& attributes)
+{
+    const int uneven = drawer.FindUnevenStrip();
+    if (uneven < 0 || m_log == nullptr)
+        return;
+    std::string name;
+    for (const auto& s : kStateImageSlots)
+        if (s.slot == uneven && m_parser != nullptr) {
+            const std::unique_ptr<char[]> path(
+                m_parser->FindStateFileAttribute(attributes, StateImageAttribute(s.suffix)));
+            if (path)
+                name = path.get();
+        }
+    const Core::C2DSize size = drawer.GetCatalog().GetImageSize(uneven);
+    const bool vertical = drawer.IsVertical();
+    const std::string message =
+        m_modelFactory.DescribeCurrentElement() + ": the image '" + name + "' is " + std::to_string(size.width) +
+        " x " + std::to_string(size.height) + " pixels, and its " + (vertical ? "height" : "width") +
+        " does not divide into images_count=" + std::to_string(drawer.GetFramesCount()) +
+        " frames of equal size " + (vertical ? "top to bottom" : "side by side") +
+        ": its frames are drawn out of line.";
+    m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
 }
 
 bool CSkinUIElementsHandler::LoadStateImages(DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics,

@@ -17,6 +17,7 @@
 #include "gui/layout/layout_cell.h"
 #include "gui/native_conversions.h"
 #include "skin/skin_parser.h"
+#include "skin_ui/attribute_choices.h"
 #include "skin_ui/skin_ui.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 
@@ -146,22 +147,17 @@ void CSkinUIElementsHandler::ApplyFontAttributes(const CAttributes& attributes, 
     }
     sizeMode = elementMode;
 
-    if (Containers::AttributeEquals(attributes, "font_weight", "bold"))
-        description.SetWeight(Graphics::kFontWeightBoldValue);
-    else if (Containers::AttributeEquals(attributes, "font_weight", "normal"))
-        description.SetWeight(Graphics::kFontWeightNormalValue);
+    description.SetWeight(
+        Containers::GetChoiceAttribute(attributes, "font_weight", kFontWeightChoices, description.GetWeight()));
     if (Containers::AttributeEquals(attributes, "text_decoration", "underline"))
         description.SetUnderline(true);
     else if (Containers::AttributeEquals(attributes, "text_decoration", "none"))
         description.SetUnderline(false);
-    if (Containers::AttributeEquals(attributes, "font_style", "italic"))
-        description.SetItalic(true);
-    else if (Containers::AttributeEquals(attributes, "font_style", "normal"))
-        description.SetItalic(false);
-    static const char* const kQualities[] = {"default", "anti_alias", "cleartype", "no_anti_alias"};
-    for (int quality = 0; quality < 4; ++quality)
-        if (Containers::AttributeEquals(attributes, "font_quality", kQualities[quality]))
-            description.SetQuality(quality);
+    description.SetItalic(
+        Containers::GetChoiceAttribute(attributes, "font_style", kFontStyleChoices, description.IsItalic() ? 1 : 0) !=
+        0);
+    description.SetQuality(
+        Containers::GetChoiceAttribute(attributes, "font_quality", kFontQualityChoices, description.GetQuality()));
 }
 
 bool CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, const CAttributes& attributes)

@@ -98,6 +98,14 @@ int CSkinUIElementsHandler::BlendModeFromName(const char* text)
 
 GUI::CCursor* CSkinUIElementsHandler::CreateCursor(const CAttributes& attributes)
 {
+    // The skin reference lists the system cursors from their table.
+    static const std::string kCursorType = [] {
+        std::string type = "a cursor file, or one of";
+        for (size_t kind = 0; kind < std::size(kSystemCursors); ++kind)
+            type += std::string(kind == 0 ? " `" : ", `") + "system::" + kSystemCursors[kind] + "`";
+        return type;
+    }();
+    Containers::NoteAttributeRead(attributes, "cursor", kCursorType.c_str(), nullptr);
     if (Core::IsEmptyString(attributes.GetValue("cursor")))
         return nullptr;
     // Resolved as a file: a system name arrives behind the skin's folder.

@@ -144,10 +144,25 @@ int GetChoiceAttribute(const IConstNamedAttributes& attributes, const char* name
         NoteRead(attributes, name, type.c_str(), defaultWord);
     }
     const char* text = attributes.GetValue(name);
-    if (text)
+    if (!text)
+        return defaultValue;
+    for (size_t i = 0; i < count; ++i)
+        if (std::strcmp(text, choices[i].word) == 0)
+            return choices[i].value;
+    // An empty text is an attribute left out (a template's unset value), no
+    // misspelt word.
+    if (const auto* reports = dynamic_cast<const IAttributeChoiceReports*>(&attributes); reports && *text)
+    {
+        std::string words;
+        const char* used = nullptr;
         for (size_t i = 0; i < count; ++i)
-            if (std::strcmp(text, choices[i].word) == 0)
-                return choices[i].value;
+        {
+            words += std::string(i == 0 ? "`" : ", `") + choices[i].word + "`";
+            if (!used && choices[i].value == defaultValue)
+                used = choices[i].word;
+        }
+        reports->ReportUnknownChoice(name, text, words.c_str(), used);
+    }
     return defaultValue;
 }
 

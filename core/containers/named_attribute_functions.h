@@ -35,7 +35,8 @@ struct SAttributeChoice
 };
 // The value of the choice whose word the text equals; the default when the
 // attribute is missing or names no choice. The words are what a reader of
-// the attributes (the skin reference) is told the attribute takes.
+// the attributes (the skin reference) is told the attribute takes, and what
+// attributes that report unknown words name beside a word they do not take.
 int GetChoiceAttribute(const IConstNamedAttributes& attributes, const char* name, const SAttributeChoice* choices,
                        size_t count, int defaultValue);
 template <size_t N>

@@ -86,7 +86,8 @@ std::string WriteReference(const std::vector<std::string>& names, const CRecorde
             "in a skin without attributes: an attribute read only beside another one, or inside a parent,\n"
             "is not listed. The type is how the handler reads the value (text when read as it is), the default\n"
             "what a typed read takes when the attribute is missing; an attribute that takes one of a few\n"
-            "words lists them, its default first among what it takes when missing or misspelt.\n\n"
+            "words lists them, and its default is what it takes when missing or given another word (the\n"
+            "load warns of such a word, naming the words the attribute takes).\n\n"
             "## Images\n\n"
             "An element draws its `image` in one of two ways, which its description says:\n\n"
             "- whole, one image per state of the element: `image` while up, then `image_hover`,\n"
@@ -94,7 +95,9 @@ std::string WriteReference(const std::vector<std::string>& names, const CRecorde
             "- as a strip: one image holding `images_count` frames of equal size, one frame per position\n"
             "  of the parameter, the first for its minimum and the last for its maximum. The frames are\n"
             "  stacked top to bottom unless `image_orientation=\"horizontal\"` lays them side by side; an\n"
-            "  image 40 pixels wide and 80 high with images_count=2 is two frames of 40 by 40.\n\n"
+            "  image 40 pixels wide and 80 high with images_count=2 is two frames of 40 by 40. An image whose\n"
+            "  length along the strip images_count does not divide draws its frames out of line: the load\n"
+            "  warns of it.\n\n"
             "## Objects\n\n"
             "`param_id`, `string_id` and the other identifiers name objects the plug-in publishes:\n"
             "the script's parameters and strings are listed, with their identifiers, in the script\n"
@@ -168,14 +171,18 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
     CRecorder recorder;
     widget->GetParser().SetAttributeRecorder(&recorder);
     for (const char* name : {"IMAGE_PARAM_SLIDER", "IMAGE_PARAM_BUTTON", "IMAGE_PARAM_MENU_BUTTON",
-                             "IMAGE_PARAM_TOGGLE_SWITCH", "SYSTEM_PARAM_CHECKBOX"})
+                             "IMAGE_PARAM_TOGGLE_SWITCH", "SYSTEM_PARAM_CHECKBOX", "RULER", "CELL"})
         Load("<" + std::string(name) + "/>");
     widget->GetParser().SetAttributeRecorder(nullptr);
     widget->UnloadSkin();
     const std::map<std::string, std::string> descriptions = ElementDescriptions();
     for (const std::string& name : RegisteredElements())
+    {
         if (name != "SKIN" && recorder.elements.count(name))
+        {
             EXPECT_TRUE(descriptions.count(name)) << name << " has no description";
+        }
+    }
     struct SCase
     {
         const char* element;
@@ -188,6 +195,15 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
         {"IMAGE_PARAM_SLIDER", "reset_modifier_key", "one of `alt`, `ctrl`", "alt"},
         {"IMAGE_PARAM_MENU_BUTTON", "content", "template: text in which `{value}`", "{value}"},
         {"SYSTEM_PARAM_CHECKBOX", "text", "text", nullptr},
+        {"IMAGE_PARAM_SLIDER", "h_align", "one of `left`, `center`, `right`", "center"},
+        {"IMAGE_PARAM_SLIDER", "v_align", "one of `top`, `center`, `bottom`", "center"},
+        {"IMAGE_PARAM_SLIDER", "font_weight", "one of `normal`, `bold`", "normal"},
+        {"IMAGE_PARAM_SLIDER", "font_style", "one of `normal`, `italic`", "normal"},
+        {"IMAGE_PARAM_SLIDER", "font_quality", "one of `default`, `anti_alias`, `cleartype`, `no_anti_alias`",
+         "cleartype"},
+        {"IMAGE_PARAM_SLIDER", "cursor", "a cursor file, or one of `system::normal`, `system::hand`", nullptr},
+        {"CELL", "internal_h_align", "one of `left`, `center`, `right`", "center"},
+        {"RULER", "orientation", "one of `vertical`, `horizontal`", "horizontal"},
     };
     for (const SCase& c : kCases)
     {
@@ -197,7 +213,9 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
         EXPECT_EQ(found->second.type.rfind(c.type, 0), 0u) << c.element << " " << c.attribute << ": "
                                                             << found->second.type;
         if (c.defaultText)
+        {
             EXPECT_TRUE(found->second.defaults.count(c.defaultText)) << c.element << " " << c.attribute;
+        }
     }
     // Read by every element's checks, listed only where the element reads it.
     EXPECT_FALSE(recorder.elements["IMAGE_PARAM_TOGGLE_SWITCH"].count("images_count"));

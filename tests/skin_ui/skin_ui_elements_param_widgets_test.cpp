@@ -4,6 +4,7 @@
 // wheel and display texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,128 @@ TEST_F(ParamWidgetElementTest, TheFilmStripMeterShowsItsParametersFrame)
     EXPECT_FALSE(meter->IsMouseSensitive());
     Param("level")->SetValue(1.0);
     EXPECT_EQ(meter->GetMeterGraphics().GetDrawer().GetFrameIndex(), 3);
+}
+
+// The warnings of the last load, one text each.
+std::vector<std::string> Warnings(const std::vector<GUI::SRecordedMessageBox>& boxes)
+{
+    std::vector<std::string> warnings;
+    for (const GUI::SRecordedMessageBox& box : boxes)
+    {
+        size_t at = 0;
+        while ((at = box.text.find("warning: ", at)) != std::string::npos)
+        {
+            at += std::string("warning: ").size();
+            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+        }
+    }
+    return warnings;
+}
+
+TEST_F(ParamWidgetElementTest, AWordAnEnumeratedAttributeDoesNotTakeIsReportedWithTheWordsItTakes)
+{
+    Testing::WritePng(folder / "track.png", 5, 40, 0.3, 0.5, 0.9);
+    Testing::WritePng(folder / "strip.png", 10, 40, 0.3, 0.5, 0.9);
+    const std::string slider = "<PARAM id='p'/><IMAGE_PARAM_SLIDER param_id='p' image='track.png' ";
+    const struct
+    {
+        std::string body;
+        const char* warning; // null: none
+    } cases[] = {
+        {slider + "orientation='horizonal'/>",
+         "IMAGE_PARAM_SLIDER (line 1): orientation=\"horizonal\" is not one of `vertical`, `horizontal`; "
+         "`vertical` is used instead."},
+        {slider + "orientation='horizontal'/>", nullptr},
+        {slider + "orientation=''/>", nullptr},
+        {slider + "reset_modifier_key='shift'/>",
+         "IMAGE_PARAM_SLIDER (line 1): reset_modifier_key=\"shift\" is not one of `alt`, `ctrl`; `alt` is used "
+         "instead."},
+        {slider + "h_align='middle'/>",
+         "IMAGE_PARAM_SLIDER (line 1): h_align=\"middle\" is not one of `left`, `center`, `right`; `center` is "
+         "used instead."},
+        {slider + "v_align='Top'/>",
+         "IMAGE_PARAM_SLIDER (line 1): v_align=\"Top\" is not one of `top`, `center`, `bottom`; `center` is used "
+         "instead."},
+        {slider + "font_weight='heavy'/>",
+         "IMAGE_PARAM_SLIDER (line 1): font_weight=\"heavy\" is not one of `normal`, `bold`; `normal` is used "
+         "instead."},
+        {slider + "font_style='oblique'/>",
+         "IMAGE_PARAM_SLIDER (line 1): font_style=\"oblique\" is not one of `normal`, `italic`; `normal` is used "
+         "instead."},
+        {slider + "font_quality='smooth'/>",
+         "IMAGE_PARAM_SLIDER (line 1): font_quality=\"smooth\" is not one of `default`, `anti_alias`, "
+         "`cleartype`, `no_anti_alias`; `cleartype` is used instead."},
+        {"<PARAM id='p' max='3'/><IMAGE_PARAM_METER param_id='p' image='strip.png' images_count='4' "
+         "image_orientation='sideways'/>",
+         "IMAGE_PARAM_METER (line 1): image_orientation=\"sideways\" is not one of `vertical`, `horizontal`; "
+         "`vertical` is used instead."},
+        {"<RULER orientation='vertcal'/>",
+         "RULER (line 1): orientation=\"vertcal\" is not one of `vertical`, `horizontal`; `horizontal` is used "
+         "instead."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        Boxes();
+        Load(c.body);
+        const std::vector<std::string> warnings = Warnings(Boxes());
+        if (c.warning == nullptr)
+        {
+            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+            continue;
+        }
+        // Said once, however often the element reads the attribute.
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.warning), 1) << ::testing::PrintToString(warnings);
+    }
+}
+
+TEST_F(ParamWidgetElementTest, AStripWhoseLengthTheImagesCountDoesNotDivideIsReportedOnceAnElement)
+{
+    Testing::WritePng(folder / "even.png", 20, 40, 0.3, 0.5, 0.9);
+    Testing::WritePng(folder / "odd.png", 20, 45, 0.3, 0.5, 0.9);
+    Testing::WritePng(folder / "wide.png", 45, 20, 0.3, 0.5, 0.9);
+    const auto uneven = [&](const char* element, const char* file, const char* size, const char* along) {
+        return std::string(element) + " (line 1): the image '" + folder / file + "' is " + size + " pixels, and its " +
+               along + " does not divide into images_count=2 frames of equal size " +
+               (std::string(along) == "height" ? "top to bottom" : "side by side") +
+               ": its frames are drawn out of line.";
+    };
+    const struct
+    {
+        const char* element;
+        const char* attributes;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"IMAGE_PARAM_KNOB", "image='even.png'", ""},
+        {"IMAGE_PARAM_KNOB", "image='odd.png'", uneven("IMAGE_PARAM_KNOB", "odd.png", "20 x 45", "height")},
+        // Every state image is a strip: the first that does not divide is
+        // named, and the element warns once.
+        {"IMAGE_PARAM_KNOB", "image='even.png' image_hover='odd.png' image_pushed='odd.png'",
+         uneven("IMAGE_PARAM_KNOB", "odd.png", "20 x 45", "height")},
+        {"IMAGE_PARAM_KNOB", "image='odd.png' image_disabled='odd.png'",
+         uneven("IMAGE_PARAM_KNOB", "odd.png", "20 x 45", "height")},
+        {"IMAGE_PARAM_KNOB", "image='odd.png' image_orientation='horizontal'", ""},
+        {"IMAGE_PARAM_KNOB", "image='wide.png' image_orientation='horizontal'",
+         uneven("IMAGE_PARAM_KNOB", "wide.png", "45 x 20", "width")},
+        {"IMAGE_PARAM_KNOB", "image='odd.png' images_count='1'", ""},
+        {"IMAGE_PARAM_BUTTON", "image='odd.png'", uneven("IMAGE_PARAM_BUTTON", "odd.png", "20 x 45", "height")},
+        {"IMAGE_PARAM_BUTTON", "image='even.png'", ""},
+        {"IMAGE_PARAM_METER", "image='odd.png'", uneven("IMAGE_PARAM_METER", "odd.png", "20 x 45", "height")},
+        {"IMAGE_PARAM_METER", "image='wide.png' image_orientation='horizontal'",
+         uneven("IMAGE_PARAM_METER", "wide.png", "45 x 20", "width")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.element) + " " + c.attributes);
+        Boxes();
+        ASSERT_TRUE(Load(std::string("<PARAM id='p'/><") + c.element + " param_id='p' " + c.attributes + "/>"))
+            << ::testing::PrintToString(Messages());
+        const std::vector<std::string> warnings = Warnings(Boxes());
+        if (c.warning.empty())
+            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+        else
+            EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    }
 }
 
 TEST_F(ParamWidgetElementTest, TheToggleSwitchesHoldTheMaximumWhilePressed)

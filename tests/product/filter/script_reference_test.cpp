@@ -4,6 +4,7 @@
 // ORRIN_REWRITE_REFERENCES set writes it instead.
 #include <angelscript.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "product/filter/korvane_filter.h"
 #include "product/filter/script_limits.h"
 #include "product/filter/script_declarations.h"
+#include "tests/core/scoped_environment_variable.h"
+#include "tests/core/scoped_temp_directory.h"
 #include "tests/product/filter/dsp_script_test_support.h"
 #include "tests/support/checked_in_text.h"
 
@@ -80,6 +83,100 @@ void WriteTypes(std::ostringstream& text, asIScriptEngine* engine)
              << "\n\n";
 }
 
+// A script of known list sizes, and the output strings a filter made with a
+// package's two parameter settings shows for it: how many of the script's,
+// and the identifier of its first. Built as the plug-in builds it.
+const char kListsScript[] = "array<double> inputParameters(2);\n"
+                            "array<double> outputParameters(1);\n"
+                            "array<string> inputStrings(1);\n"
+                            "array<string> outputStrings(3);\n";
+
+struct SPackageSettings
+{
+    bool useCustomParameters;
+    bool hideUnusedParameters;
+};
+const SPackageSettings kPackageSettings[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+class CLayoutFilter : public CKorvaneFilter
+{
+public:
+    using CKorvaneFilter::CKorvaneFilter;
+    ~CLayoutFilter() override { WaitForScriptThread(); }
+    using CKorvaneFilter::m_firstOutputStringIndex;
+};
+
+struct SShownStrings
+{
+    int count;
+    int first;
+};
+
+SShownStrings ShownOutputStrings(const SPackageSettings& package)
+{
+    Orrin::Testing::CScopedTempDirectory home;
+    Orrin::Testing::CScopedEnvironmentVariable variable("HOME", home.Path().c_str());
+    const std::string factory = home.MakeDirectory("factory");
+    home.WriteFile("factory/lists.cxx", kListsScript);
+    CKorvaneFilter::Settings settings;
+    settings.scriptsFolder = factory.c_str();
+    settings.defaultScriptName = "lists.cxx";
+    settings.useCustomParameters = package.useCustomParameters;
+    settings.hideUnusedParameters = package.hideUnusedParameters;
+    CLayoutFilter filter(settings, 0, 0);
+    const int first = filter.m_firstOutputStringIndex;
+    return {filter.GetOutputStringsInfos().GetCount() - first, first};
+}
+
+std::string OutputStringsRow(const SPackageSettings& package, const SShownStrings& shown)
+{
+    return "| " + std::to_string(int(package.useCustomParameters)) + " | " +
+           std::to_string(int(package.hideUnusedParameters)) + " | " + std::to_string(shown.count) + " | " +
+           Code("dsp.output_string" + std::to_string(shown.first)) + " to " +
+           Code("dsp.output_string" + std::to_string(shown.first + shown.count - 1)) + " |";
+}
+
+void WriteOutputStrings(std::ostringstream& text)
+{
+    const ScriptLimits limits;
+    const int first = CKorvaneFilter::FirstScriptOutputStringIndex(limits.maxInputParamsCount, limits.maxOutputParamsCount,
+                                                                   limits.maxInputStringsCount,
+                                                                   limits.maxOutputStringsCount);
+    text << "## Output strings in a skin\n\n"
+            "A skin shows the script's `outputStrings[N]` with the string `dsp.output_string` followed by\n"
+            "the number of the plug-in's own output strings plus N. The plug-in's own strings come first: status,\n"
+            "name, description, author, script, log, documentation and skin files, then the texts of each\n"
+            "parameter slot and the names of the string slots, "
+         << CKorvaneFilter::kInfoStringsCount
+         << " + 4 × input parameters + 4 × output parameters +\n"
+            "input strings + output strings in all. How many slots there are, and so how many of the script's\n"
+            "output strings the host shows, the package's settings `use_custom_parameters` and\n"
+            "`hide_unused_parameters` decide:\n\n"
+            "- unless both are 1, the slots are the lists' sizes ("
+         << limits.maxInputParamsCount << " input and " << limits.maxOutputParamsCount << " output parameters, "
+         << limits.maxInputStringsCount << " input and " << limits.maxOutputStringsCount
+         << " output strings,\n"
+            "  or those set in `config.ini`), whatever the script declares: the host shows "
+         << limits.maxOutputStringsCount
+         << " output strings\n"
+            "  of the script, `outputStrings[0]` is `dsp.output_string"
+         << first
+         << "`, entries past the last slot are not shown\n"
+            "  and slots the script does not fill stay empty;\n"
+            "- with both 1, the slots are what the package's default script declares when the plug-in is made\n"
+            "  (the lengths of its `inputParameters`, `outputParameters`, `inputStrings` and `outputStrings`):\n"
+            "  the host shows as many output strings as its `outputStrings` has, and the number before\n"
+            "  `outputStrings[0]` counts that script's lists.\n\n"
+            "For a default script that declares\n\n```\n"
+         << kListsScript
+         << "```\n\n"
+            "| `use_custom_parameters` | `hide_unused_parameters` | script output strings shown | their identifiers |\n"
+            "|---|---|---|---|\n";
+    for (const SPackageSettings& package : kPackageSettings)
+        text << OutputStringsRow(package, ShownOutputStrings(package)) << "\n";
+    text << "\n";
+}
+
 std::string WriteReference(asIScriptEngine* engine)
 {
     std::ostringstream text;
@@ -123,24 +220,7 @@ std::string WriteReference(asIScriptEngine* engine)
             text << "- " << Code(function->GetDeclaration(true, true, true)) << "\n";
     }
     text << "\n";
-    const ScriptLimits limits;
-    const int first = CKorvaneFilter::FirstScriptOutputStringIndex(limits.maxInputParamsCount, limits.maxOutputParamsCount,
-                                                                   limits.maxInputStringsCount,
-                                                                   limits.maxOutputStringsCount);
-    text << "## Output strings in a skin\n\n"
-            "A skin shows the script's `outputStrings[N]` with the string `dsp.output_string` followed by\n"
-            "the number "
-         << first << " + N (`<TEXT string_id=\"dsp.output_string" << first
-         << "\"/>` shows `outputStrings[0]`).\n"
-            "The plug-in's own strings come first: status, name, description, author, script, log,\n"
-            "documentation and skin files, then the texts of each parameter slot and the names of the\n"
-            "strings. The number holds for the lists' default sizes ("
-         << limits.maxInputParamsCount << " input and " << limits.maxOutputParamsCount << " output parameters,\n"
-         << limits.maxInputStringsCount << " input and " << limits.maxOutputStringsCount
-         << " output strings); with other sizes set in `config.ini` it\n"
-            "is "
-         << CKorvaneFilter::kInfoStringsCount
-         << " + 4 × input parameters + 4 × output parameters + input strings + output strings.\n\n";
+    WriteOutputStrings(text);
     WriteTypes(text, engine);
     return text.str();
 }
@@ -152,6 +232,21 @@ TEST(ScriptReference, TheCheckedInReferenceListsWhatTheFilterRegisters)
     const std::string reference = WriteReference(fixture.impl->GetScriptEngine());
     EXPECT_TRUE(
         Orrin::Testing::MatchesCheckedInText(std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md", reference));
+}
+
+// A skin author must know which output strings exist under the package's
+// settings: the reference names those a filter made with each setting shows.
+TEST(ScriptReference, EachPackageSettingsOutputStringsAreNamed)
+{
+    std::ifstream file(std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md");
+    std::stringstream checkedIn;
+    checkedIn << file.rdbuf();
+    for (const SPackageSettings& package : kPackageSettings)
+    {
+        const std::string row = OutputStringsRow(package, ShownOutputStrings(package));
+        EXPECT_NE(checkedIn.str().find(row), std::string::npos) << row;
+    }
+    EXPECT_NE(checkedIn.str().find(kListsScript), std::string::npos);
 }
 
 } // namespace
