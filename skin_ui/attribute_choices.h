@@ -5,6 +5,7 @@
 #include "core/align.h"
 #include "core/containers/named_attribute_functions.h"
 #include "graphics/font_description.h"
+#include "graphics/text_drawer.h"
 
 namespace Orrin::AppEngine {
 
@@ -32,6 +33,20 @@ inline constexpr Containers::SAttributeChoice kFontQualityChoices[] = {
     {"anti_alias", Graphics::kFontQualityAntiAlias},
     {"cleartype", Graphics::kFontQualityClearType},
     {"no_anti_alias", Graphics::kFontQualityNoAntiAlias}};
+// "font_size_mode": whether a font size measures the character or its cell;
+// the inherited mode when not given.
+inline constexpr Containers::SAttributeChoice kFontSizeModeChoices[] = {{"cell", 0}, {"character", 1}};
+// "text_decoration", "text_transform", "fit_text": a text's underline, letter
+// case and what a text too long for its box does; left as inherited (none)
+// when not given.
+inline constexpr Containers::SAttributeChoice kTextDecorationChoices[] = {{"none", 0}, {"underline", 1}};
+inline constexpr Containers::SAttributeChoice kTextTransformChoices[] = {
+    {"lowercase", Graphics::CTextDrawer::kCaseLower}, {"uppercase", Graphics::CTextDrawer::kCaseUpper}};
+inline constexpr Containers::SAttributeChoice kFitTextChoices[] = {
+    {"truncate", 1}, {"ellipsis", 2}, {"abbreviate", 3}};
+// "text_h_align", "text_v_align": where a text lies in its box.
+inline constexpr Containers::SAttributeChoice kTextHAlignChoices[] = {{"left", 0}, {"center", 1}, {"right", 2}};
+inline constexpr Containers::SAttributeChoice kTextVAlignChoices[] = {{"top", 0}, {"center", 1}, {"bottom", 2}};
 // "reset_modifier_key": the key that, held with a click, resets a control.
 inline constexpr int kAltModifier = 0;
 inline constexpr int kCtrlModifier = 3;

@@ -111,11 +111,8 @@ void CSkinUIElementsHandler::ApplyFontAttributes(const CAttributes& attributes, 
         description.SetFaceName(face);
 
     const int inheritedMode = sizeMode;
-    int elementMode = inheritedMode;
-    if (Containers::AttributeEquals(attributes, "font_size_mode", "character"))
-        elementMode = 1;
-    else if (Containers::AttributeEquals(attributes, "font_size_mode", "cell"))
-        elementMode = 0;
+    const int elementMode =
+        Containers::GetChoiceAttribute(attributes, "font_size_mode", kFontSizeModeChoices, inheritedMode);
 
     const char* text = attributes.GetValue("font_size");
     int n = 0;
@@ -149,10 +146,9 @@ void CSkinUIElementsHandler::ApplyFontAttributes(const CAttributes& attributes, 
 
     description.SetWeight(
         Containers::GetChoiceAttribute(attributes, "font_weight", kFontWeightChoices, description.GetWeight()));
-    if (Containers::AttributeEquals(attributes, "text_decoration", "underline"))
-        description.SetUnderline(true);
-    else if (Containers::AttributeEquals(attributes, "text_decoration", "none"))
-        description.SetUnderline(false);
+    if (const int underline = Containers::GetChoiceAttribute(attributes, "text_decoration", kTextDecorationChoices, -1);
+        underline >= 0)
+        description.SetUnderline(underline == 1);
     description.SetItalic(
         Containers::GetChoiceAttribute(attributes, "font_style", kFontStyleChoices, description.IsItalic() ? 1 : 0) !=
         0);
@@ -173,14 +169,11 @@ bool CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, 
         drawer.SetBackgroundColor(Containers::GetColorAttribute(attributes, "background_color", Core::CColor()));
     drawer.SetSingleLine(!filled);
 
-    if (Containers::AttributeEquals(attributes, "text_transform", "lowercase"))
-        drawer.SetLetterCase(Graphics::CTextDrawer::kCaseLower);
-    else if (Containers::AttributeEquals(attributes, "text_transform", "uppercase"))
-        drawer.SetLetterCase(Graphics::CTextDrawer::kCaseUpper);
-    static const char* const kFits[] = {"truncate", "ellipsis", "abbreviate"};
-    for (int fit = 0; fit < 3; ++fit)
-        if (Containers::AttributeEquals(attributes, "fit_text", kFits[fit]))
-            drawer.SetFitMode(fit + 1);
+    if (const int letterCase = Containers::GetChoiceAttribute(attributes, "text_transform", kTextTransformChoices, -1);
+        letterCase >= 0)
+        drawer.SetLetterCase(letterCase);
+    if (const int fit = Containers::GetChoiceAttribute(attributes, "fit_text", kFitTextChoices, -1); fit >= 0)
+        drawer.SetFitMode(fit);
 
     Graphics::STextOptions options;
     options.flags = 0;
@@ -188,12 +181,8 @@ bool CSkinUIElementsHandler::ApplyTextAttributes(Graphics::CTextDrawer& drawer, 
         options.flags |= Graphics::STextOptions::kSingleLine;
     if (Containers::IsAttributeTrue(attributes, "word_break"))
         options.flags |= Graphics::STextOptions::kWordBreak;
-    options.horizontalAlignment = Containers::AttributeEquals(attributes, "text_h_align", "left")    ? 0
-                                  : Containers::AttributeEquals(attributes, "text_h_align", "right") ? 2
-                                                                                                      : 1;
-    options.verticalAlignment = Containers::AttributeEquals(attributes, "text_v_align", "top")      ? 0
-                                : Containers::AttributeEquals(attributes, "text_v_align", "bottom") ? 2
-                                                                                                     : 1;
+    options.horizontalAlignment = Containers::GetChoiceAttribute(attributes, "text_h_align", kTextHAlignChoices, 1);
+    options.verticalAlignment = Containers::GetChoiceAttribute(attributes, "text_v_align", kTextVAlignChoices, 1);
     options.angle = GetFontEscapement();
     drawer.SetTextOptions(options);
 

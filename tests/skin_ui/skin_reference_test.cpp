@@ -171,7 +171,7 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
     CRecorder recorder;
     widget->GetParser().SetAttributeRecorder(&recorder);
     for (const char* name : {"IMAGE_PARAM_SLIDER", "IMAGE_PARAM_BUTTON", "IMAGE_PARAM_MENU_BUTTON",
-                             "IMAGE_PARAM_TOGGLE_SWITCH", "SYSTEM_PARAM_CHECKBOX", "RULER", "CELL"})
+                             "IMAGE_PARAM_TOGGLE_SWITCH", "SYSTEM_PARAM_CHECKBOX", "RULER", "CELL", "TEXT"})
         Load("<" + std::string(name) + "/>");
     widget->GetParser().SetAttributeRecorder(nullptr);
     widget->UnloadSkin();
@@ -203,6 +203,12 @@ TEST_F(SkinReference, EachEntrySaysWhatTheElementDrawsAndTheWordsItTakes)
          "cleartype"},
         {"IMAGE_PARAM_SLIDER", "cursor", "a cursor file, or one of `system::normal`, `system::hand`", nullptr},
         {"CELL", "internal_h_align", "one of `left`, `center`, `right`", "center"},
+        {"TEXT", "text_h_align", "one of `left`, `center`, `right`", "center"},
+        {"TEXT", "text_v_align", "one of `top`, `center`, `bottom`", "center"},
+        {"TEXT", "fit_text", "one of `truncate`, `ellipsis`, `abbreviate`", nullptr},
+        {"TEXT", "text_transform", "one of `lowercase`, `uppercase`", nullptr},
+        {"TEXT", "text_decoration", "one of `none`, `underline`", nullptr},
+        {"TEXT", "font_size_mode", "one of `cell`, `character`", nullptr},
         {"RULER", "orientation", "one of `vertical`, `horizontal`", "horizontal"},
     };
     for (const SCase& c : kCases)

@@ -195,6 +195,19 @@ TEST_F(ParamWidgetElementTest, AWordAnEnumeratedAttributeDoesNotTakeIsReportedWi
          "image_orientation='sideways'/>",
          "IMAGE_PARAM_METER (line 1): image_orientation=\"sideways\" is not one of `vertical`, `horizontal`; "
          "`vertical` is used instead."},
+        {"<TEXT value='x' text_h_align='middle'/>",
+         "TEXT (line 1): text_h_align=\"middle\" is not one of `left`, `center`, `right`; `center` is used "
+         "instead."},
+        {"<TEXT value='x' text_v_align='top'/>", nullptr},
+        {"<TEXT value='x' fit_text='wrap'/>",
+         "TEXT (line 1): fit_text=\"wrap\" is not one of `truncate`, `ellipsis`, `abbreviate`; it is ignored."},
+        {"<TEXT value='x' text_transform='capitalize'/>",
+         "TEXT (line 1): text_transform=\"capitalize\" is not one of `lowercase`, `uppercase`; it is ignored."},
+        {"<TEXT value='x' text_decoration='underlined'/>",
+         "TEXT (line 1): text_decoration=\"underlined\" is not one of `none`, `underline`; it is ignored."},
+        {slider + "font_size_mode='point'/>",
+         "IMAGE_PARAM_SLIDER (line 1): font_size_mode=\"point\" is not one of `cell`, `character`; `character` is "
+         "used instead."},
         {"<RULER orientation='vertcal'/>",
          "RULER (line 1): orientation=\"vertcal\" is not one of `vertical`, `horizontal`; `horizontal` is used "
          "instead."},
