@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -877,9 +879,30 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+// Cases that move hundreds of MiB: under the thread sanitizer each takes
+// minutes on a loaded machine, and none runs threads of its own; they run in
+// the other builds.
+bool MovesHundredsOfMiB(const std::string& name)
+{
+    static const std::set<std::string> kLarge = {
+        "VST3BillionParameters",   "VST3StateOfAGibibyte", "VST3StateOf40MiBWrittenWithoutLooking",
+        "VST3StateOf300MiBWrittenWithoutLooking", "VST2ChunkOf64MiBSavedAsADocument"};
+    return kLarge.count(name) != 0;
+}
+
 TEST_F(HostilePluginFilesTest, EveryCaseEndsInAMessageOrAWorkingPlugin)
 {
-    const std::vector<SCase> cases = Cases();
+    std::vector<SCase> cases = Cases();
+    if (kUnderThreadSanitizer)
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [](const SCase& c) { return MovesHundredsOfMiB(c.name); }),
+                    cases.end());
     if (const char* only = std::getenv(kCaseVariable))
     {
         for (const SCase& c : cases)
