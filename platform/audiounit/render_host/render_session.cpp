@@ -78,6 +78,16 @@ bool SameFile(const std::string& a, const std::string& b)
     return !failure && left == right;
 }
 
+std::string DescribeParameterIDs(const std::vector<AudioUnitParameterID>& ids)
+{
+    if (ids.empty())
+        return "it has none";
+    std::string text = ids.size() == 1 ? "its one parameter is " : "its parameters are ";
+    for (size_t i = 0; i < ids.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(ids[i]);
+    return text;
+}
+
 std::string Channels(size_t count)
 {
     return std::to_string(count) + (count == 1 ? " channel" : " channels");
@@ -248,6 +258,23 @@ private:
         return counts;
     }
 
+    std::vector<AudioUnitParameterID> ReadParameterIDs()
+    {
+        UInt32 size = 0;
+        Boolean writable = false;
+        AudioUnit unit = m_host.GetUnit();
+        if (AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size,
+                                     &writable) != noErr)
+            return {};
+        std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
+        size = static_cast<UInt32>(ids.size() * sizeof(AudioUnitParameterID));
+        if (ids.empty() || AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                                                ids.data(), &size) != noErr)
+            return {};
+        ids.resize(size / sizeof(AudioUnitParameterID));
+        return ids;
+    }
+
     bool IsMIDIProcessor() const { return m_options.type == kAudioUnitType_MIDIProcessor; }
 
     bool Prepare()
@@ -277,8 +304,15 @@ private:
         if (!Check(m_host.Initialize(), "Initializing the unit"))
             return false;
         for (const auto& [id, value] : m_options.parameters)
-            if (!Check(m_host.SetParameter(id, value), ("Setting parameter " + std::to_string(id)).c_str()))
+        {
+            const OSStatus status = m_host.SetParameter(id, value);
+            // A user guessing the number of a parameter learns which there are.
+            if (status == kAudioUnitErr_InvalidParameter)
+                return Fail("The plug-in has no parameter " + std::to_string(id) + "; " +
+                            DescribeParameterIDs(ReadParameterIDs()) + ".");
+            if (!Check(status, ("Setting parameter " + std::to_string(id)).c_str()))
                 return false;
+        }
         if (!IsMIDIProcessor() && !Check(m_host.SetInput(0, m_input.channels), "Connecting the input"))
             return false;
         m_workgroup = StandIn::Workgroup::Create("render");

@@ -293,6 +293,15 @@ TEST_F(RenderSessionTest, NoFileWrittenNamesAFileReadOrAnotherWritten)
     }
 }
 
+// A parameter the unit does not have is named with those it has, not a status.
+TEST_F(RenderSessionTest, AParameterTheUnitLacksIsNamedWithThoseItHas)
+{
+    options.parameters = {{0, 0.5f}, {7, 0.5f}};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(errors.str(), "The plug-in has no parameter 7; its one parameter is 0.\n");
+    EXPECT_NE(report.str().find("Rendered nothing"), std::string::npos) << report.str();
+}
+
 TEST_F(RenderSessionTest, AWavCutShortRendersWhatItHoldsAndSaysWhatIsMissing)
 {
     std::vector<int16_t> samples;
