@@ -141,7 +141,7 @@ const H::SElementRow H::kElementRows[] = {
     {"FOREACH", &H::StartForeach, &H::EndForeach,
      "Repeats its content once per item of an existing collection."},
     {"SYSTEM_PARAM_CHECKBOX", &H::StartSystemParamCheckbox, &H::EndWidgetElement,
-     "A native check box for a two-state parameter, with its title `text` beside the box (`button_style` draws an on/off push button instead)."},
+     "A native check box for a two-state parameter, with its title `text` beside the box (`button_style` draws an on/off push button instead). The platform draws the title in its own dark text colour whatever `text_color` says: on a dark skin, put the box on a light WIDGET, or leave `text` empty and put a TEXT beside it."},
     {"SYSTEM_PARAM_DROPDOWN_LIST", &H::StartSystemParamDropdownList, &H::EndWidgetElement,
      "A native drop-down list of a parameter's values, in the text style's font (`font_size`...), greyed while disabled."},
     {"SYSTEM_ACTION_BUTTON", &H::StartSystemActionButton, &H::EndWidgetElement,

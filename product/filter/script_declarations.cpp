@@ -25,7 +25,9 @@ const std::vector<SScriptDeclaration>& GetScriptGlobals()
         {"array<double> inputParametersDefault", "the values a parameter starts with"},
         {"array<int> inputParametersSteps",
          "for a list (a parameter with enum texts): its number of values, 2 for \"Off;On\" (the load warns "
-         "of any other count); else the number of steps the range is cut in (0 or less: continuous)"},
+         "of any other count); else, with whole `inputParametersMin` and `inputParametersMax`, a count of "
+         "max - min + 1 makes the values whole numbers (2: a switch); any other count leaves the parameter "
+         "continuous, as 0 does"},
         {"array<double> outputParameters", "one entry a value the script shows: meters, states"},
         {"array<string> outputParametersNames", "their names (unnamed ones are \"V 0\", \"V 1\", ...)"},
         {"array<string> outputParametersUnits", "their units"},

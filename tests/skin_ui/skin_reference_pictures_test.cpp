@@ -23,13 +23,18 @@ namespace {
 using StandIn::Cocoa::Testing::ContentView;
 using StandIn::Cocoa::Testing::Sel;
 
-// The entry of one element in the checked-in reference.
-std::string ReferenceEntry(const std::string& element)
+std::string ReadReference()
 {
     std::ifstream file(std::string(ORRIN_SOURCE_DIR) + "/docs/skin-reference.md");
     std::stringstream text;
     text << file.rdbuf();
-    const std::string all = text.str();
+    return text.str();
+}
+
+// The entry of one element in the checked-in reference.
+std::string ReferenceEntry(const std::string& element)
+{
+    const std::string all = ReadReference();
     const size_t start = all.find("\n### " + element + "\n");
     if (start == std::string::npos)
         return {};
@@ -120,6 +125,7 @@ TEST_F(SkinReferencePictures, TheReferenceSaysWhatEachControlOfTheSkinsTakes)
         {"IMAGE_PARAM_BUTTON", "| `image_orientation` | one of `vertical`, `horizontal` | `vertical` |"},
         {"IMAGE_PARAM_TOGGLE_SWITCH", "`image_pushed` while held"},
         {"SYSTEM_PARAM_CHECKBOX", "| `text` | text |"},
+        {"SYSTEM_PARAM_CHECKBOX", "dark text colour whatever `text_color` says"},
         {"IMAGE_PARAM_MENU_BUTTON", "put a PARAM_TEXT over it in a LAYER_STACK"},
         {"PARAM_TEXT", "`{text_value}`"},
         {"TEXT", "| `string_id` |"},
@@ -130,6 +136,11 @@ TEST_F(SkinReferencePictures, TheReferenceSaysWhatEachControlOfTheSkinsTakes)
     for (const auto& entry : kEntries)
         EXPECT_NE(ReferenceEntry(entry.element).find(entry.says), std::string::npos)
             << entry.element << " does not say " << entry.says;
+    // What a mistake of the skin's author comes to when the load says nothing.
+    const std::string all = ReadReference();
+    for (const char* says : {"upper case but for `svg`", "`show_info=\"true\"` on SKIN",
+                             "a misspelt one\namong them, is ignored", "does not exist or does not read draws nothing"})
+        EXPECT_NE(all.substr(0, all.find("\n## ")).find(says), std::string::npos) << says;
     // A new author finds both references from the README.
     std::ifstream readme(std::string(ORRIN_SOURCE_DIR) + "/README.md");
     std::stringstream text;

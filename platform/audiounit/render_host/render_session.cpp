@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,30 @@ Float64 GetSecondsProperty(AudioUnit unit, AudioUnitPropertyID id)
     if (AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, &seconds, &size) != noErr)
         return 0;
     return seconds;
+}
+
+// Whether two names are one file: the same file when both exist (through a
+// link too), else the same path once made absolute and normal.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code failure;
+    if (std::filesystem::equivalent(a, b, failure))
+        return true;
+    const auto left = std::filesystem::weakly_canonical(a, failure);
+    if (failure)
+        return false;
+    const auto right = std::filesystem::weakly_canonical(b, failure);
+    return !failure && left == right;
+}
+
+std::string DescribeParameterIDs(const std::vector<AudioUnitParameterID>& ids)
+{
+    if (ids.empty())
+        return "it has none";
+    std::string text = ids.size() == 1 ? "its one parameter is " : "its parameters are ";
+    for (size_t i = 0; i < ids.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(ids[i]);
+    return text;
 }
 
 std::string Channels(size_t count)
@@ -141,11 +166,39 @@ private:
         return false;
     }
 
+    // Every file the run writes is another than those it reads and than each
+    // other: the editor's picture or the MIDI output would otherwise replace
+    // the input or the rendered WAV without a word.
+    bool CheckFileNames()
+    {
+        const struct
+        {
+            const std::string& path;
+            const char* what;
+        } read[] = {{m_options.input, "the input file"}, {m_options.midiIn, "the MIDI input file"}},
+          written[] = {{m_options.output, "output"},
+                       {m_options.editorSnapshot, "editor snapshot"},
+                       {m_options.midiOut, "MIDI output"}};
+        for (size_t i = 0; i < std::size(written); ++i)
+        {
+            if (written[i].path.empty())
+                continue;
+            for (const auto& other : read)
+                if (!other.path.empty() && SameFile(written[i].path, other.path))
+                    return Fail(std::string("The ") + written[i].what + " \"" + written[i].path + "\" is " +
+                                other.what + ": name another " + written[i].what + ".");
+            for (size_t j = 0; j < i; ++j)
+                if (!written[j].path.empty() && SameFile(written[i].path, written[j].path))
+                    return Fail(std::string("The ") + written[i].what + " \"" + written[i].path + "\" is the " +
+                                written[j].what + " file: name another " + written[i].what + ".");
+        }
+        return true;
+    }
+
     bool ReadInputs()
     {
-        std::error_code failure;
-        if (std::filesystem::equivalent(m_options.input, m_options.output, failure))
-            return Fail("The output \"" + m_options.output + "\" is the input file: name another output.");
+        if (!CheckFileNames())
+            return false;
         std::string error;
         if (!ReadWav(m_options.input, m_input, error))
             return Fail(error);
@@ -205,6 +258,23 @@ private:
         return counts;
     }
 
+    std::vector<AudioUnitParameterID> ReadParameterIDs()
+    {
+        UInt32 size = 0;
+        Boolean writable = false;
+        AudioUnit unit = m_host.GetUnit();
+        if (AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size,
+                                     &writable) != noErr)
+            return {};
+        std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
+        size = static_cast<UInt32>(ids.size() * sizeof(AudioUnitParameterID));
+        if (ids.empty() || AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                                                ids.data(), &size) != noErr)
+            return {};
+        ids.resize(size / sizeof(AudioUnitParameterID));
+        return ids;
+    }
+
     bool IsMIDIProcessor() const { return m_options.type == kAudioUnitType_MIDIProcessor; }
 
     bool Prepare()
@@ -234,8 +304,15 @@ private:
         if (!Check(m_host.Initialize(), "Initializing the unit"))
             return false;
         for (const auto& [id, value] : m_options.parameters)
-            if (!Check(m_host.SetParameter(id, value), ("Setting parameter " + std::to_string(id)).c_str()))
+        {
+            const OSStatus status = m_host.SetParameter(id, value);
+            // A user guessing the number of a parameter learns which there are.
+            if (status == kAudioUnitErr_InvalidParameter)
+                return Fail("The plug-in has no parameter " + std::to_string(id) + "; " +
+                            DescribeParameterIDs(ReadParameterIDs()) + ".");
+            if (!Check(status, ("Setting parameter " + std::to_string(id)).c_str()))
                 return false;
+        }
         if (!IsMIDIProcessor() && !Check(m_host.SetInput(0, m_input.channels), "Connecting the input"))
             return false;
         m_workgroup = StandIn::Workgroup::Create("render");

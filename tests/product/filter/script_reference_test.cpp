@@ -249,5 +249,18 @@ TEST(ScriptReference, EachPackageSettingsOutputStringsAreNamed)
     EXPECT_NE(checkedIn.str().find(kListsScript), std::string::npos);
 }
 
+// A script author reads what a count of steps does to a parameter that is not
+// a list: only the count of its whole values makes it stepped.
+TEST(ScriptReference, TheStepsSayWhichCountsStepAParameter)
+{
+    std::ifstream file(std::string(ORRIN_SOURCE_DIR) + "/docs/script-reference.md");
+    std::stringstream checkedIn;
+    checkedIn << file.rdbuf();
+    for (const char* says : {"a count of max - min + 1 makes the values whole numbers (2: a switch)",
+                             "any other count leaves the parameter continuous, as 0 does"})
+        EXPECT_NE(checkedIn.str().find(says), std::string::npos) << says;
+    EXPECT_EQ(checkedIn.str().find("the number of steps the range is cut in"), std::string::npos);
+}
+
 } // namespace
 } // namespace PluginsFilters

@@ -254,6 +254,54 @@ TEST_F(RenderSessionTest, TheInputIsNeverItsOwnOutputAndOneChannelIsSingular)
     EXPECT_NE(report.str().find("Rendered 4 frames of 1 channel at 8000 Hz"), std::string::npos) << report.str();
 }
 
+// The editor's picture and the MIDI output replace neither a file read nor
+// another file written: refused before anything is read or written.
+TEST_F(RenderSessionTest, NoFileWrittenNamesAFileReadOrAnotherWritten)
+{
+    const std::string input = folder.WriteFile("in.wav", MakeWav(8000, 1, 4, {100, 200, 300, 400}));
+    const std::string midiIn = folder.WriteFile("in.txt", "0 0x90 60 100\n");
+    const std::string output = folder / "out.wav";
+    const struct
+    {
+        std::string snapshot;
+        std::string midiOut;
+        std::string refusal;
+    } cases[] = {
+        {input, "", "The editor snapshot \"" + input + "\" is the input file: name another editor snapshot."},
+        {folder / "sub/../out.wav", "",
+         "The editor snapshot \"" + (folder / "sub/../out.wav") + "\" is the output file: name another editor snapshot."},
+        {"", midiIn, "The MIDI output \"" + midiIn + "\" is the MIDI input file: name another MIDI output."},
+        {"", output, "The MIDI output \"" + output + "\" is the output file: name another MIDI output."},
+        {folder / "both.png", folder / "both.png",
+         "The MIDI output \"" + (folder / "both.png") + "\" is the editor snapshot file: name another MIDI output."},
+    };
+    folder.MakeDirectory("sub");
+    options.input = input;
+    options.output = output;
+    options.midiIn = midiIn;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.refusal);
+        errors.str("");
+        options.editorSnapshot = c.snapshot;
+        options.midiOut = c.midiOut;
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(errors.str(), c.refusal + "\n");
+        EXPECT_EQ(report.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(output));
+        EXPECT_EQ(std::filesystem::file_size(input), MakeWav(8000, 1, 4, {100, 200, 300, 400}).size());
+    }
+}
+
+// A parameter the unit does not have is named with those it has, not a status.
+TEST_F(RenderSessionTest, AParameterTheUnitLacksIsNamedWithThoseItHas)
+{
+    options.parameters = {{0, 0.5f}, {7, 0.5f}};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(errors.str(), "The plug-in has no parameter 7; its one parameter is 0.\n");
+    EXPECT_NE(report.str().find("Rendered nothing"), std::string::npos) << report.str();
+}
+
 TEST_F(RenderSessionTest, AWavCutShortRendersWhatItHoldsAndSaysWhatIsMissing)
 {
     std::vector<int16_t> samples;
