@@ -9,6 +9,7 @@
 
 #include "audio/dsp/audio_stream_functions.h"
 #include "core/system/message_box.h"
+#include "core/system/osx_thread_invoker.h"
 #include "core/text/char_string.h"
 #include "hosting/plugin_channel_limit.h"
 #include "hosting/vst/sanitize_utf8.h"
@@ -155,10 +156,20 @@ int CVSTAudioProcessor::PluginOutputs() const
     return m_plugin ? std::max(m_plugin->numOutputs, 0) : 0;
 }
 
+// For the calls made on the audio thread as well as on the main thread (a
+// bypass switched by automation or by the user, the tail asked at any time):
+// only the main thread's call passes the gate, since the audio thread must
+// never wait on it.
+static intptr_t DispatchFromAnyThread(AEffect* plugin, int32_t opcode, int32_t index = 0, intptr_t value = 0)
+{
+    static const GUI::CMainThreadInvoker mainThread;
+    return mainThread.IsInvokerThread() ? Dispatch(plugin, opcode, index, value)
+                                        : DispatchFromAudioThread(plugin, opcode, index, value);
+}
+
 int CVSTAudioProcessor::GetTailSize() const
 {
-    // Asked at any time, the audio thread's included.
-    const intptr_t answer = DispatchFromAudioThread(m_plugin, effGetTailSize);
+    const intptr_t answer = DispatchFromAnyThread(m_plugin, effGetTailSize);
     if (answer == 0)
         return -1;
     if (answer == 1)
@@ -295,9 +306,8 @@ void CVSTAudioProcessor::StopProcessing()
 
 void CVSTAudioProcessor::SetBypass(bool bypass)
 {
-    // Bypass may be switched by automation on the audio thread.
     if (m_pluginBypasses)
-        DispatchFromAudioThread(m_plugin, effSetBypass, 0, bypass ? 1 : 0);
+        DispatchFromAnyThread(m_plugin, effSetBypass, 0, bypass ? 1 : 0);
     if (m_bypassed.exchange(bypass, std::memory_order_acq_rel) != bypass)
         m_bypassChanged.Notify();
 }

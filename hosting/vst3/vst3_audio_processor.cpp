@@ -57,6 +57,7 @@ CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor, ICompo
     m_outputChanges = std::make_unique<CVST3ParameterChanges>(paramCount, points);
 
     m_configurations.Probe(processor, component);
+    ReadLatency();
 
     std::fill(std::begin(m_programChangeParams), std::end(m_programChangeParams), -1);
     if (controller)
@@ -162,14 +163,25 @@ const DSP::IIOConfiguration& CVST3AudioProcessor::GetCurrentIOConfiguration() co
 
 int CVST3AudioProcessor::GetTailSize() const
 {
+    // Asked at any time, the audio thread's included: only the main thread's
+    // question waits on the gate.
+    const auto inside = m_mainThread.IsInvokerThread() ? EnterPlugin(m_gate) : std::unique_lock<CVST3CallGate>();
     return m_processor ? static_cast<int>(m_processor->getTailSamples()) : 0;
 }
 
 int CVST3AudioProcessor::GetLatency() const
 {
-    if (!m_processor)
-        return 0;
-    return static_cast<int>(std::min<uint32>(m_processor->getLatencySamples(), PluginHost::CBypassDelayLines::kMaxDelay));
+    return m_latency.load(std::memory_order_relaxed);
+}
+
+int CVST3AudioProcessor::ReadLatency()
+{
+    const int latency =
+        m_processor ? static_cast<int>(std::min<uint32>(m_processor->getLatencySamples(),
+                                                         PluginHost::CBypassDelayLines::kMaxDelay))
+                    : 0;
+    m_latency.store(latency, std::memory_order_relaxed);
+    return latency;
 }
 
 void CVST3AudioProcessor::StartProcessing()
@@ -289,7 +301,7 @@ void CVST3AudioProcessor::Setup(const Plugin::AudioProcessorSetup& setup, double
 
         m_component->setActive(true);
         StartProcessing();
-        m_delayLines.Reset(GetLatency(), -1);
+        m_delayLines.Reset(ReadLatency(), -1);
     }
     m_setupDone = true;
     m_blockSeen = true;
@@ -535,6 +547,7 @@ void CVST3AudioProcessor::ReadOutputChanges()
 
 void CVST3AudioProcessor::Process(const Plugin::AudioProcessorData& data)
 {
+    const CAudioThreadCalls audioThread;
     m_blockSeen = true;
     System::CScopedLock lock(m_lock);
     m_audioActive = true;
@@ -542,12 +555,13 @@ void CVST3AudioProcessor::Process(const Plugin::AudioProcessorData& data)
     if (!m_processor)
         return;
     const int length = std::max(data.sampleCount, 0);
+    const int latency = ReadLatency();
 
     bool sendChanges = QueueParamChanges();
 
     if (m_bypassParam < 0)
     {
-        m_delayLines.SetDelay(GetLatency());
+        m_delayLines.SetDelay(latency);
         if (m_bypassed.load(std::memory_order_acquire))
         {
             m_delayLines.ProcessBypass(data);
@@ -695,6 +709,7 @@ void CVST3AudioProcessor::OnBypassParamChanged()
 {
     if (m_settingBypass || m_bypassParam < 0 || !m_controller)
         return;
+    const auto inside = EnterPlugin(m_gate);
     SetBypassed(m_controller->getParamNormalized(static_cast<ParamID>(m_params.GetParamID(m_bypassParam))) > 0.5);
 }
 

@@ -56,6 +56,8 @@ public:
     const DSP::IIOConfiguration& GetCurrentIOConfiguration() const override;
     int GetTailSize() const override;
     int GetLatency() const override;
+    // Asks the plug-in, and keeps the answer for GetLatency.
+    int ReadLatency();
     void Setup(const Plugin::AudioProcessorSetup& setup, double sampleRate) override;
     void StartProcessing() override;
     void Process(const Plugin::AudioProcessorData& data) override;
@@ -162,6 +164,9 @@ private:
     std::atomic<int32_t> m_updateInFlight{0};
     bool m_released = false;
     CVST3CallGate* const m_gate;
+    // The plug-in's latency as last read on the audio thread or, gated, by a
+    // set-up: asked from any thread, it is never asked of the plug-in there.
+    std::atomic<int> m_latency{0};
 
     System::CCriticalSection m_lock;
     System::CMTEventProvider m_bypassChanged;

@@ -17,10 +17,33 @@ namespace Orrin::Audio::VST3Host {
 
 using CVST3CallGate = std::recursive_mutex;
 
-// Holds the gate for the caller's scope; nothing without a gate.
+// Marks the audio thread's processing: values the plug-in sends out there
+// reach the same parameter code the other threads run, and the audio thread
+// must pass straight in rather than wait behind a save holding the gate.
+class CAudioThreadCalls
+{
+public:
+    CAudioThreadCalls() { ++Depth(); }
+    ~CAudioThreadCalls() { --Depth(); }
+    CAudioThreadCalls(const CAudioThreadCalls&) = delete;
+    CAudioThreadCalls& operator=(const CAudioThreadCalls&) = delete;
+
+    static bool Inside() { return Depth() > 0; }
+
+private:
+    static int& Depth()
+    {
+        thread_local int depth = 0;
+        return depth;
+    }
+};
+
+// Holds the gate for the caller's scope; nothing without a gate or on the
+// audio thread.
 inline std::unique_lock<CVST3CallGate> EnterPlugin(CVST3CallGate* gate)
 {
-    return gate ? std::unique_lock<CVST3CallGate>(*gate) : std::unique_lock<CVST3CallGate>();
+    return gate && !CAudioThreadCalls::Inside() ? std::unique_lock<CVST3CallGate>(*gate)
+                                                : std::unique_lock<CVST3CallGate>();
 }
 
 } // namespace Orrin::Audio::VST3Host

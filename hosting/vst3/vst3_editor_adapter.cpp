@@ -18,10 +18,11 @@ int Extent(int32 from, int32 to)
 
 } // namespace
 
-CVST3EditorAdapter::CVST3EditorAdapter(IPlugView* view) : m_view(view)
+CVST3EditorAdapter::CVST3EditorAdapter(IPlugView* view, CVST3CallGate* gate) : m_view(view), m_gate(gate)
 {
     if (m_view)
     {
+        const auto inside = EnterPlugin(m_gate);
         m_view->addRef();
         m_view->setFrame(this);
     }
@@ -51,6 +52,7 @@ tresult CVST3EditorAdapter::queryInterface(const TUID _iid, void** obj)
 
 bool CVST3EditorAdapter::Open(void* nativeParentView)
 {
+    const auto inside = EnterPlugin(m_gate);
     if (!nativeParentView || !IsNSViewSupported(m_view))
         return false;
     Close();
@@ -63,6 +65,7 @@ bool CVST3EditorAdapter::Open(void* nativeParentView)
 
 void CVST3EditorAdapter::Close()
 {
+    const auto inside = EnterPlugin(m_gate);
     if (m_parent && m_view)
     {
         m_view->removed();
@@ -80,6 +83,7 @@ tresult CVST3EditorAdapter::resizeView(IPlugView* view, ViewRect* newSize)
 {
     if (!newSize || !m_view || view != m_view)
         return kInvalidArgument;
+    const auto inside = EnterPlugin(m_gate);
     const Core::C2DSize size(Extent(newSize->left, newSize->right), Extent(newSize->top, newSize->bottom));
     if (size != m_size)
     {
@@ -92,6 +96,7 @@ tresult CVST3EditorAdapter::resizeView(IPlugView* view, ViewRect* newSize)
 
 void CVST3EditorAdapter::ReleaseView()
 {
+    const auto inside = EnterPlugin(m_gate);
     if (m_parent && m_view)
         m_view->removed();
     m_parent = nullptr;
@@ -103,6 +108,7 @@ void CVST3EditorAdapter::ReleaseView()
         m_view->release();
         m_view = nullptr;
     }
+    m_gate = nullptr;
 }
 
 void CVST3EditorAdapter::ReadSize()

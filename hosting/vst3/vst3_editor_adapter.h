@@ -4,12 +4,15 @@
 // and closes it. Sizes are never negative: a width or height below 0, from
 // the view or from its resize request, counts as 0.
 //
-// Main thread only, like the view.
+// Main thread only, like the view; every call into the view passes the
+// plug-in's gate, since a save or a program change on another thread may be
+// inside the plug-in meanwhile.
 #pragma once
 
 #include "audio/plugin/plugin_editor.h"
 #include "core/events/event_provider.h"
 #include "hosting/vst3/fobject.h"
+#include "hosting/vst3/vst3_call_gate.h"
 
 namespace Orrin::Audio::VST3Host {
 
@@ -17,8 +20,9 @@ class CVST3EditorAdapter : public FObject, public OrrinVST3::IPlugFrame, public 
 {
 public:
     // One reference, the creator's; closed, 0 x 0. Takes a reference on the
-    // view and makes itself the view's frame.
-    explicit CVST3EditorAdapter(OrrinVST3::IPlugView* view);
+    // view and makes itself the view's frame. `gate` is the plug-in's, or
+    // null for a view no adapter owns.
+    explicit CVST3EditorAdapter(OrrinVST3::IPlugView* view, CVST3CallGate* gate = nullptr);
 
     // Whether `view` can open in an "NSView"; false for null.
     static bool IsNSViewSupported(OrrinVST3::IPlugView* view);
@@ -67,6 +71,8 @@ private:
     void SetSize(int width, int height);
 
     OrrinVST3::IPlugView* m_view;
+    // Null once the view is let go: the editor may outlive its adapter.
+    CVST3CallGate* m_gate;
     Core::CEventProvider m_sizeChangedEvent;
     Core::C2DSize m_size{0, 0};
     void* m_parent = nullptr;

@@ -17,12 +17,14 @@ namespace Objects = DataModel::Objects;
 
 double CVST3HostParamAdapter::CVST3PositionMapper::ValueToPosition(double value) const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     return controller ? controller->plainParamToNormalized(m_owner->GetID(), value) : 0.0;
 }
 
 double CVST3HostParamAdapter::CVST3PositionMapper::PositionToValue(double position) const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     return controller ? controller->normalizedParamToPlain(m_owner->GetID(), position) : 0.0;
 }
@@ -41,12 +43,14 @@ unsigned CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetType() const
 
 double CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetMin() const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     return controller ? controller->normalizedParamToPlain(m_owner->GetID(), 0.0) : 0.0;
 }
 
 double CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetDefault() const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     return controller ? controller->normalizedParamToPlain(m_owner->GetID(),
                                                            m_owner->GetParameterInfo().defaultNormalizedValue)
@@ -55,6 +59,7 @@ double CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetDefault() const
 
 double CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetMax() const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     return controller ? controller->normalizedParamToPlain(m_owner->GetID(), 1.0) : 0.0;
 }
@@ -62,6 +67,7 @@ double CVST3HostParamAdapter::CVST3ParamInfoAdapter::GetMax() const
 char* CVST3HostParamAdapter::CVST3ParamInfoAdapter::ValueToText(char*& text, double value) const
 {
     text = nullptr;
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     if (!controller)
         return text;
@@ -80,6 +86,7 @@ char* CVST3HostParamAdapter::CVST3ParamInfoAdapter::ValueToText(char*& text, dou
 
 bool CVST3HostParamAdapter::CVST3ParamInfoAdapter::TextToValue(const char* text, double& value) const
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     if (!controller || !text)
         return false;
@@ -102,6 +109,7 @@ Objects::IParamValueToText* CVST3HostParamAdapter::CVST3ParamInfoAdapter::Clone(
 
 void CVST3HostParamAdapter::CVST3ParamInfoAdapter::Update()
 {
+    const auto inside = EnterPlugin(m_owner->m_gate);
     IEditController* controller = m_owner->GetController();
     if (!controller)
         return;
@@ -136,6 +144,7 @@ void CVST3HostParamAdapter::Detach()
 
 double CVST3HostParamAdapter::GetValue() const
 {
+    const auto inside = EnterPlugin(m_gate);
     IEditController* controller = m_controller;
     if (!controller)
         return 0.0;
@@ -157,6 +166,7 @@ void CVST3HostParamAdapter::SetValueFromText(const char* text)
 
 bool CVST3HostParamAdapter::ToNormalized(double plain, double& normalized) const
 {
+    const auto inside = EnterPlugin(m_gate);
     if (!m_controller || std::isnan(plain))
         return false;
     normalized = m_controller->plainParamToNormalized(GetID(), plain);
@@ -194,8 +204,13 @@ void CVST3HostParamAdapter::SetValue(double value)
     // While a value from another thread waits for the flush, the controller
     // still holds the one before it: the pending value is what a new value
     // must differ from.
-    const double current = IsPending() && m_valueSlot ? m_valueSlot->load(std::memory_order_relaxed)
-                                                      : m_controller->getParamNormalized(GetID());
+    // The gate only around the read: listeners to the change are not to run
+    // inside it.
+    const double current = [&] {
+        const auto inside = EnterPlugin(m_gate);
+        return IsPending() && m_valueSlot ? m_valueSlot->load(std::memory_order_relaxed)
+                                          : m_controller->getParamNormalized(GetID());
+    }();
     if (current == normalized)
         return;
     Send(normalized);

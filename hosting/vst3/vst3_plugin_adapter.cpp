@@ -383,7 +383,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(const FUID& classID, CFBundleRef bundle, 
         if (IPlugView* view = controller->createView("editor"))
         {
             if (CVST3EditorAdapter::IsNSViewSupported(view))
-                m_editor = new CVST3EditorAdapter(view);
+                m_editor = new CVST3EditorAdapter(view, &m_callGate);
             view->release();
         }
     }

@@ -89,11 +89,15 @@ bool OtherThreadInside(const CInstance& instance)
 // Counts a call that finds another thread in the instance.
 void Enter(CInstance* instance)
 {
-    const std::lock_guard<std::mutex> guard(g_logLock);
-    if (OtherThreadInside(*instance))
-        ++g_control.overlappingCalls;
-    if (instance->insideCount < kMaxInside)
-        instance->inside[instance->insideCount++] = std::this_thread::get_id();
+    {
+        const std::lock_guard<std::mutex> guard(g_logLock);
+        if (OtherThreadInside(*instance))
+            ++g_control.overlappingCalls;
+        if (instance->insideCount < kMaxInside)
+            instance->inside[instance->insideCount++] = std::this_thread::get_id();
+    }
+    // Leaves room for another thread to come in while this one is inside.
+    std::this_thread::yield();
 }
 
 void Leave(CInstance* instance)

@@ -141,23 +141,41 @@ public:
     }
     tresult isPlatformTypeSupported(FIDString type) override
     {
+        const CInside inside;
         return g_control.viewAcceptsNSView && type && std::strcmp(type, "NSView") == 0 ? kResultOk : kResultFalse;
     }
-    tresult attached(void*, FIDString) override { return kResultOk; }
-    tresult removed() override { return kResultOk; }
+    tresult attached(void*, FIDString) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
+    tresult removed() override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
     tresult onWheel(float) override { return kResultFalse; }
     tresult onKeyDown(char16, int16, int16) override { return kResultFalse; }
     tresult onKeyUp(char16, int16, int16) override { return kResultFalse; }
     tresult getSize(ViewRect* size) override
     {
+        const CInside inside;
         if (!size)
             return kInvalidArgument;
         *size = ViewRect{0, 0, 300, 200};
         return kResultOk;
     }
-    tresult onSize(ViewRect*) override { return kResultOk; }
+    tresult onSize(ViewRect*) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
     tresult onFocus(TBool) override { return kResultOk; }
-    tresult setFrame(IPlugFrame*) override { return kResultOk; }
+    tresult setFrame(IPlugFrame*) override
+    {
+        const CInside inside;
+        return kResultOk;
+    }
     tresult canResize() override { return kResultFalse; }
     tresult checkSizeConstraint(ViewRect*) override { return kResultOk; }
 };
@@ -322,7 +340,11 @@ public:
         return kResultOk;
     }
     tresult canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultOk : kResultFalse; }
-    uint32 getLatencySamples() override { return 0; }
+    uint32 getLatencySamples() override
+    {
+        const CInside inside;
+        return 0;
+    }
     tresult setupProcessing(ProcessSetup&) override
     {
         const CInside inside;
@@ -346,7 +368,11 @@ public:
         }
         return kResultOk;
     }
-    uint32 getTailSamples() override { return 0; }
+    uint32 getTailSamples() override
+    {
+        const CInside inside;
+        return 0;
+    }
 
     // IEditController.
     tresult setComponentState(IBStream* state) override
@@ -380,11 +406,31 @@ public:
         info.title[0] = u'P';
         return kResultOk;
     }
-    tresult getParamStringByValue(ParamID, ParamValue, String128) override { return kResultFalse; }
-    tresult getParamValueByString(ParamID, TChar*, ParamValue&) override { return kResultFalse; }
-    ParamValue normalizedParamToPlain(ParamID, ParamValue value) override { return value; }
-    ParamValue plainParamToNormalized(ParamID, ParamValue value) override { return value; }
-    ParamValue getParamNormalized(ParamID id) override { return id == kProgramParam ? m_program : m_gain; }
+    tresult getParamStringByValue(ParamID, ParamValue, String128) override
+    {
+        const CInside inside;
+        return kResultFalse;
+    }
+    tresult getParamValueByString(ParamID, TChar*, ParamValue&) override
+    {
+        const CInside inside;
+        return kResultFalse;
+    }
+    ParamValue normalizedParamToPlain(ParamID, ParamValue value) override
+    {
+        const CInside inside;
+        return value;
+    }
+    ParamValue plainParamToNormalized(ParamID, ParamValue value) override
+    {
+        const CInside inside;
+        return value;
+    }
+    ParamValue getParamNormalized(ParamID id) override
+    {
+        const CInside inside;
+        return id == kProgramParam ? m_program : m_gain;
+    }
     tresult setParamNormalized(ParamID id, ParamValue value) override
     {
         const CInside inside;

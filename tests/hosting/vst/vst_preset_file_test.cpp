@@ -380,6 +380,7 @@ TEST(VSTPresetFileFolderTest, TheDefaultFolderIsTheUsersAudioPresetsFolderOrItsP
 // inside the plug-in.
 TEST_F(VSTPresetFileTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverlapInThePlugin)
 {
+    Control().AddCanDo("bypass", 1);
     Adapter& adapter = MakeParameterPlugin();
     ASSERT_TRUE(File().SaveFile(Path("start.fxp").c_str()));
     ASSERT_TRUE(File().SaveFile(Path("start.fxb").c_str()));
@@ -411,6 +412,18 @@ TEST_F(VSTPresetFileTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverlapIn
          [&](int t) { adapter.GetProcessor().Setup(Orrin::Audio::Plugin::AudioProcessorSetup{}, 44100.0 + t); }},
         {"stop (effMainsChanged)", [&](int) { adapter.GetProcessor().StopProcessing(); }},
         {"start (effMainsChanged)", [&](int) { adapter.GetProcessor().StartProcessing(); }},
+        // Bypass and tail are also the audio thread's: only the main thread's
+        // calls pass the gate.
+        {"bypass switched on the main thread (effSetBypass)",
+         [&](int t) {
+             if (t == 0)
+                 adapter.GetProcessor().SetBypass(!adapter.GetProcessor().IsBypassed());
+         }},
+        {"tail asked on the main thread (effGetTailSize)",
+         [&](int t) {
+             if (t == 0)
+                 adapter.GetProcessor().GetTailSize();
+         }},
         {"editor idle (effEditIdle)",
          [&](int) {
              if (auto* editor = adapter.GetEditorAdapter())
@@ -428,5 +441,7 @@ TEST_F(VSTPresetFileTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverlapIn
     std::thread other(drive, 1);
     drive(0);
     other.join();
+    std::printf("[ figures  ] overlapping calls in %d rounds of %zu entry points on two threads: %d\n", kRounds,
+                entries.size(), Control().overlappingCalls);
     EXPECT_EQ(Control().overlappingCalls, 0);
 }

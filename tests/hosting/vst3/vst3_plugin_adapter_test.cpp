@@ -355,8 +355,12 @@ TEST_F(VST3PluginAdapterTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverl
     Control().programCount = 2;
     Control().componentState.Set("abc");
     Control().controllerState.Set("view");
+    Control().view = true;
+    Control().viewAcceptsNSView = true;
     ASSERT_NE(Make(), nullptr);
     CVST3PluginAdapter& adapter = *m_adapter;
+    ASSERT_NE(adapter.GetEditor(), nullptr);
+    int parentView = 0;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("orrin_vst3_gate_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -396,6 +400,26 @@ TEST_F(VST3PluginAdapterTest, TwoThreadsDrivingEveryNonAudioEntryPointNeverOverl
          [&](int) {
              adapter.GetAudioProcessor().StopProcessing();
              adapter.GetAudioProcessor().StartProcessing();
+         }},
+        {"editor opened and closed (isPlatformTypeSupported, getSize, attached, removed)",
+         [&](int) {
+             adapter.GetEditor()->Open(&parentView);
+             adapter.GetEditor()->Close();
+         }},
+        {"latency asked (getLatencySamples, answered from the last set-up)",
+         [&](int) { adapter.GetAudioProcessor().GetLatency(); }},
+        // The tail is asked on the audio thread too: only the main thread's
+        // question passes the gate.
+        {"tail asked on the main thread (getTailSamples)",
+         [&](int t) {
+             if (t == 0)
+                 adapter.GetAudioProcessor().GetTailSize();
+         }},
+        {"parameter value read and shown (getParamNormalized, normalizedParamToPlain, getParamStringByValue)",
+         [&](int) {
+             auto& parameter = adapter.GetProcessor().GetParamsAdapter().GetAdapter(0);
+             parameter.GetValue();
+             delete[] parameter.GetValueAsText();
          }},
         // Values set on any other thread wait for the main thread's flush.
         {"parameter set on the main thread (setParamNormalized)",
