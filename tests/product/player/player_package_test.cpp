@@ -701,6 +701,15 @@ TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
 // What a pack does with the stops while it runs stays its own: an action the
 // program sets meanwhile is kept once the pack is done, and a child the
 // program forks without exec ends by a stop as it would have.
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer's runtime stands between a child forked from a
+// threaded process and its signals, and such a child does not end by a stop
+// as the system ends it; the other builds check the children.
+constexpr bool kForkedChildrenChecked = false;
+#else
+constexpr bool kForkedChildrenChecked = true;
+#endif
+
 TEST(PackageWriter, APackLeavesTheProgramsOwnStopsAndItsForkedChildrenAsTheyWere)
 {
     const Orrin::Testing::CScopedTempInMemory inMemory;
@@ -737,7 +746,7 @@ TEST(PackageWriter, APackLeavesTheProgramsOwnStopsAndItsForkedChildrenAsTheyWere
                 ::kill(child, SIGKILL);
                 ::waitpid(child, &status, 0);
             }
-            if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+            if (kForkedChildrenChecked && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
                 code |= 1;
         }
         // An action set while a pack runs.
