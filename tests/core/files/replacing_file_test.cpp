@@ -1006,6 +1006,51 @@ std::vector<std::string> Journals(const std::string& home)
     return found;
 }
 
+// What is done to a target after its in-place save from `old` to `fresh` was
+// killed; answers the file to load and what it must hold then (no file: the
+// round could not be arranged).
+struct SAfterKilledSave
+{
+    const char* name;
+    std::function<std::pair<std::string, std::string>(CScopedTempDirectory&, const std::string&)> meanwhile;
+};
+
+// Each row, `rounds` times: a killed in-place save, the row's doing, a load;
+// the file then holds what the row says and no journal is left.
+void ExpectLoadsAfterKilledInPlaceSaves(const std::vector<SAfterKilledSave>& rows, const std::string& old,
+                                        const std::string& fresh, int rounds)
+{
+    for (const SAfterKilledSave& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        int kept = 0;
+        int tried = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            CScopedHome home;
+            CScopedTempDirectory folder;
+            ASSERT_TRUE(folder.IsValid());
+            const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
+            ASSERT_TRUE(KillInPlaceSave(path, fresh));
+            ASSERT_EQ(Journals(home.Path()).size(), 1u);
+            if (g_noMarks)
+            {
+                ASSERT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark was set";
+            }
+            const auto [loaded, expected] = row.meanwhile(folder, path);
+            // Another process on the machine may take the freed inode first.
+            if (loaded.empty())
+                continue;
+            ++tried;
+            Serialization::CXmlDataObject document("preset");
+            document.LoadFromFile(loaded.c_str());
+            kept += Read(loaded) == expected && Journals(home.Path()).empty() ? 1 : 0;
+        }
+        EXPECT_GE(tried, rounds / 2);
+        EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
+    }
+}
+
 // The journal of a killed in-place save completes that save and no other:
 // not a new file that took the freed inode of the deleted target, nor a
 // target another member of its group has saved whole since.
@@ -1014,13 +1059,7 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
     const std::string old = Document('o', 3 << 13);
     const std::string fresh = Document('n', 2 << 13);
     const std::string other = Document('u', 1 << 12);
-    struct SRow
-    {
-        const char* name;
-        // Done after the kill; answers the file to load and what it must hold.
-        std::function<std::pair<std::string, std::string>(CScopedTempDirectory&, const std::string&)> meanwhile;
-    };
-    const SRow rows[] = {
+    const std::vector<SAfterKilledSave> rows = {
         {"nothing meanwhile: the next load finishes the save",
          [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
         {"the target deleted and its inode taken by a new file",
@@ -1055,32 +1094,7 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
              return std::make_pair(path, edited);
          }},
     };
-    constexpr int kRounds = 20;
-    for (const SRow& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        int kept = 0;
-        int tried = 0;
-        for (int round = 0; round < kRounds; ++round)
-        {
-            CScopedHome home;
-            CScopedTempDirectory folder;
-            ASSERT_TRUE(folder.IsValid());
-            const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
-            ASSERT_TRUE(KillInPlaceSave(path, fresh));
-            ASSERT_EQ(Journals(home.Path()).size(), 1u);
-            const auto [loaded, expected] = row.meanwhile(folder, path);
-            // Another process on the machine may take the freed inode first.
-            if (loaded.empty())
-                continue;
-            ++tried;
-            Serialization::CXmlDataObject document("preset");
-            document.LoadFromFile(loaded.c_str());
-            kept += Read(loaded) == expected && Journals(home.Path()).empty() ? 1 : 0;
-        }
-        EXPECT_GE(tried, kRounds / 2);
-        EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
-    }
+    ExpectLoadsAfterKilledInPlaceSaves(rows, old, fresh, 20);
 }
 
 // Where the file system keeps no extended attributes, the journal is tied to
@@ -1097,13 +1111,7 @@ TEST(ReplacingFileTest, WithoutExtendedAttributesTheTargetsBirthTimeTiesItsJourn
         if (::statx(AT_FDCWD, probe.Path().c_str(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
             GTEST_SKIP() << "the temporary folder's file system keeps no birth times";
     }
-    struct SRow
-    {
-        const char* name;
-        // Done after the kill; answers the file to load and what it must hold.
-        std::function<std::pair<std::string, std::string>(CScopedTempDirectory&, const std::string&)> meanwhile;
-    };
-    const SRow rows[] = {
+    const std::vector<SAfterKilledSave> rows = {
         {"nothing meanwhile: the next load finishes the save",
          [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
         {"the target deleted and its inode taken by a new file",
@@ -1126,33 +1134,8 @@ TEST(ReplacingFileTest, WithoutExtendedAttributesTheTargetsBirthTimeTiesItsJourn
              return std::make_pair(path, other);
          }},
     };
-    constexpr int kRounds = 10;
     g_noMarks = true;
-    for (const SRow& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        int kept = 0;
-        int tried = 0;
-        for (int round = 0; round < kRounds; ++round)
-        {
-            CScopedHome home;
-            CScopedTempDirectory folder;
-            ASSERT_TRUE(folder.IsValid());
-            const std::string path = ArrangeTarget(folder, kTargetKinds[1], old);
-            ASSERT_TRUE(KillInPlaceSave(path, fresh));
-            ASSERT_EQ(Journals(home.Path()).size(), 1u);
-            ASSERT_EQ(::getxattr(path.c_str(), "user.orrin.unfinished-save", nullptr, 0), -1) << "no mark was set";
-            const auto [loaded, expected] = row.meanwhile(folder, path);
-            if (loaded.empty())
-                continue;
-            ++tried;
-            Serialization::CXmlDataObject document("preset");
-            document.LoadFromFile(loaded.c_str());
-            kept += Read(loaded) == expected && Journals(home.Path()).empty() ? 1 : 0;
-        }
-        EXPECT_GE(tried, kRounds / 2);
-        EXPECT_EQ(kept, tried) << "loads after which the file held what it must and no journal was left";
-    }
+    ExpectLoadsAfterKilledInPlaceSaves(rows, old, fresh, 10);
     g_noMarks = false;
 }
 
