@@ -626,6 +626,15 @@ TEST(PackageWriter, ARepackKilledAtAnyMomentLeavesTheOldOrTheNewPackage)
         }
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer's runtime stands between the signals of a threaded
+// process and of a child forked from one, which then may not end by a stop
+// as the system ends them; the other builds check those.
+constexpr bool kForkedChildrenChecked = false;
+#else
+constexpr bool kForkedChildrenChecked = true;
+#endif
+
 // A pack stopped with SIGTERM, at random and right at the swap, removes its
 // own staging folder before it ends: nothing is left for a later pack to
 // clear, and the package is whole. So it does when the packing process runs
@@ -648,6 +657,10 @@ TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
     };
     for (const SRow& row : rows)
     {
+        // The thread sanitizer's runtime stands between a threaded process
+        // and its signals: there a stop may never reach the pack.
+        if (row.anotherThread && !kForkedChildrenChecked)
+            continue;
         SCOPED_TRACE(row.name);
         const bool atTheSwap = row.atTheSwap;
         CPackedBundle bundle;
@@ -701,15 +714,6 @@ TEST(PackageWriter, APackStoppedBySigtermRemovesItsOwnStagingFolder)
 // What a pack does with the stops while it runs stays its own: an action the
 // program sets meanwhile is kept once the pack is done, and a child the
 // program forks without exec ends by a stop as it would have.
-#if defined(__SANITIZE_THREAD__)
-// The thread sanitizer's runtime stands between a child forked from a
-// threaded process and its signals, and such a child does not end by a stop
-// as the system ends it; the other builds check the children.
-constexpr bool kForkedChildrenChecked = false;
-#else
-constexpr bool kForkedChildrenChecked = true;
-#endif
-
 TEST(PackageWriter, APackLeavesTheProgramsOwnStopsAndItsForkedChildrenAsTheyWere)
 {
     const Orrin::Testing::CScopedTempInMemory inMemory;
