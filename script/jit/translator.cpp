@@ -46,6 +46,8 @@ Translator::Translator(asCJITCompiler& compiler, asCScriptFunction* function, as
 void Translator::Translate()
 {
     catchEntries = Orrin::AngelScriptEngine::CatchBlockEntries(function);
+    // Looked up at every entry: a function of many try blocks costs no square.
+    std::sort(catchEntries.begin(), catchEntries.end());
     MarkJumpTargets();
     if ((flags & asCJITCompiler::kStoreDeadValues) == 0)
         ComputeLiveness();
@@ -1588,7 +1590,7 @@ void Translator::TranslateInstruction(asBYTE opcode)
 
 bool Translator::IsCatchEntry(const asDWORD* instruction) const
 {
-    return std::find(catchEntries.begin(), catchEntries.end(), instruction) != catchEntries.end();
+    return std::binary_search(catchEntries.begin(), catchEntries.end(), instruction);
 }
 
 void Translator::ResetCatchStack()
