@@ -59,6 +59,7 @@
 #include "tests/shells/au_validation/allocation_watch.h"
 #include "tests/shells/au_validation/broken_unit.h"
 #include "tests/shells/au_validation/validation_run.h"
+#include "tests/shells/au_validation/wait_watch.h"
 
 // Fonts are found through fontconfig, which keeps what it reads in a form the
 // leak checker cannot follow.
@@ -290,7 +291,11 @@ public:
     // Renders from the input connected before.
     ::testing::AssertionResult RenderConnected(UInt32 frames, bool intoUnitBuffers = false)
     {
-        const OSStatus status = m_host.Render(frames, m_sampleTime, 0, intoUnitBuffers);
+        OSStatus status = noErr;
+        {
+            CRenderingScope rendering;
+            status = m_host.Render(frames, m_sampleTime, 0, intoUnitBuffers);
+        }
         m_sampleTime += frames;
         ++CRun::Get().blocks;
         if (status != noErr)
@@ -699,6 +704,25 @@ protected:
     {
         std::lock_guard<std::mutex> lock(m_dialogsMutex);
         return std::exchange(m_dialogs, {});
+    }
+
+    // Runs a check, then counts the waits of its blocks: none, whatever the
+    // check did on other threads meanwhile.
+    void RunCheck(void (AUValidationTest::*check)())
+    {
+        ResetWaits();
+        (this->*check)();
+        ExpectNoWaitWhileRendering();
+    }
+
+    static void ExpectNoWaitWhileRendering()
+    {
+        const WaitCount count = CountedWaits();
+        CRun::Get().renderWaits += static_cast<long>(count.waits);
+        std::string where;
+        for (const std::string& site : count.sites)
+            where += "\n  " + site;
+        EXPECT_EQ(count.waits, 0u) << "blocking waits while rendering; the first:" << where;
     }
 
     AudioComponentFactoryFunction Factory() const
@@ -2063,6 +2087,143 @@ public:
         }
     }
 
+    // Every kind of call a host makes while it renders: parameter and
+    // schedule calls from the render thread between its blocks, and
+    // parameter (the reload included), property, preset, state and schedule
+    // calls from another thread during them. The wait count after the check
+    // says whether a block waited for one of them.
+    void CallsWhileRendering()
+    {
+        CInstance saving(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving, 48000, 256));
+        Randomize(saving);
+        CFPropertyListRef state = saving.Save();
+        ASSERT_NE(state, nullptr);
+        struct CReleaser
+        {
+            CFPropertyListRef state;
+            ~CReleaser() { CFRelease(state); }
+        } releaser{state};
+
+        CInstance instance(Factory());
+        ASSERT_NO_FATAL_FAILURE(OpenPrepared(instance, 48000, 256));
+        std::vector<ParameterInfo> writable;
+        for (const ParameterInfo& parameter : instance.Parameters())
+            if ((parameter.info.flags & kAudioUnitParameterFlag_IsWritable) && !parameter.output)
+                writable.push_back(parameter);
+        ASSERT_FALSE(writable.empty());
+        const auto valueOf = [](const AudioUnitParameterInfo& info, double unit) {
+            double value = info.minValue + unit * (info.maxValue - info.minValue);
+            if (info.unit == kAudioUnitParameterUnit_Boolean)
+                value = std::round(value);
+            return static_cast<AudioUnitParameterValue>(value);
+        };
+        const auto schedule = [&](const ParameterInfo& parameter, std::mt19937_64& own) {
+            std::uniform_real_distribution<double> unit(0, 1);
+            AudioUnitParameterEvent events[2]{};
+            for (AudioUnitParameterEvent& event : events)
+            {
+                event.scope = kAudioUnitScope_Global;
+                event.parameter = parameter.id;
+            }
+            events[0].eventType = kParameterEvent_Immediate;
+            events[0].eventValues.immediate = {static_cast<UInt32>(own() % 256), valueOf(parameter.info, unit(own))};
+            events[1].eventType = kParameterEvent_Ramped;
+            events[1].eventValues.ramp = {static_cast<SInt32>(own() % 256), 1 + static_cast<UInt32>(own() % 512),
+                                          valueOf(parameter.info, unit(own)), valueOf(parameter.info, unit(own))};
+            // A full queue may refuse; the call is made either way.
+            AudioUnitScheduleParameters(instance.Unit(), events, 2);
+        };
+
+        const int rounds = CRun::Get().Scaled(3, 12);
+        const int leastBlocks = CRun::Get().Scaled(64, 400);
+        ASSERT_EQ(instance.Host().SetInput(0, Noise(random, 256 * static_cast<UInt32>(leastBlocks + 64))), noErr);
+        std::atomic<bool> calling{true};
+        std::atomic<int> failures{0};
+        std::atomic<int> blocks{0};
+        std::thread renderer([&, seed = random()] {
+            std::mt19937_64 own(seed);
+            std::uniform_real_distribution<double> unit(0, 1);
+            // The input is long enough for the least blocks; past them the
+            // frames are few.
+            for (int b = 0; b < leastBlocks || calling; ++b)
+            {
+                const ParameterInfo& parameter = writable[own() % writable.size()];
+                AudioUnitParameterValue read = 0;
+                if (instance.Host().SetParameter(parameter.id, valueOf(parameter.info, unit(own))) != noErr ||
+                    instance.Host().GetParameter(parameter.id, read) != noErr)
+                    ++failures;
+                schedule(writable[own() % writable.size()], own);
+                const UInt32 frames = b < leastBlocks ? 1 + static_cast<UInt32>(own() % 256) : 1;
+                if (!instance.RenderConnected(frames) || !AllFinite(instance.Output(), frames))
+                    ++failures;
+                ++blocks;
+            }
+        });
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int r = 0; r < rounds; ++r)
+        {
+            ORRIN_VALIDATION_STEP("round " + std::to_string(r));
+            for (const ParameterInfo& parameter : writable)
+            {
+                EXPECT_EQ(instance.Host().SetParameter(parameter.id, valueOf(parameter.info, unit(random))), noErr)
+                    << "parameter " << parameter.id;
+                AudioUnitParameterValue read = 0;
+                EXPECT_EQ(instance.Host().GetParameter(parameter.id, read), noErr) << "parameter " << parameter.id;
+                ++CRun::Get().parameterChanges;
+                schedule(parameter, random);
+            }
+            EXPECT_FALSE(instance.Parameters().empty());
+            for (const AudioUnitPropertyID id : {kAudioUnitProperty_Latency, kAudioUnitProperty_TailTime})
+            {
+                Float64 seconds = -1;
+                UInt32 size = sizeof(seconds);
+                EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), id, kAudioUnitScope_Global, 0, &seconds, &size), noErr)
+                    << "property " << id;
+            }
+            UInt32 bypass = 1;
+            UInt32 size = sizeof(bypass);
+            EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                           &bypass, &size),
+                      noErr);
+            EXPECT_EQ(AudioUnitSetProperty(instance.Unit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                           &bypass, sizeof(bypass)),
+                      noErr);
+            AUPreset present{};
+            size = sizeof(present);
+            EXPECT_EQ(AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                                           &present, &size),
+                      noErr);
+            if (present.presetName)
+                CFRelease(present.presetName);
+            CFArrayRef presets = nullptr;
+            size = sizeof(presets);
+            if (AudioUnitGetProperty(instance.Unit(), kAudioUnitProperty_FactoryPresets, kAudioUnitScope_Global, 0,
+                                     &presets, &size) == noErr &&
+                presets)
+            {
+                if (CFArrayGetCount(presets) > 0)
+                {
+                    const auto* preset = static_cast<const AUPreset*>(
+                        CFArrayGetValueAtIndex(presets, static_cast<CFIndex>(random() % CFArrayGetCount(presets))));
+                    EXPECT_EQ(AudioUnitSetProperty(instance.Unit(), kAudioUnitProperty_PresentPreset,
+                                                   kAudioUnitScope_Global, 0, preset, sizeof(AUPreset)),
+                              noErr);
+                    ++CRun::Get().presetLoads;
+                }
+                CFRelease(presets);
+            }
+            CFPropertyListRef saved = instance.Save();
+            if (saved)
+                CFRelease(saved);
+            EXPECT_EQ(instance.Host().RestoreState(state), noErr);
+            ++CRun::Get().stateRoundTrips;
+        }
+        calling = false;
+        renderer.join();
+        EXPECT_EQ(failures, 0) << "calls refused or blocks failed on the render thread, of " << blocks << " blocks";
+    }
+
     std::mt19937_64 random;
 
 protected:
@@ -2106,11 +2267,12 @@ const Check kChecks[] = {
     {"StateBeforeInitializeAndDuringRender", &AUValidationTest::StateBeforeInitializeAndDuringRender},
     {"DamagedAndForeignStates", &AUValidationTest::DamagedAndForeignStates},
     {"RampsAndOffsets", &AUValidationTest::RampsAndOffsets},
+    {"CallsWhileRendering", &AUValidationTest::CallsWhileRendering},
 };
 
 TEST_P(AUValidationTest, Passes)
 {
-    (this->*kChecks[std::get<1>(GetParam())].run)();
+    RunCheck(kChecks[std::get<1>(GetParam())].run);
 }
 
 // The packages every check runs over; those after them serve the broken
@@ -2144,7 +2306,7 @@ TEST_P(AUValidationBrokenUnitTest, FailsTheCheck)
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-        (this->*kChecks[std::get<1>(GetParam())].run)();
+        RunCheck(kChecks[std::get<1>(GetParam())].run);
     }
     EXPECT_GT(failures.size(), 0) << "the check passed a unit that is wrong on purpose";
 }
@@ -2184,6 +2346,7 @@ std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
         {"gain_example", "EightAtOnceOnThreads", EFault::kSilent},
         {"native_module", "OpenAndCloseInARow", EFault::kSilent},
         {"allocating_script", "AudioThreadNeitherAllocatesNorWaits", EFault::kNone},
+        {"gain_example", "CallsWhileRendering", EFault::kLocksWhileRendering},
     };
     std::vector<std::tuple<size_t, size_t, EFault>> cases;
     for (const auto& row : rows)
@@ -2279,6 +2442,7 @@ protected:
 
 TEST_P(AUValidationInstancesTest, AfterTheGainExamplesUnitAsAlone)
 {
+    ResetWaits();
     // A unit that never learns what it should fails in seconds, not the bound.
     g_waitSeconds = 5;
     const std::vector<std::string> alone = Look(m_bundle->factory);
@@ -2296,6 +2460,7 @@ TEST_P(AUValidationInstancesTest, AfterTheGainExamplesUnitAsAlone)
     }
     PluginsFilters::InitPlayerPackage(m_bundle->modulePath.c_str());
     EXPECT_EQ(Look(InProcessFactory), alone);
+    ExpectNoWaitWhileRendering();
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationInstancesTest,
@@ -2324,9 +2489,10 @@ public:
         for (const auto& [what, times] : run.Skipped())
             std::printf("[ validation ] skipped %ld times: %s\n", times, what.c_str());
         std::printf("[ validation ] instances %ld, blocks %ld, state round trips %ld, factory presets %ld, "
-                    "editor openings %ld, parameter changes %ld, MIDI events %ld\n",
+                    "editor openings %ld, parameter changes %ld, MIDI events %ld, waits while rendering %ld\n",
                     run.instances.load(), run.blocks.load(), run.stateRoundTrips.load(), run.presetLoads.load(),
-                    run.editorOpenings.load(), run.parameterChanges.load(), run.midiEvents.load());
+                    run.editorOpenings.load(), run.parameterChanges.load(), run.midiEvents.load(),
+                    run.renderWaits.load());
         std::fflush(stdout);
     }
 

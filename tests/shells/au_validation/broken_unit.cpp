@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "product/player/player_definition.h"
 #include "shells/au/au_plug.h"
@@ -23,6 +24,7 @@ public:
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 offset) override
     {
+        const std::unique_lock<std::mutex> guard = Guard();
         if (scope != kAudioUnitScope_Global || !std::isfinite(value))
             return CAUPlug::SetParameter(id, scope, element, value, offset);
         if (m_fault == EFault::kIgnoresSets && id != 0)
@@ -40,6 +42,7 @@ public:
     OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue& value) override
     {
+        const std::unique_lock<std::mutex> guard = Guard();
         if (m_fault == EFault::kBypassDoesNothing && id == 0 && scope == kAudioUnitScope_Global)
         {
             value = m_bypassShown;
@@ -65,6 +68,7 @@ public:
     OSStatus RenderBus(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames) override
     {
+        const std::unique_lock<std::mutex> guard = Guard();
         const OSStatus status = CAUPlug::RenderBus(flags, timeStamp, bus, frames);
         if (m_fault == EFault::kSilent && status == noErr)
         {
@@ -77,6 +81,12 @@ public:
     }
 
 private:
+    std::unique_lock<std::mutex> Guard()
+    {
+        return m_fault == EFault::kLocksWhileRendering ? std::unique_lock<std::mutex>(m_valuesLock)
+                                                       : std::unique_lock<std::mutex>();
+    }
+
     // The normalized value of the whole plain value below the one `value`
     // stands for: on the step below for a parameter whose steps are whole.
     AudioUnitParameterValue StepBelow(AudioUnitParameterID id, AudioUnitParameterValue value)
@@ -91,6 +101,7 @@ private:
 
     const EFault m_fault;
     AudioUnitParameterValue m_bypassShown = 0;
+    std::mutex m_valuesLock;
 };
 
 AudioComponentPlugInInterface* Factory(const AudioComponentDescription* description)
@@ -120,6 +131,8 @@ const char* FaultName(EFault fault)
         return "SysExDropped";
     case EFault::kSilent:
         return "Silent";
+    case EFault::kLocksWhileRendering:
+        return "LocksWhileRendering";
     }
     return "";
 }

@@ -26,6 +26,9 @@ enum class EFault
     kSysExDropped,
     // Renders silence.
     kSilent,
+    // Guards its values with one lock, taken by every parameter call and by
+    // the render.
+    kLocksWhileRendering,
 };
 
 const char* FaultName(EFault fault);

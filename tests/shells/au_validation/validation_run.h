@@ -73,6 +73,8 @@ public:
     std::atomic<long> editorOpenings{0};
     std::atomic<long> parameterChanges{0};
     std::atomic<long> midiEvents{0};
+    // Blocking waits counted on the render thread, over every check.
+    std::atomic<long> renderWaits{0};
 
 private:
     CRun()
