@@ -719,10 +719,12 @@ protected:
     {
         const WaitCount count = CountedWaits();
         CRun::Get().renderWaits += static_cast<long>(count.waits);
+        CRun::Get().scriptHandOffs += static_cast<long>(count.handOffs);
         std::string where;
         for (const std::string& site : count.sites)
             where += "\n  " + site;
-        EXPECT_EQ(count.waits, 0u) << "blocking waits while rendering; the first:" << where;
+        EXPECT_EQ(count.waits, 0u) << "blocking waits while rendering (and " << count.handOffs
+                                   << " for calls handed to a script thread); the first:" << where;
     }
 
     AudioComponentFactoryFunction Factory() const
@@ -2489,10 +2491,10 @@ public:
         for (const auto& [what, times] : run.Skipped())
             std::printf("[ validation ] skipped %ld times: %s\n", times, what.c_str());
         std::printf("[ validation ] instances %ld, blocks %ld, state round trips %ld, factory presets %ld, "
-                    "editor openings %ld, parameter changes %ld, MIDI events %ld, waits while rendering %ld\n",
+                    "editor openings %ld, parameter changes %ld, MIDI events %ld, waits while rendering %ld, for script calls %ld\n",
                     run.instances.load(), run.blocks.load(), run.stateRoundTrips.load(), run.presetLoads.load(),
                     run.editorOpenings.load(), run.parameterChanges.load(), run.midiEvents.load(),
-                    run.renderWaits.load());
+                    run.renderWaits.load(), run.scriptHandOffs.load());
         std::fflush(stdout);
     }
 

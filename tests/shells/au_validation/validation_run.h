@@ -75,6 +75,8 @@ public:
     std::atomic<long> midiEvents{0};
     // Blocking waits counted on the render thread, over every check.
     std::atomic<long> renderWaits{0};
+    // Waits of the render thread for calls handed to a script's own thread.
+    std::atomic<long> scriptHandOffs{0};
 
 private:
     CRun()

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <execinfo.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -10,11 +11,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 #ifndef __has_feature
 #define __has_feature(feature) 0
@@ -38,7 +42,7 @@ thread_local bool t_recording = false;
 
 constexpr std::size_t kSites = 4;
 constexpr int kFrames = 16;
-// The frames of the catching function and of the call caught.
+// The frames of the catching functions and of the call caught.
 constexpr int kOwnFrames = 2;
 
 struct Site
@@ -50,20 +54,58 @@ struct Site
 };
 
 std::atomic<std::size_t> g_waits{0};
+std::atomic<std::size_t> g_handOffs{0};
 Site g_sites[kSites];
 
-void Count(const char* call)
+// Where the render hands a script call to the unit's script thread and waits
+// for it: absolute code ranges, found before the blocks.
+struct Range
+{
+    std::uintptr_t start;
+    std::uintptr_t end;
+    // Only a wait with a deadline: the bounded wait for the call posted.
+    bool boundedOnly;
+};
+constexpr std::size_t kRanges = 64;
+Range g_handOffRanges[kRanges];
+std::atomic<std::size_t> g_handOffRangeCount{0};
+
+bool IsHandOff(void* const* stack, int frames, bool bounded)
+{
+    const std::size_t count = g_handOffRangeCount.load(std::memory_order_acquire);
+    for (int f = 0; f < frames; ++f)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(stack[f]);
+        for (std::size_t r = 0; r < count; ++r)
+            if (address > g_handOffRanges[r].start && address <= g_handOffRanges[r].end &&
+                (bounded || !g_handOffRanges[r].boundedOnly))
+                return true;
+    }
+    return false;
+}
+
+void Count(const char* call, bool bounded = false)
 {
     if (t_rendering == 0 || t_recording)
         return;
     t_recording = true;
-    const std::size_t index = g_waits.fetch_add(1, std::memory_order_relaxed);
-    if (index < kSites)
+    void* stack[kFrames];
+    const int frames = ::backtrace(stack, kFrames);
+    if (IsHandOff(stack, frames, bounded))
     {
-        Site& site = g_sites[index];
-        site.call = call;
-        site.frames = ::backtrace(site.stack, kFrames);
-        site.ready.store(true, std::memory_order_release);
+        g_handOffs.fetch_add(1, std::memory_order_relaxed);
+    }
+    else
+    {
+        const std::size_t index = g_waits.fetch_add(1, std::memory_order_relaxed);
+        if (index < kSites)
+        {
+            Site& site = g_sites[index];
+            site.call = call;
+            site.frames = frames;
+            std::copy(stack, stack + frames, site.stack);
+            site.ready.store(true, std::memory_order_release);
+        }
     }
     t_recording = false;
 }
@@ -93,25 +135,102 @@ Function Next(std::atomic<void*>& slot, const char* name, const char* version = 
     const auto variable = Next<decltype(&::name)>(variable##Slot, #name, version)
 #define ORRIN_NEXT(name) ORRIN_NEXT_OF(next, name, nullptr)
 
+// The functions of a module from its own symbol table: those of the plug-in
+// are hidden from the dynamic one.
+struct Function
+{
+    std::uintptr_t start;
+    std::uintptr_t size;
+    std::string name;
+};
+
+const std::vector<Function>& FunctionsOf(const std::string& module)
+{
+    static std::map<std::string, std::vector<Function>> modules;
+    auto [entry, added] = modules.try_emplace(module);
+    if (!added)
+        return entry->second;
+    std::string quoted = "'";
+    for (const char c : module)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    if (FILE* pipe = ::popen(("nm -S -C --defined-only " + quoted + " 2>/dev/null").c_str(), "r"))
+    {
+        char line[4096];
+        while (std::fgets(line, sizeof(line), pipe))
+        {
+            char* end = nullptr;
+            const std::uintptr_t start = std::strtoull(line, &end, 16);
+            if (*end != ' ')
+                continue;
+            const std::uintptr_t size = std::strtoull(end + 1, &end, 16);
+            if (end[0] != ' ' || (end[1] != 't' && end[1] != 'T' && end[1] != 'W') || end[2] != ' ')
+                continue;
+            std::string name = end + 3;
+            name.pop_back();
+            entry->second.push_back({start, size, std::move(name)});
+        }
+        ::pclose(pipe);
+    }
+    std::sort(entry->second.begin(), entry->second.end(),
+              [](const Function& a, const Function& b) { return a.start < b.start; });
+    return entry->second;
+}
+
+// A function's name without its parameters.
+std::string Short(const std::string& name)
+{
+    static const char* const kAnonymous = "(anonymous namespace)";
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>')
+            --depth;
+        else if (name.compare(i, std::strlen(kAnonymous), kAnonymous) == 0)
+            i += std::strlen(kAnonymous) - 1;
+        else if (name[i] == '(' && depth == 0 && i > 0)
+            return name.substr(0, i);
+    }
+    return name;
+}
+
+// The function a return address lies in, or the module and offset.
 std::string Describe(void* address)
 {
     Dl_info info{};
-    if (::dladdr(address, &info) == 0)
+    if (::dladdr(address, &info) == 0 || !info.dli_fname)
         return "?";
+    const std::uintptr_t offset =
+        static_cast<std::uintptr_t>(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase));
+    const std::vector<Function>& functions = FunctionsOf(info.dli_fname);
+    auto after = std::upper_bound(functions.begin(), functions.end(), offset,
+                                  [](std::uintptr_t value, const Function& f) { return value < f.start; });
+    // An executable's addresses are its own; a shared object's are offsets.
+    if (after == functions.begin() || offset - (after - 1)->start >= (after - 1)->size)
+    {
+        const auto absolute = reinterpret_cast<std::uintptr_t>(address);
+        after = std::upper_bound(functions.begin(), functions.end(), absolute,
+                                 [](std::uintptr_t value, const Function& f) { return value < f.start; });
+        if (after != functions.begin() && absolute - (after - 1)->start < (after - 1)->size)
+            return Short((after - 1)->name);
+    }
+    else
+    {
+        return Short((after - 1)->name);
+    }
     if (info.dli_sname)
     {
         int status = 0;
         char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
         std::string name = status == 0 && demangled ? demangled : info.dli_sname;
         std::free(demangled);
-        return name;
+        return Short(name);
     }
-    std::string module = info.dli_fname ? info.dli_fname : "?";
-    module = module.substr(module.find_last_of('/') + 1);
-    char offset[32];
-    std::snprintf(offset, sizeof(offset), "+0x%zx",
-                  static_cast<std::size_t>(static_cast<char*>(address) - static_cast<char*>(info.dli_fbase)));
-    return module + offset;
+    char text[32];
+    std::snprintf(text, sizeof(text), "+0x%zx", static_cast<std::size_t>(offset));
+    return info.dli_fname + std::string(text);
 }
 
 } // namespace
@@ -126,8 +245,48 @@ CRenderingScope::~CRenderingScope()
     --t_rendering;
 }
 
+int AddHandOffRanges(dl_phdr_info* module, std::size_t, void*)
+{
+    // The program has no name here; the link's name would be the reader's own
+    // program in the reader.
+    std::string path = module->dlpi_name ? module->dlpi_name : "";
+    if (path.empty())
+    {
+        char program[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
+        if (length <= 0)
+            return 0;
+        path.assign(program, static_cast<std::size_t>(length));
+    }
+    static const struct
+    {
+        const char* prefix;
+        bool boundedOnly;
+    } handOffs[] = {
+        {"Orrin::System::CSingleThreadInvoker::Invoke(", false},
+        {"Orrin::System::CSingleThreadInvoker::WaitPending(", false},
+        {"Orrin::System::CSingleThreadInvoker::ConsumePending(", false},
+        // Not its wait for a script's build, which has no deadline.
+        {"PluginsFilters::CKorvaneFilter::WaitForScriptThread(", true},
+    };
+    for (const Function& function : FunctionsOf(path))
+        for (const auto& handOff : handOffs)
+            if (function.name.compare(0, std::strlen(handOff.prefix), handOff.prefix) == 0)
+            {
+                const std::size_t index = g_handOffRangeCount.load();
+                if (index == kRanges)
+                    return 1;
+                const std::uintptr_t start = module->dlpi_addr + function.start;
+                g_handOffRanges[index] = {start, start + function.size, handOff.boundedOnly};
+                g_handOffRangeCount.store(index + 1, std::memory_order_release);
+            }
+    return 0;
+}
+
 void ResetWaits()
 {
+    g_handOffRangeCount = 0;
+    ::dl_iterate_phdr(AddHandOffRanges, nullptr);
     // The unwinder's first use loads and sizes what it keeps: not while a
     // wait is recorded.
     void* primer[kFrames];
@@ -135,12 +294,14 @@ void ResetWaits()
     for (Site& site : g_sites)
         site.ready = false;
     g_waits = 0;
+    g_handOffs = 0;
 }
 
 WaitCount CountedWaits()
 {
     WaitCount count;
     count.waits = g_waits.load();
+    count.handOffs = g_handOffs.load();
     for (const Site& site : g_sites)
     {
         if (!site.ready.load(std::memory_order_acquire))
@@ -177,7 +338,7 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, const struct timespec* deadl
     ORRIN_NEXT_OF(tryLock, pthread_mutex_trylock, nullptr);
     if (tryLock(mutex) == 0)
         return 0;
-    Count("pthread_mutex_timedlock");
+    Count("pthread_mutex_timedlock", true);
     return next(mutex, deadline);
 }
 
@@ -187,7 +348,7 @@ int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const struc
     ORRIN_NEXT_OF(tryLock, pthread_mutex_trylock, nullptr);
     if (tryLock(mutex) == 0)
         return 0;
-    Count("pthread_mutex_clocklock");
+    Count("pthread_mutex_clocklock", true);
     return next(mutex, clock, deadline);
 }
 
@@ -221,7 +382,7 @@ int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
 int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const struct timespec* deadline)
 {
     ORRIN_NEXT_OF(next, pthread_cond_timedwait, ORRIN_WAIT_CONDITION_VERSION);
-    Count("pthread_cond_timedwait");
+    Count("pthread_cond_timedwait", true);
     return next(condition, mutex, deadline);
 }
 
@@ -229,7 +390,7 @@ int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, cl
                            const struct timespec* deadline)
 {
     ORRIN_NEXT(pthread_cond_clockwait);
-    Count("pthread_cond_clockwait");
+    Count("pthread_cond_clockwait", true);
     return next(condition, mutex, clock, deadline);
 }
 
@@ -249,7 +410,7 @@ int sem_timedwait(sem_t* semaphore, const struct timespec* deadline)
     ORRIN_NEXT_OF(tryWait, sem_trywait, nullptr);
     if (tryWait(semaphore) == 0)
         return 0;
-    Count("sem_timedwait");
+    Count("sem_timedwait", true);
     return next(semaphore, deadline);
 }
 
@@ -293,11 +454,28 @@ unsigned int sleep(unsigned int seconds)
 long syscall(long number, ...) noexcept
 {
     ORRIN_NEXT(syscall);
+    // Five arguments come in registers; a sixth, on the stack, is read only
+    // where the call takes one, for there may be nothing there.
     va_list list;
     va_start(list, number);
-    long arguments[6];
-    for (long& argument : arguments)
-        argument = va_arg(list, long);
+    long arguments[6] = {};
+    for (int a = 0; a < 5; ++a)
+        arguments[a] = va_arg(list, long);
+    if (number == SYS_futex)
+    {
+        switch (static_cast<int>(arguments[1]) & FUTEX_CMD_MASK)
+        {
+        case FUTEX_WAIT_BITSET:
+        case FUTEX_WAKE_BITSET:
+        case FUTEX_WAKE_OP:
+        case FUTEX_CMP_REQUEUE:
+        case FUTEX_CMP_REQUEUE_PI:
+            arguments[5] = va_arg(list, long);
+            break;
+        default:
+            break;
+        }
+    }
     va_end(list);
     if (number == SYS_futex)
     {

@@ -4,6 +4,10 @@
 // waits. The calls are caught in front of the C library's (and in front of a
 // sanitizer runtime's, which catches them too), for the threads inside a
 // CRenderingScope only.
+//
+// A script that runs on one thread of its own is called there, the render
+// waiting for the call: those hand-offs are counted apart, for the script's
+// thread then does the block's own work.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +29,14 @@ public:
 struct WaitCount
 {
     std::size_t waits = 0;
+    // Waits for the unit's script thread to make a call handed to it.
+    std::size_t handOffs = 0;
     // The first few waits: the call and the frames that led to it.
     std::vector<std::string> sites;
 };
 
-// Forgets the waits counted so far.
+// Forgets the waits counted so far, and finds where the modules loaded now
+// hand calls to script threads.
 void ResetWaits();
 // The waits counted since the last reset.
 WaitCount CountedWaits();
