@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "product/player/player_definition.h"
 #include "shells/au/au_plug.h"
@@ -25,6 +27,9 @@ public:
                           AudioUnitParameterValue value, UInt32 offset) override
     {
         const std::unique_lock<std::mutex> guard = Guard();
+        // Keeps its values somewhere slow, under the lock.
+        if (guard.owns_lock())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (scope != kAudioUnitScope_Global || !std::isfinite(value))
             return CAUPlug::SetParameter(id, scope, element, value, offset);
         if (m_fault == EFault::kIgnoresSets && id != 0)

@@ -27,7 +27,7 @@ enum class EFault
     // Renders silence.
     kSilent,
     // Guards its values with one lock, taken by every parameter call and by
-    // the render.
+    // the render; a set keeps it a while.
     kLocksWhileRendering,
 };
 

@@ -63,14 +63,15 @@ struct Range
 {
     std::uintptr_t start;
     std::uintptr_t end;
-    // Only a wait with a deadline: the bounded wait for the call posted.
-    bool boundedOnly;
+    // Not a condition wait without a deadline there: the call posted is
+    // waited for with one.
+    bool boundedConditionsOnly;
 };
 constexpr std::size_t kRanges = 64;
 Range g_handOffRanges[kRanges];
 std::atomic<std::size_t> g_handOffRangeCount{0};
 
-bool IsHandOff(void* const* stack, int frames, bool bounded)
+bool IsHandOff(void* const* stack, int frames, bool unboundedCondition)
 {
     const std::size_t count = g_handOffRangeCount.load(std::memory_order_acquire);
     for (int f = 0; f < frames; ++f)
@@ -78,20 +79,20 @@ bool IsHandOff(void* const* stack, int frames, bool bounded)
         const auto address = reinterpret_cast<std::uintptr_t>(stack[f]);
         for (std::size_t r = 0; r < count; ++r)
             if (address > g_handOffRanges[r].start && address <= g_handOffRanges[r].end &&
-                (bounded || !g_handOffRanges[r].boundedOnly))
+                (!unboundedCondition || !g_handOffRanges[r].boundedConditionsOnly))
                 return true;
     }
     return false;
 }
 
-void Count(const char* call, bool bounded = false)
+void Count(const char* call, bool unboundedCondition = false)
 {
     if (t_rendering == 0 || t_recording)
         return;
     t_recording = true;
     void* stack[kFrames];
     const int frames = ::backtrace(stack, kFrames);
-    if (IsHandOff(stack, frames, bounded))
+    if (IsHandOff(stack, frames, unboundedCondition))
     {
         g_handOffs.fetch_add(1, std::memory_order_relaxed);
     }
@@ -261,8 +262,10 @@ int AddHandOffRanges(dl_phdr_info* module, std::size_t, void*)
     static const struct
     {
         const char* prefix;
-        bool boundedOnly;
+        bool boundedConditionsOnly;
     } handOffs[] = {
+        {"Orrin::System::CSingleThreadInvoker::Post(", false},
+        {"Orrin::System::CSingleThreadInvoker::InvokeAsync(", false},
         {"Orrin::System::CSingleThreadInvoker::Invoke(", false},
         {"Orrin::System::CSingleThreadInvoker::WaitPending(", false},
         {"Orrin::System::CSingleThreadInvoker::ConsumePending(", false},
@@ -277,7 +280,7 @@ int AddHandOffRanges(dl_phdr_info* module, std::size_t, void*)
                 if (index == kRanges)
                     return 1;
                 const std::uintptr_t start = module->dlpi_addr + function.start;
-                g_handOffRanges[index] = {start, start + function.size, handOff.boundedOnly};
+                g_handOffRanges[index] = {start, start + function.size, handOff.boundedConditionsOnly};
                 g_handOffRangeCount.store(index + 1, std::memory_order_release);
             }
     return 0;
@@ -338,7 +341,7 @@ int pthread_mutex_timedlock(pthread_mutex_t* mutex, const struct timespec* deadl
     ORRIN_NEXT_OF(tryLock, pthread_mutex_trylock, nullptr);
     if (tryLock(mutex) == 0)
         return 0;
-    Count("pthread_mutex_timedlock", true);
+    Count("pthread_mutex_timedlock");
     return next(mutex, deadline);
 }
 
@@ -348,7 +351,7 @@ int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const struc
     ORRIN_NEXT_OF(tryLock, pthread_mutex_trylock, nullptr);
     if (tryLock(mutex) == 0)
         return 0;
-    Count("pthread_mutex_clocklock", true);
+    Count("pthread_mutex_clocklock");
     return next(mutex, clock, deadline);
 }
 
@@ -375,14 +378,14 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock) noexcept
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
 {
     ORRIN_NEXT_OF(next, pthread_cond_wait, ORRIN_WAIT_CONDITION_VERSION);
-    Count("pthread_cond_wait");
+    Count("pthread_cond_wait", true);
     return next(condition, mutex);
 }
 
 int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const struct timespec* deadline)
 {
     ORRIN_NEXT_OF(next, pthread_cond_timedwait, ORRIN_WAIT_CONDITION_VERSION);
-    Count("pthread_cond_timedwait", true);
+    Count("pthread_cond_timedwait");
     return next(condition, mutex, deadline);
 }
 
@@ -390,7 +393,7 @@ int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, cl
                            const struct timespec* deadline)
 {
     ORRIN_NEXT(pthread_cond_clockwait);
-    Count("pthread_cond_clockwait", true);
+    Count("pthread_cond_clockwait");
     return next(condition, mutex, clock, deadline);
 }
 
@@ -410,7 +413,7 @@ int sem_timedwait(sem_t* semaphore, const struct timespec* deadline)
     ORRIN_NEXT_OF(tryWait, sem_trywait, nullptr);
     if (tryWait(semaphore) == 0)
         return 0;
-    Count("sem_timedwait", true);
+    Count("sem_timedwait");
     return next(semaphore, deadline);
 }
 

@@ -6,8 +6,8 @@
 // CRenderingScope only.
 //
 // A script that runs on one thread of its own is called there, the render
-// waiting for the call: those hand-offs are counted apart, for the script's
-// thread then does the block's own work.
+// posting the call and waiting for it: those hand-offs are counted apart, for
+// the script's thread then does the block's own work.
 #pragma once
 
 #include <cstddef>
