@@ -2141,6 +2141,7 @@ public:
         const int leastBlocks = CRun::Get().Scaled(64, 400);
         ASSERT_EQ(instance.Host().SetInput(0, Noise(random, 256 * static_cast<UInt32>(leastBlocks + 64))), noErr);
         std::atomic<bool> calling{true};
+        std::atomic<bool> rendered{false};
         std::atomic<int> failures{0};
         std::atomic<int> blocks{0};
         std::thread renderer([&, seed = random()] {
@@ -2160,10 +2161,13 @@ public:
                 if (!instance.RenderConnected(frames) || !AllFinite(instance.Output(), frames))
                     ++failures;
                 ++blocks;
+                if (b + 1 == leastBlocks)
+                    rendered = true;
             }
         });
         std::uniform_real_distribution<double> unit(0, 1);
-        for (int r = 0; r < rounds; ++r)
+        // The calls go on while the least blocks render.
+        for (int r = 0; r < rounds || !rendered; ++r)
         {
             ORRIN_VALIDATION_STEP("round " + std::to_string(r));
             for (const ParameterInfo& parameter : writable)

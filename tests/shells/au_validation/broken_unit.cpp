@@ -21,15 +21,33 @@ std::atomic<EFault> g_fault{EFault::kNone};
 class CBrokenPlug : public CAUPlug
 {
 public:
-    explicit CBrokenPlug(AudioComponentInstance instance) : CAUPlug(instance), m_fault(g_fault.load()) {}
+    explicit CBrokenPlug(AudioComponentInstance instance) : CAUPlug(instance), m_fault(g_fault.load())
+    {
+        if (m_fault == EFault::kLocksWhileRendering)
+            m_keeper = std::thread([this] {
+                // Keeps the values somewhere slow, under their lock, over and over.
+                while (!m_stopping)
+                {
+                    {
+                        const std::lock_guard<std::mutex> guard(m_valuesLock);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    std::this_thread::yield();
+                }
+            });
+    }
+
+    ~CBrokenPlug() override
+    {
+        m_stopping = true;
+        if (m_keeper.joinable())
+            m_keeper.join();
+    }
 
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 offset) override
     {
         const std::unique_lock<std::mutex> guard = Guard();
-        // Keeps its values somewhere slow, under the lock.
-        if (guard.owns_lock())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (scope != kAudioUnitScope_Global || !std::isfinite(value))
             return CAUPlug::SetParameter(id, scope, element, value, offset);
         if (m_fault == EFault::kIgnoresSets && id != 0)
@@ -73,7 +91,8 @@ public:
     OSStatus RenderBus(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames) override
     {
-        const std::unique_lock<std::mutex> guard = Guard();
+        // Looks at its values under their lock before the block.
+        Guard();
         const OSStatus status = CAUPlug::RenderBus(flags, timeStamp, bus, frames);
         if (m_fault == EFault::kSilent && status == noErr)
         {
@@ -107,6 +126,8 @@ private:
     const EFault m_fault;
     AudioUnitParameterValue m_bypassShown = 0;
     std::mutex m_valuesLock;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_keeper;
 };
 
 AudioComponentPlugInInterface* Factory(const AudioComponentDescription* description)

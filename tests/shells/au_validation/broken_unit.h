@@ -26,8 +26,8 @@ enum class EFault
     kSysExDropped,
     // Renders silence.
     kSilent,
-    // Guards its values with one lock, taken by every parameter call and by
-    // the render; a set keeps it a while.
+    // Guards its values with one lock, taken by every parameter call, by the
+    // render and, most of the time, by a thread of its own that keeps them.
     kLocksWhileRendering,
 };
 
