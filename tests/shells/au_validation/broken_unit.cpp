@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,7 @@ public:
                         const std::lock_guard<std::mutex> guard(m_valuesLock);
                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     }
+                    m_kept.notify_all();
                     std::this_thread::yield();
                 }
             });
@@ -91,8 +93,10 @@ public:
     OSStatus RenderBus(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames) override
     {
-        // Looks at its values under their lock before the block.
-        Guard();
+        // Looks at its values under their lock before the block, giving the
+        // thread that keeps them a moment to finish.
+        if (std::unique_lock<std::mutex> guard = Guard(); guard.owns_lock())
+            m_kept.wait_for(guard, std::chrono::microseconds(50));
         const OSStatus status = CAUPlug::RenderBus(flags, timeStamp, bus, frames);
         if (m_fault == EFault::kSilent && status == noErr)
         {
@@ -126,6 +130,7 @@ private:
     const EFault m_fault;
     AudioUnitParameterValue m_bypassShown = 0;
     std::mutex m_valuesLock;
+    std::condition_variable m_kept;
     std::atomic<bool> m_stopping{false};
     std::thread m_keeper;
 };

@@ -27,7 +27,8 @@ enum class EFault
     // Renders silence.
     kSilent,
     // Guards its values with one lock, taken by every parameter call, by the
-    // render and, most of the time, by a thread of its own that keeps them.
+    // render and, most of the time, by a thread of its own that keeps them;
+    // the render waits a moment for that thread.
     kLocksWhileRendering,
 };
 
