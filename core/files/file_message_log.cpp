@@ -130,6 +130,15 @@ void CFileMessageLog::CopyLastMessage(Core::CCharString& out) const
     out.Set(m_lastMessage.GetString());
 }
 
+bool CFileMessageLog::TryCopyLastMessage(Core::CCharString& out) const
+{
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    out.Set(m_lastMessage.GetString());
+    return true;
+}
+
 bool CFileMessageLog::HasMessageOfType(int type) const
 {
     std::lock_guard<std::mutex> lock(m_lock);

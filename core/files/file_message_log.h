@@ -44,6 +44,9 @@ public:
     const char* GetLastMessage() const { return m_lastMessage.GetString(); }
     // A copy of the last message ("" when none), safe while others log.
     void CopyLastMessage(Core::CCharString& out) const;
+    // The same without waiting: false, `out` unchanged, while another thread
+    // logs.
+    bool TryCopyLastMessage(Core::CCharString& out) const;
     bool HasMessageOfType(int type) const;
 
 private:

@@ -616,7 +616,9 @@ void CKorvaneFilter::UpdateOutputObjects()
         return;
     }
 
-    m_scriptLog.CopyLastMessage(m_lastLogMessage);
+    // On the audio thread: while the script thread logs, the status keeps
+    // the message before until the next refresh.
+    m_scriptLog.TryCopyLastMessage(m_lastLogMessage);
     update(kStatusString, m_lastLogMessage.GetString());
 
     if (m_scriptInfoChanged)
