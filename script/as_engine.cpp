@@ -533,7 +533,7 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* param)
     RestoreCaughtExceptionStack(context);
     CASEngine* self = static_cast<CASEngine*>(param);
     // One the script catches is part of its normal course, not a failure.
-    if (!self || !self->m_listener || !context || context->WillExceptionBeCaught())
+    if (!self || !self->m_listener || !context || CaughtInItsOwnCall(context))
         return;
     std::string text = "Exception: ";
     if (const char* exception = context->GetExceptionString())

@@ -70,6 +70,25 @@ void StepPastRaisingInstruction(asCContext& ctx)
         ctx.m_regs.programPointer = at + AngelScript::asBCTypeSize[AngelScript::asBCInfo[op].type];
 }
 
+// The record of the caller that catches the current exception, or null. The
+// engine unwinds no further than the marker of a nested call (a record whose
+// frame pointer is null): a try beyond it, in the call that made the nested
+// one, catches nothing of it.
+asPWORD* CatchingRecord(asCContext& ctx)
+{
+    asPWORD* records = ctx.m_callStack.AddressOf();
+    for (asUINT end = ctx.m_callStack.GetLength(); end >= kFrameWords; end -= kFrameWords)
+    {
+        asPWORD* record = records + end - kFrameWords;
+        if (record[0] == 0)
+            return nullptr;
+        const auto* function = reinterpret_cast<const asCScriptFunction*>(record[1]);
+        if (InTryBlock(function, reinterpret_cast<const asDWORD*>(record[2])))
+            return record;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
@@ -78,6 +97,7 @@ void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
     if (!ctx)
         return;
     StepPastRaisingInstruction(*ctx);
+    // An exception the script may not catch (an abort) unwinds everything.
     if (!ctx->WillExceptionBeCaught())
         return;
     asCScriptFunction* current = ctx->m_currentFunction;
@@ -96,21 +116,20 @@ void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
     // A caller catches: the stack pointer it gets back is the one its record
     // keeps, with the raising call's arguments still pushed. The callee's
     // unwinding frees those arguments through its own frame.
-    asPWORD* records = ctx->m_callStack.AddressOf();
-    for (asUINT end = ctx->m_callStack.GetLength(); end >= kFrameWords; end -= kFrameWords)
+    if (asPWORD* record = CatchingRecord(*ctx))
     {
-        asPWORD* record = records + end - kFrameWords;
-        // A nested call's marker: the unwinding stops there.
-        if (record[0] == 0)
-            return;
         const auto* function = reinterpret_cast<const asCScriptFunction*>(record[1]);
-        if (InTryBlock(function, reinterpret_cast<const asDWORD*>(record[2])))
-        {
-            record[3] = reinterpret_cast<asPWORD>(reinterpret_cast<asDWORD*>(record[0]) -
-                                                  function->scriptData->variableSpace);
-            return;
-        }
+        record[3] = reinterpret_cast<asPWORD>(reinterpret_cast<asDWORD*>(record[0]) -
+                                              function->scriptData->variableSpace);
     }
+}
+
+bool CaughtInItsOwnCall(AngelScript::asIScriptContext* context)
+{
+    auto* ctx = static_cast<asCContext*>(context);
+    if (!ctx || !ctx->WillExceptionBeCaught())
+        return false;
+    return InTryBlock(ctx->m_currentFunction, ctx->m_regs.programPointer) || CatchingRecord(*ctx) != nullptr;
 }
 
 std::vector<asDWORD*> CatchBlockEntries(AngelScript::asIScriptFunction* scriptFunction)

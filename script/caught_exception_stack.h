@@ -34,6 +34,12 @@ namespace Orrin::AngelScriptEngine {
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void* unused = nullptr);
 
+// Whether a try of the raising call catches the exception `context` holds,
+// looking no further than the call's own frames: an exception in a call nested
+// in a script's call (exec, a sort's callback) ends that call, whatever try
+// surrounds the outer one. The context's own WillExceptionBeCaught looks past.
+bool CaughtInItsOwnCall(AngelScript::asIScriptContext* context);
+
 // The JitEntry each catch block of `function` starts with (none when it was
 // built without JIT instructions).
 std::vector<AngelScript::asDWORD*> CatchBlockEntries(AngelScript::asIScriptFunction* function);

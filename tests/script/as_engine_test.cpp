@@ -402,6 +402,54 @@ INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingAfterABlock,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingAfterABlock)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineRaisingAfterABlock::ParamType>>);
 
+// A call nested in a script's call (exec, a sort's callback) ends where it
+// raises, whatever try surrounds the outer call: what it does not catch
+// itself is logged.
+struct NestedRaising
+{
+    const char* name;
+    const char* body;
+    const char* logged; // null: nothing is
+};
+
+const NestedRaising kNestedRaising[] = {
+    {"Exec", "exec(\"int z = 0; int y = 1 / z;\");", "Exception: Divide by zero"},
+    {"ExecCatchingItself", "exec(\"int z = 0; try { int y = 1 / z; } catch {}\");", nullptr},
+    {"SortCallback", "a.sort(function(x, y) { if (x == 2 || y == 2) throw(\"compared 2\"); return x < y; });",
+     "Exception: compared 2"},
+    {"SortCallbackCatchingItself",
+     "a.sort(function(x, y) { try { if (x == 2) throw(\"no\"); } catch {} return x < y; });", nullptr},
+};
+
+using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
+
+TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("int test() { array<int> a = {3, 1, 2}; try { ") + shape.body +
+                               " } catch { return -1; } return 1; }\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, &log));
+    EXPECT_EQ(result, 1);
+    const auto* line = log.Find(0, "Exception: ");
+    if (shape.logged)
+    {
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text.rfind(shape.logged, 0), 0u) << line->text;
+    }
+    else
+        EXPECT_EQ(line, nullptr) << line->text;
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
+
 // --- Messages ---------------------------------------------------------------
 
 TEST(ASEngine, ReportsCompilerMessagesWithTheirPosition)
