@@ -5,6 +5,8 @@
 #include <as_context.h>
 #include <as_scriptfunction.h>
 
+#include <algorithm>
+
 namespace Orrin::AngelScriptEngine {
 
 namespace {
@@ -172,11 +174,98 @@ void EnterCatchBlock(AngelScript::asSVMRegisters* registers, asPWORD)
 
 namespace {
 
+using AngelScript::asBYTE;
+
+asUINT InstructionWords(asBYTE op)
+{
+    return AngelScript::asBCTypeSize[AngelScript::asBCInfo[op].type];
+}
+
+// An instruction whose 32-bit argument is an offset in words from the next
+// instruction.
+bool IsJump(asBYTE op)
+{
+    using namespace AngelScript;
+    return (op >= asBC_JMP && op <= asBC_JNP) || op == asBC_JLowZ || op == asBC_JLowNZ;
+}
+
+// Takes out the JitEntries of `function` that no catch block starts with: the
+// library puts one after every call and statement for a JIT compiler, and the
+// VM pays a dispatch for each. A shared function keeps its first, as a module
+// that declares it again compiles it again, and the library warns of one
+// without any. Jumps and every record of a position in the code move along.
+void DropJitEntriesButCatchEntries(asCScriptFunction* function)
+{
+    if (!function || !function->scriptData)
+        return;
+    auto& data = *function->scriptData;
+    asDWORD* const code = data.byteCode.AddressOf();
+    const asUINT length = data.byteCode.GetLength();
+    const std::vector<asDWORD*> keep = CatchBlockEntries(function);
+    std::vector<asUINT> dropped;
+    for (asUINT at = 0; at < length; at += InstructionWords(*reinterpret_cast<const asBYTE*>(code + at)))
+    {
+        if (*reinterpret_cast<const asBYTE*>(code + at) != AngelScript::asBC_JitEntry)
+            continue;
+        if (std::find(keep.begin(), keep.end(), code + at) != keep.end() || (at == 0 && function->IsShared()))
+            continue;
+        dropped.push_back(at);
+    }
+    if (dropped.empty())
+        return;
+    const asUINT entryWords = InstructionWords(AngelScript::asBC_JitEntry);
+    // A position's new place; one of a dropped entry becomes that of what
+    // followed it.
+    const auto moved = [&](asUINT at) {
+        return at - entryWords * asUINT(std::lower_bound(dropped.begin(), dropped.end(), at) - dropped.begin());
+    };
+    AngelScript::asCArray<asDWORD> compacted;
+    compacted.SetLength(length - entryWords * asUINT(dropped.size()));
+    asDWORD* out = compacted.AddressOf();
+    auto next = dropped.begin();
+    for (asUINT at = 0; at < length;)
+    {
+        const asBYTE op = *reinterpret_cast<const asBYTE*>(code + at);
+        const asUINT words = InstructionWords(op);
+        if (next != dropped.end() && *next == at)
+        {
+            ++next;
+            at += words;
+            continue;
+        }
+        std::copy(code + at, code + at + words, out);
+        if (IsJump(op))
+        {
+            const asUINT target = at + words + asUINT(static_cast<int>(code[at + 1]));
+            out[1] = asDWORD(static_cast<int>(moved(target)) - static_cast<int>(moved(at) + words));
+        }
+        out += words;
+        at += words;
+    }
+    for (asUINT n = 0; n < data.objVariableInfo.GetLength(); ++n)
+        data.objVariableInfo[n].programPos = moved(data.objVariableInfo[n].programPos);
+    for (asUINT n = 0; n < data.tryCatchInfo.GetLength(); ++n)
+    {
+        data.tryCatchInfo[n].tryPos = moved(data.tryCatchInfo[n].tryPos);
+        data.tryCatchInfo[n].catchPos = moved(data.tryCatchInfo[n].catchPos);
+    }
+    for (asUINT n = 0; n < data.variables.GetLength(); ++n)
+        if (data.variables[n])
+            data.variables[n]->declaredAtProgramPos = moved(data.variables[n]->declaredAtProgramPos);
+    // Position and line (or section) pairs.
+    for (asUINT n = 0; n < data.lineNumbers.GetLength(); n += 2)
+        data.lineNumbers[n] = int(moved(asUINT(data.lineNumbers[n])));
+    for (asUINT n = 0; n < data.sectionIdxs.GetLength(); n += 2)
+        data.sectionIdxs[n] = int(moved(asUINT(data.sectionIdxs[n])));
+    data.byteCode = compacted;
+}
+
 class CCatchEntryCompiler final : public AngelScript::asIJITCompiler
 {
 public:
     int CompileFunction(AngelScript::asIScriptFunction* function, AngelScript::asJITFunction* output) override
     {
+        DropJitEntriesButCatchEntries(static_cast<asCScriptFunction*>(function));
         if (!MarkCatchBlockEntries(function))
         {
             *output = nullptr;

@@ -23,7 +23,9 @@
 // catch block's first instruction, a JitEntry, is the next place the VM takes
 // the stack pointer from the context again: marked there, the catch starts
 // through EnterCatchBlock, which gives the frame its own space back. The JIT
-// does the same in its code; engines without one use CatchEntryCompiler.
+// does the same in its code; engines without one use CatchEntryCompiler,
+// which also takes out every other JitEntry the library emitted, so that
+// interpreted code pays for none outside catch blocks.
 #pragma once
 
 #include <vector>
@@ -51,7 +53,8 @@ bool MarkCatchBlockEntries(AngelScript::asIScriptFunction* function);
 // The function the VM calls at a marked JitEntry.
 void EnterCatchBlock(AngelScript::asSVMRegisters* registers, AngelScript::asPWORD entry);
 
-// A JIT compiler that compiles nothing but the ways into catch blocks.
+// A JIT compiler that compiles nothing but the ways into catch blocks and
+// drops the other JitEntries.
 AngelScript::asIJITCompiler& CatchEntryCompiler();
 
 } // namespace Orrin::AngelScriptEngine

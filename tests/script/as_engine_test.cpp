@@ -450,6 +450,85 @@ INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
 
+// The VM keeps JitEntries only where catch blocks start: every other one is
+// a dispatch for nothing. What the functions compute, and where an exception
+// is reported, stays.
+struct JitEntryCase
+{
+    const char* function;
+    int jitEntries; // left in the function's code
+    const char* call;
+};
+
+const char* const kJitEntryScript = R"(int gi = 0;
+int sum(int n) {
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+        if (i % 3 == 0) continue;
+        switch (i % 4) { case 0: s += 1; break; case 1: s += 2; break; default: s += abs(i); }
+        if (s > 1000) break;
+    }
+    return s;
+}
+int twice(int n) { return sum(n) + sum(n); }
+int guarded(int z) {
+    int r = 0;
+    for (int i = 0; i < 4; i++) {
+        try { r += 8 / (z - i); } catch { r -= 1; }
+        try { r += twice(i); } catch { r -= 100; }
+    }
+    return r;
+}
+int raising(int z) {
+    int r = sum(z);
+    r += 1 / (z - z);
+    return r;
+})";
+
+const JitEntryCase kJitEntryCases[] = {
+    {"sum", 0, "return sum(50);"},
+    {"twice", 0, "return twice(10);"},
+    {"guarded", 2, "return guarded(2);"},
+};
+
+TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyWhereCatchBlocksStart)
+{
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, false));
+    ASSERT_TRUE(engine.AddScriptSection("j.cxx", kJitEntryScript, nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    CASEngine reference;
+    ASSERT_TRUE(reference.CreateEngine(nullptr, false, false));
+    // The same code built without any JitEntry, run without the compiler.
+    reference.GetScriptEngine()->SetJITCompiler(nullptr);
+    reference.GetScriptEngine()->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 0);
+    ASSERT_TRUE(reference.AddScriptSection("j.cxx", kJitEntryScript, nullptr, 0));
+    ASSERT_TRUE(reference.BuildModule(nullptr));
+    for (const auto& entry : kJitEntryCases)
+    {
+        SCOPED_TRACE(entry.function);
+        asIScriptFunction* function = engine.GetModule()->GetFunctionByName(entry.function);
+        ASSERT_NE(function, nullptr);
+        asUINT length = 0;
+        const asDWORD* code = function->GetByteCode(&length);
+        int count = 0;
+        for (asUINT at = 0; at < length; at += asBCTypeSize[asBCInfo[*reinterpret_cast<const asBYTE*>(code + at)].type])
+            count += *reinterpret_cast<const asBYTE*>(code + at) == asBC_JitEntry;
+        EXPECT_EQ(count, entry.jitEntries);
+        int result = 0, expected = 0;
+        ASSERT_TRUE(engine.EvaluateScript(entry.call, &result, asTYPEID_INT32, nullptr));
+        ASSERT_TRUE(reference.EvaluateScript(entry.call, &expected, asTYPEID_INT32, nullptr));
+        EXPECT_EQ(result, expected);
+    }
+    CLinesLog expectedLog;
+    int result = 0;
+    EXPECT_FALSE(engine.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &log));
+    EXPECT_FALSE(reference.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &expectedLog));
+    ASSERT_NE(expectedLog.Find(0, "Exception: Divide by zero in j.cxx(22:"), nullptr);
+    EXPECT_TRUE(log.Has(0, expectedLog.Find(0, "Exception: ")->text));
+}
+
 // --- Messages ---------------------------------------------------------------
 
 TEST(ASEngine, ReportsCompilerMessagesWithTheirPosition)
