@@ -191,29 +191,37 @@ bool IsJump(asBYTE op)
 
 // Takes out the JitEntries of `function` that no catch block starts with: the
 // library puts one after every call and statement for a JIT compiler, and the
-// VM pays a dispatch for each. A shared function keeps its first, as a module
-// that declares it again compiles it again, and the library warns of one
-// without any. Jumps and every record of a position in the code move along.
-void DropJitEntriesButCatchEntries(asCScriptFunction* function)
+// VM pays a dispatch for each. The one right before a try block stays: a
+// call's return position is the instruction after it, and were that the try's
+// first, the engine would take a call that raised just before the try for one
+// inside it. A shared function keeps its first, as a module that declares it
+// again compiles it again, and the library warns of one without any. Jumps
+// and every record of a position in the code move along.
+void DropSpareJitEntries(asCScriptFunction* function)
 {
     if (!function || !function->scriptData)
         return;
     auto& data = *function->scriptData;
     asDWORD* const code = data.byteCode.AddressOf();
     const asUINT length = data.byteCode.GetLength();
-    const std::vector<asDWORD*> keep = CatchBlockEntries(function);
+    const asUINT entryWords = InstructionWords(AngelScript::asBC_JitEntry);
+    // The positions of the entries that stay, sorted.
+    std::vector<asUINT> kept;
+    for (asDWORD* entry : CatchBlockEntries(function))
+        kept.push_back(asUINT(entry - code));
+    for (asUINT n = 0; n < data.tryCatchInfo.GetLength(); ++n)
+        if (data.tryCatchInfo[n].tryPos >= entryWords)
+            kept.push_back(data.tryCatchInfo[n].tryPos - entryWords);
+    if (function->IsShared())
+        kept.push_back(0);
+    std::sort(kept.begin(), kept.end());
     std::vector<asUINT> dropped;
     for (asUINT at = 0; at < length; at += InstructionWords(*reinterpret_cast<const asBYTE*>(code + at)))
-    {
-        if (*reinterpret_cast<const asBYTE*>(code + at) != AngelScript::asBC_JitEntry)
-            continue;
-        if (std::find(keep.begin(), keep.end(), code + at) != keep.end() || (at == 0 && function->IsShared()))
-            continue;
-        dropped.push_back(at);
-    }
+        if (*reinterpret_cast<const asBYTE*>(code + at) == AngelScript::asBC_JitEntry &&
+            !std::binary_search(kept.begin(), kept.end(), at))
+            dropped.push_back(at);
     if (dropped.empty())
         return;
-    const asUINT entryWords = InstructionWords(AngelScript::asBC_JitEntry);
     // A position's new place; one of a dropped entry becomes that of what
     // followed it.
     const auto moved = [&](asUINT at) {
@@ -265,7 +273,7 @@ class CCatchEntryCompiler final : public AngelScript::asIJITCompiler
 public:
     int CompileFunction(AngelScript::asIScriptFunction* function, AngelScript::asJITFunction* output) override
     {
-        DropJitEntriesButCatchEntries(static_cast<asCScriptFunction*>(function));
+        DropSpareJitEntries(static_cast<asCScriptFunction*>(function));
         if (!MarkCatchBlockEntries(function))
         {
             *output = nullptr;

@@ -450,8 +450,8 @@ INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
 
-// The VM keeps JitEntries only where catch blocks start: every other one is
-// a dispatch for nothing. What the functions compute, and where an exception
+// The VM keeps JitEntries only where catch blocks start and right before try
+// blocks: every other one is a dispatch for nothing. What the functions compute, and where an exception
 // is reported, stays.
 struct JitEntryCase
 {
@@ -479,6 +479,11 @@ int guarded(int z) {
     }
     return r;
 }
+int callBeforeTry() {
+    raising(1);
+    try { gi = 10; } catch { gi = 20; }
+    return gi;
+}
 int raising(int z) {
     int r = sum(z);
     r += 1 / (z - z);
@@ -488,10 +493,10 @@ int raising(int z) {
 const JitEntryCase kJitEntryCases[] = {
     {"sum", 0, "return sum(50);"},
     {"twice", 0, "return twice(10);"},
-    {"guarded", 2, "return guarded(2);"},
+    {"guarded", 4, "return guarded(2);"},
 };
 
-TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyWhereCatchBlocksStart)
+TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyAtTheirTryBlocks)
 {
     CLinesLog log;
     CASEngine engine;
@@ -521,11 +526,16 @@ TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyWhereCatchBlocksStart)
         ASSERT_TRUE(reference.EvaluateScript(entry.call, &expected, asTYPEID_INT32, nullptr));
         EXPECT_EQ(result, expected);
     }
-    CLinesLog expectedLog;
+    // The call right before the try raises outside it (which the library,
+    // left without JitEntries, gets wrong).
     int result = 0;
+    EXPECT_FALSE(engine.EvaluateScript("return callBeforeTry();", &result, asTYPEID_INT32, nullptr));
+    EXPECT_TRUE(engine.EvaluateScript("return gi;", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 0);
+    CLinesLog expectedLog;
     EXPECT_FALSE(engine.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &log));
     EXPECT_FALSE(reference.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &expectedLog));
-    ASSERT_NE(expectedLog.Find(0, "Exception: Divide by zero in j.cxx(22:"), nullptr);
+    ASSERT_NE(expectedLog.Find(0, "Exception: Divide by zero in j.cxx(27:"), nullptr);
     EXPECT_TRUE(log.Has(0, expectedLog.Find(0, "Exception: ")->text));
 }
 
