@@ -24,8 +24,8 @@
 // the stack pointer from the context again: marked there, the catch starts
 // through EnterCatchBlock, which gives the frame its own space back. The JIT
 // does the same in its code; engines without one use CatchEntryCompiler,
-// which also takes out every other JitEntry the library emitted, so that
-// interpreted code pays for none outside catch blocks.
+// which also takes out the JitEntries the library emitted that the try blocks
+// do not need, so that interpreted code pays for none elsewhere.
 #pragma once
 
 #include <vector>
@@ -54,7 +54,7 @@ bool MarkCatchBlockEntries(AngelScript::asIScriptFunction* function);
 void EnterCatchBlock(AngelScript::asSVMRegisters* registers, AngelScript::asPWORD entry);
 
 // A JIT compiler that compiles nothing but the ways into catch blocks and
-// drops the other JitEntries.
+// drops the JitEntries the try blocks do not need.
 AngelScript::asIJITCompiler& CatchEntryCompiler();
 
 } // namespace Orrin::AngelScriptEngine
