@@ -325,6 +325,7 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
         if (!m_engine.BuildModule(nullptr) || !m_engine.GetModule())
             break;
         moduleReady = true;
+        m_sourceFiles = m_engine.GetScriptFiles();
         asIScriptModule* module = m_engine.GetModule();
 
         if (module->GetFunctionByDecl("void processSample(array<double>&)"))

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "product/filter/dsp_script_impl.h"
 #include "product/filter/dsp_script_types.h"
@@ -73,6 +75,7 @@ public:
     bool ProcessSample(const SampleFrame& frame) override;
     void AbortCalls() override;
     void SetBuiltCommand(Orrin::Core::ICommand* command) override { m_builtCommand = command; }
+    std::vector<std::string> GetSourceFiles() const override { return m_sourceFiles; }
     void Shutdown() override;
 
     // The samples of `channel` as the last block's script left them, before
@@ -126,6 +129,7 @@ private:
     // Not owned; run by Init between the build and initialize().
     Orrin::Core::ICommand* m_builtCommand = nullptr;
     char m_keyText[kKeyTextLength + 1];
+    std::vector<std::string> m_sourceFiles;
 };
 
 } // namespace PluginsFilters

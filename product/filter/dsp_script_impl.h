@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "audio/dsp/filter.h"
 #include "core/command.h"
@@ -88,6 +90,10 @@ public:
     // before Init runs any of the script's own code. Set before Init;
     // implementations that cannot tell the two apart never run it.
     virtual void SetBuiltCommand(Orrin::Core::ICommand* command) { (void)command; }
+    // After Init: the files the script was built from, the one Init was
+    // given and those it includes; empty when the implementation cannot
+    // tell.
+    virtual std::vector<std::string> GetSourceFiles() const { return {}; }
 
     // Runs the script's shutdown, once: the destructor runs it when this did
     // not. Apart, so that a close can abort it while all is still there.

@@ -395,6 +395,15 @@ std::string FileStamp(const char* path)
            ':' + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
 }
 
+// Every file of the script: mending an included one brings it back too.
+std::string ScriptStamp(const char* path, const std::vector<std::string>& files)
+{
+    std::string stamp = FileStamp(path);
+    for (const std::string& file : files)
+        stamp += '|' + FileStamp(file.c_str());
+    return stamp;
+}
+
 } // namespace
 
 bool CKorvaneFilter::IsHungScript(const char* path) const
@@ -403,7 +412,8 @@ bool CKorvaneFilter::IsHungScript(const char* path) const
     if (m_hungScriptPath.IsEmpty())
         return false;
     const CCharString resolved = ResolveScriptPath(path);
-    return m_hungScriptPath == resolved && FileStamp(resolved.GetString()) == m_hungScriptStamp;
+    return m_hungScriptPath == resolved &&
+           ScriptStamp(resolved.GetString(), m_hungScriptFiles) == m_hungScriptStamp;
 }
 
 bool CKorvaneFilter::IsLoadInFlight()
@@ -514,7 +524,8 @@ void CKorvaneFilter::WaitForScriptThread()
             if (m_watchedCommand.command == &m_reloadCommand)
             {
                 m_hungScriptPath = m_loadedScriptPath;
-                m_hungScriptStamp = FileStamp(m_hungScriptPath.GetString());
+                m_hungScriptFiles = m_scriptImpl ? m_scriptImpl->GetSourceFiles() : std::vector<std::string>();
+                m_hungScriptStamp = ScriptStamp(m_hungScriptPath.GetString(), m_hungScriptFiles);
             }
         }
         m_watchedEntry = nullptr;

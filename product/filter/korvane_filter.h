@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/dsp/base_core_dsp_filter.h"
@@ -378,6 +379,7 @@ protected:
     // set-up: each try would hold the host for the load's whole time. The
     // reload button or a change of the file brings it back.
     Orrin::Core::CCharString m_hungScriptPath;
+    std::vector<std::string> m_hungScriptFiles;
     std::string m_hungScriptStamp;
     // The script's companions, or empty.
     Orrin::Core::CCharString m_documentationFile;

@@ -563,6 +563,51 @@ TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedA
     EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos);
 }
 
+// The check that keeps a hung script from loading again looks at every file
+// it was built from: mending the one that holds the loop, the main file or
+// one it includes, lets the next set-up load it.
+TEST_F(KorvaneFilterProcessingTest, AHungScriptLoadsAgainOnceAnyOfItsFilesIsMended)
+{
+    const std::string looping = "int x = 0;\nvoid initialize() { while (true) { x++; } }\n";
+    const std::string mended = "int x = 0;\nvoid initialize() { x = 1; }\n";
+    struct SCase
+    {
+        const char* name;
+        std::string main;
+        std::string included;
+        // The file rewritten with `mended`.
+        const char* mendedFile;
+    };
+    const std::vector<SCase> cases = {
+        {"the main file", looping, "", "hung.cxx"},
+        {"an included file", "#include \"body.inc\"\n", looping, "body.inc"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto filter = MakeFilter();
+        filter->keepLogs = true;
+        filter->m_loadTimeLimit = 300;
+        m_home.WriteFile("scripts/body.inc", c.included);
+        auto properties = Load(*filter, c.main, "hung.cxx");
+        ASSERT_NE(filter->ReadLog().find("initialize() did not return within"), std::string::npos)
+            << filter->ReadLog();
+        auto setUpAnew = [&](double rate) {
+            Setup(*filter, rate);
+            properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+            filter->ApplyProperties(*properties);
+            filter->WaitForScriptThread();
+        };
+        setUpAnew(44100.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 1u);
+
+        m_home.WriteFile(std::string("scripts/") + c.mendedFile, mended);
+        setUpAnew(96000.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
+        EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos) << filter->ReadLog();
+    }
+}
+
 TEST_F(KorvaneFilterProcessingTest, TheLoadLimitCountsTheScriptsOwnCallsNotItsBuild)
 {
     auto filter = MakeFilter();
