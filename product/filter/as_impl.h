@@ -74,7 +74,7 @@ public:
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
     void AbortCalls() override;
-    void SetBuiltCommand(Orrin::Core::ICommand* command) override { m_builtCommand = command; }
+    void SetBuildGate(IBuildGate* gate) override { m_buildGate = gate; }
     std::vector<std::string> GetSourceFiles() const override { return m_sourceFiles; }
     void Shutdown() override;
 
@@ -91,6 +91,8 @@ private:
     struct CBlock;
 
     bool AddSource(const char* path);
+    // Asks the build gate once; later calls pass.
+    bool PassBuildGate();
     void ReportMistypedGlobals(AngelScript::asIScriptModule* module);
     bool CreateSampleBuffer();
     bool CreateBlock();
@@ -126,8 +128,9 @@ private:
     std::atomic<bool> m_engineMade{false};
     ScriptHostData* m_hostData;
     Orrin::Core::IMessageLog* m_log = nullptr;
-    // Not owned; run by Init between the build and initialize().
-    Orrin::Core::ICommand* m_builtCommand = nullptr;
+    // Not owned; asked by Init between the build and the script's own code.
+    IBuildGate* m_buildGate = nullptr;
+    bool m_gatePassed = false;
     char m_keyText[kKeyTextLength + 1];
     std::vector<std::string> m_sourceFiles;
 };
