@@ -789,6 +789,8 @@ void CKorvaneFilter::LoadScriptFile()
         std::thread([build, file = std::string(path.GetString())]() mutable {
             build->Run(file);
             build.reset();
+            // The script library keeps data for each thread that used it.
+            AngelScript::asThreadCleanup();
             BuildThreads().Ended();
         }).detach();
         ended = build->WaitForEnd();
