@@ -451,6 +451,16 @@ bool CASEngine::BuildModule(Core::IMessageLog* listener)
     return m_builder->BuildModule() >= 0;
 }
 
+std::vector<std::string> CASEngine::GetScriptFiles() const
+{
+    std::vector<std::string> files;
+    if (!m_builder)
+        return files;
+    for (unsigned int i = 0; i < m_builder->GetSectionCount(); ++i)
+        files.push_back(m_builder->GetSectionName(i));
+    return files;
+}
+
 bool CASEngine::RegisterModule(const char* name)
 {
     if (!name)

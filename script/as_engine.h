@@ -22,6 +22,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/files/message_log.h"
 #include "core/ref_count.h"
@@ -87,6 +88,9 @@ public:
     bool AddScriptFile(const char* path, Core::IMessageLog* listener);
     bool AddScriptSection(const char* name, const char* text, Core::IMessageLog* listener, int lineOffset);
     bool BuildModule(Core::IMessageLog* listener);
+    // The files added to the module, "#include"d ones too, as the builder
+    // resolved their paths.
+    std::vector<std::string> GetScriptFiles() const;
     AngelScript::asIScriptEngine* GetScriptEngine() const { return m_engine; }
     // Null until the first operation that needs the module starts it.
     AngelScript::asIScriptModule* GetModule() const { return m_module; }

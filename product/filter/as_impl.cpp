@@ -322,9 +322,16 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
 
         if (!AddSource(path))
             break;
-        if (!m_engine.BuildModule(nullptr) || !m_engine.GetModule())
+        // Global initializers are the script's own code: they run once the
+        // gate is passed, not as part of the build.
+        m_engine.GetScriptEngine()->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
+        const bool built = m_engine.BuildModule(nullptr) && m_engine.GetModule();
+        if (!PassBuildGate())
+            return false;
+        if (!built || m_engine.GetModule()->ResetGlobalVars(nullptr) < 0)
             break;
         moduleReady = true;
+        m_sourceFiles = m_engine.GetScriptFiles();
         asIScriptModule* module = m_engine.GetModule();
 
         if (module->GetFunctionByDecl("void processSample(array<double>&)"))
@@ -336,8 +343,6 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                 result = CreateBlock();
         }
 
-        if (m_builtCommand)
-            m_builtCommand->Execute();
         if (!RunInitialize())
             result = false;
 
@@ -359,8 +364,18 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                                    FindText(module, "string author"));
     } while (false);
 
+    if (!PassBuildGate())
+        return false;
     ReadDescriptions(moduleReady);
     return result;
+}
+
+bool CASImpl::PassBuildGate()
+{
+    if (m_gatePassed)
+        return true;
+    m_gatePassed = true;
+    return !m_buildGate || m_buildGate->OnBuilt();
 }
 
 // A global the filter reads by name but declared with another type would

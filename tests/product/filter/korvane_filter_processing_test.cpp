@@ -138,10 +138,11 @@ class CTestFilter : public CKorvaneFilter
 {
 public:
     using CKorvaneFilter::CKorvaneFilter;
-    ~CTestFilter() override { WaitForScriptThread(); }
+    ~CTestFilter() override { StopLoadInProgress(); }
 
     void LoadScriptFile() override
     {
+        ++loadsStarted;
         if (holdLoads)
             release.Wait();
         if (keepLogs)
@@ -174,6 +175,7 @@ public:
     double Output(int index) const { return m_outputParamsValues.GetValue(index); }
     std::string String(int index) const { return m_outputStringsValues.GetValue(index); }
 
+    using CKorvaneFilter::GetRunningBuildsCount;
     using CKorvaneFilter::IsLoading;
     using CKorvaneFilter::m_firstOutputStringIndex;
     using CKorvaneFilter::m_inputHoldIndex;
@@ -185,6 +187,7 @@ public:
     using CKorvaneFilter::m_scriptInvoker;
     using CKorvaneFilter::WaitForScriptThread;
 
+    std::atomic<int> loadsStarted{0};
     bool probe = false;
     CProbeImpl* probeImpl = nullptr;
     std::atomic<bool> holdLoads{false};
@@ -561,6 +564,51 @@ TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedA
     filter->WaitForScriptThread();
     EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
     EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos);
+}
+
+// The check that keeps a hung script from loading again looks at every file
+// it was built from: mending the one that holds the loop, the main file or
+// one it includes, lets the next set-up load it.
+TEST_F(KorvaneFilterProcessingTest, AHungScriptLoadsAgainOnceAnyOfItsFilesIsMended)
+{
+    const std::string looping = "int x = 0;\nvoid initialize() { while (true) { x++; } }\n";
+    const std::string mended = "int x = 0;\nvoid initialize() { x = 1; }\n";
+    struct SCase
+    {
+        const char* name;
+        std::string main;
+        std::string included;
+        // The file rewritten with `mended`.
+        const char* mendedFile;
+    };
+    const std::vector<SCase> cases = {
+        {"the main file", looping, "", "hung.cxx"},
+        {"an included file", "#include \"body.inc\"\n", looping, "body.inc"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto filter = MakeFilter();
+        filter->keepLogs = true;
+        filter->m_loadTimeLimit = 300;
+        m_home.WriteFile("scripts/body.inc", c.included);
+        auto properties = Load(*filter, c.main, "hung.cxx");
+        ASSERT_NE(filter->ReadLog().find("initialize() did not return within"), std::string::npos)
+            << filter->ReadLog();
+        auto setUpAnew = [&](double rate) {
+            Setup(*filter, rate);
+            properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+            filter->ApplyProperties(*properties);
+            filter->WaitForScriptThread();
+        };
+        setUpAnew(44100.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 1u);
+
+        m_home.WriteFile(std::string("scripts/") + c.mendedFile, mended);
+        setUpAnew(96000.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
+        EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos) << filter->ReadLog();
+    }
 }
 
 TEST_F(KorvaneFilterProcessingTest, TheLoadLimitCountsTheScriptsOwnCallsNotItsBuild)
@@ -968,6 +1016,10 @@ TEST_F(KorvaneFilterProcessingTest, SourceCallsRunOnTheScriptThreadInTheCallersW
 // held by a script whose processBlock never returns: the close stops the
 // script, the render call returns, and only then does the filter go. A
 // stopped script's shutdown does not run: it would loop as well.
+// Long enough a build for a set-up and a close to come during it in every
+// build of the tests; the abandoned builds end before the process does.
+constexpr int kLargeScriptLines = 30000;
+
 class KorvaneFilterCloseTest : public KorvaneFilterProcessingTest
 {
 protected:
@@ -1043,6 +1095,63 @@ TEST_F(KorvaneFilterCloseTest, ClosingDuringALoadStopsTheLoad)
         filter.reset();
         // The load's own limit is 10 s.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+// A large script builds for seconds (100,000 lines for tens of seconds,
+// longer compiled, far longer under the sanitizers). A new set-up or a close
+// that comes during the build leaves it to its own thread and returns at
+// once; what the build makes is dropped where it ends.
+TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto bound = std::chrono::seconds(1);
+#else
+    const auto bound = std::chrono::seconds(10);
+#endif
+    const int lines = kLargeScriptLines;
+    std::string source;
+    for (int i = 0; i < lines; ++i)
+        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
+    const std::string large = m_home.WriteFile("scripts/large.cxx", source);
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        auto properties = Load(*filter, "void reset() {}\n");
+        // Waits for load `n` (from 1) to have its build running.
+        auto building = [&](int n) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((filter->loadsStarted < n || CTestFilter::GetRunningBuildsCount() == 0) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        };
+        properties->ClearAllDirty();
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(large.c_str())));
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        building(2);
+
+        auto start = std::chrono::steady_clock::now();
+        Setup(*filter, 44100.0);
+        properties->ClearAllDirty();
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        const auto setUp = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(CTestFilter::GetRunningBuildsCount(), 0);
+        building(3);
+
+        start = std::chrono::steady_clock::now();
+        filter.reset();
+        const auto close = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(CTestFilter::GetRunningBuildsCount(), 0);
+        EXPECT_LT(setUp, bound);
+        EXPECT_LT(close, bound);
+        std::printf("%d lines, %s: new set-up %.3f s, close %.3f s\n", lines, compiled ? "compiled" : "interpreted",
+                    std::chrono::duration<double>(setUp).count(), std::chrono::duration<double>(close).count());
     }
 }
 
