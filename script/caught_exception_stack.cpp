@@ -260,9 +260,21 @@ void DropSpareJitEntries(asCScriptFunction* function)
     for (asUINT n = 0; n < data.variables.GetLength(); ++n)
         if (data.variables[n])
             data.variables[n]->declaredAtProgramPos = moved(data.variables[n]->declaredAtProgramPos);
-    // Position and line (or section) pairs.
+    // Position and line (or section) pairs. Lines whose code was nothing but
+    // dropped entries (a loop's or block's opening) now share their position
+    // with the statement after them; the library's lookup may return any pair
+    // of a position, so only the last, the statement's own, stays.
+    AngelScript::asCArray<int> lines;
     for (asUINT n = 0; n < data.lineNumbers.GetLength(); n += 2)
-        data.lineNumbers[n] = int(moved(asUINT(data.lineNumbers[n])));
+    {
+        const int at = int(moved(asUINT(data.lineNumbers[n])));
+        if (lines.GetLength() && lines[lines.GetLength() - 2] == at)
+            lines.PopLast();
+        else
+            lines.PushLast(at);
+        lines.PushLast(data.lineNumbers[n + 1]);
+    }
+    data.lineNumbers = lines;
     for (asUINT n = 0; n < data.sectionIdxs.GetLength(); n += 2)
         data.sectionIdxs[n] = int(moved(asUINT(data.sectionIdxs[n])));
     data.byteCode = compacted;

@@ -539,6 +539,47 @@ TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyAtTheirTryBlocks)
     EXPECT_TRUE(log.Has(0, expectedLog.Find(0, "Exception: ")->text));
 }
 
+// An exception raised by a statement's first instruction is reported at that
+// statement, not at the braces or loop opening just before it, whose code
+// (the interpreter's JitEntries) is gone.
+struct RaisingFirstInABlock
+{
+    const char* name;
+    const char* body;
+    const char* position;
+};
+
+const RaisingFirstInABlock kRaisingFirstInABlock[] = {
+    {"While", "    while (true)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"For", "    for (int i = 0; i < 2; i++)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"Do", "    do\n    {\n        int r = a / b;\n    } while (false);\n", "(5:9)"},
+    {"If", "    if (b == 0)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"Case", "    switch (a)\n    {\n    case 1:\n        {\n            int r = a / b;\n        }\n    }\n",
+     "(7:13)"},
+    {"OneLine", "    if (b == 0) { int r = a / b; }\n", "(3:19)"},
+};
+
+using ASEngineRaisingFirstInABlock = ASEngineShapes<RaisingFirstInABlock>;
+
+TEST_P(ASEngineRaisingFirstInABlock, IsReportedAtItsStatement)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("int f(int a, int b)\n{\n") + shape.body + "    return 0;\n}\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("p", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_FALSE(engine.EvaluateScript("return f(1, 0);", &result, asTYPEID_INT32, &log));
+    EXPECT_TRUE(log.Has(0, std::string("Exception: Divide by zero in p") + shape.position))
+        << (log.lines.empty() ? "" : log.lines.back().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingFirstInABlock,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingFirstInABlock)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineRaisingFirstInABlock::ParamType>>);
+
 // --- Messages ---------------------------------------------------------------
 
 TEST(ASEngine, ReportsCompilerMessagesWithTheirPosition)
