@@ -1152,6 +1152,13 @@ TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
         EXPECT_LT(close, bound);
         std::printf("%d lines, %s: new set-up %.3f s, close %.3f s\n", lines, compiled ? "compiled" : "interpreted",
                     std::chrono::duration<double>(setUp).count(), std::chrono::duration<double>(close).count());
+        // The abandoned builds run on. None may outlive the test: the JIT it
+        // installed goes with it, and later tests fork, where a child forked
+        // while a build allocates can inherit a held allocator lock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
     }
 }
 
