@@ -138,6 +138,9 @@ public:
     // made does not return (an endless loop). Compiled code ends only where
     // it looks for the request.
     void AbortScripts();
+    // Runs the module's global initializers, which are the script's own code,
+    // where AbortScripts reaches them; the library's result.
+    int InitializeGlobals();
     // The wrapper's context carries its abort flag as this user data.
     static constexpr AngelScript::asPWORD kAbortFlagUserData = 0x4F524E41;
 

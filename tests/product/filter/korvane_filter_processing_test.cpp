@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -584,6 +585,8 @@ TEST_F(KorvaneFilterProcessingTest, AHungScriptLoadsAgainOnceAnyOfItsFilesIsMend
     const std::vector<SCase> cases = {
         {"the main file", looping, "", "hung.cxx"},
         {"an included file", "#include \"body.inc\"\n", looping, "body.inc"},
+        {"a global initializer in an included file", "#include \"body.inc\"\n",
+         "int hang() { int x = 0; while (true) { x++; } return x; }\nint g = hang();\n", "body.inc"},
     };
     for (const SCase& c : cases)
     {
@@ -1166,6 +1169,46 @@ TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsCompiled)
     if (!Orrin::AngelScriptEngine::Testing::CompiledLoopsNoticeAborts())
         GTEST_SKIP() << "compiled loops do not look for abort requests";
     CloseWhileProcessBlockLoops();
+}
+
+// A global initializer is the script's own code: one that never returns is
+// stopped at the load's limit like initialize(), and a close during it
+// returns, in both modes.
+TEST_F(KorvaneFilterCloseTest, AGlobalInitializerThatNeverReturnsIsAborted)
+{
+    // It leaves a file once it runs.
+    const std::string looping = "int hang() { file f; f.open(scriptDataPath + \"-started\", \"w\"); f.close();\n"
+                                "int x = 0; while (true) { x++; } return x; }\nint g = hang();\n";
+    for (const bool compiled : {false, true})
+    {
+        if (compiled)
+        {
+            jit::InstallJITCompiler();
+            if (!Orrin::AngelScriptEngine::Testing::CompiledLoopsNoticeAborts())
+                continue;
+        }
+        for (const bool close : {false, true})
+        {
+            SCOPED_TRACE(std::string(compiled ? "compiled, " : "interpreted, ") + (close ? "closed" : "at the limit"));
+            auto filter = MakeFilter();
+            filter->m_loadTimeLimit = close ? 60000 : 300;
+            // Not the first load, which the host waits for.
+            Load(*filter, "void reset() {}\n");
+            filter->ApplyProperties(*Properties(*filter, "ginit.cxx", looping));
+            if (!close)
+            {
+                filter->WaitForScriptThread();
+                EXPECT_NE(filter->ReadLog().find("did not return within"), std::string::npos) << filter->ReadLog();
+                continue;
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::filesystem::exists(m_home.Path() + "/scripts/ginit-data-started") &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            filter.reset();
+            std::filesystem::remove(m_home.Path() + "/scripts/ginit-data-started");
+        }
+    }
 }
 
 } // namespace
