@@ -330,7 +330,10 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
             return false;
         // Known before any of the script's own code runs, which may hang.
         m_sourceFiles = m_engine.GetScriptFiles();
-        if (!built || m_engine.InitializeGlobals() < 0)
+        if (!built)
+            break;
+        m_lastInitCode = "global initializers";
+        if (m_engine.InitializeGlobals() < 0)
             break;
         moduleReady = true;
         asIScriptModule* module = m_engine.GetModule();
@@ -344,6 +347,7 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                 result = CreateBlock();
         }
 
+        m_lastInitCode = "initialize()";
         if (!RunInitialize())
             result = false;
 
