@@ -138,8 +138,22 @@ public:
     // made does not return (an endless loop). Compiled code ends only where
     // it looks for the request.
     void AbortScripts();
-    // The wrapper's context carries its abort flag as this user data.
+    // Runs the module's global initializers, which are the script's own code,
+    // where AbortScripts reaches them; the library's result.
+    int InitializeGlobals();
+    // The wrapper's context and engine carry its abort flag as this user
+    // data.
     static constexpr AngelScript::asPWORD kAbortFlagUserData = 0x4F524E41;
+    // Whether AbortScripts was called for the wrapper of `engine`: none of
+    // its code runs any more, so a JIT compiler compiles no more of it.
+    static bool AreScriptsAborted(AngelScript::asIScriptEngine* engine);
+
+    // Prepares the script library for threads, once, and registers its
+    // tear-down at exit, which first waits for build threads (see
+    // build_threads.h). Everything of its own that a build uses exists by
+    // then, so that exit destroys it only after that wait. CreateEngine
+    // calls it.
+    static void PrepareLibrary();
 
     // The engine's message callback and the context's exception callback;
     // `param` is the wrapper. Each writes one line to the current listener.

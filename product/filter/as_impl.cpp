@@ -328,10 +328,14 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
         const bool built = m_engine.BuildModule(nullptr) && m_engine.GetModule();
         if (!PassBuildGate())
             return false;
-        if (!built || m_engine.GetModule()->ResetGlobalVars(nullptr) < 0)
+        // Known before any of the script's own code runs, which may hang.
+        m_sourceFiles = m_engine.GetScriptFiles();
+        if (!built)
+            break;
+        m_lastInitCode = "global initializers";
+        if (m_engine.InitializeGlobals() < 0)
             break;
         moduleReady = true;
-        m_sourceFiles = m_engine.GetScriptFiles();
         asIScriptModule* module = m_engine.GetModule();
 
         if (module->GetFunctionByDecl("void processSample(array<double>&)"))
@@ -343,6 +347,7 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                 result = CreateBlock();
         }
 
+        m_lastInitCode = "initialize()";
         if (!RunInitialize())
             result = false;
 

@@ -76,6 +76,7 @@ public:
     void AbortCalls() override;
     void SetBuildGate(IBuildGate* gate) override { m_buildGate = gate; }
     std::vector<std::string> GetSourceFiles() const override { return m_sourceFiles; }
+    const char* GetLastInitCode() const override { return m_lastInitCode; }
     void Shutdown() override;
 
     // The samples of `channel` as the last block's script left them, before
@@ -133,6 +134,7 @@ private:
     bool m_gatePassed = false;
     char m_keyText[kKeyTextLength + 1];
     std::vector<std::string> m_sourceFiles;
+    const char* m_lastInitCode = "initialize()";
 };
 
 } // namespace PluginsFilters

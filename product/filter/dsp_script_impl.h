@@ -106,6 +106,9 @@ public:
     // given and those it includes; empty when the implementation cannot
     // tell.
     virtual std::vector<std::string> GetSourceFiles() const { return {}; }
+    // After Init: the last of the script's own code that Init started, as
+    // the log names what did not return ("initialize()").
+    virtual const char* GetLastInitCode() const { return "initialize()"; }
 
     // Runs the script's shutdown, once: the destructor runs it when this did
     // not. Apart, so that a close can abort it while all is still there.

@@ -30,6 +30,7 @@
 #include "product/filter/script_limits.h"
 #include "product/filter/script_log_file.h"
 #include "product/player/player_package.h"
+#include "script/build_threads.h"
 
 namespace PluginsFilters {
 
@@ -40,6 +41,7 @@ using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CParamValueToText;
 using Orrin::DataModel::Objects::CStringInfo;
 using Orrin::System::CFilePath;
+namespace BuildThreads = Orrin::AngelScriptEngine::BuildThreads;
 namespace DSP = Orrin::Audio::DSP;
 
 namespace {
@@ -113,55 +115,9 @@ bool IsWhole(double value)
 
 } // namespace
 
-namespace {
-
-// Builds run on threads of their own, and an abandoned one ends after the
-// filter that started it, perhaps while the process exits: exit waits for
-// it rather than tear the script library down under it. Made by the first
-// filter, before any engine, so that it goes first.
-class CBuildThreads
-{
-public:
-    ~CBuildThreads()
-    {
-        std::unique_lock lock(m_mutex);
-        m_ended.wait(lock, [this] { return m_running == 0; });
-    }
-    void Started()
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_running;
-    }
-    int GetRunning()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_running;
-    }
-    // The thread's last touch of anything shared.
-    void Ended()
-    {
-        std::lock_guard lock(m_mutex);
-        --m_running;
-        m_ended.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    int m_running = 0;
-};
-
-CBuildThreads& BuildThreads()
-{
-    static CBuildThreads threads;
-    return threads;
-}
-
-} // namespace
-
 int CKorvaneFilter::GetRunningBuildsCount()
 {
-    return BuildThreads().GetRunning();
+    return BuildThreads::GetRunningCount();
 }
 
 class CKorvaneFilter::CScriptBuild final : public IDSPScriptImpl::IBuildGate, public Orrin::Core::IMessageLog
@@ -177,14 +133,26 @@ public:
     CScriptBuild(const CScriptBuild&) = delete;
     CScriptBuild& operator=(const CScriptBuild&) = delete;
 
-    // Build thread.
-    void Run(const std::string& path)
+    // Build thread: whether it had its turn to build (see build_threads.h).
+    bool Run(const std::string& path)
     {
-        const bool result = m_impl->Init(path.c_str(), this);
+        const bool turn = BuildThreads::WaitForTurn(m_abandoned);
+        m_building.store(turn);
+        const bool result = turn && m_impl->Init(path.c_str(), this);
         std::lock_guard lock(m_mutex);
         m_result = result;
         m_ended = true;
         m_changed.notify_all();
+        return turn;
+    }
+
+    // Build thread, once Run returned: no abandon comes later.
+    bool WasAbandoned() const { return m_abandoned.load(); }
+    // Any thread: it had its turn and has not ended.
+    bool IsBuilding()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_building.load() && !m_ended;
     }
 
     // Build thread, inside Init. Once past here the filter waits for the
@@ -238,6 +206,7 @@ public:
             m_abandoned = true;
             m_changed.notify_all();
         }
+        BuildThreads::Abandoned();
         std::lock_guard lock(m_logMutex);
         m_log = nullptr;
         return true;
@@ -250,11 +219,20 @@ private:
     std::condition_variable m_changed;
     bool m_built = false;
     bool m_ended = false;
-    bool m_abandoned = false;
+    // Written under m_mutex; atomic for the wait for a turn, which holds
+    // another lock.
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_building{false};
     bool m_result = false;
     std::mutex m_logMutex;
     Orrin::Core::IMessageLog* m_log = &m_filter.m_scriptLog;
 };
+
+bool CKorvaneFilter::IsBuilding()
+{
+    std::lock_guard lock(m_abortableMutex);
+    return m_runningBuild && m_runningBuild->IsBuilding();
+}
 
 CKorvaneFilter::Settings::Settings() : defaultScriptName("default.cxx")
 {
@@ -306,7 +284,6 @@ CKorvaneFilter::CKorvaneFilter(const Settings& settings, int32_t meteredInputCha
       m_productName(settings.productName),
       m_metersAllowed(settings.enableMeters)
 {
-    BuildThreads();
     std::memcpy(m_cipherKeyText, settings.cipherKeyText, sizeof(m_cipherKeyText));
     m_cipherKeyText[CASImpl::kKeyTextLength] = '\0';
     if (settings.processInfo)
@@ -506,7 +483,7 @@ void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
         WaitForScriptThread();
         // The log may have been opened since the load that hung: it says why
         // nothing runs.
-        const std::string line = "Error: the script's initialize() did not return within " +
+        const std::string line = "Error: the script's " + m_hungScriptCode + " did not return within " +
                                  std::to_string(m_loadTimeLimit / 1000) +
                                  " s when last loaded: aborted, and not loaded again until the script changes or is "
                                  "reloaded";
@@ -587,15 +564,11 @@ void CKorvaneFilter::RequestLoad(const char* path, bool wait)
     if (!wait && IsLoadInFlight())
     {
         // The caller may be the render thread: the load in progress is asked
-        // to stop, and this one is posted once it has (see PostPendingLoad).
+        // to stop, a build of it abandoned, and this one is posted once it
+        // has (see PostPendingLoad), without waiting for that build.
         // Requests meanwhile replace each other; the first one asks.
         if (!m_loadPending)
-        {
-            std::lock_guard lock(m_abortableMutex);
-            m_abortRequested = true;
-            if (m_abortable && m_abortableIsNew)
-                m_abortable->AbortCalls();
-        }
+            AbandonBuildingLoad();
         m_pendingScriptPath.Set(path);
         m_loadPending = true;
         return;
@@ -657,15 +630,17 @@ void CKorvaneFilter::WaitForScriptThread()
                     m_abortable->AbortCalls();
             }
             m_watchedCommand.done.Wait(-1);
-            // The script thread is idle again: the log is ours.
-            CCharString line("Error: the script's ");
-            line.Append(m_watchedEntry);
-            line.Append("() did not return within ");
-            line.Append(std::to_string(m_watchedLimit / 1000).c_str());
-            line.Append(" s: aborted");
-            m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.GetString(), 0);
-            if (m_watchedCommand.command == &m_reloadCommand)
+            // The script thread is idle again: the log is ours. A load names
+            // what of the script's code it ran last.
+            const bool load = m_watchedCommand.command == &m_reloadCommand;
+            const std::string code = load && m_scriptImpl ? std::string(m_scriptImpl->GetLastInitCode())
+                                                          : std::string(m_watchedEntry) + "()";
+            const std::string line = "Error: the script's " + code + " did not return within " +
+                                     std::to_string(m_watchedLimit / 1000) + " s: aborted";
+            m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.c_str(), 0);
+            if (load)
             {
+                m_hungScriptCode = code;
                 m_hungScriptPath = m_loadedScriptPath;
                 m_hungScriptFiles = m_scriptImpl ? m_scriptImpl->GetSourceFiles() : std::vector<std::string>();
                 m_hungScriptStamp = ScriptStamp(m_hungScriptPath.GetString(), m_hungScriptFiles);
@@ -679,21 +654,24 @@ void CKorvaneFilter::WaitForScriptThread()
 void CKorvaneFilter::StopLoadInProgress()
 {
     if (m_watchedEntry && m_watchedCommand.command == &m_reloadCommand)
-    {
-        // Only the script the load makes: the one before still gets its
-        // shutdown, within the load's time. A build, which nothing stops,
-        // is left to its thread.
-        std::lock_guard lock(m_abortableMutex);
-        m_abortRequested = true;
-        if (m_abortable && m_abortableIsNew)
-            m_abortable->AbortCalls();
-        if (m_runningBuild && m_runningBuild->Abandon())
-        {
-            m_runningBuild.reset();
-            m_abortable = nullptr;
-        }
-    }
+        AbandonBuildingLoad();
     WaitForScriptThread();
+}
+
+bool CKorvaneFilter::AbandonBuildingLoad()
+{
+    // Only the script the load makes: the one before still gets its
+    // shutdown, within the load's time. A build, which nothing stops, is
+    // left to its thread.
+    std::lock_guard lock(m_abortableMutex);
+    m_abortRequested = true;
+    if (m_abortable && m_abortableIsNew)
+        m_abortable->AbortCalls();
+    if (!m_runningBuild || !m_runningBuild->Abandon())
+        return false;
+    m_runningBuild.reset();
+    m_abortable = nullptr;
+    return true;
 }
 
 void CKorvaneFilter::RunLoad()
@@ -785,13 +763,14 @@ void CKorvaneFilter::LoadScriptFile()
     bool ended = false;
     if (!replaced)
     {
-        BuildThreads().Started();
+        BuildThreads::Started();
         std::thread([build, file = std::string(path.GetString())]() mutable {
-            build->Run(file);
+            const bool hadTurn = build->Run(file);
+            const bool abandoned = build->WasAbandoned();
             build.reset();
             // The script library keeps data for each thread that used it.
             AngelScript::asThreadCleanup();
-            BuildThreads().Ended();
+            BuildThreads::Ended(abandoned, hadTurn);
         }).detach();
         ended = build->WaitForEnd();
     }

@@ -221,12 +221,16 @@ protected:
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
     // Builds still running in the process, abandoned ones included.
     static int GetRunningBuildsCount();
+    // Client: a load's script is being built on its thread, which had its
+    // turn (see build_threads.h), and may be abandoned.
+    bool IsBuilding();
 
     // Script thread: one load, LoadScriptFile with the end of its build
     // signalled.
     void RunLoad();
-    // Client: a load whose script is still being built is left to finish on
-    // its own thread, and its result is dropped there; true when one was.
+    // Client, with a load in flight: its script's calls are aborted, and a
+    // build still going is left to finish on its own thread, its result
+    // dropped there, so that the load ends at once; true when one was.
     // Once built, a load is waited for as any other call.
     bool AbandonBuildingLoad();
 
@@ -400,6 +404,8 @@ protected:
     Orrin::Core::CCharString m_hungScriptPath;
     std::vector<std::string> m_hungScriptFiles;
     std::string m_hungScriptStamp;
+    // What of its code did not return, as the log names it.
+    std::string m_hungScriptCode;
     // The script's companions, or empty.
     Orrin::Core::CCharString m_documentationFile;
     Orrin::Core::CCharString m_guiFile;
