@@ -25,6 +25,7 @@
 
 #include "script/array_growth.h"
 #include "script/as_script_thread.h"
+#include "script/build_threads.h"
 #include "script/calling_convention.h"
 #include "script/caught_exception_stack.h"
 #include "script/stop_watch_script_class.h"
@@ -59,13 +60,20 @@ constexpr unsigned kJITCompilerOptions = 2;
 constexpr asPWORD kMaxCallStackSize = 3000;
 constexpr asPWORD kMaxContextStackBytes = asPWORD{4} << 20;
 
-void PrepareMultithreadOnce()
+// The library is loaded at start-up and never changes after.
+const std::string& LinkedLibraryMismatch()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        asPrepareMultithread(nullptr);
-        std::atexit(asUnprepareMultithread);
-    });
+    static const std::string mismatch = CASEngine::ScriptLibraryMismatch(asGetLibraryVersion());
+    return mismatch;
+}
+
+// Exit tears down statics in the reverse order of their making and of
+// atexit registrations: a build thread still running ends before anything
+// made after this step goes.
+void TearDownLibrary()
+{
+    BuildThreads::WaitForAll();
+    asUnprepareMultithread();
 }
 
 // " in <section>(<row>:<column>)", only when a section is named (even empty).
@@ -177,6 +185,23 @@ std::string CASEngine::ScriptLibraryMismatch(const char* linked)
            ", not the " ANGELSCRIPT_VERSION_STRING " this program was built for: scripts are refused";
 }
 
+void CASEngine::PrepareLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        asPrepareMultithread(nullptr);
+        LinkedLibraryMismatch();
+        CatchEntryCompiler();
+        std::atexit(TearDownLibrary);
+    });
+}
+
+bool CASEngine::AreScriptsAborted(asIScriptEngine* engine)
+{
+    const auto* flag = engine ? static_cast<const std::atomic<bool>*>(engine->GetUserData(kAbortFlagUserData)) : nullptr;
+    return flag && flag->load();
+}
+
 CASEngine::CASEngine()
 {
     m_random.Seed();
@@ -230,16 +255,14 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
 {
     CListenerOverride override(*this, listener);
     TearDown();
-    // The library is loaded at start-up and never changes after.
-    static const std::string mismatch = ScriptLibraryMismatch(asGetLibraryVersion());
+    PrepareLibrary();
+    const std::string& mismatch = LinkedLibraryMismatch();
     if (!mismatch.empty())
     {
         if (m_listener)
             m_listener->LogMessage(Core::IMessageLog::kError, mismatch.c_str(), 0);
         return false;
     }
-    PrepareMultithreadOnce();
-
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     if (!m_engine)
         return false;
@@ -308,6 +331,7 @@ bool CASEngine::CreateEngine(Core::IMessageLog* listener, bool autoGarbageCollec
         return false;
     m_scriptsAborted.store(false);
     m_context->SetUserData(&m_scriptsAborted, kAbortFlagUserData);
+    m_engine->SetUserData(&m_scriptsAborted, kAbortFlagUserData);
     m_context->SetExceptionCallback(asFUNCTION(OnScriptException), this, asCALL_CDECL);
 
     m_builder = new CScriptBuilder;
@@ -451,6 +475,16 @@ bool CASEngine::BuildModule(Core::IMessageLog* listener)
     return m_builder->BuildModule() >= 0;
 }
 
+std::vector<std::string> CASEngine::GetScriptFiles() const
+{
+    std::vector<std::string> files;
+    if (!m_builder)
+        return files;
+    for (unsigned int i = 0; i < m_builder->GetSectionCount(); ++i)
+        files.push_back(m_builder->GetSectionName(i));
+    return files;
+}
+
 bool CASEngine::RegisterModule(const char* name)
 {
     if (!name)
@@ -533,7 +567,7 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* param)
     RestoreCaughtExceptionStack(context);
     CASEngine* self = static_cast<CASEngine*>(param);
     // One the script catches is part of its normal course, not a failure.
-    if (!self || !self->m_listener || !context || context->WillExceptionBeCaught())
+    if (!self || !self->m_listener || !context || CaughtInItsOwnCall(context))
         return;
     std::string text = "Exception: ";
     if (const char* exception = context->GetExceptionString())

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/files/message_log.h"
 #include "core/ref_count.h"
@@ -87,6 +88,9 @@ public:
     bool AddScriptFile(const char* path, Core::IMessageLog* listener);
     bool AddScriptSection(const char* name, const char* text, Core::IMessageLog* listener, int lineOffset);
     bool BuildModule(Core::IMessageLog* listener);
+    // The files added to the module, "#include"d ones too, as the builder
+    // resolved their paths.
+    std::vector<std::string> GetScriptFiles() const;
     AngelScript::asIScriptEngine* GetScriptEngine() const { return m_engine; }
     // Null until the first operation that needs the module starts it.
     AngelScript::asIScriptModule* GetModule() const { return m_module; }
@@ -134,8 +138,22 @@ public:
     // made does not return (an endless loop). Compiled code ends only where
     // it looks for the request.
     void AbortScripts();
-    // The wrapper's context carries its abort flag as this user data.
+    // Runs the module's global initializers, which are the script's own code,
+    // where AbortScripts reaches them; the library's result.
+    int InitializeGlobals();
+    // The wrapper's context and engine carry its abort flag as this user
+    // data.
     static constexpr AngelScript::asPWORD kAbortFlagUserData = 0x4F524E41;
+    // Whether AbortScripts was called for the wrapper of `engine`: none of
+    // its code runs any more, so a JIT compiler compiles no more of it.
+    static bool AreScriptsAborted(AngelScript::asIScriptEngine* engine);
+
+    // Prepares the script library for threads, once, and registers its
+    // tear-down at exit, which first waits for build threads (see
+    // build_threads.h). Everything of its own that a build uses exists by
+    // then, so that exit destroys it only after that wait. CreateEngine
+    // calls it.
+    static void PrepareLibrary();
 
     // The engine's message callback and the context's exception callback;
     // `param` is the wrapper. Each writes one line to the current listener.

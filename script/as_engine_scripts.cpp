@@ -233,6 +233,17 @@ void CASEngine::AbortScripts()
     CASScriptThread::AbortWaits(m_engine);
 }
 
+int CASEngine::InitializeGlobals()
+{
+    if (!m_module || !m_context)
+        return asERROR;
+    // Left to themselves the initializers would run in a context of the
+    // library's own, which no abort reaches.
+    const int result = IsAbortRequested(m_context) ? asEXECUTION_ABORTED : m_module->ResetGlobalVars(m_context);
+    m_context->Unprepare();
+    return result;
+}
+
 IASScript* CASEngine::CreateScript(const char* text, Core::IMessageLog* listener, const char* sectionName,
                                    int firstLine)
 {

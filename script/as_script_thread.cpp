@@ -27,8 +27,6 @@ constexpr const char* kNotInThread = "Cannot call global thread messaging in the
 constexpr const char* kNoContext = "Failed to start thread: no available context";
 
 constexpr const char* kAborted = "The wait was aborted";
-// How soon a wait notices an abort.
-constexpr std::chrono::milliseconds kAbortPoll{50};
 
 std::chrono::steady_clock::time_point Deadline(asINT64 timeout)
 {
@@ -38,10 +36,9 @@ std::chrono::steady_clock::time_point Deadline(asINT64 timeout)
 // Waits until `ready`, `timeout` milliseconds (none when negative) or an
 // abort. Whether it is ready.
 template <class Ready>
-bool WaitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, asINT64 timeout, Ready ready,
+bool WaitFor(std::condition_variable_any& changed, std::unique_lock<std::mutex>& lock, asINT64 timeout, Ready ready,
              const CAbortWatch& watch)
 {
-    const auto deadline = timeout < 0 ? std::chrono::steady_clock::time_point::max() : Deadline(timeout);
     struct CCount
     {
         std::atomic<int>* waits;
@@ -56,14 +53,12 @@ bool WaitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& loc
                 waits->fetch_sub(1);
         }
     } count(watch.Waits());
-    while (!ready())
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (watch.Aborted() || now >= deadline)
-            return false;
-        changed.wait_until(lock, deadline - now < kAbortPoll ? deadline : now + kAbortPoll);
-    }
-    return true;
+    const auto done = [&] { return ready() || watch.Aborted(); };
+    if (timeout < 0)
+        changed.wait(lock, watch.Token(), done);
+    else
+        changed.wait_until(lock, watch.Token(), Deadline(timeout), done);
+    return ready();
 }
 
 } // namespace
@@ -87,9 +82,26 @@ struct CASScriptThread::CRegistry
         threads.erase(std::remove(threads.begin(), threads.end(), thread), threads.end());
     }
 
+    // The token of the waits now beginning: each abort of the engine's
+    // scripts stops it and puts a fresh one in its place.
+    std::stop_token AbortToken()
+    {
+        std::lock_guard lock(abortMutex);
+        return abortSource.get_token();
+    }
+    void Abort()
+    {
+        std::stop_source stopped;
+        {
+            std::lock_guard lock(abortMutex);
+            stopped = std::exchange(abortSource, std::stop_source());
+        }
+        stopped.request_stop();
+    }
+
     asITypeInfo* type = nullptr;
-    // Counts the aborts of the engine's scripts.
-    std::atomic<std::uint64_t> aborts{0};
+    std::mutex abortMutex;
+    std::stop_source abortSource;
     std::atomic<int> waits{0};
     std::mutex mutex;
     // Objects with an operating-system thread that is not joined yet.
@@ -434,7 +446,7 @@ CAbortWatch CASScriptThread::Watch(asIScriptContext* context) const
 {
     const auto* flag =
         context ? static_cast<const std::atomic<bool>*>(context->GetUserData(CASEngine::kAbortFlagUserData)) : nullptr;
-    return CAbortWatch(&m_registry->aborts, flag, &m_registry->waits);
+    return CAbortWatch(m_registry->AbortToken(), flag, &m_registry->waits);
 }
 
 void CASScriptThread::RaiseIfAborted(asIScriptContext* context, const CAbortWatch& watch)
@@ -527,7 +539,7 @@ void CASScriptThread::AbortWaits(asIScriptEngine* engine)
     auto* registry = engine ? static_cast<std::shared_ptr<CRegistry>*>(engine->GetUserData(kEngineUserDataType))
                             : nullptr;
     if (registry)
-        (*registry)->aborts.fetch_add(1);
+        (*registry)->Abort();
 }
 
 int CASScriptThread::WaitsInProgress(asIScriptEngine* engine)

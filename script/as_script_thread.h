@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace AngelScript {
@@ -31,23 +32,23 @@ class CScriptAny;
 namespace Orrin::AngelScriptEngine {
 
 // Whether the scripts of a wait's engine, or its own context, were
-// aborted since the wait began.
+// aborted since the wait began. An abort of the engine's scripts stops the
+// token, which wakes the wait at once.
 class CAbortWatch
 {
 public:
     CAbortWatch() = default;
-    CAbortWatch(const std::atomic<std::uint64_t>* aborts, const std::atomic<bool>* flag,
-                std::atomic<int>* waits)
-        : m_aborts(aborts), m_start(aborts ? aborts->load() : 0), m_flag(flag), m_waits(waits)
+    CAbortWatch(std::stop_token aborts, const std::atomic<bool>* flag, std::atomic<int>* waits)
+        : m_aborts(std::move(aborts)), m_flag(flag), m_waits(waits)
     {
     }
-    bool Aborted() const { return (m_aborts && m_aborts->load() != m_start) || (m_flag && m_flag->load()); }
+    bool Aborted() const { return m_aborts.stop_requested() || (m_flag && m_flag->load()); }
+    const std::stop_token& Token() const { return m_aborts; }
     // Counts the waits in progress.
     std::atomic<int>* Waits() const { return m_waits; }
 
 private:
-    const std::atomic<std::uint64_t>* m_aborts = nullptr;
-    std::uint64_t m_start = 0;
+    std::stop_token m_aborts;
     const std::atomic<bool>* m_flag = nullptr;
     std::atomic<int>* m_waits = nullptr;
 };
@@ -85,7 +86,7 @@ public:
 
     private:
         std::mutex m_mutex;
-        std::condition_variable m_changed;
+        std::condition_variable_any m_changed;
         std::deque<AngelScript::CScriptAny*> m_messages;
         bool m_closed = false;
     };
@@ -174,7 +175,7 @@ private:
     std::mutex m_mutex;
     bool m_running = false;
     bool m_stopRequested = false;
-    std::condition_variable m_finished;
+    std::condition_variable_any m_finished;
     std::atomic<int> m_refCount{1};
     std::atomic<bool> m_gcFlag{false};
     CMessageQueue m_inbox;

@@ -5,6 +5,8 @@
 #include <as_context.h>
 #include <as_scriptfunction.h>
 
+#include <algorithm>
+
 namespace Orrin::AngelScriptEngine {
 
 namespace {
@@ -70,6 +72,25 @@ void StepPastRaisingInstruction(asCContext& ctx)
         ctx.m_regs.programPointer = at + AngelScript::asBCTypeSize[AngelScript::asBCInfo[op].type];
 }
 
+// The record of the caller that catches the current exception, or null. The
+// engine unwinds no further than the marker of a nested call (a record whose
+// frame pointer is null): a try beyond it, in the call that made the nested
+// one, catches nothing of it.
+asPWORD* CatchingRecord(asCContext& ctx)
+{
+    asPWORD* records = ctx.m_callStack.AddressOf();
+    for (asUINT end = ctx.m_callStack.GetLength(); end >= kFrameWords; end -= kFrameWords)
+    {
+        asPWORD* record = records + end - kFrameWords;
+        if (record[0] == 0)
+            return nullptr;
+        const auto* function = reinterpret_cast<const asCScriptFunction*>(record[1]);
+        if (InTryBlock(function, reinterpret_cast<const asDWORD*>(record[2])))
+            return record;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
@@ -78,6 +99,7 @@ void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
     if (!ctx)
         return;
     StepPastRaisingInstruction(*ctx);
+    // An exception the script may not catch (an abort) unwinds everything.
     if (!ctx->WillExceptionBeCaught())
         return;
     asCScriptFunction* current = ctx->m_currentFunction;
@@ -96,21 +118,20 @@ void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void*)
     // A caller catches: the stack pointer it gets back is the one its record
     // keeps, with the raising call's arguments still pushed. The callee's
     // unwinding frees those arguments through its own frame.
-    asPWORD* records = ctx->m_callStack.AddressOf();
-    for (asUINT end = ctx->m_callStack.GetLength(); end >= kFrameWords; end -= kFrameWords)
+    if (asPWORD* record = CatchingRecord(*ctx))
     {
-        asPWORD* record = records + end - kFrameWords;
-        // A nested call's marker: the unwinding stops there.
-        if (record[0] == 0)
-            return;
         const auto* function = reinterpret_cast<const asCScriptFunction*>(record[1]);
-        if (InTryBlock(function, reinterpret_cast<const asDWORD*>(record[2])))
-        {
-            record[3] = reinterpret_cast<asPWORD>(reinterpret_cast<asDWORD*>(record[0]) -
-                                                  function->scriptData->variableSpace);
-            return;
-        }
+        record[3] = reinterpret_cast<asPWORD>(reinterpret_cast<asDWORD*>(record[0]) -
+                                              function->scriptData->variableSpace);
     }
+}
+
+bool CaughtInItsOwnCall(AngelScript::asIScriptContext* context)
+{
+    auto* ctx = static_cast<asCContext*>(context);
+    if (!ctx || !ctx->WillExceptionBeCaught())
+        return false;
+    return InTryBlock(ctx->m_currentFunction, ctx->m_regs.programPointer) || CatchingRecord(*ctx) != nullptr;
 }
 
 std::vector<asDWORD*> CatchBlockEntries(AngelScript::asIScriptFunction* scriptFunction)
@@ -153,11 +174,118 @@ void EnterCatchBlock(AngelScript::asSVMRegisters* registers, asPWORD)
 
 namespace {
 
+using AngelScript::asBYTE;
+
+asUINT InstructionWords(asBYTE op)
+{
+    return AngelScript::asBCTypeSize[AngelScript::asBCInfo[op].type];
+}
+
+// An instruction whose 32-bit argument is an offset in words from the next
+// instruction.
+bool IsJump(asBYTE op)
+{
+    using namespace AngelScript;
+    return (op >= asBC_JMP && op <= asBC_JNP) || op == asBC_JLowZ || op == asBC_JLowNZ;
+}
+
+// Takes out the JitEntries of `function` that no catch block starts with: the
+// library puts one after every call and statement for a JIT compiler, and the
+// VM pays a dispatch for each. The one right before a try block stays: a
+// call's return position is the instruction after it, and were that the try's
+// first, the engine would take a call that raised just before the try for one
+// inside it. A shared function keeps its first, as a module that declares it
+// again compiles it again, and the library warns of one without any. Jumps
+// and every record of a position in the code move along.
+void DropSpareJitEntries(asCScriptFunction* function)
+{
+    if (!function || !function->scriptData)
+        return;
+    auto& data = *function->scriptData;
+    asDWORD* const code = data.byteCode.AddressOf();
+    const asUINT length = data.byteCode.GetLength();
+    const asUINT entryWords = InstructionWords(AngelScript::asBC_JitEntry);
+    // The positions of the entries that stay, sorted.
+    std::vector<asUINT> kept;
+    for (asDWORD* entry : CatchBlockEntries(function))
+        kept.push_back(asUINT(entry - code));
+    for (asUINT n = 0; n < data.tryCatchInfo.GetLength(); ++n)
+        if (data.tryCatchInfo[n].tryPos >= entryWords)
+            kept.push_back(data.tryCatchInfo[n].tryPos - entryWords);
+    if (function->IsShared())
+        kept.push_back(0);
+    std::sort(kept.begin(), kept.end());
+    std::vector<asUINT> dropped;
+    for (asUINT at = 0; at < length; at += InstructionWords(*reinterpret_cast<const asBYTE*>(code + at)))
+        if (*reinterpret_cast<const asBYTE*>(code + at) == AngelScript::asBC_JitEntry &&
+            !std::binary_search(kept.begin(), kept.end(), at))
+            dropped.push_back(at);
+    if (dropped.empty())
+        return;
+    // A position's new place; one of a dropped entry becomes that of what
+    // followed it.
+    const auto moved = [&](asUINT at) {
+        return at - entryWords * asUINT(std::lower_bound(dropped.begin(), dropped.end(), at) - dropped.begin());
+    };
+    AngelScript::asCArray<asDWORD> compacted;
+    compacted.SetLength(length - entryWords * asUINT(dropped.size()));
+    asDWORD* out = compacted.AddressOf();
+    auto next = dropped.begin();
+    for (asUINT at = 0; at < length;)
+    {
+        const asBYTE op = *reinterpret_cast<const asBYTE*>(code + at);
+        const asUINT words = InstructionWords(op);
+        if (next != dropped.end() && *next == at)
+        {
+            ++next;
+            at += words;
+            continue;
+        }
+        std::copy(code + at, code + at + words, out);
+        if (IsJump(op))
+        {
+            const asUINT target = at + words + asUINT(static_cast<int>(code[at + 1]));
+            out[1] = asDWORD(static_cast<int>(moved(target)) - static_cast<int>(moved(at) + words));
+        }
+        out += words;
+        at += words;
+    }
+    for (asUINT n = 0; n < data.objVariableInfo.GetLength(); ++n)
+        data.objVariableInfo[n].programPos = moved(data.objVariableInfo[n].programPos);
+    for (asUINT n = 0; n < data.tryCatchInfo.GetLength(); ++n)
+    {
+        data.tryCatchInfo[n].tryPos = moved(data.tryCatchInfo[n].tryPos);
+        data.tryCatchInfo[n].catchPos = moved(data.tryCatchInfo[n].catchPos);
+    }
+    for (asUINT n = 0; n < data.variables.GetLength(); ++n)
+        if (data.variables[n])
+            data.variables[n]->declaredAtProgramPos = moved(data.variables[n]->declaredAtProgramPos);
+    // Position and line (or section) pairs. Lines whose code was nothing but
+    // dropped entries (a loop's or block's opening) now share their position
+    // with the statement after them; the library's lookup may return any pair
+    // of a position, so only the last, the statement's own, stays.
+    AngelScript::asCArray<int> lines;
+    for (asUINT n = 0; n < data.lineNumbers.GetLength(); n += 2)
+    {
+        const int at = int(moved(asUINT(data.lineNumbers[n])));
+        if (lines.GetLength() && lines[lines.GetLength() - 2] == at)
+            lines.PopLast();
+        else
+            lines.PushLast(at);
+        lines.PushLast(data.lineNumbers[n + 1]);
+    }
+    data.lineNumbers = lines;
+    for (asUINT n = 0; n < data.sectionIdxs.GetLength(); n += 2)
+        data.sectionIdxs[n] = int(moved(asUINT(data.sectionIdxs[n])));
+    data.byteCode = compacted;
+}
+
 class CCatchEntryCompiler final : public AngelScript::asIJITCompiler
 {
 public:
     int CompileFunction(AngelScript::asIScriptFunction* function, AngelScript::asJITFunction* output) override
     {
+        DropSpareJitEntries(static_cast<asCScriptFunction*>(function));
         if (!MarkCatchBlockEntries(function))
         {
             *output = nullptr;

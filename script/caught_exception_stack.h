@@ -23,7 +23,9 @@
 // catch block's first instruction, a JitEntry, is the next place the VM takes
 // the stack pointer from the context again: marked there, the catch starts
 // through EnterCatchBlock, which gives the frame its own space back. The JIT
-// does the same in its code; engines without one use CatchEntryCompiler.
+// does the same in its code; engines without one use CatchEntryCompiler,
+// which also takes out the JitEntries the library emitted that the try blocks
+// do not need, so that interpreted code pays for none elsewhere.
 #pragma once
 
 #include <vector>
@@ -33,6 +35,12 @@
 namespace Orrin::AngelScriptEngine {
 
 void RestoreCaughtExceptionStack(AngelScript::asIScriptContext* context, void* unused = nullptr);
+
+// Whether a try of the raising call catches the exception `context` holds,
+// looking no further than the call's own frames: an exception in a call nested
+// in a script's call (exec, a sort's callback) ends that call, whatever try
+// surrounds the outer one. The context's own WillExceptionBeCaught looks past.
+bool CaughtInItsOwnCall(AngelScript::asIScriptContext* context);
 
 // The JitEntry each catch block of `function` starts with (none when it was
 // built without JIT instructions).
@@ -45,7 +53,8 @@ bool MarkCatchBlockEntries(AngelScript::asIScriptFunction* function);
 // The function the VM calls at a marked JitEntry.
 void EnterCatchBlock(AngelScript::asSVMRegisters* registers, AngelScript::asPWORD entry);
 
-// A JIT compiler that compiles nothing but the ways into catch blocks.
+// A JIT compiler that compiles nothing but the ways into catch blocks and
+// drops the JitEntries the try blocks do not need.
 AngelScript::asIJITCompiler& CatchEntryCompiler();
 
 } // namespace Orrin::AngelScriptEngine

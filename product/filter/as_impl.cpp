@@ -322,7 +322,18 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
 
         if (!AddSource(path))
             break;
-        if (!m_engine.BuildModule(nullptr) || !m_engine.GetModule())
+        // Global initializers are the script's own code: they run once the
+        // gate is passed, not as part of the build.
+        m_engine.GetScriptEngine()->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
+        const bool built = m_engine.BuildModule(nullptr) && m_engine.GetModule();
+        if (!PassBuildGate())
+            return false;
+        // Known before any of the script's own code runs, which may hang.
+        m_sourceFiles = m_engine.GetScriptFiles();
+        if (!built)
+            break;
+        m_lastInitCode = "global initializers";
+        if (m_engine.InitializeGlobals() < 0)
             break;
         moduleReady = true;
         asIScriptModule* module = m_engine.GetModule();
@@ -336,8 +347,7 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                 result = CreateBlock();
         }
 
-        if (m_builtCommand)
-            m_builtCommand->Execute();
+        m_lastInitCode = "initialize()";
         if (!RunInitialize())
             result = false;
 
@@ -359,8 +369,18 @@ bool CASImpl::Init(const char* path, Orrin::Core::IMessageLog* log)
                                    FindText(module, "string author"));
     } while (false);
 
+    if (!PassBuildGate())
+        return false;
     ReadDescriptions(moduleReady);
     return result;
+}
+
+bool CASImpl::PassBuildGate()
+{
+    if (m_gatePassed)
+        return true;
+    m_gatePassed = true;
+    return !m_buildGate || m_buildGate->OnBuilt();
 }
 
 // A global the filter reads by name but declared with another type would

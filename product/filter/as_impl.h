@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "product/filter/dsp_script_impl.h"
 #include "product/filter/dsp_script_types.h"
@@ -72,7 +74,9 @@ public:
     bool ClearSampleBuffer() override;
     bool ProcessSample(const SampleFrame& frame) override;
     void AbortCalls() override;
-    void SetBuiltCommand(Orrin::Core::ICommand* command) override { m_builtCommand = command; }
+    void SetBuildGate(IBuildGate* gate) override { m_buildGate = gate; }
+    std::vector<std::string> GetSourceFiles() const override { return m_sourceFiles; }
+    const char* GetLastInitCode() const override { return m_lastInitCode; }
     void Shutdown() override;
 
     // The samples of `channel` as the last block's script left them, before
@@ -88,6 +92,8 @@ private:
     struct CBlock;
 
     bool AddSource(const char* path);
+    // Asks the build gate once; later calls pass.
+    bool PassBuildGate();
     void ReportMistypedGlobals(AngelScript::asIScriptModule* module);
     bool CreateSampleBuffer();
     bool CreateBlock();
@@ -123,9 +129,12 @@ private:
     std::atomic<bool> m_engineMade{false};
     ScriptHostData* m_hostData;
     Orrin::Core::IMessageLog* m_log = nullptr;
-    // Not owned; run by Init between the build and initialize().
-    Orrin::Core::ICommand* m_builtCommand = nullptr;
+    // Not owned; asked by Init between the build and the script's own code.
+    IBuildGate* m_buildGate = nullptr;
+    bool m_gatePassed = false;
     char m_keyText[kKeyTextLength + 1];
+    std::vector<std::string> m_sourceFiles;
+    const char* m_lastInitCode = "initialize()";
 };
 
 } // namespace PluginsFilters

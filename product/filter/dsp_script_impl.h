@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "audio/dsp/filter.h"
 #include "core/command.h"
@@ -84,10 +86,29 @@ public:
     // and fails; the shutdown is skipped. For a close that finds a call that
     // does not return. Implementations that cannot stop their calls ignore it.
     virtual void AbortCalls() {}
-    // `command` (not owned) runs on Init's thread once the script is built,
-    // before Init runs any of the script's own code. Set before Init;
-    // implementations that cannot tell the two apart never run it.
-    virtual void SetBuiltCommand(Orrin::Core::ICommand* command) { (void)command; }
+    // Asked by Init on its own thread once the build has ended (built or
+    // not), before Init runs any of the script's own code or writes to the
+    // host block.
+    class IBuildGate
+    {
+    public:
+        // False when nobody waits for the load any more: Init then returns
+        // false at once, and touches neither the host block nor its log.
+        virtual bool OnBuilt() = 0;
+
+    protected:
+        ~IBuildGate() = default;
+    };
+    // Set before Init; `gate` is not owned. Implementations that cannot tell
+    // the build from the script's own code never ask it.
+    virtual void SetBuildGate(IBuildGate* gate) { (void)gate; }
+    // After Init: the files the script was built from, the one Init was
+    // given and those it includes; empty when the implementation cannot
+    // tell.
+    virtual std::vector<std::string> GetSourceFiles() const { return {}; }
+    // After Init: the last of the script's own code that Init started, as
+    // the log names what did not return ("initialize()").
+    virtual const char* GetLastInitCode() const { return "initialize()"; }
 
     // Runs the script's shutdown, once: the destructor runs it when this did
     // not. Apart, so that a close can abort it while all is still there.

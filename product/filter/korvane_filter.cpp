@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -29,6 +30,7 @@
 #include "product/filter/script_limits.h"
 #include "product/filter/script_log_file.h"
 #include "product/player/player_package.h"
+#include "script/build_threads.h"
 
 namespace PluginsFilters {
 
@@ -39,6 +41,7 @@ using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CParamValueToText;
 using Orrin::DataModel::Objects::CStringInfo;
 using Orrin::System::CFilePath;
+namespace BuildThreads = Orrin::AngelScriptEngine::BuildThreads;
 namespace DSP = Orrin::Audio::DSP;
 
 namespace {
@@ -112,6 +115,125 @@ bool IsWhole(double value)
 
 } // namespace
 
+int CKorvaneFilter::GetRunningBuildsCount()
+{
+    return BuildThreads::GetRunningCount();
+}
+
+class CKorvaneFilter::CScriptBuild final : public IDSPScriptImpl::IBuildGate, public Orrin::Core::IMessageLog
+{
+public:
+    CScriptBuild(CKorvaneFilter& filter, IDSPScriptImpl* impl) : m_filter(filter), m_impl(impl)
+    {
+        m_impl->SetBuildGate(this);
+    }
+    // An implementation never taken goes with the build, on the thread that
+    // drops the build last.
+    ~CScriptBuild() { delete m_impl; }
+    CScriptBuild(const CScriptBuild&) = delete;
+    CScriptBuild& operator=(const CScriptBuild&) = delete;
+
+    // Build thread: whether it had its turn to build (see build_threads.h).
+    bool Run(const std::string& path)
+    {
+        const bool turn = BuildThreads::WaitForTurn(m_abandoned);
+        m_building.store(turn);
+        const bool result = turn && m_impl->Init(path.c_str(), this);
+        std::lock_guard lock(m_mutex);
+        m_result = result;
+        m_ended = true;
+        m_changed.notify_all();
+        return turn;
+    }
+
+    // Build thread, once Run returned: no abandon comes later.
+    bool WasAbandoned() const { return m_abandoned.load(); }
+    // Any thread: it had its turn and has not ended.
+    bool IsBuilding()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_building.load() && !m_ended;
+    }
+
+    // Build thread, inside Init. Once past here the filter waits for the
+    // build as for any load, so it may be touched.
+    bool OnBuilt() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_abandoned)
+                return false;
+            m_built = true;
+        }
+        m_filter.OnScriptBuilt();
+        return true;
+    }
+
+    // The implementation's log: the filter's, until the build is abandoned.
+    void LogMessage(int type, const char* text, unsigned level) override
+    {
+        std::lock_guard lock(m_logMutex);
+        if (m_log)
+            m_log->LogMessage(type, text, level);
+    }
+
+    // Script thread: false when the build was abandoned before Init ended.
+    bool WaitForEnd()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended || m_abandoned; });
+        return !m_abandoned;
+    }
+
+    // Script thread, once Init ended: the implementation and Init's result.
+    IDSPScriptImpl* Take(bool& result)
+    {
+        std::lock_guard lock(m_mutex);
+        result = m_result;
+        IDSPScriptImpl* impl = m_impl;
+        m_impl = nullptr;
+        return impl;
+    }
+
+    // Any thread: a build still going is left to end on its own; true when
+    // it was.
+    bool Abandon()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_built || m_ended || m_abandoned)
+                return m_abandoned;
+            m_abandoned = true;
+            m_changed.notify_all();
+        }
+        BuildThreads::Abandoned();
+        std::lock_guard lock(m_logMutex);
+        m_log = nullptr;
+        return true;
+    }
+
+private:
+    CKorvaneFilter& m_filter;
+    IDSPScriptImpl* m_impl;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_built = false;
+    bool m_ended = false;
+    // Written under m_mutex; atomic for the wait for a turn, which holds
+    // another lock.
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_building{false};
+    bool m_result = false;
+    std::mutex m_logMutex;
+    Orrin::Core::IMessageLog* m_log = &m_filter.m_scriptLog;
+};
+
+bool CKorvaneFilter::IsBuilding()
+{
+    std::lock_guard lock(m_abortableMutex);
+    return m_runningBuild && m_runningBuild->IsBuilding();
+}
+
 CKorvaneFilter::Settings::Settings() : defaultScriptName("default.cxx")
 {
     std::memset(cipherKeyText, 0, sizeof(cipherKeyText));
@@ -150,7 +272,6 @@ CKorvaneFilter::Settings& CKorvaneFilter::Settings::operator=(const Settings& ot
 CKorvaneFilter::CKorvaneFilter(const Settings& settings, int32_t meteredInputChannels, int32_t meteredOutputChannels)
     : m_scriptInvoker(1.0f),
       m_reloadCommand(&CKorvaneFilter::RunLoad, this),
-      m_builtCommand(&CKorvaneFilter::OnScriptBuilt, this),
       m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
       m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
       m_hostData(GetProcessScriptLimits(settings.manufacturer, settings.productName).maxInputParamsCount,
@@ -214,7 +335,6 @@ CKorvaneFilter::CKorvaneFilter(const CKorvaneFilter& other)
       m_inputHoldIndex(other.m_inputHoldIndex),
       m_scriptInvoker(1.0f),
       m_reloadCommand(&CKorvaneFilter::RunLoad, this),
-      m_builtCommand(&CKorvaneFilter::OnScriptBuilt, this),
       m_flushLogCommand(&CKorvaneFilter::FlushLog, this),
       m_deleteScriptCommand(&CKorvaneFilter::DeleteScriptImpl, this),
       m_hostData(GetProcessScriptLimits(other.m_manufacturer, other.m_productName).maxInputParamsCount,
@@ -363,7 +483,7 @@ void CKorvaneFilter::DecideReload(const DSP::IConstFilterProperties& properties)
         WaitForScriptThread();
         // The log may have been opened since the load that hung: it says why
         // nothing runs.
-        const std::string line = "Error: the script's initialize() did not return within " +
+        const std::string line = "Error: the script's " + m_hungScriptCode + " did not return within " +
                                  std::to_string(m_loadTimeLimit / 1000) +
                                  " s when last loaded: aborted, and not loaded again until the script changes or is "
                                  "reloaded";
@@ -395,6 +515,15 @@ std::string FileStamp(const char* path)
            ':' + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
 }
 
+// Every file of the script: mending an included one brings it back too.
+std::string ScriptStamp(const char* path, const std::vector<std::string>& files)
+{
+    std::string stamp = FileStamp(path);
+    for (const std::string& file : files)
+        stamp += '|' + FileStamp(file.c_str());
+    return stamp;
+}
+
 } // namespace
 
 bool CKorvaneFilter::IsHungScript(const char* path) const
@@ -403,7 +532,8 @@ bool CKorvaneFilter::IsHungScript(const char* path) const
     if (m_hungScriptPath.IsEmpty())
         return false;
     const CCharString resolved = ResolveScriptPath(path);
-    return m_hungScriptPath == resolved && FileStamp(resolved.GetString()) == m_hungScriptStamp;
+    return m_hungScriptPath == resolved &&
+           ScriptStamp(resolved.GetString(), m_hungScriptFiles) == m_hungScriptStamp;
 }
 
 bool CKorvaneFilter::IsLoadInFlight()
@@ -434,15 +564,11 @@ void CKorvaneFilter::RequestLoad(const char* path, bool wait)
     if (!wait && IsLoadInFlight())
     {
         // The caller may be the render thread: the load in progress is asked
-        // to stop, and this one is posted once it has (see PostPendingLoad).
+        // to stop, a build of it abandoned, and this one is posted once it
+        // has (see PostPendingLoad), without waiting for that build.
         // Requests meanwhile replace each other; the first one asks.
         if (!m_loadPending)
-        {
-            std::lock_guard lock(m_abortableMutex);
-            m_abortRequested = true;
-            if (m_abortable && m_abortableIsNew)
-                m_abortable->AbortCalls();
-        }
+            AbandonBuildingLoad();
         m_pendingScriptPath.Set(path);
         m_loadPending = true;
         return;
@@ -504,17 +630,20 @@ void CKorvaneFilter::WaitForScriptThread()
                     m_abortable->AbortCalls();
             }
             m_watchedCommand.done.Wait(-1);
-            // The script thread is idle again: the log is ours.
-            CCharString line("Error: the script's ");
-            line.Append(m_watchedEntry);
-            line.Append("() did not return within ");
-            line.Append(std::to_string(m_watchedLimit / 1000).c_str());
-            line.Append(" s: aborted");
-            m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.GetString(), 0);
-            if (m_watchedCommand.command == &m_reloadCommand)
+            // The script thread is idle again: the log is ours. A load names
+            // what of the script's code it ran last.
+            const bool load = m_watchedCommand.command == &m_reloadCommand;
+            const std::string code = load && m_scriptImpl ? std::string(m_scriptImpl->GetLastInitCode())
+                                                          : std::string(m_watchedEntry) + "()";
+            const std::string line = "Error: the script's " + code + " did not return within " +
+                                     std::to_string(m_watchedLimit / 1000) + " s: aborted";
+            m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.c_str(), 0);
+            if (load)
             {
+                m_hungScriptCode = code;
                 m_hungScriptPath = m_loadedScriptPath;
-                m_hungScriptStamp = FileStamp(m_hungScriptPath.GetString());
+                m_hungScriptFiles = m_scriptImpl ? m_scriptImpl->GetSourceFiles() : std::vector<std::string>();
+                m_hungScriptStamp = ScriptStamp(m_hungScriptPath.GetString(), m_hungScriptFiles);
             }
         }
         m_watchedEntry = nullptr;
@@ -525,15 +654,24 @@ void CKorvaneFilter::WaitForScriptThread()
 void CKorvaneFilter::StopLoadInProgress()
 {
     if (m_watchedEntry && m_watchedCommand.command == &m_reloadCommand)
-    {
-        // Only the script the load makes: the one before still gets its
-        // shutdown, within the load's time.
-        std::lock_guard lock(m_abortableMutex);
-        m_abortRequested = true;
-        if (m_abortable && m_abortableIsNew)
-            m_abortable->AbortCalls();
-    }
+        AbandonBuildingLoad();
     WaitForScriptThread();
+}
+
+bool CKorvaneFilter::AbandonBuildingLoad()
+{
+    // Only the script the load makes: the one before still gets its
+    // shutdown, within the load's time. A build, which nothing stops, is
+    // left to its thread.
+    std::lock_guard lock(m_abortableMutex);
+    m_abortRequested = true;
+    if (m_abortable && m_abortableIsNew)
+        m_abortable->AbortCalls();
+    if (!m_runningBuild || !m_runningBuild->Abandon())
+        return false;
+    m_runningBuild.reset();
+    m_abortable = nullptr;
+    return true;
 }
 
 void CKorvaneFilter::RunLoad()
@@ -602,21 +740,54 @@ void CKorvaneFilter::LoadScriptFile()
     CCharString line(native ? "Loading native script file: " : "Loading script file: ");
     line.Append(path.GetString());
     m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kInfo, line.GetString(), 0);
+    m_hostData.nativeModule = native ? 1 : 0;
+    IDSPScriptImpl* impl = nullptr;
     if (native)
-        m_scriptImpl = new CNativeImpl(&m_hostData);
+        impl = new CNativeImpl(&m_hostData);
     else
-        m_scriptImpl = new CASImpl(&m_hostData, m_cipherKeyText);
+        impl = new CASImpl(&m_hostData, m_cipherKeyText);
+    // Init runs on a thread of its own, which a close or a new set-up leaves
+    // to build on its own while the script thread returns.
+    auto build = std::make_shared<CScriptBuild>(*this, impl);
+    bool replaced;
     {
         std::lock_guard lock(m_abortableMutex);
-        m_abortable = m_scriptImpl;
-        m_abortableIsNew = true;
-        if (m_abortRequested)
-            m_abortable->AbortCalls();
+        replaced = m_abortRequested;
+        if (!replaced)
+        {
+            m_abortable = impl;
+            m_abortableIsNew = true;
+            m_runningBuild = build;
+        }
     }
-    m_hostData.nativeModule = native ? 1 : 0;
-    m_scriptImpl->SetBuiltCommand(&m_builtCommand);
-
-    m_scriptOK = m_scriptImpl && m_scriptImpl->Init(path.GetString(), &m_scriptLog);
+    bool ended = false;
+    if (!replaced)
+    {
+        BuildThreads::Started();
+        std::thread([build, file = std::string(path.GetString())]() mutable {
+            const bool hadTurn = build->Run(file);
+            const bool abandoned = build->WasAbandoned();
+            build.reset();
+            // The script library keeps data for each thread that used it.
+            AngelScript::asThreadCleanup();
+            BuildThreads::Ended(abandoned, hadTurn);
+        }).detach();
+        ended = build->WaitForEnd();
+    }
+    {
+        std::lock_guard lock(m_abortableMutex);
+        m_runningBuild.reset();
+        if (!ended)
+            m_abortable = nullptr;
+    }
+    if (!ended)
+    {
+        // Its result is dropped where it ends.
+        m_loading.store(false, std::memory_order_release);
+        return;
+    }
+    m_scriptImpl = build->Take(m_scriptOK);
+    m_installedBuild = build;
     if (!m_scriptOK)
     {
         // The implementation stays until the next load or the destructor.
@@ -698,6 +869,7 @@ void CKorvaneFilter::DeleteScriptImpl()
     }
     delete m_scriptImpl;
     m_scriptImpl = nullptr;
+    m_installedBuild.reset();
 }
 
 void CKorvaneFilter::FlushLog()

@@ -23,7 +23,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/dsp/base_core_dsp_filter.h"
@@ -199,13 +201,16 @@ protected:
     bool IsLoadInFlight();
     // Posts the load kept by RequestLoad once the one before has ended.
     void PostPendingLoad();
-    // Waits for work posted to the script thread. A derived filter calls it
-    // first in its destructor: a load may still run its LoadScriptFile.
-    // A watched call (see PostWatched) that outlasts its time is aborted
-    // here, and the script log names it.
+    // Waits for work posted to the script thread. A watched call (see
+    // PostWatched) that outlasts its time is aborted here, and the script
+    // log names it.
     void WaitForScriptThread();
     // As WaitForScriptThread, but a load in progress is aborted at once
-    // rather than given its time: what follows loads again anyway.
+    // rather than given its time: what follows loads again anyway. A load
+    // whose script is still being built is not waited for: the build goes
+    // on, on its own thread, and what it makes is dropped there. A derived
+    // filter calls it first in its destructor: a load may still run its
+    // LoadScriptFile.
     void StopLoadInProgress();
     // A host may close from its own thread while a block is still in the
     // script, and an endless loop there would keep that block, and the
@@ -214,10 +219,20 @@ protected:
     // before they delete the script.
     void StopBlocksInProgress();
     bool IsLoading() const { return m_loading.load(std::memory_order_acquire); }
+    // Builds still running in the process, abandoned ones included.
+    static int GetRunningBuildsCount();
+    // Client: a load's script is being built on its thread, which had its
+    // turn (see build_threads.h), and may be abandoned.
+    bool IsBuilding();
 
     // Script thread: one load, LoadScriptFile with the end of its build
     // signalled.
     void RunLoad();
+    // Client, with a load in flight: its script's calls are aborted, and a
+    // build still going is left to finish on its own thread, its result
+    // dropped there, so that the load ends at once; true when one was.
+    // Once built, a load is waited for as any other call.
+    bool AbandonBuildingLoad();
 
     // Steps of construction.
     void BuildInfos(const Settings& settings);
@@ -273,7 +288,10 @@ protected:
     std::atomic<bool> m_loading{false};
     bool m_inputsPushed = false;
     Orrin::Core::TCommand<CKorvaneFilter> m_reloadCommand;
-    Orrin::Core::TCommand<CKorvaneFilter> m_builtCommand;
+    // One script's Init on a thread of its own, which owns the
+    // implementation until the filter takes it; it also carries the log
+    // that the implementation writes to for as long as it lives.
+    class CScriptBuild;
     // How long a load's own calls may run once its script is built; the build
     // itself, however long, is not counted.
     int m_loadTimeLimit = kLoadTimeLimit;
@@ -308,6 +326,12 @@ protected:
     std::chrono::steady_clock::time_point m_watchedSince;
     // Owned; created, called and deleted as the implementation requires.
     IDSPScriptImpl* m_scriptImpl = nullptr;
+    // The build m_scriptImpl came from, kept as long as it is: its log is
+    // the implementation's. Script thread.
+    std::shared_ptr<CScriptBuild> m_installedBuild;
+    // The build in progress, which a client may abandon; guarded by
+    // m_abortableMutex.
+    std::shared_ptr<CScriptBuild> m_runningBuild;
     // The implementation a waiting thread may abort: set by the script
     // thread from its creation until its shutdown has run.
     std::mutex m_abortableMutex;
@@ -378,7 +402,10 @@ protected:
     // set-up: each try would hold the host for the load's whole time. The
     // reload button or a change of the file brings it back.
     Orrin::Core::CCharString m_hungScriptPath;
+    std::vector<std::string> m_hungScriptFiles;
     std::string m_hungScriptStamp;
+    // What of its code did not return, as the log names it.
+    std::string m_hungScriptCode;
     // The script's companions, or empty.
     Orrin::Core::CCharString m_documentationFile;
     Orrin::Core::CCharString m_guiFile;

@@ -58,8 +58,8 @@ CKorvanePlayer::~CKorvanePlayer()
 {
     // A load may still be running this class's LoadScriptFile; then the
     // script goes on the thread that ran it, before the project it was
-    // checked against.
-    WaitForScriptThread();
+    // checked against. A build in progress is left to its own thread.
+    StopLoadInProgress();
     StopBlocksInProgress();
     m_scriptInvoker.Invoke(&m_deleteScriptCommand, false);
 }

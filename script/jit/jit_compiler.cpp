@@ -7,6 +7,7 @@
 
 #include <as_scriptfunction.h>
 
+#include "script/as_engine.h"
 #include "script/caught_exception_stack.h"
 #include "script/jit/conversion_routines.h"
 #include "script/jit/executable_page.h"
@@ -55,7 +56,10 @@ int asCJITCompiler::CompileFunction(asIScriptFunction* scriptFunction, asJITFunc
     auto* function = static_cast<asCScriptFunction*>(scriptFunction);
     asUINT length = 0;
     asDWORD* byteCode = function->GetByteCode(&length);
-    if (byteCode == nullptr || length == 0) {
+    // Once the engine's scripts are aborted none of its code runs again: an
+    // abandoned build skips the rest of its compilation.
+    if (byteCode == nullptr || length == 0 ||
+        Orrin::AngelScriptEngine::CASEngine::AreScriptsAborted(function->GetEngine())) {
         *output = nullptr;
         return 1;
     }

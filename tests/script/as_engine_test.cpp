@@ -402,6 +402,184 @@ INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingAfterABlock,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingAfterABlock)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineRaisingAfterABlock::ParamType>>);
 
+// A call nested in a script's call (exec, a sort's callback) ends where it
+// raises, whatever try surrounds the outer call: what it does not catch
+// itself is logged.
+struct NestedRaising
+{
+    const char* name;
+    const char* body;
+    const char* logged; // null: nothing is
+};
+
+const NestedRaising kNestedRaising[] = {
+    {"Exec", "exec(\"int z = 0; int y = 1 / z;\");", "Exception: Divide by zero"},
+    {"ExecCatchingItself", "exec(\"int z = 0; try { int y = 1 / z; } catch {}\");", nullptr},
+    {"SortCallback", "a.sort(function(x, y) { if (x == 2 || y == 2) throw(\"compared 2\"); return x < y; });",
+     "Exception: compared 2"},
+    {"SortCallbackCatchingItself",
+     "a.sort(function(x, y) { try { if (x == 2) throw(\"no\"); } catch {} return x < y; });", nullptr},
+};
+
+using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
+
+TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("int test() { array<int> a = {3, 1, 2}; try { ") + shape.body +
+                               " } catch { return -1; } return 1; }\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, &log));
+    EXPECT_EQ(result, 1);
+    const auto* line = log.Find(0, "Exception: ");
+    if (shape.logged)
+    {
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text.rfind(shape.logged, 0), 0u) << line->text;
+    }
+    else
+        EXPECT_EQ(line, nullptr) << line->text;
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
+
+// The VM keeps JitEntries only where catch blocks start and right before try
+// blocks: every other one is a dispatch for nothing. What the functions compute, and where an exception
+// is reported, stays.
+struct JitEntryCase
+{
+    const char* function;
+    int jitEntries; // left in the function's code
+    const char* call;
+};
+
+const char* const kJitEntryScript = R"(int gi = 0;
+int sum(int n) {
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+        if (i % 3 == 0) continue;
+        switch (i % 4) { case 0: s += 1; break; case 1: s += 2; break; default: s += abs(i); }
+        if (s > 1000) break;
+    }
+    return s;
+}
+int twice(int n) { return sum(n) + sum(n); }
+int guarded(int z) {
+    int r = 0;
+    for (int i = 0; i < 4; i++) {
+        try { r += 8 / (z - i); } catch { r -= 1; }
+        try { r += twice(i); } catch { r -= 100; }
+    }
+    return r;
+}
+int callBeforeTry() {
+    raising(1);
+    try { gi = 10; } catch { gi = 20; }
+    return gi;
+}
+int raising(int z) {
+    int r = sum(z);
+    r += 1 / (z - z);
+    return r;
+})";
+
+const JitEntryCase kJitEntryCases[] = {
+    {"sum", 0, "return sum(50);"},
+    {"twice", 0, "return twice(10);"},
+    {"guarded", 4, "return guarded(2);"},
+};
+
+TEST(ASEngine, InterpretedFunctionsKeepJitEntriesOnlyAtTheirTryBlocks)
+{
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, false));
+    ASSERT_TRUE(engine.AddScriptSection("j.cxx", kJitEntryScript, nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    CASEngine reference;
+    ASSERT_TRUE(reference.CreateEngine(nullptr, false, false));
+    // The same code built without any JitEntry, run without the compiler.
+    reference.GetScriptEngine()->SetJITCompiler(nullptr);
+    reference.GetScriptEngine()->SetEngineProperty(asEP_INCLUDE_JIT_INSTRUCTIONS, 0);
+    ASSERT_TRUE(reference.AddScriptSection("j.cxx", kJitEntryScript, nullptr, 0));
+    ASSERT_TRUE(reference.BuildModule(nullptr));
+    for (const auto& entry : kJitEntryCases)
+    {
+        SCOPED_TRACE(entry.function);
+        asIScriptFunction* function = engine.GetModule()->GetFunctionByName(entry.function);
+        ASSERT_NE(function, nullptr);
+        asUINT length = 0;
+        const asDWORD* code = function->GetByteCode(&length);
+        int count = 0;
+        for (asUINT at = 0; at < length; at += asBCTypeSize[asBCInfo[*reinterpret_cast<const asBYTE*>(code + at)].type])
+            count += *reinterpret_cast<const asBYTE*>(code + at) == asBC_JitEntry;
+        EXPECT_EQ(count, entry.jitEntries);
+        int result = 0, expected = 0;
+        ASSERT_TRUE(engine.EvaluateScript(entry.call, &result, asTYPEID_INT32, nullptr));
+        ASSERT_TRUE(reference.EvaluateScript(entry.call, &expected, asTYPEID_INT32, nullptr));
+        EXPECT_EQ(result, expected);
+    }
+    // The call right before the try raises outside it (which the library,
+    // left without JitEntries, gets wrong).
+    int result = 0;
+    EXPECT_FALSE(engine.EvaluateScript("return callBeforeTry();", &result, asTYPEID_INT32, nullptr));
+    EXPECT_TRUE(engine.EvaluateScript("return gi;", &result, asTYPEID_INT32, nullptr));
+    EXPECT_EQ(result, 0);
+    CLinesLog expectedLog;
+    EXPECT_FALSE(engine.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &log));
+    EXPECT_FALSE(reference.EvaluateScript("return raising(5);", &result, asTYPEID_INT32, &expectedLog));
+    ASSERT_NE(expectedLog.Find(0, "Exception: Divide by zero in j.cxx(27:"), nullptr);
+    EXPECT_TRUE(log.Has(0, expectedLog.Find(0, "Exception: ")->text));
+}
+
+// An exception raised by a statement's first instruction is reported at that
+// statement, not at the braces or loop opening just before it, whose code
+// (the interpreter's JitEntries) is gone.
+struct RaisingFirstInABlock
+{
+    const char* name;
+    const char* body;
+    const char* position;
+};
+
+const RaisingFirstInABlock kRaisingFirstInABlock[] = {
+    {"While", "    while (true)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"For", "    for (int i = 0; i < 2; i++)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"Do", "    do\n    {\n        int r = a / b;\n    } while (false);\n", "(5:9)"},
+    {"If", "    if (b == 0)\n    {\n        int r = a / b;\n    }\n", "(5:9)"},
+    {"Case", "    switch (a)\n    {\n    case 1:\n        {\n            int r = a / b;\n        }\n    }\n",
+     "(7:13)"},
+    {"OneLine", "    if (b == 0) { int r = a / b; }\n", "(3:19)"},
+};
+
+using ASEngineRaisingFirstInABlock = ASEngineShapes<RaisingFirstInABlock>;
+
+TEST_P(ASEngineRaisingFirstInABlock, IsReportedAtItsStatement)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("int f(int a, int b)\n{\n") + shape.body + "    return 0;\n}\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("p", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    int result = 0;
+    EXPECT_FALSE(engine.EvaluateScript("return f(1, 0);", &result, asTYPEID_INT32, &log));
+    EXPECT_TRUE(log.Has(0, std::string("Exception: Divide by zero in p") + shape.position))
+        << (log.lines.empty() ? "" : log.lines.back().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineRaisingFirstInABlock,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRaisingFirstInABlock)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineRaisingFirstInABlock::ParamType>>);
+
 // --- Messages ---------------------------------------------------------------
 
 TEST(ASEngine, ReportsCompilerMessagesWithTheirPosition)

@@ -3,10 +3,12 @@
 #include <angelscript/scriptany.h>
 #include <angelscript/scriptstdstring.h>
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -263,6 +265,40 @@ TEST_P(ScriptThreadsAbort, EndsAWaitThatNeverEnds)
 
 INSTANTIATE_TEST_SUITE_P(Waits, ScriptThreadsAbort,
                          ::testing::Values("t.receive()", "t.receive(-1)", "t.receiveForever()", "t.wait()"));
+
+// The process's processor time, user and system, in seconds.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits sleep until a message or an abort wakes them: a thousand of them cost
+// next to nothing, and an abort ends them all.
+TEST_F(ScriptThreads, AThousandWaitsSleepUntilAnAbortWakesThem)
+{
+    constexpr int kThreads = 1000;
+    EXPECT_EQ(Text("for (int i = 0; i < 1000; i++) Thread::CreateThread(blockForever).run(); return \"started\";"),
+              "started");
+    asIScriptEngine* e = engine.GetScriptEngine();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (CASScriptThread::WaitsInProgress(e) < kThreads && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(CASScriptThread::WaitsInProgress(e), kThreads);
+    const double before = ProcessSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double spent = ProcessSeconds() - before;
+    std::printf("%d waiting threads used %.3f s of processor time in 2 s\n", kThreads, spent);
+    EXPECT_LT(spent, 0.2);
+    engine.AbortScripts();
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CASScriptThread::WaitsInProgress(e) > 0 && std::chrono::steady_clock::now() < ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(CASScriptThread::WaitsInProgress(e), 0);
+    engine.Release();
+}
 
 // The operating-system threads of this process.
 int CountProcessThreads()

@@ -997,6 +997,23 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
+// Deletes the target (and its link) and writes new files holding `text`
+// until one takes the target's inode: that file and its text, or no path.
+std::pair<std::string, std::string> ReuseInodeOf(CScopedTempDirectory& folder, const std::string& path,
+                                                 const std::string& text)
+{
+    const ino_t inode = InodeOf(path);
+    ::unlink(path.c_str());
+    ::unlink((folder / "linked").c_str());
+    for (int i = 0; i < 2000; ++i)
+    {
+        const std::string made = folder.WriteFile("unrelated" + std::to_string(i), text);
+        if (InodeOf(made) == inode)
+            return std::make_pair(made, text);
+    }
+    return std::make_pair(std::string(), text);
+}
+
 std::vector<std::string> Journals(const std::string& home)
 {
     std::vector<std::string> found;
@@ -1063,18 +1080,7 @@ TEST(ReplacingFileTest, AKilledInPlaceSavesJournalCompletesOnlyTheSaveItWasWritt
         {"nothing meanwhile: the next load finishes the save",
          [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
         {"the target deleted and its inode taken by a new file",
-         [&](CScopedTempDirectory& folder, const std::string& path) {
-             const ino_t inode = InodeOf(path);
-             ::unlink(path.c_str());
-             ::unlink((folder / "linked").c_str());
-             for (int i = 0; i < 2000; ++i)
-             {
-                 const std::string made = folder.WriteFile("unrelated" + std::to_string(i), other);
-                 if (InodeOf(made) == inode)
-                     return std::make_pair(made, other);
-             }
-             return std::make_pair(std::string(), other);
-         }},
+         [&](CScopedTempDirectory& folder, const std::string& path) { return ReuseInodeOf(folder, path, other); }},
         {"saved whole since by another member, through their own data folder",
          [&](CScopedTempDirectory&, const std::string& path) {
              CScopedHome theirs;
@@ -1115,19 +1121,8 @@ TEST(ReplacingFileTest, WithoutExtendedAttributesTheTargetsBirthTimeTiesItsJourn
         {"nothing meanwhile: the next load finishes the save",
          [&](CScopedTempDirectory&, const std::string& path) { return std::make_pair(path, fresh); }},
         {"the target deleted and its inode taken by a new file",
-         [&](CScopedTempDirectory& folder, const std::string& path) {
-             const ino_t inode = InodeOf(path);
-             ::unlink(path.c_str());
-             ::unlink((folder / "linked").c_str());
-             for (int i = 0; i < 2000; ++i)
-             {
-                 // The old text, so that only the birth time tells the files apart.
-                 const std::string made = folder.WriteFile("unrelated" + std::to_string(i), old);
-                 if (InodeOf(made) == inode)
-                     return std::make_pair(made, old);
-             }
-             return std::make_pair(std::string(), old);
-         }},
+         // The old text, so that only the birth time tells the files apart.
+         [&](CScopedTempDirectory& folder, const std::string& path) { return ReuseInodeOf(folder, path, old); }},
         {"rewritten in place since by another program",
          [&](CScopedTempDirectory&, const std::string& path) {
              std::ofstream(path, std::ios::binary | std::ios::trunc) << other;

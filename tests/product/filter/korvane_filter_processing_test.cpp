@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/workgroup/stand_in.h"
 #include "product/filter/korvane_filter.h"
 #include "product/filter/script_limits.h"
+#include "script/build_threads.h"
 #include "script/jit/jit_installer.h"
 #include "tests/core/scoped_environment_variable.h"
 #include "tests/core/scoped_temp_directory.h"
@@ -138,10 +140,12 @@ class CTestFilter : public CKorvaneFilter
 {
 public:
     using CKorvaneFilter::CKorvaneFilter;
-    ~CTestFilter() override { WaitForScriptThread(); }
+    ~CTestFilter() override { StopLoadInProgress(); }
 
     void LoadScriptFile() override
     {
+        ++loadsStarted;
+        buildsAtLoadStart.push_back(GetRunningBuildsCount());
         if (holdLoads)
             release.Wait();
         if (keepLogs)
@@ -174,6 +178,8 @@ public:
     double Output(int index) const { return m_outputParamsValues.GetValue(index); }
     std::string String(int index) const { return m_outputStringsValues.GetValue(index); }
 
+    using CKorvaneFilter::GetRunningBuildsCount;
+    using CKorvaneFilter::IsBuilding;
     using CKorvaneFilter::IsLoading;
     using CKorvaneFilter::m_firstOutputStringIndex;
     using CKorvaneFilter::m_inputHoldIndex;
@@ -185,6 +191,9 @@ public:
     using CKorvaneFilter::m_scriptInvoker;
     using CKorvaneFilter::WaitForScriptThread;
 
+    std::atomic<int> loadsStarted{0};
+    // Script thread; read with it idle.
+    std::vector<int> buildsAtLoadStart;
     bool probe = false;
     CProbeImpl* probeImpl = nullptr;
     std::atomic<bool> holdLoads{false};
@@ -561,6 +570,57 @@ TEST_F(KorvaneFilterProcessingTest, AScriptWhoseInitializeWasAbortedIsNotLoadedA
     filter->WaitForScriptThread();
     EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
     EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos);
+}
+
+// The check that keeps a hung script from loading again looks at every file
+// it was built from: mending the one that holds the loop, the main file or
+// one it includes, lets the next set-up load it.
+TEST_F(KorvaneFilterProcessingTest, AHungScriptLoadsAgainOnceAnyOfItsFilesIsMended)
+{
+    const std::string looping = "int x = 0;\nvoid initialize() { while (true) { x++; } }\n";
+    const std::string mended = "int x = 0;\nvoid initialize() { x = 1; }\n";
+    struct SCase
+    {
+        const char* name;
+        std::string main;
+        std::string included;
+        // The file rewritten with `mended`.
+        const char* mendedFile;
+        // What the log says did not return.
+        const char* hung;
+    };
+    const std::vector<SCase> cases = {
+        {"the main file", looping, "", "hung.cxx", "initialize()"},
+        {"an included file", "#include \"body.inc\"\n", looping, "body.inc", "initialize()"},
+        {"a global initializer in an included file", "#include \"body.inc\"\n",
+         "int hang() { int x = 0; while (true) { x++; } return x; }\nint g = hang();\n", "body.inc",
+         "global initializers"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto filter = MakeFilter();
+        filter->keepLogs = true;
+        filter->m_loadTimeLimit = 300;
+        m_home.WriteFile("scripts/body.inc", c.included);
+        auto properties = Load(*filter, c.main, "hung.cxx");
+        const std::string hung = std::string("Error: the script's ") + c.hung + " did not return within";
+        ASSERT_NE(filter->ReadLog().find(hung), std::string::npos) << filter->ReadLog();
+        auto setUpAnew = [&](double rate) {
+            Setup(*filter, rate);
+            properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+            filter->ApplyProperties(*properties);
+            filter->WaitForScriptThread();
+        };
+        setUpAnew(44100.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 1u);
+        EXPECT_NE(filter->ReadLog().find(hung), std::string::npos) << filter->ReadLog();
+
+        m_home.WriteFile(std::string("scripts/") + c.mendedFile, mended);
+        setUpAnew(96000.0);
+        EXPECT_EQ(filter->logsAtLoadStart.size(), 2u);
+        EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos) << filter->ReadLog();
+    }
 }
 
 TEST_F(KorvaneFilterProcessingTest, TheLoadLimitCountsTheScriptsOwnCallsNotItsBuild)
@@ -968,6 +1028,10 @@ TEST_F(KorvaneFilterProcessingTest, SourceCallsRunOnTheScriptThreadInTheCallersW
 // held by a script whose processBlock never returns: the close stops the
 // script, the render call returns, and only then does the filter go. A
 // stopped script's shutdown does not run: it would loop as well.
+// Long enough a build for a set-up and a close to come during it in every
+// build of the tests; the abandoned builds end before the process does.
+constexpr int kLargeScriptLines = 30000;
+
 class KorvaneFilterCloseTest : public KorvaneFilterProcessingTest
 {
 protected:
@@ -1046,6 +1110,195 @@ TEST_F(KorvaneFilterCloseTest, ClosingDuringALoadStopsTheLoad)
     }
 }
 
+// A large script builds for seconds (100,000 lines for tens of seconds,
+// longer compiled, far longer under the sanitizers). A new set-up or a close
+// that comes during the build leaves it to its own thread and returns at
+// once; what the build makes is dropped where it ends.
+TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto bound = std::chrono::seconds(1);
+#else
+    const auto bound = std::chrono::seconds(10);
+#endif
+    const int lines = kLargeScriptLines;
+    std::string source;
+    for (int i = 0; i < lines; ++i)
+        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
+    const std::string large = m_home.WriteFile("scripts/large.cxx", source);
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        auto properties = Load(*filter, "void reset() {}\n");
+        // Waits for load `n` (from 1) to have its build running.
+        auto building = [&](int n) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((filter->loadsStarted < n || !filter->IsBuilding()) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        };
+        properties->ClearAllDirty();
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(large.c_str())));
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        building(2);
+
+        auto start = std::chrono::steady_clock::now();
+        Setup(*filter, 44100.0);
+        properties->ClearAllDirty();
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        filter->ApplyProperties(*properties);
+        const auto setUp = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(CTestFilter::GetRunningBuildsCount(), 0);
+        building(3);
+
+        start = std::chrono::steady_clock::now();
+        filter.reset();
+        const auto close = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(CTestFilter::GetRunningBuildsCount(), 0);
+        EXPECT_LT(setUp, bound);
+        EXPECT_LT(close, bound);
+        std::printf("%d lines, %s: new set-up %.3f s, close %.3f s\n", lines, compiled ? "compiled" : "interpreted",
+                    std::chrono::duration<double>(setUp).count(), std::chrono::duration<double>(close).count());
+        // The abandoned builds run on. None may outlive the test: the JIT it
+        // installed goes with it, and later tests fork, where a child forked
+        // while a build allocates can inherit a held allocator lock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
+    }
+}
+
+// A script of `lines` functions, long to build.
+std::string LargeScript(int lines)
+{
+    std::string source;
+    for (int i = 0; i < lines; ++i)
+        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
+    return source;
+}
+
+// Names `path` in the properties with the path flag alone set, applies them
+// and waits until the load they start builds on its thread.
+void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::string& path)
+{
+    properties.ClearAllDirty();
+    properties.GetStringsValues().SetHolder(
+        0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
+    properties.GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter.ApplyProperties(properties);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!filter.IsBuilding() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+// A new script named during a build abandons it as a close does: the new
+// load starts while the old build still runs, and what that build makes is
+// never installed.
+TEST_F(KorvaneFilterCloseTest, ANewScriptDuringABuildDoesNotWaitForIt)
+{
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
+    const std::string next = m_home.WriteFile("scripts/next.cxx", "void reset() {}\n");
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        filter->keepLogs = true;
+        auto properties = Load(*filter, "void reset() {}\n");
+        StartBuild(*filter, *properties, large);
+        ASSERT_TRUE(filter->IsBuilding());
+
+        // As a host would, once per block.
+        properties->GetStringsValues().SetHolder(
+            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(next.c_str())));
+        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (filter->loadsStarted < 3 && std::chrono::steady_clock::now() < until)
+        {
+            filter->ApplyProperties(*properties);
+            properties->ClearAllDirty();
+            std::this_thread::yield();
+        }
+        filter->WaitForScriptThread();
+        ASSERT_EQ(filter->logsAtLoadStart.size(), 3u);
+        // The large script's load left its first line only.
+        const std::string& abandoned = filter->logsAtLoadStart[2];
+        EXPECT_NE(abandoned.find("large.cxx"), std::string::npos) << abandoned;
+        EXPECT_EQ(abandoned.find("Script successfully loaded"), std::string::npos) << abandoned;
+        EXPECT_EQ(abandoned.find("failed to initialize"), std::string::npos) << abandoned;
+        EXPECT_GE(filter->buildsAtLoadStart[2], 1);
+        EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos) << filter->ReadLog();
+    }
+}
+
+// A host that closes again and again during builds that nothing interrupts:
+// the abandoned builds do not all build at once, and those still waiting
+// for their turn when abandoned never build.
+TEST_F(KorvaneFilterCloseTest, AbandonedBuildsDoNotPileUp)
+{
+    constexpr int kCloses = 8;
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines / 3));
+    auto drained = [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (CTestFilter::GetRunningBuildsCount() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return CTestFilter::GetRunningBuildsCount() == 0;
+    };
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        ASSERT_TRUE(drained());
+        Orrin::AngelScriptEngine::BuildThreads::TakePeakBuildingCount();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCloses; ++i)
+        {
+            auto filter = MakeFilter();
+            auto properties = Load(*filter, "void reset() {}\n");
+            StartBuild(*filter, *properties, large);
+            filter.reset();
+        }
+        ASSERT_TRUE(drained());
+        const int peak = Orrin::AngelScriptEngine::BuildThreads::TakePeakBuildingCount();
+        EXPECT_LE(peak, Orrin::AngelScriptEngine::BuildThreads::kMaxAbandonedBuilds + 1);
+        std::printf("%d closes, %s: at most %d builds at once, drained in %.1f s\n", kCloses,
+                    compiled ? "compiled" : "interpreted", peak,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// Exit waits for a build left running before the script library, and what
+// the build uses, are torn down.
+TEST_F(KorvaneFilterCloseTest, TheProcessExitsCleanlyWhileAnAbandonedBuildRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        EXPECT_EXIT(
+            {
+                if (compiled)
+                    jit::InstallJITCompiler();
+                const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
+                auto filter = MakeFilter();
+                auto properties = Load(*filter, "void reset() {}\n");
+                StartBuild(*filter, *properties, large);
+                const bool running = filter->IsBuilding();
+                filter.reset();
+                std::exit(running && CTestFilter::GetRunningBuildsCount() > 0 ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsInterpreted)
 {
     CloseWhileProcessBlockLoops();
@@ -1057,6 +1310,46 @@ TEST_F(KorvaneFilterCloseTest, ClosingWhileProcessBlockLoopsReturnsCompiled)
     if (!Orrin::AngelScriptEngine::Testing::CompiledLoopsNoticeAborts())
         GTEST_SKIP() << "compiled loops do not look for abort requests";
     CloseWhileProcessBlockLoops();
+}
+
+// A global initializer is the script's own code: one that never returns is
+// stopped at the load's limit like initialize(), and a close during it
+// returns, in both modes.
+TEST_F(KorvaneFilterCloseTest, AGlobalInitializerThatNeverReturnsIsAborted)
+{
+    // It leaves a file once it runs.
+    const std::string looping = "int hang() { file f; f.open(scriptDataPath + \"-started\", \"w\"); f.close();\n"
+                                "int x = 0; while (true) { x++; } return x; }\nint g = hang();\n";
+    for (const bool compiled : {false, true})
+    {
+        if (compiled)
+        {
+            jit::InstallJITCompiler();
+            if (!Orrin::AngelScriptEngine::Testing::CompiledLoopsNoticeAborts())
+                continue;
+        }
+        for (const bool close : {false, true})
+        {
+            SCOPED_TRACE(std::string(compiled ? "compiled, " : "interpreted, ") + (close ? "closed" : "at the limit"));
+            auto filter = MakeFilter();
+            filter->m_loadTimeLimit = close ? 60000 : 300;
+            // Not the first load, which the host waits for.
+            Load(*filter, "void reset() {}\n");
+            filter->ApplyProperties(*Properties(*filter, "ginit.cxx", looping));
+            if (!close)
+            {
+                filter->WaitForScriptThread();
+                EXPECT_NE(filter->ReadLog().find("did not return within"), std::string::npos) << filter->ReadLog();
+                continue;
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::filesystem::exists(m_home.Path() + "/scripts/ginit-data-started") &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            filter.reset();
+            std::filesystem::remove(m_home.Path() + "/scripts/ginit-data-started");
+        }
+    }
 }
 
 } // namespace
