@@ -20,7 +20,8 @@
 // every instance of the process. Locks, outermost first: the process lock
 // (recursive, held for a block, a set-up or an idle update), then the input
 // objects lock or the output objects lock, then the DSP-state lock. The audio
-// thread waits only for the process lock and only tries the others.
+// thread only tries them all: a block that finds the process lock held is
+// left to the shell to skip.
 #pragma once
 
 #include <array>
@@ -260,8 +261,11 @@ public:
     // Host's main thread: the filter's Reset under the process lock, so that
     // it never runs beside a block or a set-up.
     void ResetFilter();
-    // Audio thread: every BeginProcessing is followed by one EndProcessing.
-    void BeginProcessing();
+    // Audio thread: every BeginProcessing that answers true is followed by
+    // one EndProcessing. False, without waiting, while a set-up, a reset or
+    // an idle update holds the process lock: the block must not touch the
+    // filter.
+    bool BeginProcessing();
     void EndProcessing(int frames);
     // Audio thread: the input changes for this block, or null. `hostValues`
     // holds one pointer per filter parameter (null entries keep the pending
@@ -514,7 +518,7 @@ private:
     Core::CEventProvider m_ioConfigurationChangedEvent;
     std::atomic<int> m_paramsInfoChanged{0};
     std::atomic<bool> m_processed{false};
-    System::CLockableBool m_processLock{true};
+    System::CCriticalSection m_processLock;
     Core::TCommand<CAudioPluginInternalsBase> m_idleTimerCommand{&CAudioPluginInternalsBase::OnIdleTimer, this};
     Core::TCommand<CAudioPluginInternalsBase> m_midiPresetTimerCommand{&CAudioPluginInternalsBase::OnMIDIPresetTimer,
                                                                        this};

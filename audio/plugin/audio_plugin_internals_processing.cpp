@@ -78,7 +78,6 @@ void CAudioPluginInternalsBase::SetupProcessing(const DSP::FilterSetupData& setu
 {
     m_processed.store(true);
     m_processLock.Lock();
-    m_processLock.Value() = true;
     StartCPUWatch();
 
     m_sampleRate.SetValue(sampleRate);
@@ -326,12 +325,15 @@ void CAudioPluginInternalsBase::ResetFilter()
         m_filter->Reset();
 }
 
-void CAudioPluginInternalsBase::BeginProcessing()
+bool CAudioPluginInternalsBase::BeginProcessing()
 {
+    // A block that found the lock held still counts as the host calling, so
+    // the idle timer does not take over between two such blocks.
     m_processed.store(true);
-    m_processLock.Lock();
-    m_processLock.Value() = true;
+    if (!m_processLock.TryLock())
+        return false;
     StartCPUWatch();
+    return true;
 }
 
 void CAudioPluginInternalsBase::EndProcessing(int frames)
@@ -385,7 +387,6 @@ void CAudioPluginInternalsBase::OnIOConfigurationChanged()
         return;
     m_processed.store(true);
     m_processLock.Lock();
-    m_processLock.Value() = true;
     StartCPUWatch();
     SetupProcessing(m_storedSetup, m_sampleRate.GetValue());
     m_ioConfigurationChangedEvent.Notify();
@@ -400,29 +401,22 @@ void CAudioPluginInternalsBase::OnIdleTimer()
     if (!m_latencyCommand.load() || !m_setUp.load() || m_stateLoading.load())
         return;
 
+    // The lock is touched only once the host has stopped calling for the
+    // timeout: a block that found it held by a mere tick would be skipped.
     if (m_processed.exchange(false))
-        m_idleTicks = 0;
-    else if (m_processLock.TryLock())
     {
-        // A busy lock is a block or a set-up under way: nothing to count.
-        if (m_processLock.Value())
-        {
-            ++m_idleTicks;
-            if (m_idleTicks * kIdleTimerPeriod >= kIdleTimeout)
-            {
-                m_idleTicks = 0;
-                m_processLock.Value() = false;
-            }
-        }
-        else
-            m_idleTicks = 0;
-        m_processLock.Unlock();
+        m_idleTicks = 0;
+        return;
     }
-
+    if (m_idleTicks * kIdleTimerPeriod < kIdleTimeout)
+    {
+        ++m_idleTicks;
+        return;
+    }
     if (!m_processLock.TryLock())
         return;
-    // A block may have run between the count and the lock.
-    if (!m_processLock.Value())
+    // A block may have begun since the exchange.
+    if (!m_processed.load())
         IdleUpdate();
     m_processLock.Unlock();
 }

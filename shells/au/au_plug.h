@@ -175,9 +175,14 @@ private:
     void PassInputThrough();
     void FinishRenderedBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
     void ProcessBlock(UInt32 frames);
+    void SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
+                       UInt32 frames);
     // Moves the events host threads queued into the schedule, dropping those
     // a later set overrode.
     void TakeScheduledParameterEvents();
+    // Sets every parameter the schedule moves in the piece to its value at the
+    // piece's end.
+    void SetScheduledValues(UInt32 from, UInt32 to);
     // SetParameter without overriding scheduled events: the schedule's own.
     OSStatus SetScheduledParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                    AudioUnitParameterValue value);

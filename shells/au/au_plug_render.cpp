@@ -63,7 +63,11 @@ size_t BindBufferList(const AudioBufferList& list, UInt32 frames, std::vector<CA
 OSStatus CAUPlug::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                             UInt32 frames)
 {
-    m_internals.BeginProcessing();
+    if (!m_internals.BeginProcessing())
+    {
+        SkipBusyBlock(ioActionFlags, timeStamp, bus, frames);
+        return noErr;
+    }
     OSStatus status = noErr;
     try
     {
@@ -264,10 +268,7 @@ void CAUPlug::ProcessBlock(UInt32 frames)
         for (UInt32 from = 0; from < frames;)
         {
             const UInt32 to = m_parameterSchedule.PieceEnd(from, frames);
-            m_parameterSchedule.ForEachValueAt(
-                from, to,
-                [this](AudioUnitScope scope, AudioUnitElement element, AudioUnitParameterID id,
-                       AudioUnitParameterValue value) { SetScheduledParameter(id, scope, element, value); });
+            SetScheduledValues(from, to);
             ShowPieceMIDIInput(from, to, frames);
             ProcessPiece(from, to, frames);
             from = to;
@@ -281,6 +282,44 @@ void CAUPlug::ProcessBlock(UInt32 frames)
 
     m_tail.store(Filter().GetTailSize(), std::memory_order_relaxed);
     UpdateLatency(m_internals.GetBypassManager().GetLatency());
+}
+
+// A set-up, a reset or the idle timer's upkeep holds the plug-in: the block
+// is silence rather than a wait. The host's events are still taken and set in
+// their order, and the schedule's clock moves on, so nothing lands late once
+// blocks render again; MIDI stays buffered for the next block.
+void CAUPlug::SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
+                            UInt32 frames)
+{
+    if (NeedsToRender(timeStamp))
+    {
+        m_renderTimeStamp = timeStamp;
+        TakeScheduledParameterEvents();
+        if (!m_parameterSchedule.IsEmpty())
+        {
+            for (UInt32 from = 0; from < frames;)
+            {
+                const UInt32 to = m_parameterSchedule.PieceEnd(from, frames);
+                SetScheduledValues(from, to);
+                from = to;
+            }
+            m_parameterSchedule.Advance(frames);
+        }
+    }
+    AudioBufferList& list = GetOutput(bus)->GetBufferList();
+    for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
+        if (list.mBuffers[b].mData)
+            std::memset(list.mBuffers[b].mData, 0, list.mBuffers[b].mDataByteSize);
+    ioActionFlags |= kAudioUnitRenderAction_OutputIsSilence;
+}
+
+void CAUPlug::SetScheduledValues(UInt32 from, UInt32 to)
+{
+    m_parameterSchedule.ForEachValueAt(from, to,
+                                       [this](AudioUnitScope scope, AudioUnitElement element, AudioUnitParameterID id,
+                                              AudioUnitParameterValue value) {
+                                           SetScheduledParameter(id, scope, element, value);
+                                       });
 }
 
 void CAUPlug::TakeScheduledParameterEvents()

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +338,67 @@ TEST_F(AUPlugScheduleTest, ARampEndsInItsBlockWhileAnotherThreadSchedules)
             EXPECT_GE(calls.load() - refused.load(), kBlocks) << "calls taken";
         EXPECT_EQ(Stored(), 0.0f);
     }
+}
+
+// A block that finds another thread holding the plug-in (a set-up, a reset,
+// the idle timer's upkeep) is silence at once; its events are set, the ramp's
+// clock moves on with it and its MIDI comes with the next block.
+TEST_F(AUPlugScheduleTest, ABlockThatFindsThePluginBusyIsSilentAtOnceAndTheScheduleKeepsItsClock)
+{
+    constexpr UInt32 kRampFrames = 4 * kBlock;
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    const AudioUnitParameterEvent events[] = {Ramp(level, 0, kRampFrames, 1, 0), Immediate(other, 256, 0.5f)};
+    ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), events, 2), noErr);
+    ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 10), noErr);
+    host.TakeMIDIOutput();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool done = false;
+    bool gaveUp = false;
+    std::thread holder([&] {
+        Orrin::Audio::Plugin::CAudioPluginInternals& internals = Plug().GetInternals();
+        ASSERT_TRUE(internals.BeginProcessing());
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.notify_all();
+        // Only a render that waits for the lock keeps this from being told.
+        gaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        lock.unlock();
+        internals.EndProcessing(static_cast<int>(kBlock));
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    const std::vector<Float32> busy = RenderBlocks(1);
+    const AudioUnitRenderActionFlags flags = host.GetRenderFlags();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    holder.join();
+    EXPECT_FALSE(gaveUp) << "the render waited for the thread holding the plug-in";
+    EXPECT_EQ(busy, std::vector<Float32>(kBlock, 0.0f));
+    EXPECT_NE(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+    AudioUnitParameterValue value = -1;
+    ASSERT_EQ(host.GetParameter(other, value), noErr);
+    EXPECT_EQ(value, 0.5f) << "the busy block's event is set";
+
+    // The first block after glides from the last value the script heard; from
+    // the next one the ramp is exact and ends in the block it should.
+    const std::vector<Float32> after = RenderBlocks(4);
+    EXPECT_EQ(host.TakeMIDIOutput().size(), 1u) << "the busy block's MIDI comes with the next block";
+    for (UInt32 f = kBlock; f < after.size(); ++f)
+    {
+        const double frame = f + kBlock;
+        ASSERT_NEAR(after[f], Line(std::min<double>(frame, kRampFrames), 0, 1, kRampFrames, 0), 1e-6) << "frame " << frame;
+    }
+    EXPECT_GT(after[3 * kBlock - 1], 0.0f);
+    EXPECT_EQ(after[3 * kBlock], 0.0f) << "the ramp ends in its block";
+    EXPECT_EQ(Stored(), 0.0f);
 }
 
 // Calls take effect in the order the host made them: a value set after a
