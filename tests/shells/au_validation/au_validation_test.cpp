@@ -753,19 +753,27 @@ protected:
     }
 
     // Every writable parameter at a random value; the values kept.
-    std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> Randomize(CInstance& instance)
+    // Sets every writable parameter to a random value and answers the values
+    // as the plug-in keeps them (on their steps). With `models`, each must be
+    // the one set: a check that compares a unit with itself passes one that
+    // ignores every set.
+    std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> Randomize(
+        CInstance& instance, const std::map<AudioUnitParameterID, HeldModel>* models = nullptr)
     {
         std::vector<std::pair<AudioUnitParameterID, AudioUnitParameterValue>> values;
         for (const ParameterInfo& parameter : instance.Parameters())
         {
             if (!(parameter.info.flags & kAudioUnitParameterFlag_IsWritable) || parameter.output || parameter.id == 0)
                 continue;
-            EXPECT_EQ(instance.Host().SetParameter(parameter.id, RandomValue(parameter.info)), noErr)
-                << "parameter " << parameter.id;
+            const AudioUnitParameterValue sent = RandomValue(parameter.info);
+            EXPECT_EQ(instance.Host().SetParameter(parameter.id, sent), noErr) << "parameter " << parameter.id;
             ++CRun::Get().parameterChanges;
-            // As the plug-in keeps it (on its step).
             AudioUnitParameterValue value = 0;
             EXPECT_EQ(instance.Host().GetParameter(parameter.id, value), noErr);
+            if (models)
+                if (const auto model = models->find(parameter.id); model != models->end())
+                    EXPECT_NEAR(value, HeldValue(model->second, sent), 1e-6)
+                        << "parameter " << parameter.id << " does not keep the value set";
             values.emplace_back(parameter.id, value);
         }
         return values;
@@ -1104,7 +1112,8 @@ public:
             ORRIN_VALIDATION_STEP("round trip " + std::to_string(round));
             CInstance saving(Factory());
             ASSERT_NO_FATAL_FAILURE(OpenPrepared(saving));
-            const auto values = Randomize(saving);
+            const auto models = ReadHeldModels(saving.Parameters());
+            const auto values = Randomize(saving, &models);
             ASSERT_TRUE(saving.Render(Constant(64, 0)));
             CFPropertyListRef first = saving.Save();
             ASSERT_NE(first, nullptr);
@@ -1161,9 +1170,10 @@ public:
         {
             CInstance maker(Factory());
             ASSERT_NO_FATAL_FAILURE(OpenPrepared(maker));
+            const auto models = ReadHeldModels(maker.Parameters());
             for (int i = 0; i < count; ++i)
             {
-                saved.push_back(Randomize(maker));
+                saved.push_back(Randomize(maker, &models));
                 // A preset file holds what the state's own document holds.
                 CFPropertyListRef state = maker.Save();
                 ASSERT_NE(state, nullptr);
@@ -2345,6 +2355,8 @@ std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
     } rows[] = {
         {"script", "ParameterValues", EFault::kIgnoresSets},
         {"script", "ParameterValues", EFault::kWrongStep},
+        {"script", "StateRoundTrips", EFault::kIgnoresSets},
+        {"native_module", "FactoryPresets", EFault::kIgnoresSets},
         {"gain_example", "BypassAtEveryBlock", EFault::kBypassDoesNothing},
         {"script", "MIDIFloods", EFault::kMIDIData},
         {"native_module", "MIDIFloods", EFault::kMIDIOffsets},
@@ -2361,6 +2373,41 @@ std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitTest, ::testing::ValuesIn(BrokenUnits()), CaseName);
+
+// A broken unit passes the checks that do not look where it is wrong: the
+// matrix above fails each for its fault, not for what it lacks beside it (its
+// factory presets, its state, its instances).
+class AUValidationBrokenUnitElsewhereTest : public AUValidationTest
+{
+};
+
+TEST_P(AUValidationBrokenUnitElsewhereTest, PassesTheCheck)
+{
+    RunCheck(kChecks[std::get<1>(GetParam())].run);
+}
+
+std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnitsElsewhere()
+{
+    const struct
+    {
+        const char* package;
+        const char* check;
+        EFault fault;
+    } rows[] = {
+        {"script", "FactoryPresets", EFault::kMIDIData},
+        {"native_module", "FactoryPresets", EFault::kSysExDropped},
+        {"script", "StateRoundTrips", EFault::kMIDIOffsets},
+        {"gain_example", "StateRoundTrips", EFault::kSysExDropped},
+        {"native_module", "ParameterValues", EFault::kMIDIData},
+    };
+    std::vector<std::tuple<size_t, size_t, EFault>> cases;
+    for (const auto& row : rows)
+        cases.emplace_back(PackageIndex(row.package), CheckIndex(row.check), row.fault);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitElsewhereTest, ::testing::ValuesIn(BrokenUnitsElsewhere()),
+                         CaseName);
 
 // Units of different packages made in one process share nothing: a
 // package's unit made after the gain example's shows every value, latency
