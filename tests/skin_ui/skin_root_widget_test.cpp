@@ -272,6 +272,10 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
           "the natural size is used instead."}},
         {"<IMAGE image='bg.png' image_scaling='2000'/>", "<IMAGE image='bg.png' image_scaling='100'/>",
          {"IMAGE (line 1): image_scaling=\"2000\" scales the image more than 100 times; 100 is used instead."}},
+        // Within the bound of scaling, past the load's budget of decoded
+        // pixels: 1700 x 1700 drawn 10 times larger.
+        {"<IMAGE image='big.png' image_scaling='10'/>", "<IMAGE/>",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kDecodedPixels, (folder / "big.png").c_str())}},
         // A template that reaches the bound of the elements played: the
         // valid rows stay.
         {"<TEMPLATE id='T'><T/><T/></TEMPLATE><T/>", "",
@@ -289,6 +293,7 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     };
     OpenWindow(120, 60);
     WriteBackground(folder / "bg.png", 8, 6);
+    WriteBackground(folder / "big.png", 1700, 1700);
     // The window's pixels with the element between the valid rows.
     const auto draw = [this](const std::string& element, int toggles = 0) {
         widget->SetSize(Core::C2DSize(120, 60));
