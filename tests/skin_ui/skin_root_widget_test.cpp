@@ -24,6 +24,7 @@
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/widget_layout_cell.h"
 #include "skin/skin_load_budget.h"
+#include "skin/skin_parser.h"
 #include "skin_ui/internal_skin_light_widget.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
@@ -213,6 +214,15 @@ TEST_F(SkinRootWidgetTest, ADimensionNotGivenFitsTheContentWhenTheBackgroundFoll
 // change of the column would lay the row out in place. `toggled`: the skin's
 // script switches the column's display and layout 10,000 times while the skin
 // loads, and leaves it shown as a column, as the twin starts.
+// Templates N0 to N`count`, each using the one below once.
+std::string TemplateChain(int count)
+{
+    std::string skin = "<TEMPLATE id='N0'></TEMPLATE>";
+    for (int i = 1; i <= count; ++i)
+        skin += "<TEMPLATE id='N" + std::to_string(i) + "'><N" + std::to_string(i - 1) + "/></TEMPLATE>";
+    return skin + "<N" + std::to_string(count) + "/>";
+}
+
 std::string ToggledColumn(bool toggled)
 {
     std::string rows;
@@ -280,6 +290,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // valid rows stay.
         {"<TEMPLATE id='T'><T/><T/></TEMPLATE><T/>", "",
          {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "T")}},
+        // Past the bound of nested templates.
+        {TemplateChain(CSkinParser::kMaxTemplateNesting + 1), "",
+         {"N1: templates nested more than 256 levels deep, element not played."}},
         {"<ROW h_margin='1000000000'><WIDGET width='4' height='4'/></ROW>",
          "<ROW h_margin='0'><WIDGET width='4' height='4'/></ROW>",
          {"ROW (line 1): h_margin=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
