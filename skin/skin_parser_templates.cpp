@@ -113,12 +113,16 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
     }
     // Only one template's own instances are counted above: templates that
     // use each other, or one that uses itself twice, are bounded here.
+    // Refused with a warning: the instances around it finish, and the rest
+    // of the skin loads. A declaration pass, which reports no unknown
+    // elements either, leaves the warning to the full pass that follows.
     if (m_templateNesting >= kMaxTemplateNesting)
     {
-        LogComposed(Core::IMessageLog::kError, "", name, ": templates nested more than ", kMaxTemplateNesting,
-                    " levels deep, element not played.");
+        if (m_reportUnknownElements)
+            LogComposed(Core::IMessageLog::kWarning, "", name, ": templates nested more than ", kMaxTemplateNesting,
+                        " levels deep, element not played.");
         m_pendingInstances.push_back(nullptr);
-        return false;
+        return true;
     }
     if (!CountExpansion())
     {

@@ -6,6 +6,7 @@
 #include "core/runtime/dynamic_object.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
+#include "gui/layout/layout_cell.h"
 #include "gui/native_window.h"
 #include "gui/resources_manager.h"
 #include "skin/skin_loading_messages.h"
@@ -72,6 +73,7 @@ CGUISkinWidget::~CGUISkinWidget()
 
 void CGUISkinWidget::StopAndClear()
 {
+    ReleaseLayout();
     m_modelTimerThread.SetEnabled(false);
     m_refreshTimer.SetEnabled(false);
     m_modelQueue.Stop();
@@ -115,6 +117,7 @@ void CGUISkinWidget::PublishObjects()
 
 bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
 {
+    ReleaseLayout();
     m_loadedPath.Set(nullptr);
     m_loadedZoom = 0.0;
     PublishObjects();
@@ -192,10 +195,43 @@ void CGUISkinWidget::OpenSkin()
     m_refreshTimer.SetEnabled(true);
     m_modelQueue.Execute();
     m_skinData.SetOpen(true);
+    HoldLayout();
+}
+
+void CGUISkinWidget::HoldLayout()
+{
+    if (!m_heldCells.empty())
+        return;
+    for (size_t i = 0; i < m_skinData.GetTopLevelCellCount(); ++i) {
+        Layout::ILayoutCell* cell = m_skinData.GetTopLevelCell(i);
+        cell->BeginLayoutChange();
+        m_heldCells.push_back(cell);
+    }
+    if (!m_heldCells.empty())
+        GetThreadInvoker().InvokeAsync(new Core::TCommand<CGUISkinWidget>(&CGUISkinWidget::ReleaseLayout, this), true);
+}
+
+void CGUISkinWidget::ReleaseLayout()
+{
+    // Taken first: the pass may run what holds again.
+    std::vector<Layout::ILayoutCell*> cells;
+    cells.swap(m_heldCells);
+    // The cells below first: what they kept goes up to the top cell, which
+    // lays the skin out once.
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        (*it)->EndLayoutChange();
+}
+
+void CGUISkinWidget::OnPaint(GUI::Private::COSXNativeDrawEvent& event)
+{
+    // What is drawn shows every change made before.
+    ReleaseLayout();
+    CLightWidgetAdapter::OnPaint(event);
 }
 
 void CGUISkinWidget::CloseSkin()
 {
+    ReleaseLayout();
     if (!m_skinData.IsOpen())
         return;
     CSkinModel& model = m_skinData.GetModel();

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/command.h"
 #include "core/events/event_provider.h"
@@ -181,6 +182,12 @@ private:
 
     void OpenSkin();
     void CloseSkin();
+    // From the skin's opening until the event loop's next turn or the first
+    // drawing, whichever comes first, the skin's layout waits: the changes
+    // made meanwhile (a script's or the host's bursts) are laid out once.
+    void HoldLayout();
+    void ReleaseLayout();
+    void OnPaint(GUI::Private::COSXNativeDrawEvent& event) override;
     // Timers off, the queue emptied unrun, the model's listeners off, the
     // skin data cleared.
     void StopAndClear();
@@ -215,6 +222,8 @@ private:
     double m_windowOpacity = 1.0;
     CModelState m_savedState;
     CSkinEventsTarget m_skinEventsTarget;
+    // The cells HoldLayout holds, top first.
+    std::vector<Layout::ILayoutCell*> m_heldCells;
     // The background the wrapper shows; owned here.
     Core::TOwnership<Graphics::I2DGraphics> m_background;
 };

@@ -118,6 +118,14 @@ double CLayoutCell::GetGlobalScaling() const
     return m_parent ? m_scaling * m_parent->GetGlobalScaling() : m_scaling;
 }
 
+bool CLayoutCell::IsLayoutHeldAbove() const
+{
+    for (const ILayoutCell* cell = m_parent; cell != nullptr; cell = cell->GetParent())
+        if (!cell->IsLayoutEnabled())
+            return true;
+    return false;
+}
+
 void CLayoutCell::RunPendingUpdate()
 {
     if (m_sizeDirty.IsDirty())
@@ -138,10 +146,11 @@ void CLayoutCell::UpdateLayout()
     m_sizeDirty.SetDirty();
     if (!m_layoutEnabled)
         return;
-    if (m_parent && !m_parent->IsLayoutEnabled()) {
-        // The parent measures and places this cell when its layout is on
-        // again: laying out here would repeat the whole cell for every
-        // child added while a skin is built.
+    if (IsLayoutHeldAbove()) {
+        // The cell whose layout is off measures and places this one when its
+        // layout is on again: laying out here would repeat the whole cell for
+        // every child added while a skin is built, and for every change made
+        // while a layout is held.
         m_parent->UpdateLayout();
         m_displayChanged = false;
         m_scalingChanged = false;

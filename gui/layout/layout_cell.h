@@ -3,7 +3,7 @@
 // decide whether the cell re-arranges in place or asks its parent to lay out
 // again; BeginLayoutChange / EndLayoutChange batch a burst of changes into
 // one pass, and suspended events reach listeners at most once each. A cell
-// whose parent's layout is off leaves its layout to the parent's next pass.
+// below one whose layout is off leaves its layout to that cell's next pass.
 #pragma once
 
 #include <cstdint>
@@ -164,6 +164,9 @@ protected:
     int ClampWidth(int width) const;
     int ClampHeight(int height) const;
     void RunPendingUpdate();
+    // Whether the layout of a cell above is off: its next pass lays this
+    // cell out too.
+    bool IsLayoutHeldAbove() const;
 
     Core::CDirty m_sizeDirty;
     Core::CDirty m_positionDirty;

@@ -187,15 +187,19 @@ TEST(SkinParserSmallStackTest, TemplatesUsingEachOtherStopAt256NestedInstances)
 {
     RunOnStackOf(kOneMegabyte, [] {
         CSkinFixture f;
-        EXPECT_FALSE(f.parser.ParseString(Skin("<TEMPLATE id=\"TA\"><P/><TB/></TEMPLATE>"
-                                               "<TEMPLATE id=\"TB\"><P/><TC/></TEMPLATE>"
-                                               "<TEMPLATE id=\"TC\"><P/><TA/></TEMPLATE><TA/>")
-                                              .c_str()));
-        EXPECT_EQ(f.Events().size(), 2u * 256);
+        EXPECT_TRUE(f.parser.ParseString(Skin("<TEMPLATE id=\"TA\"><P/><TB/></TEMPLATE>"
+                                              "<TEMPLATE id=\"TB\"><P/><TC/></TEMPLATE>"
+                                              "<TEMPLATE id=\"TC\"><P/><TA/></TEMPLATE><TA/><X/>")
+                                             .c_str()));
+        // The 256 played, then the rest of the skin.
+        const Strings events = f.Events();
+        EXPECT_EQ(events.size(), 2u * 256 + 2);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], "<X");
         // Level 257 falls on TB, of which 85 are alive: below the recursion bound.
-        EXPECT_EQ(f.MessagesOfType(kError),
+        EXPECT_EQ(f.MessagesOfType(kWarning),
                   Strings{"TB: templates nested more than 256 levels deep, element not played."});
-        EXPECT_TRUE(f.MessagesOfType(kWarning).empty());
+        EXPECT_TRUE(f.MessagesOfType(kError).empty());
     });
 }
 

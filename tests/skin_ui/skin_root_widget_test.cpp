@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "core/containers/named_attributes.h"
+#include "datamodel/objects/capture_object.h"
+#include "datamodel/wrappers/find_typed_object.h"
+#include "datamodel/wrappers/skin_model.h"
 #include "graphics/2d_empty_graphics.h"
 #include "graphics/color_drawer.h"
 #include "graphics/image_file_loading.h"
@@ -20,6 +24,7 @@
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/widget_layout_cell.h"
 #include "skin/skin_load_budget.h"
+#include "skin/skin_parser.h"
 #include "skin_ui/internal_skin_light_widget.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
@@ -205,6 +210,33 @@ TEST_F(SkinRootWidgetTest, ADimensionNotGivenFitsTheContentWhenTheBackgroundFoll
     EXPECT_EQ(widget->GetSize(), Core::C2DSize(90, 70));
 }
 
+// A column of 200 rows in a row of its own size, inside another row: each
+// change of the column would lay the row out in place. `toggled`: the skin's
+// script switches the column's display and layout 10,000 times while the skin
+// loads, and leaves it shown as a column, as the twin starts.
+// Templates N0 to N`count`, each using the one below once.
+std::string TemplateChain(int count)
+{
+    std::string skin = "<TEMPLATE id='N0'></TEMPLATE>";
+    for (int i = 1; i <= count; ++i)
+        skin += "<TEMPLATE id='N" + std::to_string(i) + "'><N" + std::to_string(i - 1) + "/></TEMPLATE>";
+    return skin + "<N" + std::to_string(count) + "/>";
+}
+
+std::string ToggledColumn(bool toggled)
+{
+    std::string rows;
+    for (int i = 0; i < 200; ++i)
+        rows += "<ROW><WIDGET width='1' height='1' background_color='#20c020'/></ROW>";
+    std::string skin = std::string("<ROW><ROW width='100' height='250'>") +
+                       (toggled ? "<CELL id='col' display='false' layout_type='row'>" : "<CELL>") + rows +
+                       "</CELL></ROW></ROW>";
+    if (toggled)
+        skin += "<SCRIPT requires='col.display;col.layout_type' script='int Toggle() { for (int i = 0; i &lt; 10000; "
+                "i++) { col.display = i % 2; col.layout_type = i % 2; } return 0; } int toggled = Toggle();'/>";
+    return skin;
+}
+
 TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsInPlace)
 {
     // Two valid rows centred in a column, around one element whose size,
@@ -213,9 +245,12 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     // instead, however wide or tall the bad value would make the column.
     const struct
     {
-        const char* element;
-        const char* twin;
+        std::string element;
+        std::string twin;
         std::vector<std::string> warnings;
+        // Changes of the column "col" made after the load, before the event
+        // loop runs.
+        int toggles = 0;
     } cases[] = {
         {"<WIDGET width='20000 ' height='4'/>", "<WIDGET height='4'/>",
          {"WIDGET (line 1): width=\"20000 \" is above the largest element size of 10000 pixels; the natural size is "
@@ -247,10 +282,17 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
           "the natural size is used instead."}},
         {"<IMAGE image='bg.png' image_scaling='2000'/>", "<IMAGE image='bg.png' image_scaling='100'/>",
          {"IMAGE (line 1): image_scaling=\"2000\" scales the image more than 100 times; 100 is used instead."}},
+        // Within the bound of scaling, past the load's budget of decoded
+        // pixels: 1700 x 1700 drawn 10 times larger.
+        {"<IMAGE image='big.png' image_scaling='10'/>", "<IMAGE/>",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kDecodedPixels, (folder / "big.png").c_str())}},
         // A template that reaches the bound of the elements played: the
         // valid rows stay.
         {"<TEMPLATE id='T'><T/><T/></TEMPLATE><T/>", "",
          {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "T")}},
+        // Past the bound of nested templates.
+        {TemplateChain(CSkinParser::kMaxTemplateNesting + 1), "",
+         {"N1: templates nested more than 256 levels deep, element not played."}},
         {"<ROW h_margin='1000000000'><WIDGET width='4' height='4'/></ROW>",
          "<ROW h_margin='0'><WIDGET width='4' height='4'/></ROW>",
          {"ROW (line 1): h_margin=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
@@ -259,16 +301,34 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
          "<ROW spacing='0'><WIDGET width='4' height='4'/><WIDGET width='4' height='4'/></ROW>",
          {"ROW (line 1): spacing=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "
           "instead."}},
+        // Layout changes made before the event loop runs are laid out once.
+        {ToggledColumn(true), ToggledColumn(false), {}, 10000},
     };
     OpenWindow(120, 60);
     WriteBackground(folder / "bg.png", 8, 6);
+    WriteBackground(folder / "big.png", 1700, 1700);
     // The window's pixels with the element between the valid rows.
-    const auto draw = [this](const std::string& element) {
+    const auto draw = [this](const std::string& element, int toggles = 0) {
         widget->SetSize(Core::C2DSize(120, 60));
         EXPECT_TRUE(Load("background_color='#202020' internal_h_align='left' internal_v_align='top'",
                          "<COLUMN><ROW><WIDGET width='40' height='20' background_color='#c02020'/></ROW>" + element +
                              "<ROW><WIDGET width='60' height='20' background_color='#2020c0'/></ROW></COLUMN>"))
             << ::testing::PrintToString(Messages());
+        if (toggles > 0) {
+            const auto param = [this](const char* id) {
+                return FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                                 id, false);
+            };
+            DataModel::ICaptureParam* display = param("col.display");
+            DataModel::ICaptureParam* type = param("col.layout_type");
+            EXPECT_NE(display, nullptr);
+            EXPECT_NE(type, nullptr);
+            // Ends shown, as a column.
+            for (int i = 0; i < toggles && display != nullptr && type != nullptr; ++i) {
+                display->SetValue(i % 2);
+                type->SetValue(i % 2);
+            }
+        }
         StandIn::Cocoa::RunUntilIdle();
         cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
         std::vector<unsigned char> pixels;
@@ -277,8 +337,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         cairo_surface_flush(snapshot);
         const unsigned char* data = cairo_image_surface_get_data(snapshot);
         pixels.assign(data, data + cairo_image_surface_get_stride(snapshot) * cairo_image_surface_get_height(snapshot));
-        if (element.empty())
+        if (element.empty()) {
             EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("skin_ui/valid_rows_around_a_bad_size.png", snapshot, 0));
+        }
         cairo_surface_destroy(snapshot);
         return pixels;
     };
@@ -286,10 +347,14 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     draw("");
     EXPECT_TRUE(ReportedWarnings().empty());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.element);
+        SCOPED_TRACE(c.element.substr(0, 120));
         const std::vector<unsigned char> twin = draw(c.twin);
         ASSERT_TRUE(ReportedWarnings().empty()) << c.twin;
-        const std::vector<unsigned char> drawn = draw(c.element);
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<unsigned char> drawn = draw(c.element, c.toggles);
+        // A hang guard at the bound a sanitizer build keeps: the optimised
+        // build takes a fifth of it.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(ReportedWarnings(), c.warnings);
         ASSERT_FALSE(drawn.empty());
         EXPECT_TRUE(drawn == twin) << "the skin draws as its twin";
@@ -499,3 +564,4 @@ TEST(SubSkinRootTest, ALightRootIsPlacedInTheEnclosingLightWidgetWithoutRegistra
 
 } // namespace
 } // namespace Orrin::AppEngine
+
