@@ -68,7 +68,9 @@ void CAUParamAdapter::SetValueFromHost(AudioUnitParameterValue value)
     if (std::isnan(plain))
         return;
     m_value.store(plain, std::memory_order_relaxed);
-    m_valueChangedEvent.Notify();
+    // The host sets values from its render thread too, which must not wait
+    // for a listener another thread is adding or running.
+    m_valueChangedEvent.NotifyWithoutWaiting();
 }
 
 void CAUParamAdapter::BeginCapture()

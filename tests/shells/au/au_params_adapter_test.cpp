@@ -1,8 +1,12 @@
 #include "shells/au/au_params_adapter.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +281,53 @@ TEST_F(AUParamsAdapterTest, HostValuesAreMappedThroughTheSettingAndKeptInsideIts
     gain().SetValueFromText("6");
     EXPECT_EQ(gain().GetValue(), 6.0);
     EXPECT_FLOAT_EQ(hostValue(1), 0.2f);
+}
+
+// The host sets values from its render thread, which must not wait for a
+// thread that runs or changes the value's listeners: each of 100,000 sets
+// returns while another thread is inside a pass, and the listeners hear of
+// the last value once that pass is over.
+TEST_F(AUParamsAdapterTest, AHostValueSetDuringAnotherThreadsPassNeverWaitsAndIsHeardAfter)
+{
+    class CBlocking : public Orrin::Core::INotify
+    {
+    public:
+        void Notify() override
+        {
+            std::unique_lock lock(mutex);
+            if (passes++ > 0)
+                return;
+            inside = true;
+            changed.notify_all();
+            gaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        int passes = 0;
+        bool inside = false;
+        bool released = false;
+        bool gaveUp = false;
+    } blocking;
+    gain().GetValueChangedEvent().AddListener(&blocking);
+    std::thread other([&] { gain().SetValueFromHost(0.9f); });
+    {
+        std::unique_lock lock(blocking.mutex);
+        blocking.changed.wait(lock, [&] { return blocking.inside; });
+    }
+    const int before = changes.count;
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ(host.SetParameter(1, (i % 2) ? 0.25f : 0.5f), noErr);
+    {
+        std::lock_guard lock(blocking.mutex);
+        blocking.released = true;
+        blocking.changed.notify_all();
+    }
+    other.join();
+    EXPECT_FALSE(blocking.gaveUp) << "a set waited for the other thread's pass";
+    EXPECT_DOUBLE_EQ(gain().GetValue(), 2.5);
+    EXPECT_GE(changes.count, before + 1) << "the sets made during the pass were heard after it";
+    EXPECT_GE(blocking.passes, 2);
+    gain().GetValueChangedEvent().RemoveListener(&blocking);
 }
 
 TEST(AUParamAdapterTest, ADefaultAdapterIsAContinuousParameterAtZeroWithoutAUnit)
