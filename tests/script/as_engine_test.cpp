@@ -450,6 +450,56 @@ INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
 
+// The array methods that grow with room to spare give what the add-on's
+// give: contents, order, lengths and the values of new elements.
+struct GrowingArray
+{
+    const char* name;
+    const char* body; // returns true when the array is as expected
+};
+
+const GrowingArray kGrowingArrays[] = {
+    {"InsertLastStrings",
+     "array<string> a; for (int i = 0; i < 1000; i++) a.insertLast(formatInt(i));"
+     "return a.length() == 1000 && a[0] == \"0\" && a[999] == \"999\";"},
+    {"InsertAtTheMiddle",
+     "array<int> a = {0, 3}; a.insertAt(1, 1); a.insertAt(2, 2); for (int i = 4; i < 100; i++) a.insertAt(i, i);"
+     "for (uint i = 0; i < a.length(); i++) if (a[i] != int(i)) return false; return a.length() == 100;"},
+    {"InsertAtItself",
+     "array<int> a = {1, 2, 3}; a.insertAt(1, a); a.insertAt(a.length(), a);"
+     "array<int> e = {1, 1, 2, 3, 2, 3, 1, 1, 2, 3, 2, 3}; return a == e;"},
+    {"ResizeShrinksAndGrowsWithDefaults",
+     "array<string> a = {\"x\", \"y\", \"z\"}; a.resize(1); a.resize(5);"
+     "return a.length() == 5 && a[0] == \"x\" && a[1] == \"\" && a[4] == \"\";"},
+    {"ResizeByOneThenRemoveLast",
+     "array<double> a; for (int i = 0; i < 1000; i++) { a.resize(a.length() + 1); a[i] = i; }"
+     "for (int i = 0; i < 500; i++) a.removeLast(); a.resize(600);"
+     "return a.length() == 600 && a[499] == 499 && a[500] == 0 && a[599] == 0;"},
+    {"HandlesAndReserve",
+     "array<array<int>@> a; a.reserve(3); for (int i = 0; i < 100; i++) a.insertLast(array<int>(i));"
+     "a.insertAt(0, null); return a.length() == 101 && a[0] is null && a[100].length() == 99;"},
+};
+
+using ASEngineGrowingArrays = ASEngineShapes<GrowingArray>;
+
+TEST_P(ASEngineGrowingArrays, KeepTheAddOnsResults)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("bool test() { ") + shape.body + " }\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    bool result = false;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_BOOL, &log));
+    EXPECT_TRUE(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineGrowingArrays,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kGrowingArrays)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineGrowingArrays::ParamType>>);
+
 // The VM keeps JitEntries only where catch blocks start and right before try
 // blocks: every other one is a dispatch for nothing. What the functions compute, and where an exception
 // is reported, stays.

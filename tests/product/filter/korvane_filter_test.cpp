@@ -563,6 +563,7 @@ TEST_F(KorvaneFilterTest, EveryWayOfAppendingOneElementLoadsInLinearTime)
         {"insertLast", "table.insertLast(i);"},
         {"insertAt the end", "table.insertAt(table.length(), i);"},
         {"resize by one", "table.resize(table.length() + 1); table[table.length() - 1] = i;"},
+        {"insertAt an array at the end", "array<int> one = {i}; table.insertAt(table.length(), one);"},
     };
     for (const SCase& c : cases)
     {
