@@ -1197,6 +1197,42 @@ void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::s
         std::this_thread::yield();
 }
 
+// A host that sets the filter up again as it was (a re-activation) while a
+// large script builds: nothing the load reads changed, so the load goes on,
+// and the set-up returns without waiting for the build.
+TEST_F(KorvaneFilterCloseTest, AnUnchangedSetUpDuringABuildReturnsAtOnce)
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto bound = std::chrono::seconds(1);
+#else
+    const auto bound = std::chrono::seconds(10);
+#endif
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        auto properties = Load(*filter, "void reset() {}\n");
+        StartBuild(*filter, *properties, large);
+        ASSERT_TRUE(filter->IsBuilding());
+        const auto start = std::chrono::steady_clock::now();
+        Setup(*filter, 48000.0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Not abandoned: the same build still runs.
+        EXPECT_TRUE(filter->IsBuilding());
+        std::printf("%d lines, %s: unchanged set-up %.3f s\n", kLargeScriptLines, compiled ? "compiled" : "interpreted",
+                    std::chrono::duration<double>(took).count());
+        EXPECT_LT(took, bound);
+        filter.reset();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
+    }
+}
+
 // A new script named during a build abandons it as a close does: the new
 // load starts while the old build still runs, and what that build makes is
 // never installed.
