@@ -651,6 +651,18 @@ void CKorvaneFilter::WaitForScriptThread()
     m_scriptInvoker.WaitPending();
 }
 
+bool CKorvaneFilter::IsLoadBuilding()
+{
+    if (!m_watchedEntry || m_watchedBuilt)
+        return false;
+    if (!m_scriptBuilt.TryWait())
+        return true;
+    // As WaitForScriptThread would have it.
+    m_watchedBuilt = true;
+    m_watchedSince = m_builtAt;
+    return false;
+}
+
 void CKorvaneFilter::StopLoadInProgress()
 {
     if (m_watchedEntry && m_watchedCommand.command == &m_reloadCommand)

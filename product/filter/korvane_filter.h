@@ -212,6 +212,8 @@ protected:
     // filter calls it first in its destructor: a load may still run its
     // LoadScriptFile.
     void StopLoadInProgress();
+    // Client: the watched call is a load whose script is not built yet.
+    bool IsLoadBuilding();
     // A host may close from its own thread while a block is still in the
     // script, and an endless loop there would keep that block, and the
     // script's deletion, waiting for ever: stops the script's calls when a

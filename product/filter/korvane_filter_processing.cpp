@@ -166,7 +166,10 @@ void CKorvaneFilter::OnSetup(const DSP::FilterSetupData& setup, bool)
         static_cast<int32_t>(m_hostData.auxAudioOutputsCount) == outputs - main &&
         m_hostData.maxBlockSize == setup.maximumBlockSize && m_hostData.sampleRate == sampleRate)
     {
-        WaitForScriptThread();
+        // Nothing a load reads changed: one whose script is still being
+        // built goes on, and is not waited for.
+        if (!IsLoadBuilding())
+            WaitForScriptThread();
         return;
     }
     // A load in progress reads the host block, and loads again once it is

@@ -181,6 +181,45 @@ TEST_F(ASEngineJIT, CompilesAtBuildAndIsDeletedOnlyAfterTheEngine)
     EXPECT_EQ(s_jit.releasedBeforeDelete, s_jit.compiled);
 }
 
+// A large compiled script goes back to the JIT compiler one function at a
+// time when its engine is released (a filter's close or reload): each of them
+// must not cost the time of all the others.
+TEST(ASEngine, ReleasingALargeCompiledScriptTakesLinearTime)
+{
+    constexpr int kFunctions = 10000;
+    struct SShape
+    {
+        const char* name;
+        const char* call; // of the function before, from each one
+    };
+    for (const SShape& shape : {SShape{"independent", ""}, SShape{"each calling the one before", "f%d(x) + "}})
+    {
+        SCOPED_TRACE(shape.name);
+        std::string source = "int f0(int x) { return x; }\n";
+        for (int i = 1; i < kFunctions; ++i)
+        {
+            char call[32];
+            std::snprintf(call, sizeof call, shape.call, i - 1);
+            source += "int f" + std::to_string(i) + "(int x) { return " + call + "x + " + std::to_string(i) + "; }\n";
+        }
+        jit::InstallJITCompiler();
+        CASEngine engine;
+        ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
+        ASSERT_TRUE(engine.AddScriptSection("s", source.c_str(), nullptr, 0));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.BuildModule(nullptr));
+        const auto built = std::chrono::steady_clock::now();
+        engine.Release();
+        const auto released = std::chrono::steady_clock::now();
+        CASEngine::SetJITCompilerFactory(nullptr);
+        std::printf("%d compiled functions, %s: built in %.3f s, released in %.3f s\n", kFunctions, shape.name,
+                    std::chrono::duration<double>(built - start).count(),
+                    std::chrono::duration<double>(released - built).count());
+        // A hang guard: releasing them one against all the others takes minutes under the sanitizers.
+        EXPECT_LT(released - built, std::chrono::seconds(20));
+    }
+}
+
 TEST(ASEngine, RefusesScriptsUnderAnotherLibraryVersionThanItWasBuiltFor)
 {
     EXPECT_EQ(CASEngine::ScriptLibraryMismatch(asGetLibraryVersion()), "");
@@ -419,6 +458,17 @@ const NestedRaising kNestedRaising[] = {
      "Exception: compared 2"},
     {"SortCallbackCatchingItself",
      "a.sort(function(x, y) { try { if (x == 2) throw(\"no\"); } catch {} return x < y; });", nullptr},
+    {"ExecInExecUnderTry", "exec(\"try { exec(\\\"int z = 0; int y = 1 / z;\\\"); } catch {}\");",
+     "Exception: Divide by zero"},
+    {"ExecRethrowingFromItsCatch", "exec(\"try { int z = 0; int y = 1 / z; } catch { throw(\\\"again\\\"); }\");",
+     "Exception: again"},
+    {"SortCallbackCallingARaisingFunction", "a.sort(function(x, y) { return less(x, y); });",
+     "Exception: compared 2"},
+    {"SortCallbackCatchingItsCallee",
+     "a.sort(function(x, y) { try { return less(x, y); } catch { return x < y; } });", nullptr},
+    {"SortInExec", "exec(\"array<int> b = {3, 1, 2}; b.sort(function(x, y) { return less(x, y); });\");",
+     "Exception: compared 2"},
+    {"Eval", "eval(\"1 / gz\");", "Exception: Divide by zero"},
 };
 
 using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
@@ -426,8 +476,11 @@ using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
 TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
 {
     const auto& [compiled, shape] = GetParam();
-    const std::string script = std::string("int test() { array<int> a = {3, 1, 2}; try { ") + shape.body +
-                               " } catch { return -1; } return 1; }\n";
+    const std::string script =
+        std::string("int gz = 0;\n"
+                    "bool less(int x, int y) { if (x == 2 || y == 2) throw(\"compared 2\"); return x < y; }\n"
+                    "int test() { array<int> a = {3, 1, 2}; try { ") +
+        shape.body + " } catch { return -1; } return 1; }\n";
     CLinesLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
@@ -449,6 +502,56 @@ TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
 INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineNestedRaising,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kNestedRaising)),
                          ShapeTestName<::testing::TestParamInfo<ASEngineNestedRaising::ParamType>>);
+
+// The array methods that grow with room to spare give what the add-on's
+// give: contents, order, lengths and the values of new elements.
+struct GrowingArray
+{
+    const char* name;
+    const char* body; // returns true when the array is as expected
+};
+
+const GrowingArray kGrowingArrays[] = {
+    {"InsertLastStrings",
+     "array<string> a; for (int i = 0; i < 1000; i++) a.insertLast(formatInt(i));"
+     "return a.length() == 1000 && a[0] == \"0\" && a[999] == \"999\";"},
+    {"InsertAtTheMiddle",
+     "array<int> a = {0, 3}; a.insertAt(1, 1); a.insertAt(2, 2); for (int i = 4; i < 100; i++) a.insertAt(i, i);"
+     "for (uint i = 0; i < a.length(); i++) if (a[i] != int(i)) return false; return a.length() == 100;"},
+    {"InsertAtItself",
+     "array<int> a = {1, 2, 3}; a.insertAt(1, a); a.insertAt(a.length(), a);"
+     "array<int> e = {1, 1, 2, 3, 2, 3, 1, 1, 2, 3, 2, 3}; return a == e;"},
+    {"ResizeShrinksAndGrowsWithDefaults",
+     "array<string> a = {\"x\", \"y\", \"z\"}; a.resize(1); a.resize(5);"
+     "return a.length() == 5 && a[0] == \"x\" && a[1] == \"\" && a[4] == \"\";"},
+    {"ResizeByOneThenRemoveLast",
+     "array<double> a; for (int i = 0; i < 1000; i++) { a.resize(a.length() + 1); a[i] = i; }"
+     "for (int i = 0; i < 500; i++) a.removeLast(); a.resize(600);"
+     "return a.length() == 600 && a[499] == 499 && a[500] == 0 && a[599] == 0;"},
+    {"HandlesAndReserve",
+     "array<array<int>@> a; a.reserve(3); for (int i = 0; i < 100; i++) a.insertLast(array<int>(i));"
+     "a.insertAt(0, null); return a.length() == 101 && a[0] is null && a[100].length() == 99;"},
+};
+
+using ASEngineGrowingArrays = ASEngineShapes<GrowingArray>;
+
+TEST_P(ASEngineGrowingArrays, KeepTheAddOnsResults)
+{
+    const auto& [compiled, shape] = GetParam();
+    const std::string script = std::string("bool test() { ") + shape.body + " }\n";
+    CLinesLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
+    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine.BuildModule(nullptr));
+    bool result = false;
+    EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_BOOL, &log));
+    EXPECT_TRUE(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(InterpretedAndCompiled, ASEngineGrowingArrays,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kGrowingArrays)),
+                         ShapeTestName<::testing::TestParamInfo<ASEngineGrowingArrays::ParamType>>);
 
 // The VM keeps JitEntries only where catch blocks start and right before try
 // blocks: every other one is a dispatch for nothing. What the functions compute, and where an exception

@@ -1197,6 +1197,42 @@ void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::s
         std::this_thread::yield();
 }
 
+// A host that sets the filter up again as it was (a re-activation) while a
+// large script builds: nothing the load reads changed, so the load goes on,
+// and the set-up returns without waiting for the build.
+TEST_F(KorvaneFilterCloseTest, AnUnchangedSetUpDuringABuildReturnsAtOnce)
+{
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const auto bound = std::chrono::seconds(1);
+#else
+    const auto bound = std::chrono::seconds(10);
+#endif
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        auto properties = Load(*filter, "void reset() {}\n");
+        StartBuild(*filter, *properties, large);
+        ASSERT_TRUE(filter->IsBuilding());
+        const auto start = std::chrono::steady_clock::now();
+        Setup(*filter, 48000.0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Not abandoned: the same build still runs.
+        EXPECT_TRUE(filter->IsBuilding());
+        std::printf("%d lines, %s: unchanged set-up %.3f s\n", kLargeScriptLines, compiled ? "compiled" : "interpreted",
+                    std::chrono::duration<double>(took).count());
+        EXPECT_LT(took, bound);
+        filter.reset();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
+    }
+}
+
 // A new script named during a build abandons it as a close does: the new
 // load starts while the old build still runs, and what that build makes is
 // never installed.
@@ -1290,6 +1326,148 @@ TEST_F(KorvaneFilterCloseTest, TheProcessExitsCleanlyWhileAnAbandonedBuildRuns)
                 const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
                 auto filter = MakeFilter();
                 auto properties = Load(*filter, "void reset() {}\n");
+                StartBuild(*filter, *properties, large);
+                const bool running = filter->IsBuilding();
+                filter.reset();
+                std::exit(running && CTestFilter::GetRunningBuildsCount() > 0 ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// "Reload" flipped at every pass of the render thread while large builds run:
+// no pass waits for a build, abandoned builds never pile up, and once the
+// flips stop the last request loads.
+TEST_F(KorvaneFilterCloseTest, ReloadsFlippedOnTheRenderThreadDuringBuildsNeverWait)
+{
+    constexpr int kPasses = 100000;
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines / 3));
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        auto filter = MakeFilter();
+        auto properties = Load(*filter, "void reset() {}\n");
+        StartBuild(*filter, *properties, large);
+        Orrin::AngelScriptEngine::BuildThreads::TakePeakBuildingCount();
+        std::chrono::steady_clock::duration longest{};
+        std::thread render([&] {
+            CTestBlock block(2, 8, 0.25f);
+            for (int i = 0; i < kPasses; ++i)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                properties->GetParamsValues().SetValue(0, i % 2 == 0 ? 1.0 : 0.0);
+                properties->GetDirtyFlags(DSP::kParamsKind).GetItem(0).SetDirty();
+                filter->ApplyProperties(*properties);
+                properties->ClearAllDirty();
+                if (i % 64 == 0)
+                    filter->Process(block.data);
+                longest = std::max(longest, std::chrono::steady_clock::now() - start);
+            }
+        });
+        render.join();
+        const int peak = Orrin::AngelScriptEngine::BuildThreads::TakePeakBuildingCount();
+        std::printf("%d reloads flipped, %s: longest pass %.3f ms, %d loads, at most %d builds at once\n", kPasses,
+                    compiled ? "compiled" : "interpreted",
+                    std::chrono::duration<double, std::milli>(longest).count(), filter->loadsStarted.load(), peak);
+        EXPECT_LT(longest, std::chrono::seconds(2)); // a hang guard: a wait for a build takes far longer
+        EXPECT_LE(peak, Orrin::AngelScriptEngine::BuildThreads::kMaxAbandonedBuilds + 1);
+
+        // The last flip's load is posted by a later pass and builds in full.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        CTestBlock block(2, 8, 0.25f);
+        do
+        {
+            filter->Process(block.data);
+            filter->WaitForScriptThread();
+        } while ((filter->IsLoading() || filter->ReadLog().find("Script successfully loaded") == std::string::npos) &&
+                 std::chrono::steady_clock::now() < until);
+        EXPECT_NE(filter->ReadLog().find("Script successfully loaded"), std::string::npos) << filter->ReadLog();
+        filter.reset();
+        const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < drained)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
+    }
+}
+
+// Many instances, each on a thread of its own, start large builds and close
+// during them, again and again: every close returns, and every build ends.
+TEST_F(KorvaneFilterCloseTest, ManyInstancesClosingDuringTheirBuilds)
+{
+    constexpr int kInstances = 8;
+    constexpr int kRounds = 4;
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines / 3));
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        if (compiled)
+            jit::InstallJITCompiler();
+        std::atomic<long> longestClose{0};
+        std::vector<std::thread> hosts;
+        for (int n = 0; n < kInstances; ++n)
+            hosts.emplace_back([&, n] {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    auto filter = std::make_unique<CTestFilter>(settings, 2, 2);
+                    Setup(*filter, 48000.0);
+                    auto properties =
+                        Properties(*filter, "quick" + std::to_string(n) + ".cxx", "void reset() {}\n");
+                    filter->ApplyProperties(*properties);
+                    filter->WaitForScriptThread();
+                    properties->ClearAllDirty();
+                    properties->GetStringsValues().SetHolder(
+                        0, Orrin::Core::RefCountItemPtr<const char*>(
+                               new Orrin::Core::MTRefCountItem<const char*>(large.c_str())));
+                    properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+                    filter->ApplyProperties(*properties);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(round * 20));
+                    const auto start = std::chrono::steady_clock::now();
+                    filter.reset();
+                    const long took = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            std::chrono::steady_clock::now() - start)
+                                                            .count());
+                    long seen = longestClose.load();
+                    while (took > seen && !longestClose.compare_exchange_weak(seen, took))
+                    {
+                    }
+                }
+            });
+        for (std::thread& host : hosts)
+            host.join();
+        std::printf("%d instances x %d closes, %s: longest close %ld ms\n", kInstances, kRounds,
+                    compiled ? "compiled" : "interpreted", longestClose.load());
+        EXPECT_LT(longestClose.load(), 10000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while (CTestFilter::GetRunningBuildsCount() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
+    }
+}
+
+// Exit while the process's very first build runs, before any script was
+// ever built: whatever the build makes for the first time must outlive it.
+TEST_F(KorvaneFilterCloseTest, TheProcessExitsCleanlyWhileItsFirstBuildRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "interpreted");
+        EXPECT_EXIT(
+            {
+                if (compiled)
+                    jit::InstallJITCompiler();
+                const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
+                auto filter = std::make_unique<CTestFilter>(settings, 2, 2);
+                Setup(*filter, 48000.0);
+                // The first load, which the host waits for, finds no file: nothing is compiled.
+                auto properties = Properties(*filter, "quick.cxx", "void reset() {}\n");
+                const std::string missing = m_home.Path() + "/scripts/missing.cxx";
+                properties->GetStringsValues().SetHolder(
+                    0, Orrin::Core::RefCountItemPtr<const char*>(
+                           new Orrin::Core::MTRefCountItem<const char*>(missing.c_str())));
+                filter->ApplyProperties(*properties);
                 StartBuild(*filter, *properties, large);
                 const bool running = filter->IsBuilding();
                 filter.reset();

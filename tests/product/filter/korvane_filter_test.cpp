@@ -550,6 +550,48 @@ bool initialize()
     EXPECT_LT(took, std::chrono::seconds(5)); // a hang guard; the load limit is twice that
 }
 
+// Every way of adding one element at the end grows the table geometrically,
+// not only insertLast.
+TEST_F(KorvaneFilterTest, EveryWayOfAppendingOneElementLoadsInLinearTime)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* append;
+    };
+    const SCase cases[] = {
+        {"insertLast", "table.insertLast(i);"},
+        {"insertAt the end", "table.insertAt(table.length(), i);"},
+        {"resize by one", "table.resize(table.length() + 1); table[table.length() - 1] = i;"},
+        {"insertAt an array at the end", "array<int> one = {i}; table.insertAt(table.length(), one);"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string script = WriteScript("appended.cxx", std::string(R"(
+array<int> table;
+bool initialize()
+{
+    for (int i = 0; i < 300000; ++i)
+    {
+        )") + c.append + R"(
+    }
+    return table.length() == 300000 && table[299999] == 299999;
+}
+)");
+        auto filter = MakeFilter();
+        auto properties = DefaultProperties(*filter);
+        SetScriptFile(*properties, script);
+        const auto start = std::chrono::steady_clock::now();
+        filter->ApplyProperties(*properties);
+        filter->WaitForScriptThread();
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("300,000 x %s in initialize(): %.3f s\n", c.name, std::chrono::duration<double>(took).count());
+        EXPECT_TRUE(filter->m_scriptOK);
+        EXPECT_LT(took, std::chrono::seconds(5)); // a hang guard; the load limit is twice that
+    }
+}
+
 TEST_F(KorvaneFilterTest, AFailingInitializeIsLoggedAfterTheEngineLinesAndASecondLoadEmptiesTheLog)
 {
     const std::string failing = WriteScript("failing.cxx", "bool initialize() { print(\"not today\"); return false; }");
