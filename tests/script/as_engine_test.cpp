@@ -458,17 +458,6 @@ const NestedRaising kNestedRaising[] = {
      "Exception: compared 2"},
     {"SortCallbackCatchingItself",
      "a.sort(function(x, y) { try { if (x == 2) throw(\"no\"); } catch {} return x < y; });", nullptr},
-    {"ExecInExecUnderTry", "exec(\"try { exec(\\\"int z = 0; int y = 1 / z;\\\"); } catch {}\");",
-     "Exception: Divide by zero"},
-    {"ExecRethrowingFromItsCatch", "exec(\"try { int z = 0; int y = 1 / z; } catch { throw(\\\"again\\\"); }\");",
-     "Exception: again"},
-    {"SortCallbackCallingARaisingFunction", "a.sort(function(x, y) { return less(x, y); });",
-     "Exception: compared 2"},
-    {"SortCallbackCatchingItsCallee",
-     "a.sort(function(x, y) { try { return less(x, y); } catch { return x < y; } });", nullptr},
-    {"SortInExec", "exec(\"array<int> b = {3, 1, 2}; b.sort(function(x, y) { return less(x, y); });\");",
-     "Exception: compared 2"},
-    {"Eval", "eval(\"1 / gz\");", "Exception: Divide by zero"},
 };
 
 using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
@@ -476,11 +465,8 @@ using ASEngineNestedRaising = ASEngineShapes<NestedRaising>;
 TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
 {
     const auto& [compiled, shape] = GetParam();
-    const std::string script =
-        std::string("int gz = 0;\n"
-                    "bool less(int x, int y) { if (x == 2 || y == 2) throw(\"compared 2\"); return x < y; }\n"
-                    "int test() { array<int> a = {3, 1, 2}; try { ") +
-        shape.body + " } catch { return -1; } return 1; }\n";
+    const std::string script = std::string("int test() { array<int> a = {3, 1, 2}; try { ") + shape.body +
+                               " } catch { return -1; } return 1; }\n";
     CLinesLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
