@@ -511,6 +511,22 @@ bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
     return true;
 }
 
+void CSkinUIElementsHandler::RefuseUndecodedImage(const char* path)
+{
+    // A file that is no image we know of (or no file) is left as it was.
+    size_t width = 0;
+    size_t height = 0;
+    if (!Graphics::ReadImageFileSize(path, width, height))
+        return;
+    // Not decoded again by the other widgets that use it.
+    m_imageSizeChecks[path] = true;
+    if (m_log != nullptr) {
+        const std::string message = std::string("'") + path +
+                                    "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+}
+
 void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
                                              const std::vector<const char*>& imageAttributeNames,
                                              Graphics::ISharedImageResource*& image,
@@ -570,6 +586,8 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     }
     image = maskPath.IsEmpty() ? graphics->CreateImageResource(imagePath.text, scale)
                                : graphics->CreateMaskedImageResource(imagePath.text, maskPath.text, scale);
+    if (image == nullptr)
+        RefuseUndecodedImage(imagePath.text);
     if (opaqueMouseMask)
         return;
     SPath mousePath(ignoreMouseMask ? nullptr
