@@ -436,32 +436,37 @@ void PutChunk(std::string& file, const char* type, const std::string& data)
     PutBig32(file, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-// A grey PNG whose image data stream goes on with `trailing` zero bytes
-// after its last row.
-std::string TrailingDataPng(uint32_t side, size_t trailing)
+// A grey PNG of `side` x `side` pixels. With `trailingMiB`, its image data
+// stream goes on after the last row with that many mebibytes of zeros and the
+// file ends there, before the stream and the image do.
+std::string GreyPng(uint32_t side, size_t trailingMiB)
 {
     std::string rows;
     for (uint32_t y = 0; y < side; ++y)
         rows += char(PNG_FILTER_VALUE_NONE) + std::string(side, char(0x80));
     z_stream stream{};
     deflateInit(&stream, Z_BEST_COMPRESSION);
-    std::string compressed;
     std::vector<unsigned char> out(size_t(1) << 16);
-    const auto feed = [&](const unsigned char* data, size_t size, int flush) {
-        stream.next_in = const_cast<unsigned char*>(data);
-        stream.avail_in = uInt(size);
+    const auto compress = [&](const std::string& data, int flush) {
+        std::string compressed;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = uInt(data.size());
         do {
             stream.next_out = out.data();
             stream.avail_out = uInt(out.size());
             deflate(&stream, flush);
             compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
         } while (stream.avail_out == 0);
+        return compressed;
     };
-    feed(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), Z_NO_FLUSH);
-    const std::vector<unsigned char> zeros(size_t(1) << 20, 0);
-    for (size_t done = 0; done < trailing; done += zeros.size())
-        feed(zeros.data(), zeros.size(), Z_NO_FLUSH);
-    feed(nullptr, 0, Z_FINISH);
+    std::string data = compress(rows, trailingMiB > 0 ? Z_FULL_FLUSH : Z_FINISH);
+    if (trailingMiB > 0) {
+        // After a full flush nothing refers back: the same compressed
+        // mebibyte follows itself as often as wanted.
+        const std::string mebibyte = compress(std::string(size_t(1) << 20, '\0'), Z_FULL_FLUSH);
+        for (size_t i = 0; i < trailingMiB; ++i)
+            data += mebibyte;
+    }
     deflateEnd(&stream);
     std::string file("\x89PNG\r\n\x1a\n", 8);
     std::string header;
@@ -473,8 +478,9 @@ std::string TrailingDataPng(uint32_t side, size_t trailing)
     header += char(PNG_FILTER_TYPE_BASE);
     header += char(PNG_INTERLACE_NONE);
     PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", compressed);
-    PutChunk(file, "IEND", "");
+    PutChunk(file, "IDAT", data);
+    if (trailingMiB == 0)
+        PutChunk(file, "IEND", "");
     return file;
 }
 
@@ -512,10 +518,14 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     };
     const std::string wideHeader = ImageHeader(false, 40000, 1600);
     const std::string small = RepeatedScanJpeg(4, 0);
-    // A frame header of 40000 x 40000 inside a comment segment.
+    // A restart marker, which has no length; two stray bytes, which a reader
+    // that takes them for its length skips the comment's marker and length
+    // by; then a comment segment holding a frame header of 40000 x 40000.
     const std::string hugeHeader = ImageHeader(false, 40000, 40000);
-    std::string comment = hugeHeader.substr(hugeHeader.find("\xFF\xC0"));
-    comment = std::string("\xFF\xFE", 2) + char((comment.size() + 2) >> 8) + char((comment.size() + 2) & 0xFF) + comment;
+    const std::string hiddenFrame = hugeHeader.substr(hugeHeader.find("\xFF\xC0"));
+    const auto big16 = [](size_t value) { return std::string{char((value >> 8) & 0xFF), char(value & 0xFF)}; };
+    const std::string comment = std::string("\xFF\xFE", 2) + big16(2 + hiddenFrame.size()) + hiddenFrame;
+    const std::string restartThenComment = std::string("\xFF\xD0", 2) + big16(2 + 4) + comment;
     const struct
     {
         const char* name;
@@ -527,8 +537,9 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     } cases[] = {
         {"scans.jpg", [] { return RepeatedScanJpeg(2048, 4000); }, "<IMAGE image='scans.jpg'/>",
          "<IMAGE image='missing.png'/>", {undecoded("scans.jpg")}},
-        // The rows are whole: it draws as the same rows without the rest.
-        {"trailing.png", [] { return TrailingDataPng(16, size_t(512) << 20); }, "<IMAGE image='trailing.png'/>",
+        // The rows are whole: it draws as the same rows alone, though what
+        // follows them inflates to a gibibyte and never ends.
+        {"trailing.png", [] { return GreyPng(16, 1024); }, "<IMAGE image='trailing.png'/>",
          "<IMAGE image='plain.png'/>", {}},
         {"uses.svg", [] { return NestedUsesSvg(10); }, "<IMAGE image='uses.svg'/>", "<IMAGE image='missing.png'/>",
          {undecoded("uses.svg")}},
@@ -540,11 +551,11 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
          {tooLarge("stray_byte.jpg", 40000, 1600)}},
         {"restart.jpg", [&] { return BeforeFrame(wideHeader, std::string("\xFF\xD0", 2)); },
          "<IMAGE image='restart.jpg'/>", "<IMAGE image='missing.png'/>", {tooLarge("restart.jpg", 40000, 1600)}},
-        {"commented.jpg", [&] { return std::string("\xFF\xD8", 2) + comment + small.substr(2); },
+        {"commented.jpg", [&] { return BeforeFrame(small, restartThenComment); },
          "<IMAGE image='commented.jpg'/>", "<IMAGE image='small.jpg'/>", {}},
     };
     OpenWindow(120, 60);
-    Write("plain.png", TrailingDataPng(16, 0));
+    Write("plain.png", GreyPng(16, 0));
     Write("small.jpg", small);
     // The window's pixels with the element between two rows that draw.
     const auto draw = [this](const std::string& element) {
