@@ -543,6 +543,9 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
          "<IMAGE image='plain.png'/>", {}},
         {"uses.svg", [] { return NestedUsesSvg(10); }, "<IMAGE image='uses.svg'/>", "<IMAGE image='missing.png'/>",
          {undecoded("uses.svg")}},
+        // Ten thousand uses are drawn.
+        {"uses_within.svg", [] { return NestedUsesSvg(4); }, "<IMAGE image='uses_within.svg'/>",
+         "<IMAGE image='one_use.svg'/>", {}},
         {"huge.svg", [] { return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='40000' height='40000'/>"); },
          "<IMAGE image='huge.svg'/>", "<IMAGE image='missing.png'/>", {tooLarge("huge.svg", 40000, 40000)}},
         // What the decoder skips before the frame, the size read skips too.
@@ -556,6 +559,7 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     };
     OpenWindow(120, 60);
     Write("plain.png", GreyPng(16, 0));
+    Write("one_use.svg", NestedUsesSvg(0));
     Write("small.jpg", small);
     // The window's pixels with the element between two rows that draw.
     const auto draw = [this](const std::string& element) {
