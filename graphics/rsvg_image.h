@@ -25,9 +25,9 @@ public:
 
     // Null when the bytes do not parse, when the document's size is beyond
     // the caps of SVG bitmaps (graphics/svg_bitmap.h), or when it would paint
-    // more than kMaxPaintedElements. Images inside the
-    // document beyond those caps are left out when it draws. `currentColor`
-    // as for CreateSVGImageFromText.
+    // more than kMaxPaintedElements. Images inside the document beyond those
+    // caps are left out when it draws. `currentColor` as for
+    // CreateSVGImageFromText.
     static CRsvgImage* Create(const char* data, size_t length, int currentColor);
     // The document's size in pixels, as Create reads it but without any cap;
     // false when the bytes do not parse.

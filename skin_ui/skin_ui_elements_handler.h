@@ -762,7 +762,8 @@ private:
     // The sub-skins of a top-level skin share it; nested ones take their
     // enclosing sub-skin's.
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinLoadBudget;
-    // Image files whose header a load has read: whether each is too large.
+    // Image files whose header a load has read: whether each is too large,
+    // or gave no image.
     std::map<std::string, bool> m_imageSizeChecks;
 };
 
