@@ -556,9 +556,16 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     }
 
     // Each file once a load, at the scale it is drawn at: past the load's
-    // budget of decoded pixels it is refused with the budget's warning.
+    // budget of files or of decoded pixels it is refused with the budget's
+    // warning.
     const auto tooLarge = [this, scale](const char* path) {
         const bool first = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
+        CSkinLoadBudget* budget = m_parser->GetLoadBudget();
+        // Each file is one the load reads, as each included document is.
+        if (first && budget != nullptr && !budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, path)) {
+            m_imageSizeChecks[path] = true;
+            return true;
+        }
         if (IsImageTooLarge(path))
             return true;
         size_t width = 0;
@@ -567,7 +574,6 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
             return false;
         const double factor = std::fmax(scale, 1.0);
         const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
-        CSkinLoadBudget* budget = m_parser->GetLoadBudget();
         if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
                                               pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
             return false;

@@ -596,6 +596,32 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     }
 }
 
+TEST_F(SkinRootWidgetTest, AnImageIsAFileTheLoadReads)
+{
+    WriteBackground(folder / "bg.png", 8, 6);
+    Write("empty.xml", "<DEFINE/>");
+    // The skin's body is read by its declaration pass and by the load, and
+    // each INCLUDE in it with it: two files read.
+    const uint64_t limit = CSkinLoadBudget::kMaxFilesOpened;
+    const struct
+    {
+        uint64_t included;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {limit / 2 - 1, {}},
+        {limit / 2, {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kFilesOpened, (folder / "bg.png").c_str())}},
+    };
+    Boxes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.included);
+        ASSERT_TRUE(Load("background_color='#102030'", "<REPEAT count='" + std::to_string(c.included) +
+                                                           "'><INCLUDE file='empty.xml'/></REPEAT>"
+                                                           "<IMAGE image='bg.png'/><IMAGE image='bg.png'/>"))
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(ReportedWarnings(), c.warnings);
+    }
+}
+
 class SkinRootImageTest : public SkinRootWidgetTest, public ::testing::WithParamInterface<int>
 {
 };
