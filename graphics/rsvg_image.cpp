@@ -134,8 +134,10 @@ public:
 private:
     static constexpr uint64_t kOver = CRsvgImage::kMaxPaintedElements + 1;
     static constexpr uint64_t kCounting = UINT64_MAX;
-    // Far beyond the nesting the XML parser itself accepts.
-    static constexpr unsigned kMaxReferenceDepth = 4096;
+    // Elements inside elements and references, together: four times the
+    // nesting the XML parser itself accepts, and few enough frames for any
+    // thread's stack.
+    static constexpr unsigned kMaxReferenceDepth = 1024;
 
     static uint64_t Add(uint64_t a, uint64_t b) { return a + b < kOver ? a + b : kOver; }
 
