@@ -1,5 +1,6 @@
 #include "graphics/image_file_loading.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/png_bitmap.h"
 #include "graphics/svg_bitmap.h"
+#include "graphics/svg_image.h"
 #include "platform/corefoundation/cf_boolean.h"
 #include "platform/corefoundation/cf_dictionary.h"
 #include "platform/corefoundation/cf_string.h"
@@ -23,6 +25,9 @@
 #include "platform/coregraphics/jpeg_error_jump.h"
 
 namespace Orrin::Graphics {
+
+// SVG documents are refused past the same caps as image files.
+static_assert(kMaxSVGBitmapPixels == kMaxImageFilePixels && kMaxSVGBitmapSide == kMaxPngBitmapSide);
 
 namespace {
 
@@ -89,6 +94,18 @@ bool ReadImageFileSize(const char* path, size_t& width, size_t& height)
 {
     if (!path || !*path)
         return false;
+    const std::unique_ptr<char[]> extension(System::CFilePath(path).GetExtension());
+    if (extension && IsExtension(extension.get(), ".svg"))
+    {
+        // Drawn at whole pixels, rounded up.
+        double svgWidth = 0.0, svgHeight = 0.0;
+        if (!ReadSVGFileSize(path, svgWidth, svgHeight))
+            return false;
+        const double most = double(SIZE_MAX);
+        width = svgWidth < most ? size_t(std::ceil(svgWidth)) : SIZE_MAX;
+        height = svgHeight < most ? size_t(std::ceil(svgHeight)) : SIZE_MAX;
+        return true;
+    }
     std::ifstream file(path, std::ios::binary);
     unsigned char start[24];
     if (!file || !ReadBytes(file, start, 2))

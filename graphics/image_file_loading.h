@@ -18,10 +18,11 @@ CGContextRef LoadImageFile(const char* path, bool* hasTransparency);
 // this way are reported opaque: the flag, when given, is always set to false.
 CGContextRef LoadPlatformImageFile(const char* path, bool* hasTransparency);
 
-// The most pixels a PNG or JPEG image file may have: its readers refuse more.
+// The most pixels a PNG, JPEG or SVG image file may have: its readers refuse more.
 inline constexpr size_t kMaxImageFilePixels = kMaxPngBitmapPixels;
-// The size a PNG or JPEG file states in its header, read without decoding
-// any pixel; false for other formats and for files that cannot be read.
+// The size a PNG or JPEG file states in its header, or an SVG file's
+// document in whole pixels, read without decoding any pixel; false for other
+// formats and for files that cannot be read.
 bool ReadImageFileSize(const char* path, size_t& width, size_t& height);
 // Whether the header states more than kMaxImageFilePixels pixels or a side
 // beyond kMaxPngBitmapSide: such a file is never decoded.

@@ -2,11 +2,16 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "graphics/draw_surface.h"
 #include "graphics/svg_bitmap.h"
@@ -56,6 +61,128 @@ void InstallImageSizeCap()
     });
 }
 
+// The size the document states: its absolute width and height, else its
+// viewBox's.
+void ReadIntrinsicSize(RsvgHandle* handle, double& width, double& height)
+{
+    width = 0.0;
+    height = 0.0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
+    {
+        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+        RsvgLength lengthWidth{}, lengthHeight{};
+        RsvgRectangle viewBox{};
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lengthWidth, &hasHeight, &lengthHeight,
+                                             &hasViewBox, &viewBox);
+        width = hasViewBox ? viewBox.width : 0.0;
+        height = hasViewBox ? viewBox.height : 0.0;
+    }
+    width = SizeOrZero(width);
+    height = SizeOrZero(height);
+}
+
+// Counts the elements a drawing paints: each element once, and for each
+// reference to another element (a use's href, a url(#id) in any attribute)
+// that element's count again. Stops once past the limit.
+class CPaintedElementCount
+{
+public:
+    explicit CPaintedElementCount(xmlNodePtr root)
+    {
+        Index(root);
+    }
+
+    // Saturates at kMaxPaintedElements + 1.
+    uint64_t Of(xmlNodePtr node, unsigned depth = 0)
+    {
+        if (node->type != XML_ELEMENT_NODE)
+            return 0;
+        // An element inside its own reference is not drawn by librsvg.
+        if (const auto found = m_counts.find(node); found != m_counts.end())
+            return found->second == kCounting ? 0 : found->second;
+        // A chain of references too deep to follow: counted as past the limit.
+        if (depth > kMaxReferenceDepth)
+            return kOver;
+        m_counts[node] = kCounting;
+        uint64_t count = 1;
+        for (xmlAttrPtr attribute = node->properties; attribute != nullptr && count < kOver;
+             attribute = attribute->next)
+        {
+            xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
+            if (value == nullptr)
+                continue;
+            const std::string text(reinterpret_cast<const char*>(value));
+            xmlFree(value);
+            if (std::strcmp(reinterpret_cast<const char*>(attribute->name), "href") == 0 && text.size() > 1 &&
+                text[0] == '#')
+                count = Add(count, Referenced(text.substr(1), depth));
+            for (size_t at = text.find("url(#"); at != std::string::npos && count < kOver;
+                 at = text.find("url(#", at + 1))
+            {
+                const size_t start = at + std::strlen("url(#");
+                const size_t end = text.find(')', start);
+                if (end != std::string::npos)
+                    count = Add(count, Referenced(text.substr(start, end - start), depth));
+            }
+        }
+        for (xmlNodePtr child = node->children; child != nullptr && count < kOver; child = child->next)
+            count = Add(count, Of(child, depth + 1));
+        m_counts[node] = count;
+        return count;
+    }
+
+private:
+    static constexpr uint64_t kOver = CRsvgImage::kMaxPaintedElements + 1;
+    static constexpr uint64_t kCounting = UINT64_MAX;
+    // Elements inside elements and references, together: four times the
+    // nesting the XML parser itself accepts, and few enough frames for any
+    // thread's stack.
+    static constexpr unsigned kMaxReferenceDepth = 1024;
+
+    static uint64_t Add(uint64_t a, uint64_t b) { return a + b < kOver ? a + b : kOver; }
+
+    uint64_t Referenced(const std::string& id, unsigned depth)
+    {
+        const auto found = m_ids.find(id);
+        return found == m_ids.end() ? 0 : Of(found->second, depth + 1);
+    }
+
+    void Index(xmlNodePtr node)
+    {
+        for (; node != nullptr; node = node->next)
+        {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            if (xmlChar* id = xmlGetProp(node, reinterpret_cast<const xmlChar*>("id")))
+            {
+                m_ids.try_emplace(reinterpret_cast<const char*>(id), node);
+                xmlFree(id);
+            }
+            Index(node->children);
+        }
+    }
+
+    std::unordered_map<std::string, xmlNodePtr> m_ids;
+    std::unordered_map<xmlNodePtr, uint64_t> m_counts;
+};
+
+// Read by libxml2 as librsvg reads it: entities expanded, nothing fetched.
+bool PaintsWithinLimit(const char* data, size_t length)
+{
+    if (length > size_t(INT32_MAX))
+        return false;
+    static std::once_flag once;
+    std::call_once(once, xmlInitParser);
+    xmlDocPtr document = xmlReadMemory(data, int(length), nullptr, nullptr,
+                                       XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (document == nullptr)
+        return false;
+    xmlNodePtr root = xmlDocGetRootElement(document);
+    const bool within = root == nullptr || CPaintedElementCount(root).Of(root) <= CRsvgImage::kMaxPaintedElements;
+    xmlFreeDoc(document);
+    return within;
+}
+
 } // namespace
 
 CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor)
@@ -89,27 +216,32 @@ CRsvgImage* CRsvgImage::Create(const char* data, size_t length, int currentColor
     }
 
     double width = 0.0, height = 0.0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height))
-    {
-        // Without an absolute width and height the viewBox gives the size.
-        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
-        RsvgLength lengthWidth{}, lengthHeight{};
-        RsvgRectangle viewBox{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &lengthWidth, &hasHeight, &lengthHeight,
-                                             &hasViewBox, &viewBox);
-        width = hasViewBox ? viewBox.width : 0.0;
-        height = hasViewBox ? viewBox.height : 0.0;
-    }
-    width = SizeOrZero(width);
-    height = SizeOrZero(height);
+    ReadIntrinsicSize(handle, width, height);
     // A document larger than any bitmap it could become is refused like an
     // image file beyond the caps.
-    if (!WithinPixelCaps(width, height))
+    if (!WithinPixelCaps(width, height) || !PaintsWithinLimit(data, length))
     {
         g_object_unref(handle);
         return nullptr;
     }
     return new CRsvgImage(handle, width, height);
+}
+
+bool CRsvgImage::ReadSize(const char* data, size_t length, double& width, double& height)
+{
+    if (!data || length == 0)
+        return false;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data), length, &error);
+    if (!handle)
+    {
+        g_clear_error(&error);
+        return false;
+    }
+    rsvg_handle_set_dpi(handle, kDotsPerInch);
+    ReadIntrinsicSize(handle, width, height);
+    g_object_unref(handle);
+    return true;
 }
 
 CRsvgImage::CRsvgImage(RsvgHandle* handle, double width, double height)

@@ -56,6 +56,15 @@ IConstSVGImage* CreateSVGImageFromFile(const char* path)
     return CRsvgImage::Create(bytes.data(), bytes.size(), 0);
 }
 
+bool ReadSVGFileSize(const char* path, double& width, double& height)
+{
+    if (!path)
+        return false;
+    std::vector<char> bytes;
+    return ReadBoundedFile(path, CRsvgImage::kMaxFileBytes, bytes) &&
+           CRsvgImage::ReadSize(bytes.data(), bytes.size(), width, height);
+}
+
 IConstSVGImage* CreateSVGImageFromText(const char* text, int currentColor)
 {
     if (!text)

@@ -25,6 +25,9 @@ public:
 // Owned by the caller; null for a null path, an unreadable or oversized file,
 // or a document that does not parse. The current colour is black.
 IConstSVGImage* CreateSVGImageFromFile(const char* path);
+// The size of the file's document as CreateSVGImageFromFile reads it, but
+// before any of its caps; false where it gives null for another reason.
+bool ReadSVGFileSize(const char* path, double& width, double& height);
 // Null for a null text or one that does not parse. The SVG's current colour
 // resolves to `currentColor`, red in the low byte, then green and blue; bits
 // above the low 24 are ignored.

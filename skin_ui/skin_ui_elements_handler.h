@@ -702,6 +702,9 @@ private:
     // header states more pixels than its reader decodes; each header is read
     // once a load.
     bool IsImageTooLarge(const char* path);
+    // After an image with a readable header gave no image: one warning, and
+    // the file is treated as too large for the rest of the load.
+    void RefuseUndecodedImage(const char* path);
     CGUISubSkinLightWidget* NewSubSkinWidget(const CAttributes& attributes);
     bool PublishSubSkinObjects(CGUISubSkinLightWidget& widget, const CAttributes& attributes);
     // The widget drawn with its native children, owned by the skin model.
@@ -759,7 +762,8 @@ private:
     // The sub-skins of a top-level skin share it; nested ones take their
     // enclosing sub-skin's.
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinLoadBudget;
-    // Image files whose header a load has read: whether each is too large.
+    // Image files whose header a load has read: whether each is too large,
+    // or gave no image.
     std::map<std::string, bool> m_imageSizeChecks;
 };
 

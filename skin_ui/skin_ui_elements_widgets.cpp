@@ -511,6 +511,22 @@ bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
     return true;
 }
 
+void CSkinUIElementsHandler::RefuseUndecodedImage(const char* path)
+{
+    // A file that is no image we know of (or no file) is left as it was.
+    size_t width = 0;
+    size_t height = 0;
+    if (!Graphics::ReadImageFileSize(path, width, height))
+        return;
+    // Not decoded again by the other widgets that use it.
+    m_imageSizeChecks[path] = true;
+    if (m_log != nullptr) {
+        const std::string message = std::string("'") + path +
+                                    "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
+}
+
 void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
                                              const std::vector<const char*>& imageAttributeNames,
                                              Graphics::ISharedImageResource*& image,
@@ -540,9 +556,16 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     }
 
     // Each file once a load, at the scale it is drawn at: past the load's
-    // budget of decoded pixels it is refused with the budget's warning.
+    // budget of files or of decoded pixels it is refused with the budget's
+    // warning.
     const auto tooLarge = [this, scale](const char* path) {
         const bool first = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
+        CSkinLoadBudget* budget = m_parser->GetLoadBudget();
+        // Each file is one the load reads, as each included document is.
+        if (first && budget != nullptr && !budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, path)) {
+            m_imageSizeChecks[path] = true;
+            return true;
+        }
         if (IsImageTooLarge(path))
             return true;
         size_t width = 0;
@@ -551,7 +574,6 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
             return false;
         const double factor = std::fmax(scale, 1.0);
         const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
-        CSkinLoadBudget* budget = m_parser->GetLoadBudget();
         if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
                                               pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
             return false;
@@ -570,6 +592,8 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     }
     image = maskPath.IsEmpty() ? graphics->CreateImageResource(imagePath.text, scale)
                                : graphics->CreateMaskedImageResource(imagePath.text, maskPath.text, scale);
+    if (image == nullptr)
+        RefuseUndecodedImage(imagePath.text);
     if (opaqueMouseMask)
         return;
     SPath mousePath(ignoreMouseMask ? nullptr

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+// Uses FILE without declaring it.
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,7 +403,8 @@ TEST_F(SkinRootWidgetTest, AnImageTooLargeToDecodeIsWarnedOnceWithItsFileAndSize
         {true, 1, side + 1, true},
         {true, square + 1, square, true},
         {false, square, square + 1, true},
-        // At the bounds: read as any image (these headers alone draw nothing).
+        // At the bounds: read as any image, and these headers alone are
+        // damaged images.
         {true, square, square, false},
         {true, side, 1, false},
         {false, 16, 16, false},
@@ -416,7 +424,9 @@ TEST_F(SkinRootWidgetTest, AnImageTooLargeToDecodeIsWarnedOnceWithItsFileAndSize
                                         std::to_string(c.height) + " pixels is larger than the " +
                                         std::to_string(Graphics::kMaxImageFilePixels) +
                                         " pixels an image may have; it is not drawn.";
-            EXPECT_EQ(warnings, c.refused ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+            const std::string damaged =
+                "'" + path + "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
+            EXPECT_EQ(warnings, std::vector<std::string>{c.refused ? refusal : damaged});
             // As for a missing image: the colour.
             EXPECT_NE(dynamic_cast<Graphics::CColorDrawer*>(Background()), nullptr);
         }
@@ -436,6 +446,243 @@ TEST_F(SkinRootWidgetTest, ACompanionImageTooLargeIsWarnedOnceAndTheImageDrawsWi
         ASSERT_TRUE(Load("", std::string("<IMAGE image='small.png' ") + companion + "='huge.png'/><PARAM id='after'/>"))
             << ::testing::PrintToString(Messages());
         EXPECT_EQ(ReportedWarnings(), std::vector<std::string>{refusal});
+    }
+}
+
+// A progressive JPEG whose last scan is repeated `repeats` more times.
+std::string RepeatedScanJpeg(int side, int repeats)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (repeats > 0)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    // One colour: each refinement scan is a few bytes.
+    const std::vector<unsigned char> row(size_t(side) * 3, 0x60);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {const_cast<unsigned char*>(row.data())};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    const std::string endOfImage("\xFF\xD9", 2);
+    const size_t lastScan = bytes.rfind("\xFF\xDA");
+    const std::string scan = bytes.substr(lastScan, bytes.size() - endOfImage.size() - lastScan);
+    std::string result = bytes.substr(0, bytes.size() - endOfImage.size());
+    for (int i = 0; i < repeats; ++i)
+        result += scan;
+    return result + endOfImage;
+}
+
+void PutBig32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+}
+
+void PutChunk(std::string& file, const char* type, const std::string& data)
+{
+    PutBig32(file, uint32_t(data.size()));
+    const std::string body = type + data;
+    file += body;
+    PutBig32(file, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A grey PNG of `side` x `side` pixels. With `trailingMiB`, its image data
+// stream goes on after the last row with that many mebibytes of zeros and the
+// file ends there, before the stream and the image do.
+std::string GreyPng(uint32_t side, size_t trailingMiB)
+{
+    std::string rows;
+    for (uint32_t y = 0; y < side; ++y)
+        rows += char(PNG_FILTER_VALUE_NONE) + std::string(side, char(0x80));
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::vector<unsigned char> out(size_t(1) << 16);
+    const auto compress = [&](const std::string& data, int flush) {
+        std::string compressed;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream.avail_in = uInt(data.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+        return compressed;
+    };
+    std::string data = compress(rows, trailingMiB > 0 ? Z_FULL_FLUSH : Z_FINISH);
+    if (trailingMiB > 0) {
+        // After a full flush nothing refers back: the same compressed
+        // mebibyte follows itself as often as wanted.
+        const std::string mebibyte = compress(std::string(size_t(1) << 20, '\0'), Z_FULL_FLUSH);
+        for (size_t i = 0; i < trailingMiB; ++i)
+            data += mebibyte;
+    }
+    deflateEnd(&stream);
+    std::string file("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    PutBig32(header, side);
+    PutBig32(header, side);
+    header += char(8);
+    header += char(PNG_COLOR_TYPE_GRAY);
+    header += char(PNG_COMPRESSION_TYPE_BASE);
+    header += char(PNG_FILTER_TYPE_BASE);
+    header += char(PNG_INTERLACE_NONE);
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", data);
+    if (trailingMiB == 0)
+        PutChunk(file, "IEND", "");
+    return file;
+}
+
+// Each level uses the one below ten times: 10^levels squares.
+std::string NestedUsesSvg(int levels)
+{
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                      "width='40' height='20'><defs><rect id='l0' width='40' height='20' fill='#20c020'/>";
+    for (int level = 1; level <= levels; ++level) {
+        svg += "<g id='l" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            svg += "<use xlink:href='#l" + std::to_string(level - 1) + "'/>";
+        svg += "</g>";
+    }
+    return svg + "</defs><use xlink:href='#l" + std::to_string(levels) + "'/></svg>";
+}
+
+// `inserted` placed before the first frame header of a JPEG file.
+std::string BeforeFrame(const std::string& jpeg, const std::string& inserted)
+{
+    const size_t frame = jpeg.find("\xFF\xC0");
+    return jpeg.substr(0, frame) + inserted + jpeg.substr(frame);
+}
+
+TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
+{
+    const auto tooLarge = [this](const char* name, size_t width, size_t height) {
+        return "'" + (folder / name) + "': an image of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is larger than the " + std::to_string(Graphics::kMaxImageFilePixels) +
+               " pixels an image may have; it is not drawn.";
+    };
+    const auto undecoded = [this](const char* name) {
+        return "'" + (folder / name) +
+               "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
+    };
+    const std::string wideHeader = ImageHeader(false, 40000, 1600);
+    const std::string small = RepeatedScanJpeg(4, 0);
+    // A restart marker, which has no length; two stray bytes, which a reader
+    // that takes them for its length skips the comment's marker and length
+    // by; then a comment segment holding a frame header of 40000 x 40000.
+    const std::string hugeHeader = ImageHeader(false, 40000, 40000);
+    const std::string hiddenFrame = hugeHeader.substr(hugeHeader.find("\xFF\xC0"));
+    const auto big16 = [](size_t value) { return std::string{char((value >> 8) & 0xFF), char(value & 0xFF)}; };
+    const std::string comment = std::string("\xFF\xFE", 2) + big16(2 + hiddenFrame.size()) + hiddenFrame;
+    const std::string restartThenComment = std::string("\xFF\xD0", 2) + big16(2 + 4) + comment;
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> contents;
+        // The element with the file, and its twin without it.
+        std::string element;
+        std::string twin;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"scans.jpg", [] { return RepeatedScanJpeg(2048, 4000); }, "<IMAGE image='scans.jpg'/>",
+         "<IMAGE image='missing.png'/>", {undecoded("scans.jpg")}},
+        // The rows are whole: it draws as the same rows alone, though what
+        // follows them inflates to a gibibyte and never ends.
+        {"trailing.png", [] { return GreyPng(16, 1024); }, "<IMAGE image='trailing.png'/>",
+         "<IMAGE image='plain.png'/>", {}},
+        {"uses.svg", [] { return NestedUsesSvg(10); }, "<IMAGE image='uses.svg'/>", "<IMAGE image='missing.png'/>",
+         {undecoded("uses.svg")}},
+        // Ten thousand uses are drawn.
+        {"uses_within.svg", [] { return NestedUsesSvg(4); }, "<IMAGE image='uses_within.svg'/>",
+         "<IMAGE image='one_use.svg'/>", {}},
+        {"huge.svg", [] { return std::string("<svg xmlns='http://www.w3.org/2000/svg' width='40000' height='40000'/>"); },
+         "<IMAGE image='huge.svg'/>", "<IMAGE image='missing.png'/>", {tooLarge("huge.svg", 40000, 40000)}},
+        // What the decoder skips before the frame, the size read skips too.
+        {"stray_byte.jpg", [&] { return BeforeFrame(wideHeader, std::string(1, '\0')); },
+         "<IMAGE image='stray_byte.jpg'/>", "<IMAGE image='missing.png'/>",
+         {tooLarge("stray_byte.jpg", 40000, 1600)}},
+        {"restart.jpg", [&] { return BeforeFrame(wideHeader, std::string("\xFF\xD0", 2)); },
+         "<IMAGE image='restart.jpg'/>", "<IMAGE image='missing.png'/>", {tooLarge("restart.jpg", 40000, 1600)}},
+        {"commented.jpg", [&] { return BeforeFrame(small, restartThenComment); },
+         "<IMAGE image='commented.jpg'/>", "<IMAGE image='small.jpg'/>", {}},
+    };
+    OpenWindow(120, 60);
+    Write("plain.png", GreyPng(16, 0));
+    Write("one_use.svg", NestedUsesSvg(0));
+    Write("small.jpg", small);
+    // The window's pixels with the element between two rows that draw.
+    const auto draw = [this](const std::string& element) {
+        widget->SetSize(Core::C2DSize(120, 60));
+        EXPECT_TRUE(Load("background_color='#202020' internal_h_align='left' internal_v_align='top'",
+                         "<COLUMN><ROW><WIDGET width='40' height='20' background_color='#c02020'/></ROW>" + element +
+                             "<ROW><WIDGET width='60' height='20' background_color='#2020c0'/></ROW></COLUMN>"))
+            << ::testing::PrintToString(Messages());
+        StandIn::Cocoa::RunUntilIdle();
+        cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
+        std::vector<unsigned char> pixels;
+        if (snapshot == nullptr)
+            return pixels;
+        cairo_surface_flush(snapshot);
+        const unsigned char* data = cairo_image_surface_get_data(snapshot);
+        pixels.assign(data, data + cairo_image_surface_get_stride(snapshot) * cairo_image_surface_get_height(snapshot));
+        cairo_surface_destroy(snapshot);
+        return pixels;
+    };
+    Boxes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.contents());
+        const std::vector<unsigned char> twin = draw(c.twin);
+        ASSERT_TRUE(ReportedWarnings().empty()) << c.twin;
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<unsigned char> drawn = draw(c.element);
+        // A hang guard: a sanitizer build on a loaded machine takes many times
+        // the optimised time.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_EQ(ReportedWarnings(), c.warnings);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn == twin) << "the skin draws as its twin";
+    }
+}
+
+TEST_F(SkinRootWidgetTest, AnImageIsAFileTheLoadReads)
+{
+    WriteBackground(folder / "bg.png", 8, 6);
+    Write("empty.xml", "<DEFINE/>");
+    // The skin's body is read by its declaration pass and by the load, and
+    // each INCLUDE in it with it: two files read.
+    const uint64_t limit = CSkinLoadBudget::kMaxFilesOpened;
+    const struct
+    {
+        uint64_t included;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {limit / 2 - 1, {}},
+        {limit / 2, {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kFilesOpened, (folder / "bg.png").c_str())}},
+    };
+    Boxes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.included);
+        ASSERT_TRUE(Load("background_color='#102030'", "<REPEAT count='" + std::to_string(c.included) +
+                                                           "'><INCLUDE file='empty.xml'/></REPEAT>"
+                                                           "<IMAGE image='bg.png'/><IMAGE image='bg.png'/>"))
+            << ::testing::PrintToString(Messages());
+        EXPECT_EQ(ReportedWarnings(), c.warnings);
     }
 }
 
