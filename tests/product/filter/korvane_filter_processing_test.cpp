@@ -1090,12 +1090,12 @@ TEST_F(KorvaneFilterCloseTest, ACallbackThatNeverReturnsInBlockWorkIsAbortedAndN
 {
     auto filter = MakeFilter();
     Load(*filter, "array<double> inputParameters(1);\n"
-                  "void updateInputParameters() { if (inputParameters[0] > 0.5) { while (true) {} } }\n"
+                  "void updateInputParameters() { if (inputParameters[0] > 0) { while (true) {} } }\n"
                   "void processBlock(BlockData& data) {}\n");
     CTestBlock block(2, 8);
     CTestVariations variations(*filter);
-    variations.current.GetParamsValues().SetValue(kReserved, 1.0);
-    variations.current.GetDirtyFlags(DSP::kParamsKind).GetItem(kReserved).SetDirty();
+    // Only the script's parameter changes: the script path stays.
+    SetParam(variations.current, kReserved, 100.0);
     block.data.propertiesVariations = &variations;
     struct CBlockWork final : Orrin::Core::ICommand
     {
