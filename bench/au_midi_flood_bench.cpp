@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -197,8 +198,13 @@ void CutBlocks(benchmark::State& state, UInt32 events)
         state.SkipWithError("the unit did not open");
         return;
     }
-    std::vector<AudioUnitParameterEvent> schedule(events);
+    // Work the instance's opening left to other threads (the script's
+    // compilation) would count as the blocks' own: it ends first.
     Float64 time = kBlock;
+    for (int i = 0; i < 16; ++i, time += kBlock)
+        host.Render(kBlock, time);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<AudioUnitParameterEvent> schedule(events);
     for (auto _ : state)
     {
         for (UInt32 i = 0; i < events; ++i)
@@ -231,8 +237,17 @@ void BlockCutAtEveryFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(UncutBlock)->Name("Block cut at every frame vs uncut/512-frame block uncut")->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BlockCutAtEveryFrame)->Name("Block cut at every frame vs uncut/512 one-frame pieces")->Iterations(200)->Unit(benchmark::kMillisecond);
+// The script's work is on its own thread: the time of every thread counts.
+BENCHMARK(UncutBlock)
+    ->Name("Block cut at every frame vs uncut/512-frame block uncut")
+    ->Iterations(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BlockCutAtEveryFrame)
+    ->Name("Block cut at every frame vs uncut/512 one-frame pieces")
+    ->Iterations(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoThousand)->Name("MIDI flood 20000 vs 2000 events/2000 note-ons in one block")->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwentyThousand)->Name("MIDI flood 20000 vs 2000 events/20000 note-ons in one block")->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(SysEx)->Name("MIDI system-exclusive/one 64 KB message")->Iterations(30)->Unit(benchmark::kMillisecond);

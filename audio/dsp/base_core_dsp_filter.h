@@ -75,6 +75,7 @@ public:
     // outputs. Without outputs it does neither and answers false.
     bool ProcessSilence(const FilterProcessData& data) override;
     void Reset() override { OnReset(); }
+    void RunBlockWork(Core::ICommand& work) override { work.Execute(); }
 
     bool HandlesBypass() const override { return false; }
     void SetBypassed(bool bypassed) override { m_bypassed = bypassed ? 1 : 0; }

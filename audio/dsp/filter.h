@@ -15,6 +15,7 @@
 #include "audio/dsp/process_info.h"
 #include "audio/dsp/transport_info.h"
 #include "audio/midi/midi_target.h"
+#include "core/command.h"
 #include "core/events/notify.h"
 #include "core/serialization/data_stream.h"
 #include "datamodel/objects/curve_info.h"
@@ -100,6 +101,12 @@ public:
     virtual bool ProcessSilence(const FilterProcessData& data) = 0;
     // Clears what the filter keeps between blocks.
     virtual void Reset() = 0;
+    // Audio thread: runs `work`, which makes a block's calls of Process and
+    // ProcessSilence (a block cut in pieces makes several), where those calls
+    // run best, and returns once it has run. A filter whose processing runs
+    // on a thread of its own runs it there, so that the pieces make one
+    // hand-over rather than one each.
+    virtual void RunBlockWork(Core::ICommand& work) = 0;
 
     // The filter implements bypass itself; the bypass manager then only
     // forwards blocks.

@@ -25,7 +25,8 @@ void Adopt(CFilterProperties::Items<V>& items, int index, Item* item)
 bool IsKindDirty(const IConstFilterProperties& properties, int kind)
 {
     const IConstDirtyFlags& flags = properties.GetDirtyFlags(kind);
-    for (int i = 0; i < flags.GetCount(); ++i)
+    const int count = flags.GetCount();
+    for (int i = 0; i < count; ++i)
         if (flags.GetItem(i).IsDirty())
             return true;
     return false;

@@ -153,12 +153,14 @@ void CFilterPropertiesVariations::ApplyChanges(bool clearCurrentDirty)
     for (int kind = 0; kind < kFilterPropertyKindsCount; ++kind)
     {
         CFilterProperties::CDirtyFlags& flags = m_next->GetDirtyFlags(kind);
-        for (int i = 0; i < flags.GetCount(); ++i)
+        const int count = flags.GetCount();
+        for (int i = 0; i < count; ++i)
             flags.GetItem(i).ClearDirty();
         if (clearCurrentDirty)
         {
             CFilterProperties::CDirtyFlags& currentFlags = m_current->GetDirtyFlags(kind);
-            for (int i = 0; i < currentFlags.GetCount(); ++i)
+            const int currentCount = currentFlags.GetCount();
+            for (int i = 0; i < currentCount; ++i)
                 currentFlags.GetItem(i).ClearDirty();
         }
         m_variations[kind].SetSize(0);

@@ -210,6 +210,9 @@ DSP::CFilterProperties* CAudioPluginInternalsBase::CollectInputChanges(const dou
             }
             else if (i + 1 < adapters)
                 value = m_inputParams->GetItem(i + 1).GetValue();
+            // A pending value is within its range already.
+            if (ParamEquals(value, pending))
+                continue;
             // The filter sees only values of its ranges, whatever the host's
             // parameters let through.
             value = DataModel::Objects::HoldInRange(m_filter->GetInputParamsInfos().GetItem(i), value);

@@ -47,6 +47,7 @@ void CSingleThreadInvoker::Post(Core::ICommand* command, bool owned)
     // Deletes an owned command left in the slot unless it is this one; the
     // thread empties the slot after each command, so this is a safeguard.
     m_slot.Set(command, owned);
+    m_handOffs.fetch_add(1, std::memory_order_relaxed);
     m_posted.Signal();
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/command.h"
 #include "core/ownership.h"
@@ -50,6 +51,9 @@ public:
     // Hands the command over and returns at once. Always true.
     bool InvokeAsync(Core::ICommand* command, bool owned) override;
     bool IsInvokerThread() const override { return m_thread.IsCurrentThread(); }
+    // Commands handed to the thread so far, each a wake of the thread; those
+    // run inline are not counted.
+    uint64_t GetHandOffsCount() const { return m_handOffs.load(std::memory_order_relaxed); }
 
     // Returns after the command of the last InvokeAsync has run; at once when
     // nothing is pending.
@@ -91,6 +95,7 @@ private:
     // A completion signal of the thread is still to be consumed (its first
     // "ready" signal, or the end of an asynchronous command).
     bool m_pending = true;
+    std::atomic<uint64_t> m_handOffs{0};
     Core::TOwnership<Core::ICommand> m_slot;
     CWaitableEvent m_posted;
     CWaitableEvent m_done;

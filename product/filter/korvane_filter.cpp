@@ -445,9 +445,10 @@ const DSP::IProcessInfo& CKorvaneFilter::GetProcessInfo() const
 void CKorvaneFilter::ApplyProperties(const DSP::IConstFilterProperties& properties)
 {
     PostPendingLoad();
-    if (DSP::IsAnyDirty(properties))
+    const bool anyDirty = DSP::IsAnyDirty(properties);
+    if (anyDirty)
         DecideReload(properties);
-    ApplyValues(properties);
+    ApplyValues(properties, anyDirty);
     m_synchronousLoadPending = false;
 }
 
@@ -552,7 +553,9 @@ bool CKorvaneFilter::IsLoadInFlight()
 
 void CKorvaneFilter::PostPendingLoad()
 {
-    if (!m_loadPending || IsLoadInFlight())
+    // Block work posts nothing to the thread it runs on: RunBlockWork posts
+    // the load once the block has run.
+    if (!m_loadPending || InBlockWork() || IsLoadInFlight())
         return;
     m_loadPending = false;
     RequestLoad(m_pendingScriptPath.GetString(), false);
@@ -561,6 +564,14 @@ void CKorvaneFilter::PostPendingLoad()
 void CKorvaneFilter::RequestLoad(const char* path, bool wait)
 {
     m_requestedScriptPath.Set(path);
+    if (!wait && InBlockWork())
+    {
+        // Block work never runs while a load is in flight: this one is
+        // posted when the block has run.
+        m_pendingScriptPath.Set(path);
+        m_loadPending = true;
+        return;
+    }
     if (!wait && IsLoadInFlight())
     {
         // The caller may be the render thread: the load in progress is asked
@@ -605,6 +616,9 @@ void CKorvaneFilter::PostWatched(Orrin::Core::ICommand* command, const char* ent
 
 void CKorvaneFilter::WaitForScriptThread()
 {
+    // Block work is the script thread's only call in flight.
+    if (InBlockWork())
+        return;
     if (m_watchedEntry)
     {
         if (!m_watchedBuilt)

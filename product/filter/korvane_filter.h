@@ -149,6 +149,12 @@ public:
     // Audio thread: one block through the script, or passed through while
     // there is none that runs.
     void ProcessBlock(const Orrin::Audio::DSP::FilterProcessData& data) override;
+    // A source script's block work runs on the script thread, with every
+    // script call in it made there directly, while the audio thread waits:
+    // one hand-over however many pieces the block has. Its calls of the
+    // script's entry points other than the block's own are watched as they
+    // are outside blocks. Loads it requests are posted once it has run.
+    void RunBlockWork(Orrin::Core::ICommand& work) override;
     // The script's tail plus the output meter's; -1 for endless.
     int32_t GetTailSize() const override;
     int32_t GetLatency() const override;
@@ -166,6 +172,9 @@ public:
     // script's own code, which the load's time limit counts. Once per load;
     // a load that ends without it calls it at its end.
     void OnScriptBuilt();
+
+    // Calls handed to the script thread so far.
+    uint64_t GetScriptThreadHandOffsCount() const { return m_scriptInvoker.GetHandOffsCount(); }
 
     // The sizes of the host block's description arrays.
     int GetMaxInputParamsCount() const { return m_hostData.inputParameterInfos.GetCount(); }
@@ -249,7 +258,7 @@ protected:
     // when the script can be called.
     bool PrepareScriptInputs();
     // The value part of ApplyProperties.
-    void ApplyValues(const Orrin::Audio::DSP::IConstFilterProperties& properties);
+    void ApplyValues(const Orrin::Audio::DSP::IConstFilterProperties& properties, bool anyDirty);
     // Script thread for source scripts.
     void ProcessScriptBlock(const Orrin::Audio::DSP::FilterProcessData& data);
     void ProcessSamples(const Orrin::Audio::DSP::FilterProcessData& data, int count);
@@ -265,6 +274,16 @@ protected:
     // Hands `command` to the script thread as a call of the script's `entry`
     // that the next wait aborts once it has run `milliseconds`.
     void PostWatched(Orrin::Core::ICommand* command, const char* entry, int milliseconds);
+    // Whether the block work may go to the script thread: a source script
+    // runs, and no load is running, waited for or to be posted.
+    bool CanRunBlockWorkOnScriptThread();
+    // Script thread: inside block work handed over by RunBlockWork.
+    bool InBlockWork() const { return m_scriptInvoker.IsInvokerThread() && m_inBlockWork; }
+    // Script thread: the block work RunBlockWork handed over.
+    void ExecuteBlockWork();
+    // Client: waits for the block work, aborting a watched call in it that
+    // outlasts kCallTimeLimit.
+    void WaitForBlockWork();
     // Script parameters that every value array covers.
     int GetScriptParamsCount() const;
     // Non-const work behind the const queries of the base.
@@ -343,8 +362,18 @@ protected:
     bool m_abortRequested = false;
     // Whether the watched call made the implementation above (a load).
     bool m_abortableIsNew = false;
-    // Blocks inside ProcessBlock, which the destructor waits for.
+    // Blocks inside ProcessBlock or RunBlockWork, which the destructor waits
+    // for.
     std::atomic<int> m_blocksInProgress{0};
+    // The block work on the script thread, and its watched call in progress:
+    // the entry is published after the time it started, and cleared when it
+    // returns.
+    CSignallingCommand m_blockWork;
+    Orrin::Core::TCommand<CKorvaneFilter> m_blockWorkBody{&CKorvaneFilter::ExecuteBlockWork, this};
+    Orrin::Core::ICommand* m_blockWorkCommand = nullptr;
+    bool m_inBlockWork = false;
+    std::atomic<const char*> m_blockEntry{nullptr};
+    std::atomic<std::chrono::steady_clock::rep> m_blockEntrySince{0};
     ScriptHostData m_hostData;
     char m_cipherKeyText[CASImpl::kKeyTextLength + 1];
     // Per script input string, its writable "persistent" property.

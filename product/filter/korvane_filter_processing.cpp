@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "audio/dsp/audio_stream_functions.h"
@@ -36,6 +38,20 @@ private:
     F& m_call;
 };
 
+// Counts a block in progress for the destructor, which may free the filter
+// as soon as the count drops: nothing follows the drop.
+class CBlockInProgress
+{
+public:
+    explicit CBlockInProgress(std::atomic<int>& count) : m_count(count) { m_count.fetch_add(1); }
+    ~CBlockInProgress() { m_count.fetch_sub(1); }
+    CBlockInProgress(const CBlockInProgress&) = delete;
+    CBlockInProgress& operator=(const CBlockInProgress&) = delete;
+
+private:
+    std::atomic<int>& m_count;
+};
+
 constexpr double kLevelFloor = -60.0;
 // Script parameters never take more than two orders of increments.
 constexpr int kMaximumIncrementSets = 2;
@@ -60,9 +76,82 @@ void CKorvaneFilter::CallScript(F&& call, const char* entry)
             m_scriptInvoker.Invoke(&command, false);
         }
     }
+    else if (entry && InBlockWork())
+    {
+        // Watched by the audio thread, which waits for the block work.
+        m_blockEntrySince.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                                std::memory_order_relaxed);
+        m_blockEntry.store(entry, std::memory_order_release);
+        call();
+        m_blockEntry.store(nullptr, std::memory_order_release);
+    }
     else
     {
         call();
+    }
+}
+
+bool CKorvaneFilter::CanRunBlockWorkOnScriptThread()
+{
+    return !IsLoading() && m_scriptImpl && m_scriptImpl->RunsOnSingleThread() && !m_synchronousLoadPending &&
+           !m_loadPending && !m_scriptInvoker.IsInvokerThread() && !IsLoadInFlight();
+}
+
+void CKorvaneFilter::RunBlockWork(Orrin::Core::ICommand& work)
+{
+    if (!CanRunBlockWorkOnScriptThread())
+    {
+        work.Execute();
+        return;
+    }
+    CBlockInProgress inProgress(m_blocksInProgress);
+    m_scriptInvoker.SetWorkgroup(Orrin::System::GetCurrentThreadWorkgroup());
+    WaitForScriptThread();
+    m_blockWorkCommand = &work;
+    m_blockWork.command = &m_blockWorkBody;
+    m_scriptInvoker.InvokeAsync(&m_blockWork, false);
+    WaitForBlockWork();
+    m_scriptInvoker.WaitPending();
+    // A load the block work asked for.
+    PostPendingLoad();
+}
+
+void CKorvaneFilter::ExecuteBlockWork()
+{
+    m_inBlockWork = true;
+    m_blockWorkCommand->Execute();
+    m_inBlockWork = false;
+}
+
+void CKorvaneFilter::WaitForBlockWork()
+{
+    using Clock = std::chrono::steady_clock;
+    for (;;)
+    {
+        int left = kCallTimeLimit;
+        const char* entry = m_blockEntry.load(std::memory_order_acquire);
+        if (entry)
+        {
+            const Clock::time_point since{Clock::duration(m_blockEntrySince.load(std::memory_order_relaxed))};
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since);
+            left = kCallTimeLimit - static_cast<int>(std::min<std::chrono::milliseconds::rep>(elapsed.count(),
+                                                                                             kCallTimeLimit));
+            if (left == 0)
+            {
+                {
+                    std::lock_guard lock(m_abortableMutex);
+                    if (m_abortable)
+                        m_abortable->AbortCalls();
+                }
+                m_blockWork.done.Wait(-1);
+                const std::string line = std::string("Error: the script's ") + entry + "() did not return within " +
+                                         std::to_string(kCallTimeLimit / 1000) + " s: aborted";
+                m_scriptLog.LogMessage(Orrin::Core::IMessageLog::kError, line.c_str(), 0);
+                return;
+            }
+        }
+        if (m_blockWork.done.Wait(left))
+            return;
     }
 }
 
@@ -93,13 +182,13 @@ bool CKorvaneFilter::PrepareScriptInputs()
     return true;
 }
 
-void CKorvaneFilter::ApplyValues(const DSP::IConstFilterProperties& properties)
+void CKorvaneFilter::ApplyValues(const DSP::IConstFilterProperties& properties, bool anyDirty)
 {
-    const bool paramsDirty = DSP::IsKindDirty(properties, DSP::kParamsKind);
-    const bool stringsDirty = DSP::IsKindDirty(properties, DSP::kStringsKind);
+    const bool paramsDirty = anyDirty && DSP::IsKindDirty(properties, DSP::kParamsKind);
+    const bool stringsDirty = anyDirty && DSP::IsKindDirty(properties, DSP::kStringsKind);
     const int reserved = m_hostData.reservedParametersCount;
     const auto& params = properties.GetParamsValues();
-    if (DSP::IsAnyDirty(properties))
+    if (anyDirty)
     {
         const int count = std::min(m_hostParamValues.GetCount(), params.GetCount() - reserved);
         for (int i = 0; i < count; ++i)
@@ -230,18 +319,12 @@ void CKorvaneFilter::OnReset()
 
 void CKorvaneFilter::ProcessBlock(const DSP::FilterProcessData& data)
 {
-    // Seen by a destructor on another thread, which may free the filter as
-    // soon as the count drops: nothing follows the drop.
-    struct SInProgress
-    {
-        std::atomic<int>& count;
-        explicit SInProgress(std::atomic<int>& c) : count(c) { count.fetch_add(1); }
-        ~SInProgress() { count.fetch_sub(1); }
-    } inProgress(m_blocksInProgress);
+    CBlockInProgress inProgress(m_blocksInProgress);
 
     PostPendingLoad();
 
-    if (!IsLoading() && m_scriptImpl)
+    // Block work on the script thread had the workgroup set before it came.
+    if (!IsLoading() && m_scriptImpl && !InBlockWork())
     {
         if (m_scriptImpl->RunsOnSingleThread())
             m_scriptInvoker.SetWorkgroup(Orrin::System::GetCurrentThreadWorkgroup());

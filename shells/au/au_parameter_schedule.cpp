@@ -20,7 +20,15 @@ void CAUParameterSchedule::Add(const AudioUnitParameterEvent& event, uint32_t se
         return queued.carried && queued.id == event.parameter && queued.scope == event.scope &&
                queued.element == event.element;
     };
-    m_events.erase(std::remove_if(m_events.begin(), m_events.end(), sameParameter), m_events.end());
+    // Only carried events are replaced: none is the common case, and a pass
+    // per event would make a flood of events quadratic.
+    if (m_carried > 0)
+    {
+        const size_t before = m_events.size();
+        m_events.erase(std::remove_if(m_events.begin(), m_events.end(), sameParameter), m_events.end());
+        m_carried -= before - m_events.size();
+        Changed();
+    }
     if (m_events.size() == m_events.capacity())
         return;
 
@@ -43,16 +51,41 @@ void CAUParameterSchedule::Add(const AudioUnitParameterEvent& event, uint32_t se
     else
         return;
     m_events.push_back(queued);
+    Changed();
+}
+
+void CAUParameterSchedule::Index() const
+{
+    if (m_indexed)
+        return;
+    m_starts.clear();
+    m_ramps.clear();
+    m_edges.clear();
+    for (size_t i = 0; i < m_events.size(); ++i)
+    {
+        const Event& event = m_events[i];
+        m_starts.emplace_back(event.start, i);
+        m_edges.push_back(event.start);
+        if (event.duration > 0)
+        {
+            m_ramps.push_back(i);
+            m_edges.push_back(event.start + event.duration);
+        }
+    }
+    // In place: std::sort takes no buffer, and the index makes it stable.
+    std::sort(m_starts.begin(), m_starts.end());
+    std::sort(m_edges.begin(), m_edges.end());
+    m_edges.erase(std::unique(m_edges.begin(), m_edges.end()), m_edges.end());
+    m_indexed = true;
 }
 
 uint32_t CAUParameterSchedule::PieceEnd(uint32_t from, uint32_t frames) const
 {
-    int64_t end = frames;
-    for (const Event& event : m_events)
-        for (const int64_t edge : {event.start, event.start + event.duration})
-            if (edge > from && edge < end)
-                end = edge;
-    return static_cast<uint32_t>(end);
+    Index();
+    const auto next = std::upper_bound(m_edges.begin(), m_edges.end(), int64_t{from});
+    if (next == m_edges.end() || *next >= frames)
+        return frames;
+    return static_cast<uint32_t>(*next);
 }
 
 void CAUParameterSchedule::Advance(uint32_t frames)
@@ -66,6 +99,8 @@ void CAUParameterSchedule::Advance(uint32_t frames)
         event.start -= frames;
         event.carried = true;
     }
+    m_carried = m_events.size();
+    Changed();
 }
 
 } // namespace OrrinExt::AUPlugin

@@ -11,10 +11,13 @@
 // of that parameter's events from earlier blocks (hosts send the rest of a
 // ramp again with every block).
 //
-// Render thread only. Reserve allocates; nothing else does.
+// Render thread only. Reserve allocates; nothing else does. A block cut at
+// every frame costs one sort of its events, not a pass over them per piece.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/audiounit/audio_unit_properties.h"
@@ -24,7 +27,13 @@ namespace OrrinExt::AUPlugin {
 class CAUParameterSchedule
 {
 public:
-    void Reserve(size_t capacity) { m_events.reserve(capacity); }
+    void Reserve(size_t capacity)
+    {
+        m_events.reserve(capacity);
+        m_starts.reserve(capacity);
+        m_ramps.reserve(capacity);
+        m_edges.reserve(2 * capacity);
+    }
     bool HasRoomFor(size_t count) const { return count <= m_events.capacity() - m_events.size(); }
     bool IsEmpty() const { return m_events.empty(); }
     size_t GetCount() const { return m_events.size(); }
@@ -43,7 +52,11 @@ public:
         for (const Event& event : m_events)
             if (!stale(event.scope, event.element, event.id, event.serial))
                 m_events[kept++] = event;
-        m_events.resize(kept);
+        if (kept != m_events.size())
+        {
+            m_events.resize(kept);
+            Changed();
+        }
     }
 
     // The end of the piece that starts at `from` in a block of `frames`: the
@@ -57,9 +70,32 @@ public:
     template <typename Set>
     void ForEachValueAt(uint32_t from, uint32_t to, Set set) const
     {
-        for (const Event& event : m_events)
-            if (event.start <= from && from <= event.start + event.duration)
-                set(event.scope, event.element, event.id, event.ValueAt(to));
+        Index();
+        // Events that start at `from` and ramps under way, merged back into
+        // the order they came in.
+        const auto first = std::lower_bound(m_starts.begin(), m_starts.end(), std::make_pair(int64_t{from}, size_t{0}));
+        auto start = first;
+        auto ramp = m_ramps.begin();
+        for (;;)
+        {
+            while (ramp != m_ramps.end() && !IsUnderWay(m_events[*ramp], from))
+                ++ramp;
+            const bool startLeft = start != m_starts.end() && start->first == int64_t{from};
+            if (!startLeft && ramp == m_ramps.end())
+                break;
+            size_t index;
+            if (startLeft && (ramp == m_ramps.end() || start->second <= *ramp))
+            {
+                index = start->second;
+                if (ramp != m_ramps.end() && *ramp == index)
+                    ++ramp;
+                ++start;
+            }
+            else
+                index = *ramp++;
+            const Event& event = m_events[index];
+            set(event.scope, event.element, event.id, event.ValueAt(to));
+        }
     }
 
     // The next block starts `frames` later: events that reached their end
@@ -82,7 +118,25 @@ private:
         AudioUnitParameterValue ValueAt(int64_t frame) const;
     };
 
+    static bool IsUnderWay(const Event& event, int64_t frame)
+    {
+        return event.start <= frame && frame <= event.start + event.duration;
+    }
+    void Changed() { m_indexed = false; }
+    // Sorts the events' starts and edges once after a change.
+    void Index() const;
+
     std::vector<Event> m_events;
+    // Events that came in an earlier block, which a new event of their
+    // parameter replaces.
+    size_t m_carried = 0;
+    // By start, then by arrival: (start, index into m_events).
+    mutable std::vector<std::pair<int64_t, size_t>> m_starts;
+    // Indexes of ramps, by arrival.
+    mutable std::vector<size_t> m_ramps;
+    // Every frame where an event starts or a ramp ends, sorted, once each.
+    mutable std::vector<int64_t> m_edges;
+    mutable bool m_indexed = false;
 };
 
 } // namespace OrrinExt::AUPlugin

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,9 @@ private:
                                    AudioUnitParameterValue value);
     // The count of host sets of a global parameter, 0 for others.
     uint32_t SetSerial(AudioUnitScope scope, AudioUnitParameterID id) const;
+    // The pieces the schedule cuts the block of m_cutBlockFrames into, each
+    // after its values; run where the filter runs its block work.
+    void ProcessPieces();
     // Frames [from, to) of the block, as a block of their own for the core.
     void ProcessPiece(UInt32 from, UInt32 to, UInt32 frames);
     // The streams of frames [from, to): the block's own for the whole block.
@@ -251,6 +255,11 @@ private:
     AudioUnitParameterID m_setSerialCount = 0;
     // Block MIDI input events that earlier pieces of the block took.
     int m_pieceMIDIInputTaken = 0;
+    // ProcessPieces as the filter's block work, for a block of
+    // m_cutBlockFrames; what it throws is thrown again on the render thread.
+    Orrin::Core::TCommand<CAUPlug> m_processPiecesCommand{&CAUPlug::ProcessPieces, this};
+    UInt32 m_cutBlockFrames = 0;
+    std::exception_ptr m_cutBlockException;
     std::vector<std::vector<float>> m_outputScratch;
     AudioTimeStamp m_renderTimeStamp{};
     AudioUnitRenderActionFlags m_renderFlags = 0;

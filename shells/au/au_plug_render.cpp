@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "audio/dsp/audio_stream_functions.h"
 #include "audio/dsp/process_info_utils.h"
@@ -264,17 +265,15 @@ void CAUPlug::ProcessBlock(UInt32 frames)
         ProcessPiece(0, frames, frames);
     else
     {
-        m_pieceMIDIInputTaken = 0;
-        for (UInt32 from = 0; from < frames;)
-        {
-            const UInt32 to = m_parameterSchedule.PieceEnd(from, frames);
-            SetScheduledValues(from, to);
-            ShowPieceMIDIInput(from, to, frames);
-            ProcessPiece(from, to, frames);
-            from = to;
-        }
+        // A filter that works on a thread of its own is handed the block
+        // once, not each of its pieces.
+        m_cutBlockFrames = frames;
+        m_cutBlockException = nullptr;
+        Filter().RunBlockWork(m_processPiecesCommand);
         m_blockMIDIInputView.Set(&m_blockMIDIInput);
         m_parameterSchedule.Advance(frames);
+        if (m_cutBlockException)
+            std::rethrow_exception(std::exchange(m_cutBlockException, nullptr));
     }
 
     m_blockMIDIInput.SetCount(0);
@@ -336,6 +335,27 @@ void CAUPlug::TakeScheduledParameterEvents()
         m_parameterSchedule.Add(item.event, item.serial);
         return true;
     });
+}
+
+void CAUPlug::ProcessPieces()
+{
+    const UInt32 frames = m_cutBlockFrames;
+    try
+    {
+        m_pieceMIDIInputTaken = 0;
+        for (UInt32 from = 0; from < frames;)
+        {
+            const UInt32 to = m_parameterSchedule.PieceEnd(from, frames);
+            SetScheduledValues(from, to);
+            ShowPieceMIDIInput(from, to, frames);
+            ProcessPiece(from, to, frames);
+            from = to;
+        }
+    }
+    catch (...)
+    {
+        m_cutBlockException = std::current_exception();
+    }
 }
 
 void CAUPlug::ProcessPiece(UInt32 from, UInt32 to, UInt32 frames)

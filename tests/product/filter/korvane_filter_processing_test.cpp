@@ -1083,6 +1083,42 @@ TEST_F(KorvaneFilterCloseTest, ACallbackThatNeverReturnsIsAbortedAndNamed)
     }
 }
 
+// Block work runs on the script thread while the audio thread waits: a
+// callback it makes outside the block's own that never returns is aborted
+// there once its time is up, and named, as it is outside blocks.
+TEST_F(KorvaneFilterCloseTest, ACallbackThatNeverReturnsInBlockWorkIsAbortedAndNamed)
+{
+    auto filter = MakeFilter();
+    Load(*filter, "array<double> inputParameters(1);\n"
+                  "void updateInputParameters() { if (inputParameters[0] > 0) { while (true) {} } }\n"
+                  "void processBlock(BlockData& data) {}\n");
+    CTestBlock block(2, 8);
+    CTestVariations variations(*filter);
+    // Only the script's parameter changes: the script path stays.
+    SetParam(variations.current, kReserved, 100.0);
+    block.data.propertiesVariations = &variations;
+    struct CBlockWork final : Orrin::Core::ICommand
+    {
+        void Execute() override
+        {
+            thread = std::this_thread::get_id();
+            filter->Process(*data);
+        }
+        CTestFilter* filter = nullptr;
+        const DSP::FilterProcessData* data = nullptr;
+        std::thread::id thread;
+    } work;
+    work.filter = filter.get();
+    work.data = &block.data;
+    filter->RunBlockWork(work);
+    EXPECT_NE(work.thread, std::this_thread::get_id()) << "the block work did not go to the script thread";
+    EXPECT_NE(filter->ReadLog().find("Error: the script's updateInputParameters() did not return within 2 s: "
+                                     "aborted\n"),
+              std::string::npos)
+        << filter->ReadLog();
+    filter.reset();
+}
+
 // A close while a load runs a long initialize() stops the load at once, as a
 // replacing load does, instead of waiting out its time.
 TEST_F(KorvaneFilterCloseTest, ClosingDuringALoadStopsTheLoad)

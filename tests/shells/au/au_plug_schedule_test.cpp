@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "product/filter/korvane_filter.h"
 #include "shells/au/au_parameter_event_queue.h"
 #include "tests/shells/au/au_plug_test_support.h"
 
@@ -218,6 +219,30 @@ TEST_F(AUPlugScheduleTest, MIDIKeepsItsFramesInABlockCutByAnEvent)
     for (const auto& packet : host.TakeMIDIOutput())
         sent.emplace_back(packet.bytes[1], packet.sampleTime - blockStart);
     EXPECT_EQ(sent, (std::vector<std::pair<Byte, Float64>>{{61, 10}, {60, 256}, {60, 300}}));
+}
+
+// The script runs on a thread of its own, and each hand-over to it is a wake
+// and a wait: a block cut into pieces costs the hand-overs of an uncut one,
+// not some for each piece.
+TEST_F(AUPlugScheduleTest, ABlockCutInPiecesIsHandedToTheScriptThreadAsOnce)
+{
+    const auto* filter = dynamic_cast<const PluginsFilters::CKorvaneFilter*>(Plug().GetInternals().GetFilter());
+    ASSERT_NE(filter, nullptr);
+    const auto handOffs = [&](UInt32 pieces) {
+        std::vector<AudioUnitParameterEvent> events;
+        for (UInt32 i = 0; i < pieces && pieces > 1; ++i)
+            events.push_back(Immediate(level, i * kBlock / pieces, static_cast<AudioUnitParameterValue>(i % 2)));
+        if (!events.empty())
+            EXPECT_EQ(AudioUnitScheduleParameters(host.GetUnit(), events.data(), static_cast<UInt32>(events.size())),
+                      noErr);
+        const uint64_t before = filter->GetScriptThreadHandOffsCount();
+        RenderBlocks(1);
+        return filter->GetScriptThreadHandOffsCount() - before;
+    };
+    const uint64_t uncut = handOffs(1);
+    ASSERT_GT(uncut, 0u) << "the script does not run on a thread of its own";
+    for (const UInt32 pieces : {2u, 16u, 512u})
+        EXPECT_LE(handOffs(pieces), uncut + 2) << pieces << " pieces";
 }
 
 TEST_F(AUPlugScheduleTest, ACallWithARefusedEventChangesNothing)
