@@ -401,6 +401,111 @@ TEST_F(AUPlugScheduleTest, ABlockThatFindsThePluginBusyIsSilentAtOnceAndTheSched
     EXPECT_EQ(Stored(), 0.0f);
 }
 
+// Holds the plug-in from a thread of its own, as a set-up, a reset or the
+// idle upkeep would, until it goes.
+class CHeldPlugin
+{
+public:
+    explicit CHeldPlugin(Orrin::Audio::Plugin::CAudioPluginInternals& internals)
+        : m_thread([this, &internals] {
+              const bool held = internals.BeginProcessing();
+              std::unique_lock lock(m_mutex);
+              m_held = held;
+              m_holding = true;
+              m_changed.notify_all();
+              m_changed.wait(lock, [this] { return m_done; });
+              lock.unlock();
+              if (held)
+                  internals.EndProcessing(static_cast<int>(kBlock));
+          })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+    ~CHeldPlugin()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+    bool Held() const { return m_held; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_holding = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The MIDI of a block skipped while the plug-in was held plays at the start
+// of the next block, ahead of that block's own: a note-off sent after its
+// note-on is never heard before it.
+TEST_F(AUPlugScheduleTest, TheMIDIOfASkippedBlockPlaysBeforeTheNextBlocksOwn)
+{
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    host.TakeMIDIOutput();
+    ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 300), noErr);
+    {
+        CHeldPlugin held(Plug().GetInternals());
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(RenderBlocks(1), std::vector<Float32>(kBlock, 0.0f));
+    }
+    EXPECT_TRUE(host.TakeMIDIOutput().empty());
+    ASSERT_EQ(host.SendMIDI(0x80, 60, 0, 10), noErr);
+    const auto blockStart = static_cast<Float64>(rendered);
+    RenderBlocks(1);
+    std::vector<std::pair<Byte, Float64>> played;
+    for (const auto& packet : host.TakeMIDIOutput())
+        played.emplace_back(packet.bytes[0], packet.sampleTime - blockStart);
+    EXPECT_EQ(played, (std::vector<std::pair<Byte, Float64>>{{0x90, 0}, {0x80, 10}}));
+}
+
+// Writes the count of blocks it rendered to every output channel, the aux
+// bus's included.
+const char* const kBlockCountOut = R"(
+double blocks = 0;
+void processBlock(BlockData& data)
+{
+    blocks++;
+    for (uint c = 0; c < audioOutputsCount + auxAudioOutputsCount; c++)
+        for (uint i = 0; i < data.samplesToProcess; i++)
+            data.samples[c][i] = blocks;
+})";
+
+// A render cycle whose first bus was skipped while the plug-in was held is
+// silence on every bus, even once the plug-in is free for the next bus: no
+// bus plays what it rendered a cycle before.
+TEST_F(AUPlugTest, EveryBusOfASkippedCycleIsSilence)
+{
+    Configure({WithBuses({2}, {2, 2})});
+    ASSERT_EQ(Open(kAudioUnitType_Effect, kBlockCountOut), noErr);
+    ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, 48000, 2, false), noErr);
+    for (UInt32 bus : {0u, 1u})
+        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, bus, 48000, 2, false), noErr);
+    ASSERT_EQ(host.SetMaximumFramesPerSlice(kBlock), noErr);
+    ASSERT_EQ(host.Initialize(), noErr);
+    ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}), noErr);
+    const auto render = [this](int cycle, UInt32 bus) {
+        EXPECT_EQ(host.Render(kBlock, static_cast<Float64>(cycle) * kBlock, bus, true), noErr);
+        return host.GetOutput().at(0);
+    };
+    for (UInt32 bus : {0u, 1u})
+        EXPECT_EQ(render(0, bus), std::vector<Float32>(kBlock, 1.0f)) << "bus " << bus;
+    {
+        CHeldPlugin held(Plug().GetInternals());
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(render(1, 0), std::vector<Float32>(kBlock, 0.0f));
+    }
+    EXPECT_EQ(render(1, 1), std::vector<Float32>(kBlock, 0.0f)) << "the cycle before's audio again";
+    for (UInt32 bus : {0u, 1u})
+        EXPECT_EQ(render(2, bus), std::vector<Float32>(kBlock, 2.0f)) << "bus " << bus;
+}
+
 // Calls take effect in the order the host made them: a value set after a
 // schedule call is the one that plays and is stored, and a schedule call
 // after a set wins in its turn.
