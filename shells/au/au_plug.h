@@ -177,6 +177,7 @@ private:
     void ProcessBlock(UInt32 frames);
     void SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames);
+    void SilenceBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
     // Moves the events host threads queued into the schedule, dropping those
     // a later set overrode.
     void TakeScheduledParameterEvents();
@@ -251,6 +252,9 @@ private:
     AudioUnitParameterID m_setSerialCount = 0;
     // Block MIDI input events that earlier pieces of the block took.
     int m_pieceMIDIInputTaken = 0;
+    // The current render cycle was skipped: its other buses are silence too,
+    // not what they held from the cycle before.
+    bool m_cycleSkipped = false;
     std::vector<std::vector<float>> m_outputScratch;
     AudioTimeStamp m_renderTimeStamp{};
     AudioUnitRenderActionFlags m_renderFlags = 0;
