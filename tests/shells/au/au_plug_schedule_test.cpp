@@ -465,6 +465,83 @@ TEST_F(AUPlugScheduleTest, TheMIDIOfASkippedBlockPlaysBeforeTheNextBlocksOwn)
     EXPECT_EQ(played, (std::vector<std::pair<Byte, Float64>>{{0x90, 0}, {0x80, 10}}));
 }
 
+// Another thread resets, restores and sets the plug-in in a tight loop while
+// blocks render: no block waits (a held plug-in is a silent block), a ramp
+// the loop leaves alone keeps its clock, and blocks render again at once
+// when the loop ends.
+TEST_F(AUPlugScheduleTest, BlocksRenderOnWhileAnotherThreadResetsRestoresAndSets)
+{
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(host.SaveState(state), noErr);
+    struct Case
+    {
+        const char* what;
+        int passes;
+        bool keepsRamp;
+        std::function<OSStatus()> call;
+    };
+    const UInt32 bypass = 0;
+    const std::vector<Case> cases = {
+        {"reset", 100000, true, [&] { return AudioUnitReset(host.GetUnit(), kAudioUnitScope_Global, 0); }},
+        {"bypass property", 100000, true,
+         [&] {
+             return AudioUnitSetProperty(host.GetUnit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                         &bypass, sizeof(bypass));
+         }},
+        {"set of another parameter", 100000, true, [&] { return host.SetParameter(other, 0.5f); }},
+        {"state restore", 2000, false, [&] { return host.RestoreState(state); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        constexpr int kRampBlocks = 64;
+        constexpr UInt32 kRampFrames = kRampBlocks * kBlock;
+        ASSERT_EQ(host.SetParameter(level, 0.25f), noErr);
+        RenderBlocks(2);
+        const AudioUnitParameterEvent ramp = Ramp(level, 0, kRampFrames, 0.25f, 1);
+        ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &ramp, 1), noErr);
+        const UInt64 rampStart = rendered;
+
+        std::atomic<bool> calling{true};
+        std::atomic<int> failed{0};
+        std::thread caller([&] {
+            for (int i = 0; i < c.passes; ++i)
+                failed += c.call() != noErr;
+            calling = false;
+        });
+        int blocks = 0;
+        int skipped = 0;
+        bool skippedBefore = false;
+        while (calling.load() || blocks < kRampBlocks + 1)
+        {
+            const std::vector<Float32> block = RenderBlocks(1);
+            ++blocks;
+            const bool skip = (host.GetRenderFlags() & kAudioUnitRenderAction_OutputIsSilence) != 0;
+            skipped += skip;
+            // The block after a skipped one glides from the last value the
+            // script heard.
+            if (c.keepsRamp && !skip && !skippedBefore && rendered - rampStart == kRampFrames + kBlock)
+            {
+                EXPECT_EQ(block.front(), 1.0f) << "the ramp ends in its block";
+            }
+            if (c.keepsRamp && !skip && !skippedBefore && rendered - rampStart == kRampFrames)
+            {
+                EXPECT_LT(block.back(), 1.0f) << "the ramp ends in its block";
+            }
+            skippedBefore = skip;
+        }
+        caller.join();
+        std::printf("%s: %d passes, %d of %d blocks skipped\n", c.what, c.passes, skipped, blocks);
+        EXPECT_EQ(failed.load(), 0);
+
+        ASSERT_EQ(host.SetParameter(level, 0.5f), noErr);
+        const std::vector<Float32> after = RenderBlocks(2);
+        EXPECT_EQ(host.GetRenderFlags() & kAudioUnitRenderAction_OutputIsSilence, 0u) << "still silent";
+        EXPECT_NEAR(after.back(), 0.5f, 1e-6);
+    }
+    CFRelease(state);
+}
+
 // Writes the count of blocks it rendered to every output channel, the aux
 // bus's included.
 const char* const kBlockCountOut = R"(
@@ -477,10 +554,11 @@ void processBlock(BlockData& data)
             data.samples[c][i] = blocks;
 })";
 
-// A render cycle whose first bus was skipped while the plug-in was held is
-// silence on every bus, even once the plug-in is free for the next bus: no
-// bus plays what it rendered a cycle before.
-TEST_F(AUPlugTest, EveryBusOfASkippedCycleIsSilence)
+// Every bus of a render cycle gets what the cycle rendered for it, into the
+// unit's buffers or the host's; a cycle whose first bus was skipped while the
+// plug-in was held is silence on every bus, even once the plug-in is free for
+// the next bus: no bus plays what it rendered a cycle before.
+TEST_F(AUPlugTest, EveryBusGetsItsCycleAndEveryBusOfASkippedCycleIsSilence)
 {
     Configure({WithBuses({2}, {2, 2})});
     ASSERT_EQ(Open(kAudioUnitType_Effect, kBlockCountOut), noErr);
@@ -490,20 +568,31 @@ TEST_F(AUPlugTest, EveryBusOfASkippedCycleIsSilence)
     ASSERT_EQ(host.SetMaximumFramesPerSlice(kBlock), noErr);
     ASSERT_EQ(host.Initialize(), noErr);
     ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}), noErr);
-    const auto render = [this](int cycle, UInt32 bus) {
-        EXPECT_EQ(host.Render(kBlock, static_cast<Float64>(cycle) * kBlock, bus, true), noErr);
-        return host.GetOutput().at(0);
-    };
-    for (UInt32 bus : {0u, 1u})
-        EXPECT_EQ(render(0, bus), std::vector<Float32>(kBlock, 1.0f)) << "bus " << bus;
+    int cycle = 0;
+    Float32 count = 0;
+    for (const bool intoUnitBuffers : {true, false})
     {
-        CHeldPlugin held(Plug().GetInternals());
-        ASSERT_TRUE(held.Held());
-        EXPECT_EQ(render(1, 0), std::vector<Float32>(kBlock, 0.0f));
+        SCOPED_TRACE(intoUnitBuffers ? "into the unit's buffers" : "into the host's buffers");
+        const auto render = [&](UInt32 bus) {
+            EXPECT_EQ(host.Render(kBlock, static_cast<Float64>(cycle) * kBlock, bus, intoUnitBuffers), noErr);
+            return host.GetOutput().at(0);
+        };
+        ++count;
+        for (UInt32 bus : {0u, 1u})
+            EXPECT_EQ(render(bus), std::vector<Float32>(kBlock, count)) << "bus " << bus;
+        ++cycle;
+        {
+            CHeldPlugin held(Plug().GetInternals());
+            ASSERT_TRUE(held.Held());
+            EXPECT_EQ(render(0), std::vector<Float32>(kBlock, 0.0f));
+        }
+        EXPECT_EQ(render(1), std::vector<Float32>(kBlock, 0.0f)) << "the cycle before's audio again";
+        ++cycle;
+        ++count;
+        for (UInt32 bus : {0u, 1u})
+            EXPECT_EQ(render(bus), std::vector<Float32>(kBlock, count)) << "bus " << bus;
+        ++cycle;
     }
-    EXPECT_EQ(render(1, 1), std::vector<Float32>(kBlock, 0.0f)) << "the cycle before's audio again";
-    for (UInt32 bus : {0u, 1u})
-        EXPECT_EQ(render(2, bus), std::vector<Float32>(kBlock, 2.0f)) << "bus " << bus;
 }
 
 // Calls take effect in the order the host made them: a value set after a
