@@ -465,6 +465,62 @@ TEST_F(AUPlugScheduleTest, TheMIDIOfASkippedBlockPlaysBeforeTheNextBlocksOwn)
     EXPECT_EQ(played, (std::vector<std::pair<Byte, Float64>>{{0x90, 0}, {0x80, 10}}));
 }
 
+// A host's bypass listener that holds the thread which set the parameter
+// until the test lets it go.
+struct CSlowBypassListener
+{
+    static void Called(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
+    {
+        auto& listener = *static_cast<CSlowBypassListener*>(self);
+        if (std::this_thread::get_id() != listener.setter)
+            return;
+        std::unique_lock lock(listener.mutex);
+        listener.inside = true;
+        listener.changed.notify_all();
+        // Only a render that waits for this thread keeps it from being told.
+        listener.gaveUp = !listener.changed.wait_for(lock, std::chrono::seconds(20), [&] { return listener.done; });
+    }
+
+    std::thread::id setter;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool done = false;
+    bool gaveUp = false;
+};
+
+// A host thread that sets the plug-in's own bypass parameter while the host
+// listens to the bypass property never holds up a block whose scheduled event
+// moves that parameter, however long the host's listener takes.
+TEST_F(AUPlugScheduleTest, ABlockNeverWaitsForAHostThreadThatSetsBypass)
+{
+    CSlowBypassListener listener;
+    ASSERT_EQ(AudioUnitAddPropertyListener(host.GetUnit(), kAudioUnitProperty_BypassEffect,
+                                           &CSlowBypassListener::Called, &listener),
+              noErr);
+    std::thread setter([&] {
+        {
+            std::lock_guard lock(listener.mutex);
+            listener.setter = std::this_thread::get_id();
+        }
+        EXPECT_EQ(host.SetParameter(0, 1.0f), noErr);
+    });
+    {
+        std::unique_lock lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::seconds(60), [&] { return listener.inside; }));
+    }
+    const AudioUnitParameterEvent event = Immediate(0, 256, 0.0f);
+    ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &event, 1), noErr);
+    RenderBlocks(1);
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.done = true;
+        listener.changed.notify_all();
+    }
+    setter.join();
+    EXPECT_FALSE(listener.gaveUp) << "the render waited for the host thread";
+}
+
 // Another thread resets, restores and sets the plug-in in a tight loop while
 // blocks render: no block waits (a held plug-in is a silent block), a ramp
 // the loop leaves alone keeps its clock, and blocks render again at once
