@@ -178,6 +178,7 @@ private:
     void ProcessBlock(UInt32 frames);
     void SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                        UInt32 frames);
+    void SilenceBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus);
     // Moves the events host threads queued into the schedule, dropping those
     // a later set overrode.
     void TakeScheduledParameterEvents();
@@ -260,6 +261,9 @@ private:
     Orrin::Core::TCommand<CAUPlug> m_processPiecesCommand{&CAUPlug::ProcessPieces, this};
     UInt32 m_cutBlockFrames = 0;
     std::exception_ptr m_cutBlockException;
+    // The current render cycle was skipped: its other buses are silence too,
+    // not what they held from the cycle before.
+    bool m_cycleSkipped = false;
     std::vector<std::vector<float>> m_outputScratch;
     AudioTimeStamp m_renderTimeStamp{};
     AudioUnitRenderActionFlags m_renderFlags = 0;

@@ -74,11 +74,15 @@ OSStatus CAUPlug::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const Aud
     {
         if (NeedsToRender(timeStamp))
         {
+            m_cycleSkipped = false;
             m_renderTimeStamp = timeStamp;
             m_renderFlags = ioActionFlags;
             RenderCycle(bus, frames);
         }
-        FinishRenderedBus(ioActionFlags, bus);
+        if (m_cycleSkipped)
+            SilenceBus(ioActionFlags, bus);
+        else
+            FinishRenderedBus(ioActionFlags, bus);
     }
     catch (...)
     {
@@ -286,13 +290,19 @@ void CAUPlug::ProcessBlock(UInt32 frames)
 // A set-up, a reset or the idle timer's upkeep holds the plug-in: the block
 // is silence rather than a wait. The host's events are still taken and set in
 // their order, and the schedule's clock moves on, so nothing lands late once
-// blocks render again; MIDI stays buffered for the next block.
+// blocks render again. MIDI stays buffered, in its order, for the start of the
+// next block: ahead of that block's own, so no note-off comes before its
+// note-on.
 void CAUPlug::SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                             UInt32 frames)
 {
     if (NeedsToRender(timeStamp))
     {
+        m_cycleSkipped = true;
         m_renderTimeStamp = timeStamp;
+        ArrangeBlockMIDIInput(frames);
+        for (int i = 0; i < m_blockMIDIInput.GetCount(); ++i)
+            m_blockMIDIInput[i].SetTimeStamp(0.0);
         TakeScheduledParameterEvents();
         if (!m_parameterSchedule.IsEmpty())
         {
@@ -305,6 +315,11 @@ void CAUPlug::SkipBusyBlock(AudioUnitRenderActionFlags& ioActionFlags, const Aud
             m_parameterSchedule.Advance(frames);
         }
     }
+    SilenceBus(ioActionFlags, bus);
+}
+
+void CAUPlug::SilenceBus(AudioUnitRenderActionFlags& ioActionFlags, UInt32 bus)
+{
     AudioBufferList& list = GetOutput(bus)->GetBufferList();
     for (UInt32 b = 0; b < list.mNumberBuffers; ++b)
         if (list.mBuffers[b].mData)

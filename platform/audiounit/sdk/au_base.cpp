@@ -1054,14 +1054,20 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
         return kAudioUnitErr_TooManyFramesToProcess;
 
     AudioBuffer* hostBuffers = ioData->mBuffers;
-    const bool intoHostBuffers = ioData->mNumberBuffers > 0 && hostBuffers[0].mData;
-    if (intoHostBuffers)
+    const bool hostHasBuffers = ioData->mNumberBuffers > 0 && hostBuffers[0].mData;
+    if (hostHasBuffers)
     {
         const OSStatus status = CheckHostBuffers(*output, frames, *ioData);
         if (status != noErr)
             return status;
-        output->SetBufferList(*ioData);
     }
+    // A unit with several outputs renders them all in the cycle's first call,
+    // into their own buffers: the host's buffers of a later bus would miss
+    // what that call left there.
+    const bool intoHostBuffers =
+        hostHasBuffers && !(m_outputs.GetNumberOfElements() > 1 && output->WillAllocateBuffer());
+    if (intoHostBuffers)
+        output->SetBufferList(*ioData);
     else
     {
         if (ioData->mNumberBuffers != AUSDK::NumberBuffers(output->GetStreamFormat()))
@@ -1091,7 +1097,7 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
         const UInt32 count = std::min(rendered.mNumberBuffers, ioData->mNumberBuffers);
         for (UInt32 i = 0; i < count; ++i)
         {
-            if (!intoHostBuffers)
+            if (!hostHasBuffers)
                 hostBuffers[i] = renderedBuffers[i];
             else if (renderedBuffers[i].mData && renderedBuffers[i].mData != hostBuffers[i].mData)
                 std::memcpy(hostBuffers[i].mData, renderedBuffers[i].mData,

@@ -426,6 +426,256 @@ TEST_F(AUPlugScheduleTest, ABlockThatFindsThePluginBusyIsSilentAtOnceAndTheSched
     EXPECT_EQ(Stored(), 0.0f);
 }
 
+// Holds the plug-in from a thread of its own, as a set-up, a reset or the
+// idle upkeep would, until it goes.
+class CHeldPlugin
+{
+public:
+    explicit CHeldPlugin(Orrin::Audio::Plugin::CAudioPluginInternals& internals)
+        : m_thread([this, &internals] {
+              const bool held = internals.BeginProcessing();
+              std::unique_lock lock(m_mutex);
+              m_held = held;
+              m_holding = true;
+              m_changed.notify_all();
+              m_changed.wait(lock, [this] { return m_done; });
+              lock.unlock();
+              if (held)
+                  internals.EndProcessing(static_cast<int>(kBlock));
+          })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_holding; });
+    }
+    ~CHeldPlugin()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+        }
+        m_thread.join();
+    }
+    bool Held() const { return m_held; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_holding = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The MIDI of a block skipped while the plug-in was held plays at the start
+// of the next block, ahead of that block's own: a note-off sent after its
+// note-on is never heard before it.
+TEST_F(AUPlugScheduleTest, TheMIDIOfASkippedBlockPlaysBeforeTheNextBlocksOwn)
+{
+    ASSERT_EQ(host.InstallMIDIOutput(), noErr);
+    host.TakeMIDIOutput();
+    ASSERT_EQ(host.SendMIDI(0x90, 60, 100, 300), noErr);
+    {
+        CHeldPlugin held(Plug().GetInternals());
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(RenderBlocks(1), std::vector<Float32>(kBlock, 0.0f));
+    }
+    EXPECT_TRUE(host.TakeMIDIOutput().empty());
+    ASSERT_EQ(host.SendMIDI(0x80, 60, 0, 10), noErr);
+    const auto blockStart = static_cast<Float64>(rendered);
+    RenderBlocks(1);
+    std::vector<std::pair<Byte, Float64>> played;
+    for (const auto& packet : host.TakeMIDIOutput())
+        played.emplace_back(packet.bytes[0], packet.sampleTime - blockStart);
+    EXPECT_EQ(played, (std::vector<std::pair<Byte, Float64>>{{0x90, 0}, {0x80, 10}}));
+}
+
+// A host's bypass listener that holds the thread which set the parameter
+// until the test lets it go.
+struct CSlowBypassListener
+{
+    static void Called(void* self, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
+    {
+        auto& listener = *static_cast<CSlowBypassListener*>(self);
+        if (std::this_thread::get_id() != listener.setter)
+            return;
+        std::unique_lock lock(listener.mutex);
+        listener.inside = true;
+        listener.changed.notify_all();
+        // Only a render that waits for this thread keeps it from being told.
+        listener.gaveUp = !listener.changed.wait_for(lock, std::chrono::seconds(20), [&] { return listener.done; });
+    }
+
+    std::thread::id setter;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool done = false;
+    bool gaveUp = false;
+};
+
+// A host thread that sets the plug-in's own bypass parameter while the host
+// listens to the bypass property never holds up a block whose scheduled event
+// moves that parameter, however long the host's listener takes.
+TEST_F(AUPlugScheduleTest, ABlockNeverWaitsForAHostThreadThatSetsBypass)
+{
+    CSlowBypassListener listener;
+    ASSERT_EQ(AudioUnitAddPropertyListener(host.GetUnit(), kAudioUnitProperty_BypassEffect,
+                                           &CSlowBypassListener::Called, &listener),
+              noErr);
+    std::thread setter([&] {
+        {
+            std::lock_guard lock(listener.mutex);
+            listener.setter = std::this_thread::get_id();
+        }
+        EXPECT_EQ(host.SetParameter(0, 1.0f), noErr);
+    });
+    {
+        std::unique_lock lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::seconds(60), [&] { return listener.inside; }));
+    }
+    const AudioUnitParameterEvent event = Immediate(0, 256, 0.0f);
+    ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &event, 1), noErr);
+    RenderBlocks(1);
+    {
+        std::lock_guard lock(listener.mutex);
+        listener.done = true;
+        listener.changed.notify_all();
+    }
+    setter.join();
+    EXPECT_FALSE(listener.gaveUp) << "the render waited for the host thread";
+}
+
+// Another thread resets, restores and sets the plug-in in a tight loop while
+// blocks render: no block waits (a held plug-in is a silent block), a ramp
+// the loop leaves alone keeps its clock, and blocks render again at once
+// when the loop ends.
+TEST_F(AUPlugScheduleTest, BlocksRenderOnWhileAnotherThreadResetsRestoresAndSets)
+{
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(host.SaveState(state), noErr);
+    struct Case
+    {
+        const char* what;
+        int passes;
+        bool keepsRamp;
+        std::function<OSStatus()> call;
+    };
+    const UInt32 bypass = 0;
+    const std::vector<Case> cases = {
+        {"reset", 100000, true, [&] { return AudioUnitReset(host.GetUnit(), kAudioUnitScope_Global, 0); }},
+        {"bypass property", 100000, true,
+         [&] {
+             return AudioUnitSetProperty(host.GetUnit(), kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                         &bypass, sizeof(bypass));
+         }},
+        {"set of another parameter", 100000, true, [&] { return host.SetParameter(other, 0.5f); }},
+        {"state restore", 2000, false, [&] { return host.RestoreState(state); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        constexpr int kRampBlocks = 64;
+        constexpr UInt32 kRampFrames = kRampBlocks * kBlock;
+        ASSERT_EQ(host.SetParameter(level, 0.25f), noErr);
+        RenderBlocks(2);
+        const AudioUnitParameterEvent ramp = Ramp(level, 0, kRampFrames, 0.25f, 1);
+        ASSERT_EQ(AudioUnitScheduleParameters(host.GetUnit(), &ramp, 1), noErr);
+        const UInt64 rampStart = rendered;
+
+        std::atomic<bool> calling{true};
+        std::atomic<int> failed{0};
+        std::thread caller([&] {
+            for (int i = 0; i < c.passes; ++i)
+                failed += c.call() != noErr;
+            calling = false;
+        });
+        int blocks = 0;
+        int skipped = 0;
+        bool skippedBefore = false;
+        while (calling.load() || blocks < kRampBlocks + 1)
+        {
+            const std::vector<Float32> block = RenderBlocks(1);
+            ++blocks;
+            const bool skip = (host.GetRenderFlags() & kAudioUnitRenderAction_OutputIsSilence) != 0;
+            skipped += skip;
+            // The block after a skipped one glides from the last value the
+            // script heard.
+            if (c.keepsRamp && !skip && !skippedBefore && rendered - rampStart == kRampFrames + kBlock)
+            {
+                EXPECT_EQ(block.front(), 1.0f) << "the ramp ends in its block";
+            }
+            if (c.keepsRamp && !skip && !skippedBefore && rendered - rampStart == kRampFrames)
+            {
+                EXPECT_LT(block.back(), 1.0f) << "the ramp ends in its block";
+            }
+            skippedBefore = skip;
+        }
+        caller.join();
+        std::printf("%s: %d passes, %d of %d blocks skipped\n", c.what, c.passes, skipped, blocks);
+        EXPECT_EQ(failed.load(), 0);
+
+        ASSERT_EQ(host.SetParameter(level, 0.5f), noErr);
+        const std::vector<Float32> after = RenderBlocks(2);
+        EXPECT_EQ(host.GetRenderFlags() & kAudioUnitRenderAction_OutputIsSilence, 0u) << "still silent";
+        EXPECT_NEAR(after.back(), 0.5f, 1e-6);
+    }
+    CFRelease(state);
+}
+
+// Writes the count of blocks it rendered to every output channel, the aux
+// bus's included.
+const char* const kBlockCountOut = R"(
+double blocks = 0;
+void processBlock(BlockData& data)
+{
+    blocks++;
+    for (uint c = 0; c < audioOutputsCount + auxAudioOutputsCount; c++)
+        for (uint i = 0; i < data.samplesToProcess; i++)
+            data.samples[c][i] = blocks;
+})";
+
+// Every bus of a render cycle gets what the cycle rendered for it, into the
+// unit's buffers or the host's; a cycle whose first bus was skipped while the
+// plug-in was held is silence on every bus, even once the plug-in is free for
+// the next bus: no bus plays what it rendered a cycle before.
+TEST_F(AUPlugTest, EveryBusGetsItsCycleAndEveryBusOfASkippedCycleIsSilence)
+{
+    Configure({WithBuses({2}, {2, 2})});
+    ASSERT_EQ(Open(kAudioUnitType_Effect, kBlockCountOut), noErr);
+    ASSERT_EQ(host.SetFormat(kAudioUnitScope_Input, 0, 48000, 2, false), noErr);
+    for (UInt32 bus : {0u, 1u})
+        ASSERT_EQ(host.SetFormat(kAudioUnitScope_Output, bus, 48000, 2, false), noErr);
+    ASSERT_EQ(host.SetMaximumFramesPerSlice(kBlock), noErr);
+    ASSERT_EQ(host.Initialize(), noErr);
+    ASSERT_EQ(host.SetInput(0, {std::vector<Float32>(kBlock, 0.5f), std::vector<Float32>(kBlock, 0.5f)}), noErr);
+    int cycle = 0;
+    Float32 count = 0;
+    for (const bool intoUnitBuffers : {true, false})
+    {
+        SCOPED_TRACE(intoUnitBuffers ? "into the unit's buffers" : "into the host's buffers");
+        const auto render = [&](UInt32 bus) {
+            EXPECT_EQ(host.Render(kBlock, static_cast<Float64>(cycle) * kBlock, bus, intoUnitBuffers), noErr);
+            return host.GetOutput().at(0);
+        };
+        ++count;
+        for (UInt32 bus : {0u, 1u})
+            EXPECT_EQ(render(bus), std::vector<Float32>(kBlock, count)) << "bus " << bus;
+        ++cycle;
+        {
+            CHeldPlugin held(Plug().GetInternals());
+            ASSERT_TRUE(held.Held());
+            EXPECT_EQ(render(0), std::vector<Float32>(kBlock, 0.0f));
+        }
+        EXPECT_EQ(render(1), std::vector<Float32>(kBlock, 0.0f)) << "the cycle before's audio again";
+        ++cycle;
+        ++count;
+        for (UInt32 bus : {0u, 1u})
+            EXPECT_EQ(render(bus), std::vector<Float32>(kBlock, count)) << "bus " << bus;
+        ++cycle;
+    }
+}
+
 // Calls take effect in the order the host made them: a value set after a
 // schedule call is the one that plays and is stored, and a schedule call
 // after a set wins in its turn.
