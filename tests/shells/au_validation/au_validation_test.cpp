@@ -21,12 +21,14 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -2345,14 +2347,24 @@ size_t PackageIndex(const char* name)
     return 0;
 }
 
+struct BrokenUnitRow
+{
+    const char* package;
+    const char* check;
+    EFault fault;
+};
+
+std::vector<std::tuple<size_t, size_t, EFault>> Cases(std::initializer_list<BrokenUnitRow> rows)
+{
+    std::vector<std::tuple<size_t, size_t, EFault>> cases;
+    for (const BrokenUnitRow& row : rows)
+        cases.emplace_back(PackageIndex(row.package), CheckIndex(row.check), row.fault);
+    return cases;
+}
+
 std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
 {
-    const struct
-    {
-        const char* package;
-        const char* check;
-        EFault fault;
-    } rows[] = {
+    return Cases({
         {"script", "ParameterValues", EFault::kIgnoresSets},
         {"script", "ParameterValues", EFault::kWrongStep},
         {"script", "StateRoundTrips", EFault::kIgnoresSets},
@@ -2365,11 +2377,7 @@ std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnits()
         {"native_module", "OpenAndCloseInARow", EFault::kSilent},
         {"allocating_script", "AudioThreadNeitherAllocatesNorWaits", EFault::kNone},
         {"gain_example", "CallsWhileRendering", EFault::kLocksWhileRendering},
-    };
-    std::vector<std::tuple<size_t, size_t, EFault>> cases;
-    for (const auto& row : rows)
-        cases.emplace_back(PackageIndex(row.package), CheckIndex(row.check), row.fault);
-    return cases;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitTest, ::testing::ValuesIn(BrokenUnits()), CaseName);
@@ -2388,22 +2396,13 @@ TEST_P(AUValidationBrokenUnitElsewhereTest, PassesTheCheck)
 
 std::vector<std::tuple<size_t, size_t, EFault>> BrokenUnitsElsewhere()
 {
-    const struct
-    {
-        const char* package;
-        const char* check;
-        EFault fault;
-    } rows[] = {
+    return Cases({
         {"script", "FactoryPresets", EFault::kMIDIData},
         {"native_module", "FactoryPresets", EFault::kSysExDropped},
         {"script", "StateRoundTrips", EFault::kMIDIOffsets},
         {"gain_example", "StateRoundTrips", EFault::kSysExDropped},
         {"native_module", "ParameterValues", EFault::kMIDIData},
-    };
-    std::vector<std::tuple<size_t, size_t, EFault>> cases;
-    for (const auto& row : rows)
-        cases.emplace_back(PackageIndex(row.package), CheckIndex(row.check), row.fault);
-    return cases;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugin, AUValidationBrokenUnitElsewhereTest, ::testing::ValuesIn(BrokenUnitsElsewhere()),
