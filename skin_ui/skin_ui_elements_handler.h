@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command.h"
@@ -761,6 +762,9 @@ private:
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinLoadBudget;
     // Image files whose header a load has read: whether each is too large.
     std::map<std::string, bool> m_imageSizeChecks;
+    // Decodes charged to the load's budget, by file and scale: whether each
+    // was refused.
+    std::map<std::pair<std::string, double>, bool> m_decodeRefusals;
 };
 
 } // namespace Orrin::AppEngine

@@ -539,23 +539,23 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
             maskPath.text = m_parser->FindCompanionFileAttribute(attributes, imageAttributeNames, {"_mask"});
     }
 
-    // Each file once a load, at the scale it is drawn at: past the load's
+    // Each file once a load at each scale it is decoded at: past the load's
     // budget of decoded pixels it is refused with the budget's warning.
     const auto tooLarge = [this, scale](const char* path) {
-        const bool first = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
         if (IsImageTooLarge(path))
             return true;
+        const auto [decode, first] = m_decodeRefusals.try_emplace({path, scale}, false);
         size_t width = 0;
         size_t height = 0;
         if (!first || !Graphics::ReadImageFileSize(path, width, height))
-            return false;
+            return decode->second;
         const double factor = std::fmax(scale, 1.0);
         const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
         CSkinLoadBudget* budget = m_parser->GetLoadBudget();
         if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
                                               pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
             return false;
-        m_imageSizeChecks[path] = true;
+        decode->second = true;
         return true;
     };
     GUI::IResourcesManager& resources = m_resources != nullptr ? *m_resources : GUI::GetResourcesManager();
