@@ -31,7 +31,8 @@ class CSkinLoadBudget
 public:
     enum class EKind : uint8_t
     {
-        // Elements played by templates and REPEATs.
+        // Elements played by templates and REPEATs, each template instance
+        // and REPEAT iteration counted as one.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters.
         kExpandedBytes,

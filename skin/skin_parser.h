@@ -14,12 +14,11 @@
 //
 // Expansion is bounded: templates nest at most kMaxTemplateNesting deep and
 // one template at most kMaxTemplateInstances times, a REPEAT runs at most
-// kMaxRepeatIterations times, one parse plays at most kMaxExpansions template
-// instances and REPEAT iterations together, and included documents nest at
-// most kMaxIncludeNesting deep; each of these refusals is an error that fails
-// the parse. The elements templates and REPEATs play, the bytes of expanded
-// values and the files read are charged to the skin load's budget
-// (CSkinLoadBudget): past its limits a construct is refused with a warning
+// kMaxRepeatIterations times, and included documents nest at most
+// kMaxIncludeNesting deep. Template instances, REPEAT iterations and the
+// elements they play, the bytes of expanded values and the files read are
+// charged to the skin load's budget (CSkinLoadBudget). Past a bound of
+// templates, REPEATs or the budget the construct is refused with a warning
 // and the parse goes on.
 //
 // Use: construct with a log, Reset, register handlers, set the root element
@@ -85,9 +84,6 @@ public:
     static constexpr int kMaxTemplateNesting = 256;
     // Iterations of one REPEAT.
     static constexpr int kMaxRepeatIterations = 65536;
-    // Template instances and REPEAT iterations of one top-level parse,
-    // included documents counted with it.
-    static constexpr int64_t kMaxExpansions = 1000000;
     // Elements that template instances of one top-level parse play, those of
     // nested instances included: a template that uses itself more than once
     // doubles its elements at each level long before the bounds above stop it.
@@ -121,9 +117,6 @@ public:
     // Deletes every handler, then registers the reserved elements again.
     void Reset();
     void RegisterReservedElements();
-    // The template instances and REPEAT iterations one parse may play;
-    // kMaxExpansions unless an owner that reads small markup sets less.
-    void SetExpansionLimit(int64_t limit) { m_expansionLimit = limit; }
     // The budget of the skin load this parser works for, shared with the
     // load's other parsers; without one each top-level parse makes its own.
     void SetLoadBudget(std::shared_ptr<CSkinLoadBudget> budget) { m_handedBudget = std::move(budget); }
@@ -337,12 +330,12 @@ private:
     bool EndTemplateElement();
     // Removes an instance and the separator below it from the instance stack.
     void RemoveTemplateInstance(IParsedTemplateInstance* instance);
-    // Counts one template instance or REPEAT iteration; false once the parse
-    // has played too many.
-    bool CountExpansion();
     // False, with one warning for the whole load, once the templates and
-    // REPEATs of the load have played their budget of elements.
-    bool ElementsWithinBudget();
+    // REPEATs of the load have played their budget of elements. A template
+    // instance or REPEAT iteration is charged as one element besides those
+    // it plays: bodies that play nothing would multiply unbounded.
+    bool ElementsWithinBudget() { return PlayWithinBudget(m_playing.c_str()); }
+    bool PlayWithinBudget(const char* construct);
     // A template use refused as recursion is counted, and each template's
     // refusals are reported in one warning when the parse ends: a template
     // that uses itself twice is refused at every leaf of its expansion.
@@ -425,9 +418,6 @@ private:
     // template element (REPEAT iterations have none).
     std::vector<IParsedTemplateInstance*> m_instanceStack;
     int m_templateNesting = 0;
-    int64_t m_expansions = 0;
-    int64_t m_expansionLimit = kMaxExpansions;
-    bool m_expansionStopped = false;
     std::shared_ptr<CSkinLoadBudget> m_handedBudget;
     std::shared_ptr<CSkinLoadBudget> m_budget;
     std::string m_elementsStoppedAt;

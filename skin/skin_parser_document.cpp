@@ -106,8 +106,6 @@ void CSkinParser::ResetDocumentState()
     m_repeatRecording = false;
     m_includedOnce.clear();
     m_includeNesting = 0;
-    m_expansions = 0;
-    m_expansionStopped = false;
     m_budget = m_handedBudget != nullptr ? m_handedBudget : std::make_shared<CSkinLoadBudget>(m_log);
     m_elementsStoppedAt.clear();
     m_refusedRecursions.clear();

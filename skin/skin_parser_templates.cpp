@@ -49,29 +49,13 @@ bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes& a
     return true;
 }
 
-bool CSkinParser::CountExpansion()
-{
-    if (m_expansionStopped)
-        return false;
-    if (++m_expansions > m_expansionLimit)
-    {
-        m_expansionStopped = true;
-        Log(Core::IMessageLog::kError,
-            ("Template expansion stopped: more than " + std::to_string(m_expansionLimit) +
-             " template instances and REPEAT iterations in one document.")
-                .c_str());
-        return false;
-    }
-    return true;
-}
-
-bool CSkinParser::ElementsWithinBudget()
+bool CSkinParser::PlayWithinBudget(const char* construct)
 {
     if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
         return false;
-    if (m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, 1, m_playing.c_str()))
+    if (m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, 1, construct))
         return true;
-    m_elementsStoppedAt = m_playing;
+    m_elementsStoppedAt = construct;
     return false;
 }
 
@@ -124,14 +108,9 @@ bool CSkinParser::StartTemplateElement(const char* name, IParsedTemplate& parsed
         m_pendingInstances.push_back(nullptr);
         return true;
     }
-    if (!CountExpansion())
-    {
-        m_pendingInstances.push_back(nullptr);
-        return false;
-    }
     // Refused by the load's budget: the warning says so, and the rest of the
     // skin still loads.
-    if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+    if (!PlayWithinBudget(name))
     {
         m_pendingInstances.push_back(nullptr);
         return true;
@@ -262,12 +241,14 @@ bool CSkinParser::EndRepeat()
         }
         iterations = items.size();
     }
+    // Only this REPEAT is refused. A declaration pass, which reports no
+    // unknown elements either, leaves the warning to the full pass.
     if (iterations > static_cast<size_t>(kMaxRepeatIterations))
     {
-        Log(Core::IMessageLog::kError, ("REPEAT: more than " + std::to_string(kMaxRepeatIterations) +
-                                        " iterations requested, nothing repeated.")
-                                           .c_str());
-        return false;
+        if (m_reportUnknownElements)
+            LogComposed(Core::IMessageLog::kWarning, "", "REPEAT", ": more than ", kMaxRepeatIterations,
+                        " iterations requested, nothing repeated.");
+        return true;
     }
     const std::string sequenceName = indexName + "_seq_number";
     const std::string outer = std::exchange(m_playing, "REPEAT");
@@ -279,11 +260,9 @@ bool CSkinParser::EndRepeat()
     } restore{m_playing, outer};
     for (size_t i = 0; i < iterations; ++i)
     {
-        if (!CountExpansion())
-            return false;
-        // The body's elements are charged as they play; once the load's
-        // budget is spent the remaining iterations would only be refused.
-        if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+        // Once the load's budget is spent the remaining iterations would
+        // only be refused.
+        if (!PlayWithinBudget("REPEAT"))
             return true;
         ++m_depth;
         Containers::CNamedAttributes parameters;

@@ -555,29 +555,30 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
             maskPath.text = m_parser->FindCompanionFileAttribute(attributes, imageAttributeNames, {"_mask"});
     }
 
-    // Each file once a load, at the scale it is drawn at: past the load's
-    // budget of files or of decoded pixels it is refused with the budget's
-    // warning.
+    // Each file once a load, and its pixels once at each scale it is decoded
+    // at: past the load's budget of files or of decoded pixels it is refused
+    // with the budget's warning.
     const auto tooLarge = [this, scale](const char* path) {
-        const bool first = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
+        const bool unseen = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
         CSkinLoadBudget* budget = m_parser->GetLoadBudget();
         // Each file is one the load reads, as each included document is.
-        if (first && budget != nullptr && !budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, path)) {
+        if (unseen && budget != nullptr && !budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, path)) {
             m_imageSizeChecks[path] = true;
             return true;
         }
         if (IsImageTooLarge(path))
             return true;
+        const auto [decode, first] = m_decodeRefusals.try_emplace({path, scale}, false);
         size_t width = 0;
         size_t height = 0;
         if (!first || !Graphics::ReadImageFileSize(path, width, height))
-            return false;
+            return decode->second;
         const double factor = std::fmax(scale, 1.0);
         const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
         if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
                                               pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
             return false;
-        m_imageSizeChecks[path] = true;
+        decode->second = true;
         return true;
     };
     GUI::IResourcesManager& resources = m_resources != nullptr ? *m_resources : GUI::GetResourcesManager();

@@ -131,6 +131,18 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "T"), CSkinParser::kMaxTemplateInstances},
         {"a chain of doubling templates", [](CBudgetFixture&) { return DoublingTemplates(40); },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "T21"), 1},
+        // Iterations that play no element are work too: 2^32 without a bound.
+        {"nested REPEATs of nothing",
+         [](CBudgetFixture&) {
+             return std::string("<REPEAT count=\"65536\"><REPEAT count=\"65536\"></REPEAT></REPEAT><P/>");
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), 1},
+        {"a REPEAT counting past its iterations",
+         [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
+         "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},
+        {"a REPEAT listing past its iterations",
+         [](CBudgetFixture&) { return "<REPEAT index_list=\"" + Times(65537, "a;") + "\"><P/></REPEAT><P/>"; },
+         "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},
     };
     for (const auto& c : cases)
     {
@@ -178,7 +190,8 @@ TEST(SkinLoadBudgetTest, ALoadHandedABudgetSharesItAcrossItsParses)
     const std::string body = "<REPEAT count=\"1000\"><P/></REPEAT>";
     EXPECT_TRUE(f.Parse(body));
     EXPECT_TRUE(f.Parse(body));
-    EXPECT_EQ(budget->GetUsed(EKind::kElementsPlayed), 2000u);
+    // Each iteration and its element.
+    EXPECT_EQ(budget->GetUsed(EKind::kElementsPlayed), 4000u);
     EXPECT_FALSE(budget->IsRefused(EKind::kElementsPlayed));
 }
 

@@ -203,48 +203,6 @@ TEST(SkinParserSmallStackTest, TemplatesUsingEachOtherStopAt256NestedInstances)
     });
 }
 
-TEST(SkinParserSmallStackTest, ExpansionStopsOnceAParsePlayedTooManyInstancesAndIterations)
-{
-    struct Case
-    {
-        const char* name;
-        std::string markup;
-        int64_t limit;
-    };
-    const Case cases[] = {
-        // Each instance uses itself twice: 2^128 instances without the bound.
-        {"doubling template", Skin("<TEMPLATE id=\"T\"><P/><T/><T/></TEMPLATE><T/>"), 20000},
-        {"nested REPEATs", Skin("<REPEAT count=\"65536\"><REPEAT count=\"65536\"><P/></REPEAT></REPEAT>"), 20000},
-        {"included REPEATs",
-         Skin("<REPEAT count=\"1000\"><INCLUDE content=\"&lt;REPEAT count='1000'&gt;&lt;P/&gt;&lt;/REPEAT&gt;\"/>"
-              "</REPEAT>"),
-         20000},
-    };
-    for (const Case& c : cases)
-    {
-        RunOnStackOf(kOneMegabyte, [&] {
-            CCountingLog log;
-            CSkinParser parser(&log);
-            parser.SetRootElementName("SKIN");
-            parser.SetExpansionLimit(c.limit);
-            int played = 0;
-            parser.RegisterElementHandler("P", new CBeginHandler([&](const auto&) {
-                ++played;
-                return true;
-            }));
-            EXPECT_FALSE(parser.ParseString(c.markup.c_str())) << c.name;
-            EXPECT_EQ(log.texts["Template expansion stopped: more than " + std::to_string(c.limit) +
-                                " template instances and REPEAT iterations in one document."],
-                      1)
-                << c.name;
-            EXPECT_EQ(log.counts[kError], 1) << c.name;
-            EXPECT_LE(played, c.limit) << c.name;
-            // The bound is per parse.
-            EXPECT_TRUE(parser.ParseString(Skin("<REPEAT count=\"2\"><P/></REPEAT>").c_str())) << c.name;
-        });
-    }
-}
-
 TEST(SkinParserTemplatesTest, TemplateUnloadRefusesFromInsideAndUnloadsOtherwise)
 {
     CSkinFixture f;
@@ -331,19 +289,14 @@ TEST(SkinParserTemplatesTest, NestedRepeatsSeeBothIndices)
     EXPECT_EQ(f.AttributesOf("Q"), (Attributes{{"l", "$l$"}}));
 }
 
-TEST(SkinParserTemplatesTest, OversizedOrInvalidRepeatsFail)
+TEST(SkinParserTemplatesTest, InvalidRepeatsFail)
 {
-    std::string longList = "0";
-    for (int i = 0; i < 65536; ++i)
-        longList += ";";
     struct Case
     {
         std::string attributes;
         Strings errors;
     };
     const Case cases[] = {
-        {"count=\"65537\"", {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
-        {"index_list=\"" + longList + "\"", {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
         {"count=\"2+\"", {"Line 1:'2+' is an invalid formula. Syntax error at the end of the text (column 3)."}},
         {"count=\"1\" start=\"(\"",
          {"Line 1:'(' is an invalid formula. Syntax error at the end of the text (column 2)."}},

@@ -300,6 +300,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // Past the bound of nested templates.
         {TemplateChain(CSkinParser::kMaxTemplateNesting + 1), "",
          {"N1: templates nested more than 256 levels deep, element not played."}},
+        // A REPEAT past its iterations is left out.
+        {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
+         {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
         {"<ROW h_margin='1000000000'><WIDGET width='4' height='4'/></ROW>",
          "<ROW h_margin='0'><WIDGET width='4' height='4'/></ROW>",
          {"ROW (line 1): h_margin=\"1000000000\" is above the largest element size of 10000 pixels; 0 is used "

@@ -23,6 +23,7 @@
 #include "gui/macos/text_edit_box_base.h"
 #include "datamodel/objects/capture_text.h"
 #include "gui/native_conversions.h"
+#include "skin/skin_load_budget.h"
 #include "skin/skin_parser.h"
 #include "skin_ui/gui_skin_data.h"
 #include "skin_ui/open_widget_command.h"
@@ -561,6 +562,22 @@ TEST_F(WidgetImageTest, MasksAndMouseMasks)
     SLoaded nan = Load(Attributes({{"image", "knob.png"}, {"image_scaling", "nan"}}), {"image"});
     ASSERT_NE(nan.image, nullptr);
     EXPECT_EQ(nan.image->GetSize(), Core::C2DSize(10, 10));
+}
+
+TEST_F(WidgetImageTest, EachScaleAnImageIsDecodedAtIsChargedOnce)
+{
+    WritePNG(File("plate.png"), 10, 10, false);
+    CSkinLoadBudget& budget = *parser.GetLoadBudget();
+    const auto charged = [&](const char* scaling) {
+        const uint64_t before = budget.GetUsed(CSkinLoadBudget::EKind::kDecodedPixels);
+        EXPECT_NE(Load(Attributes({{"image", "plate.png"}, {"image_scaling", scaling}}), {"image"}).image, nullptr);
+        return budget.GetUsed(CSkinLoadBudget::EKind::kDecodedPixels) - before;
+    };
+    EXPECT_EQ(charged("1"), 10u * 10);
+    // Decoded anew, larger.
+    EXPECT_EQ(charged("3"), 30u * 30);
+    EXPECT_EQ(charged("1"), 0u);
+    EXPECT_EQ(charged("3"), 0u);
 }
 
 // Records what the focus object asks of it.
