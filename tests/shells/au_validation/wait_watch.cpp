@@ -271,6 +271,8 @@ int AddHandOffRanges(dl_phdr_info* module, std::size_t, void*)
         {"Orrin::System::CSingleThreadInvoker::ConsumePending(", false},
         // Not its wait for a script's build, which has no deadline.
         {"PluginsFilters::CKorvaneFilter::WaitForScriptThread(", true},
+        // A cut block's pieces, handed to the script thread at once.
+        {"PluginsFilters::CKorvaneFilter::WaitForBlockWork(", false},
     };
     for (const Function& function : FunctionsOf(path))
         for (const auto& handOff : handOffs)
