@@ -151,47 +151,82 @@ void asCJITCompiler::FinishFunction(asCScriptFunction* function, jit::Translator
     // record goes once filled: the key may be reused by another function
     // once this one is released.
     if (translator.firstJitEntry != nullptr) {
-        const auto [first, last] = pendingCallLinks.equal_range(function);
-        for (auto link = first; link != last; ++link) {
+        for (auto link = pendingCallLinks.lower_bound(function);
+             link != pendingCallLinks.end() && link->first == function;) {
             // The argument first: the site tests the entry.
             WriteImmediate(link->second.argumentImmediate, translator.firstJitEntry);
             WriteImmediate(link->second.entryImmediate, entry);
             AddDirectCallee(link->second.callerEntry, entry);
+            ForgetPendingLink(link++);
         }
-        pendingCallLinks.erase(first, last);
     }
+    ++liveEntries;
 }
 
 void asCJITCompiler::Abandon(asCScriptFunction* function, unsigned char* entry, jit::Translator* translator)
 {
     if (translator != nullptr)
         translator->ForgetJitEntries();
-    pendingCallLinks.erase(function);
-    for (auto link = pendingCallLinks.begin(); link != pendingCallLinks.end();) {
-        if (link->second.callerEntry == entry)
-            link = pendingCallLinks.erase(link);
-        else
-            ++link;
-    }
+    for (auto link = pendingCallLinks.lower_bound(function);
+         link != pendingCallLinks.end() && link->first == function;)
+        ForgetPendingLink(link++);
     if (entry == nullptr)
         return;
-    directCallees.erase(entry);
+    ForgetWaitingSitesOf(entry);
+    ForgetDirectCalleesOf(entry);
     const auto [first, last] = pages.entryPages.equal_range(entry);
     for (auto pair = first; pair != last; ++pair)
         pair->second->Release();
     pages.entryPages.erase(first, last);
 }
 
+void asCJITCompiler::AddPendingCallLink(asCScriptFunction* callee, const CallLink& link)
+{
+    const auto inserted = pendingCallLinks.insert({callee, link});
+    pendingLinksByCaller.insert({link.callerEntry, inserted});
+}
+
+void asCJITCompiler::ForgetPendingLink(std::multimap<asCScriptFunction*, CallLink>::iterator link)
+{
+    const auto [first, last] = pendingLinksByCaller.equal_range(link->second.callerEntry);
+    for (auto byCaller = first; byCaller != last; ++byCaller) {
+        if (byCaller->second == link) {
+            pendingLinksByCaller.erase(byCaller);
+            break;
+        }
+    }
+    pendingCallLinks.erase(link);
+}
+
+// Sites in this code that still wait for a callee are forgotten: the callee's
+// object, their key, may belong to another function later.
+void asCJITCompiler::ForgetWaitingSitesOf(unsigned char* entry)
+{
+    const auto [first, last] = pendingLinksByCaller.equal_range(entry);
+    for (auto byCaller = first; byCaller != last; ++byCaller)
+        pendingCallLinks.erase(byCaller->second);
+    pendingLinksByCaller.erase(first, last);
+}
+
+void asCJITCompiler::ForgetDirectCalleesOf(unsigned char* entry)
+{
+    const auto [first, last] = directCallees.equal_range(entry);
+    for (auto edge = first; edge != last; ++edge)
+        directCallers.erase({edge->second, entry});
+    directCallees.erase(first, last);
+}
+
+bool asCJITCompiler::HasDirectCallers(unsigned char* entry) const
+{
+    const auto caller = directCallers.lower_bound({entry, nullptr});
+    return caller != directCallers.end() && caller->first == entry;
+}
+
 void asCJITCompiler::AddDirectCallee(unsigned char* caller, const void* callee)
 {
     auto* calleeEntry = static_cast<unsigned char*>(const_cast<void*>(callee));
-    if (calleeEntry == caller)
+    if (calleeEntry == caller || !directCallers.insert({calleeEntry, caller}).second)
         return;
-    const auto [first, last] = directCallees.equal_range(caller);
-    for (auto edge = first; edge != last; ++edge) {
-        if (edge->second == calleeEntry)
-            return;
-    }
     directCallees.insert({caller, calleeEntry});
 }
 
@@ -199,19 +234,42 @@ void asCJITCompiler::ReleaseJITFunction(asJITFunction function)
 {
     auto* entry = reinterpret_cast<unsigned char*>(function);
     mutex->Lock();
-    if (pages.entryPages.count(entry) != 0 || entryBlocks.count(entry) != 0) {
-        // Sites in this code that still wait for a callee are forgotten: the
-        // callee's object, their key, may belong to another function later.
-        for (auto link = pendingCallLinks.begin(); link != pendingCallLinks.end();) {
-            if (link->second.callerEntry == entry)
-                link = pendingCallLinks.erase(link);
-            else
-                ++link;
-        }
-        releasedEntries.insert(entry);
-        FreeUnreachableReleased();
+    if ((pages.entryPages.count(entry) != 0 || entryBlocks.count(entry) != 0) &&
+        releasedEntries.insert(entry).second) {
+        ForgetWaitingSitesOf(entry);
+        if (liveEntries > 0)
+            --liveEntries;
+        FreeReleasedWithoutCallers(entry);
+        // Released code that only a cycle of released code enters is found
+        // by a sweep of everything, run once releases since the last one
+        // match the live entries, so that its cost spreads over them.
+        if (++releasesSinceSweep >= liveEntries && !releasedEntries.empty())
+            FreeUnreachableReleased();
     }
     mutex->Unlock();
+}
+
+// Released code that no code enters goes at once, and with it the released
+// callees that only it entered, and theirs.
+void asCJITCompiler::FreeReleasedWithoutCallers(unsigned char* entry)
+{
+    std::vector<unsigned char*> pending{entry};
+    std::vector<unsigned char*> callees;
+    while (!pending.empty()) {
+        unsigned char* released = pending.back();
+        pending.pop_back();
+        if (HasDirectCallers(released) || releasedEntries.erase(released) == 0)
+            continue;
+        callees.clear();
+        const auto [first, last] = directCallees.equal_range(released);
+        for (auto edge = first; edge != last; ++edge)
+            callees.push_back(edge->second);
+        FreeEntry(released);
+        for (unsigned char* callee : callees) {
+            if (releasedEntries.count(callee) != 0 && !HasDirectCallers(callee))
+                pending.push_back(callee);
+        }
+    }
 }
 
 // Released code stays while code that is not released enters it directly,
@@ -219,6 +277,7 @@ void asCJITCompiler::ReleaseJITFunction(asJITFunction function)
 // pages and blocks. Everything else released goes.
 void asCJITCompiler::FreeUnreachableReleased()
 {
+    releasesSinceSweep = 0;
     std::set<unsigned char*> kept;
     std::vector<unsigned char*> pending;
     for (auto pair = pages.entryPages.begin(); pair != pages.entryPages.end();
@@ -259,5 +318,5 @@ void asCJITCompiler::FreeEntry(unsigned char* entry)
     }
     pages.entryPages.erase(first, last);
     entryBlocks.erase(entry);
-    directCallees.erase(entry);
+    ForgetDirectCalleesOf(entry);
 }

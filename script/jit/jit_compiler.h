@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "script/jit/code_pages.h"
 
@@ -91,6 +92,9 @@ public:
     // For the translator, under the mutex: `caller`'s code enters `callee`'s
     // code directly, which must then stay as long as the caller's does.
     void AddDirectCallee(unsigned char* caller, const void* callee);
+    // For the translator, under the mutex: a site in `link.callerEntry`'s code
+    // waits for `callee`'s compilation.
+    void AddPendingCallLink(AngelScript::asCScriptFunction* callee, const CallLink& link);
 
     // The compiler's state, read and changed by the translator under the mutex.
     assembler::CodePages pages; // the current page and the entry pages
@@ -100,8 +104,15 @@ public:
     std::multimap<unsigned char*, std::unique_ptr<uint64_t[]>> entryBlocks;
     // Call sites waiting for their callee's compilation, by callee.
     std::multimap<AngelScript::asCScriptFunction*, CallLink> pendingCallLinks;
+    // The same sites by the entry whose code holds them, so that a release
+    // finds its own without walking everyone's.
+    std::multimap<unsigned char*, std::multimap<AngelScript::asCScriptFunction*, CallLink>::iterator>
+        pendingLinksByCaller;
     // Entries whose code enters other entries' code directly.
     std::multimap<unsigned char*, unsigned char*> directCallees;
+    // The same edges as (callee, caller), so that a release sees at once
+    // whether any code still enters it.
+    std::set<std::pair<unsigned char*, unsigned char*>> directCallers;
     // Released entries whose code is kept for callers that enter it.
     std::set<unsigned char*> releasedEntries;
 
@@ -111,6 +122,17 @@ private:
     unsigned char* StartFunction(AngelScript::asJITFunction* output);
     void FinishFunction(AngelScript::asCScriptFunction* function, jit::Translator& translator, unsigned char* entry);
     void Abandon(AngelScript::asCScriptFunction* function, unsigned char* entry, jit::Translator* translator);
+    void ForgetPendingLink(std::multimap<AngelScript::asCScriptFunction*, CallLink>::iterator link);
+    void ForgetWaitingSitesOf(unsigned char* entry);
+    void ForgetDirectCalleesOf(unsigned char* entry);
+    bool HasDirectCallers(unsigned char* entry) const;
+    void FreeReleasedWithoutCallers(unsigned char* entry);
     void FreeUnreachableReleased();
     void FreeEntry(unsigned char* entry);
+
+    // Compiled entries not yet released, and releases since the last sweep
+    // for released code that only other released code enters: the sweep
+    // walks everything, so it waits until as many releases as live entries.
+    size_t liveEntries = 0;
+    size_t releasesSinceSweep = 0;
 };

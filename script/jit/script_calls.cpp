@@ -104,8 +104,8 @@ void EmitDirectScriptCall(ScriptCallState& state, asCScriptFunction* callee)
     } else {
         unsigned char* argumentImmediate = rsi.SetImmPatchable(0);
         unsigned char* entryImmediate = target.SetImmPatchable(0);
-        state.compiler->pendingCallLinks.insert(
-            {callee, asCJITCompiler::CallLink{state.callerEntry, entryImmediate, argumentImmediate}});
+        state.compiler->AddPendingCallLink(
+            callee, asCJITCompiler::CallLink{state.callerEntry, entryImmediate, argumentImmediate});
         // A callee that never gets code leaves the call to the VM.
         TestSelf(target);
         ExitToEpilogueUnless(state, JumpType::NotZero);

@@ -318,6 +318,7 @@ TEST_F(DirectCalleeTest, ACallerKeepsTheCodeOfACalleeItEntersDirectly)
     EXPECT_FALSE(IsMappedAt(pageB));
     EXPECT_TRUE(compiler.releasedEntries.empty());
     EXPECT_TRUE(compiler.directCallees.empty());
+    EXPECT_TRUE(compiler.directCallers.empty());
     EXPECT_TRUE(compiler.pages.entryPages.empty());
 }
 
@@ -339,6 +340,21 @@ TEST_F(DirectCalleeTest, ReleasedChainsStayForALiveCallerAndCyclesGo)
     EXPECT_TRUE(compiler.pages.entryPages.empty());
 }
 
+TEST_F(DirectCalleeTest, AReleasedCycleGoesWhileOtherCodeStaysLive)
+{
+    ASSERT_EQ(c.Compile(compiler), 0);
+    // a -> b -> a; c enters neither.
+    compiler.AddDirectCallee(a.EntryAddress(), reinterpret_cast<void*>(b.Entry()));
+    compiler.AddDirectCallee(b.EntryAddress(), reinterpret_cast<void*>(a.Entry()));
+    Release(a);
+    Release(b);
+    EXPECT_FALSE(IsMappedAt(pageA));
+    EXPECT_TRUE(compiler.releasedEntries.empty());
+    EXPECT_TRUE(compiler.directCallers.empty());
+    EXPECT_EQ(compiler.pages.entryPages.count(c.EntryAddress()), 1u);
+    EXPECT_EQ(compiler.pages.entryPages.size(), 1u);
+}
+
 TEST_F(CompilerTest, APendingCallLinkIsFilledOnceAndThenForgotten)
 {
     HandFunction caller(raw.engine, Small(1));
@@ -346,12 +362,13 @@ TEST_F(CompilerTest, APendingCallLinkIsFilledOnceAndThenForgotten)
     ASSERT_EQ(caller.Compile(compiler), 0);
     uint64_t immediates[2] = {0, 0};
     auto* bytes = reinterpret_cast<unsigned char*>(immediates);
-    compiler.pendingCallLinks.insert({callee.function, {caller.EntryAddress(), bytes, bytes + 8}});
+    compiler.AddPendingCallLink(callee.function, {caller.EntryAddress(), bytes, bytes + 8});
 
     ASSERT_EQ(callee.Compile(compiler), 0);
     EXPECT_EQ(immediates[0], reinterpret_cast<uintptr_t>(callee.EntryAddress()));
     EXPECT_EQ(immediates[1], PointerArgument(callee.At(0)));
     EXPECT_TRUE(compiler.pendingCallLinks.empty());
+    EXPECT_TRUE(compiler.pendingLinksByCaller.empty());
     ASSERT_EQ(compiler.directCallees.count(caller.EntryAddress()), 1u);
     EXPECT_EQ(compiler.directCallees.find(caller.EntryAddress())->second, callee.EntryAddress());
 
@@ -370,11 +387,12 @@ TEST_F(CompilerTest, AReleasedCallersWaitingSitesAreForgotten)
     ASSERT_EQ(caller.Compile(compiler), 0);
     uint64_t immediates[2] = {0, 0};
     auto* bytes = reinterpret_cast<unsigned char*>(immediates);
-    compiler.pendingCallLinks.insert({callee.function, {caller.EntryAddress(), bytes, bytes + 8}});
+    compiler.AddPendingCallLink(callee.function, {caller.EntryAddress(), bytes, bytes + 8});
 
     compiler.ReleaseJITFunction(caller.Entry());
     caller.Entry() = nullptr;
     EXPECT_TRUE(compiler.pendingCallLinks.empty());
+    EXPECT_TRUE(compiler.pendingLinksByCaller.empty());
     ASSERT_EQ(callee.Compile(compiler), 0);
     EXPECT_EQ(immediates[0], 0u);
     EXPECT_EQ(immediates[1], 0u);
@@ -442,9 +460,9 @@ TEST_F(FailingCompilerTest, AFailedCompilationLeavesNothingBehind)
     // it compiled would leave).
     uint64_t immediates[4] = {0, 0, 0, 0};
     auto* bytes = reinterpret_cast<unsigned char*>(immediates);
-    compiler.pendingCallLinks.insert({function.function, {page->base + 100000, bytes, bytes + 8}});
-    compiler.pendingCallLinks.insert({other.function, {entry, bytes + 16, bytes + 24}});
-    compiler.directCallees.insert({entry, page->base + 200000});
+    compiler.AddPendingCallLink(function.function, {page->base + 100000, bytes, bytes + 8});
+    compiler.AddPendingCallLink(other.function, {entry, bytes + 16, bytes + 24});
+    compiler.AddDirectCallee(entry, page->base + 200000);
     raw.messages.clear();
 
     EXPECT_EQ(function.Compile(compiler), -1);
@@ -452,7 +470,9 @@ TEST_F(FailingCompilerTest, AFailedCompilationLeavesNothingBehind)
     EXPECT_EQ(PointerArgument(function.At(0)), 0u);
     EXPECT_EQ(PointerArgument(function.At(6)), 0u);
     EXPECT_TRUE(compiler.pendingCallLinks.empty());
+    EXPECT_TRUE(compiler.pendingLinksByCaller.empty());
     EXPECT_TRUE(compiler.directCallees.empty());
+    EXPECT_TRUE(compiler.directCallers.empty());
     EXPECT_TRUE(compiler.pages.entryPages.empty());
     EXPECT_TRUE(compiler.entryBlocks.empty());
     EXPECT_EQ(compiler.pages.currentPage, page);
