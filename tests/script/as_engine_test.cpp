@@ -181,6 +181,45 @@ TEST_F(ASEngineJIT, CompilesAtBuildAndIsDeletedOnlyAfterTheEngine)
     EXPECT_EQ(s_jit.releasedBeforeDelete, s_jit.compiled);
 }
 
+// A large compiled script goes back to the JIT compiler one function at a
+// time when its engine is released (a filter's close or reload): each of them
+// must not cost the time of all the others.
+TEST(ASEngine, ReleasingALargeCompiledScriptTakesLinearTime)
+{
+    constexpr int kFunctions = 10000;
+    struct SShape
+    {
+        const char* name;
+        const char* call; // of the function before, from each one
+    };
+    for (const SShape& shape : {SShape{"independent", ""}, SShape{"each calling the one before", "f%d(x) + "}})
+    {
+        SCOPED_TRACE(shape.name);
+        std::string source = "int f0(int x) { return x; }\n";
+        for (int i = 1; i < kFunctions; ++i)
+        {
+            char call[32];
+            std::snprintf(call, sizeof call, shape.call, i - 1);
+            source += "int f" + std::to_string(i) + "(int x) { return " + call + "x + " + std::to_string(i) + "; }\n";
+        }
+        jit::InstallJITCompiler();
+        CASEngine engine;
+        ASSERT_TRUE(engine.CreateEngine(nullptr, false, true));
+        ASSERT_TRUE(engine.AddScriptSection("s", source.c_str(), nullptr, 0));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.BuildModule(nullptr));
+        const auto built = std::chrono::steady_clock::now();
+        engine.Release();
+        const auto released = std::chrono::steady_clock::now();
+        CASEngine::SetJITCompilerFactory(nullptr);
+        std::printf("%d compiled functions, %s: built in %.3f s, released in %.3f s\n", kFunctions, shape.name,
+                    std::chrono::duration<double>(built - start).count(),
+                    std::chrono::duration<double>(released - built).count());
+        // A hang guard: releasing them one against all the others takes minutes under the sanitizers.
+        EXPECT_LT(released - built, std::chrono::seconds(20));
+    }
+}
+
 TEST(ASEngine, RefusesScriptsUnderAnotherLibraryVersionThanItWasBuiltFor)
 {
     EXPECT_EQ(CASEngine::ScriptLibraryMismatch(asGetLibraryVersion()), "");
