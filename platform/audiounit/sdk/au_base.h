@@ -11,6 +11,7 @@
 // status; the dispatch turns both into the host call's result.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/audiounit/sdk/au_callback_list.h"
@@ -210,7 +211,9 @@ private:
     AUScope m_outputs;
     UInt32 m_maxFramesPerSlice = kDefaultMaxFramesPerSlice;
     AudioTimeStamp m_currentRenderTime{};
-    bool m_hasRenderTime = false;
+    // Cleared by a reset or a set-up on a host thread while the render
+    // thread reads it.
+    std::atomic<bool> m_hasRenderTime{false};
     AUPreset m_currentPreset{};
     HostCallbackInfo m_hostCallbacks{};
     AUCallbackList<PropertyListener, 32> m_propertyListeners;
