@@ -207,8 +207,6 @@ void CGUISkinWidget::HoldLayout()
         cell->BeginLayoutChange();
         m_heldCells.push_back(cell);
     }
-    if (!m_heldCells.empty())
-        GetThreadInvoker().InvokeAsync(new Core::TCommand<CGUISkinWidget>(&CGUISkinWidget::ReleaseLayout, this), true);
 }
 
 void CGUISkinWidget::ReleaseLayout()

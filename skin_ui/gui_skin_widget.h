@@ -182,9 +182,9 @@ private:
 
     void OpenSkin();
     void CloseSkin();
-    // From the skin's opening until the event loop's next turn or the first
-    // drawing, whichever comes first, the skin's layout waits: the changes
-    // made meanwhile (a script's or the host's bursts) are laid out once.
+    // From the skin's opening until its first drawing (or its closing), the
+    // skin's layout waits: the changes made meanwhile (a script's or the
+    // host's bursts) are laid out once.
     void HoldLayout();
     void ReleaseLayout();
     void OnPaint(GUI::Private::COSXNativeDrawEvent& event) override;
