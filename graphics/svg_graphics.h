@@ -75,8 +75,8 @@ public:
     bool SetOpacity(double opacity) override;
     bool IsTransparent() override;
 
-    // For tests: the document last parsed, how many parses so far, and the
-    // inner drawing.
+    // The document last parsed and how many parses so far, for tests; the
+    // inner drawing, without an image when that document gave none.
     const std::string& GetDocumentText() const { return m_document; }
     int GetParseCount() const { return m_parses; }
     CSVGGraphics& GetInnerGraphics() { return m_inner; }

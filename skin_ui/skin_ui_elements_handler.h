@@ -703,8 +703,8 @@ private:
     // header states more pixels than its reader decodes; each header is read
     // once a load.
     bool IsImageTooLarge(const char* path);
-    // After an image with a readable header gave no image: one warning, and
-    // the file is treated as too large for the rest of the load.
+    // After an existing image file gave no image: one warning, and the file
+    // is treated as too large for the rest of the load.
     void RefuseUndecodedImage(const char* path);
     CGUISubSkinLightWidget* NewSubSkinWidget(const CAttributes& attributes);
     bool PublishSubSkinObjects(CGUISubSkinLightWidget& widget, const CAttributes& attributes);

@@ -151,6 +151,15 @@ bool CSkinUIElementsHandler::EndSvg()
     graphics->SetHMargin(Containers::GetDoubleAttribute(saved, "h_margin", margin) * pixelScale);
     graphics->SetVMargin(Containers::GetDoubleAttribute(saved, "v_margin", margin) * pixelScale);
     graphics->FitToContent();
+    // Markup that does not parse or passes a limit of the SVG reader draws
+    // nothing: said once, as an image file would be.
+    if (graphics->GetInnerGraphics().GetImage() == nullptr && m_log != nullptr) {
+        const char* id = saved.GetValue("id");
+        const std::string message =
+            std::string("svg") + (Core::IsEmptyString(id) ? std::string() : std::string(" '") + id + "'") +
+            ": the picture is damaged or passes a limit of its reader; it is not drawn.";
+        m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
+    }
     auto* widget = new GUI::LightWidgets::CGraphicsLightWidget(graphics, 1);
     ApplySizeAttributes(*graphics, saved);
     const bool added = AddWidget(*widget, saved, false, false, true, true, true);

@@ -2,6 +2,8 @@
 // objects through which the skin follows and drives a widget's state, the
 // element images with their masks, and the deferred openings of native
 // widgets and windows.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -513,16 +515,21 @@ bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
 
 void CSkinUIElementsHandler::RefuseUndecodedImage(const char* path)
 {
-    // A file that is no image we know of (or no file) is left as it was.
+    // A missing file is left as it was: it may still come.
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
     size_t width = 0;
     size_t height = 0;
-    if (!Graphics::ReadImageFileSize(path, width, height))
-        return;
+    // Any other format (GIF, BMP, ...) has no reader here.
+    const bool known = Graphics::ReadImageFileSize(path, width, height);
     // Not decoded again by the other widgets that use it.
     m_imageSizeChecks[path] = true;
     if (m_log != nullptr) {
-        const std::string message = std::string("'") + path +
-                                    "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
+        const std::string message =
+            std::string("'") + path +
+            (known ? "': the image's data is damaged or passes a limit of its decoder; it is not drawn."
+                   : "': the file is no PNG, JPEG or SVG image, the only formats read; it is not drawn.");
         m_log->LogMessage(Core::IMessageLog::kWarning, message.c_str(), 0);
     }
 }
@@ -587,7 +594,21 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
         return;
     // A companion image is decoded as the image is: one too large is left
     // out, and the image is drawn without it.
-    if (!maskPath.IsEmpty() && tooLarge(maskPath.text)) {
+    // A mask that does not decode is said as the image would be: the image
+    // would otherwise draw unmasked without a word. The decoded mask stays in
+    // the cache for the masked image; a missing one is left to it, which
+    // looks for the file again at each request.
+    const auto undecoded = [&](const char* path) {
+        struct stat status {};
+        if (::stat(path, &status) != 0)
+            return false;
+        const std::unique_ptr<Graphics::ISharedImageResource> probe(graphics->CreateImageResource(path, 1.0));
+        if (probe != nullptr)
+            return false;
+        RefuseUndecodedImage(path);
+        return true;
+    };
+    if (!maskPath.IsEmpty() && (tooLarge(maskPath.text) || undecoded(maskPath.text))) {
         delete[] maskPath.text;
         maskPath.text = nullptr;
     }
@@ -608,6 +629,8 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
         return;
     }
     mouseMask = graphics->CreateMaskResource(mousePath.text, scale);
+    if (mouseMask == nullptr)
+        RefuseUndecodedImage(mousePath.text);
 }
 
 bool CSkinUIElementsHandler::ApplyTextEditBoxAttributes(GUI::Widgets::CTextEditBoxBase& box,

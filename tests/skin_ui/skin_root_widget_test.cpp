@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -565,6 +566,33 @@ std::string NestedUsesSvg(int levels)
     return svg + "</defs><use xlink:href='#l" + std::to_string(levels) + "'/></svg>";
 }
 
+// A white GIF of one pixel.
+std::string OnePixelGif()
+{
+    return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
+}
+
+// A grey BMP of 2 x 2 pixels, 24 bits each, rows padded to 4 bytes.
+std::string GreyBmp()
+{
+    const auto little = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i)
+            text += char((value >> (8 * i)) & 0xFF);
+        return text;
+    };
+    const uint32_t fileHeader = 14;
+    const uint32_t infoHeader = 40;
+    const std::string row = std::string(2 * 3, char(0x80)) + std::string(2, '\0');
+    const std::string pixels = row + row;
+    return "BM" + little(fileHeader + infoHeader + uint32_t(pixels.size()), 4) + little(0, 4) +
+           little(fileHeader + infoHeader, 4) + little(infoHeader, 4) + little(2, 4) + little(2, 4) + little(1, 2) +
+           little(24, 2) + little(0, 4) + little(uint32_t(pixels.size()), 4) + little(2835, 4) + little(2835, 4) +
+           little(0, 4) + little(0, 4) + pixels;
+}
+
 // `inserted` placed before the first frame header of a JPEG file.
 std::string BeforeFrame(const std::string& jpeg, const std::string& inserted)
 {
@@ -583,6 +611,15 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
         return "'" + (folder / name) +
                "': the image's data is damaged or passes a limit of its decoder; it is not drawn.";
     };
+    const auto notRead = [this](const char* name) {
+        return "'" + (folder / name) + "': the file is no PNG, JPEG or SVG image, the only formats read; it is not drawn.";
+    };
+    // The nested uses as markup inside the skin, each use naming its target
+    // by a plain href.
+    std::string inlineUses = NestedUsesSvg(10);
+    inlineUses = "<svg id='uses'>" + inlineUses.substr(inlineUses.find("<defs>"));
+    for (size_t at = inlineUses.find("xlink:href"); at != std::string::npos; at = inlineUses.find("xlink:href", at))
+        inlineUses.erase(at, std::strlen("xlink:"));
     const std::string wideHeader = ImageHeader(false, 40000, 1600);
     const std::string small = RepeatedScanJpeg(4, 0);
     // A restart marker, which has no length; two stray bytes, which a reader
@@ -623,6 +660,22 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
          "<IMAGE image='restart.jpg'/>", "<IMAGE image='missing.png'/>", {tooLarge("restart.jpg", 40000, 1600)}},
         {"commented.jpg", [&] { return BeforeFrame(small, restartThenComment); },
          "<IMAGE image='commented.jpg'/>", "<IMAGE image='small.jpg'/>", {}},
+        // Formats without a reader.
+        {"pixel.gif", OnePixelGif, "<IMAGE image='pixel.gif'/>", "<IMAGE image='missing.png'/>",
+         {notRead("pixel.gif")}},
+        {"grey.bmp", GreyBmp, "<IMAGE image='grey.bmp'/>", "<IMAGE image='missing.png'/>", {notRead("grey.bmp")}},
+        // The same bomb as uses.svg, written in the skin.
+        {"inline svg", nullptr, inlineUses, "<IMAGE image='missing.png'/>",
+         {"svg 'uses': the picture is damaged or passes a limit of its reader; it is not drawn."}},
+        // Companions that do not decode: the image draws without them.
+        {"damaged_mask.png", [] { return ImageHeader(true, 16, 16); },
+         "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='damaged_mask.png'/>",
+         "<IMAGE image='plain.png'/>", {undecoded("damaged_mask.png")}},
+        {"mask.gif", OnePixelGif, "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='mask.gif'/>",
+         "<IMAGE image='plain.png'/>", {notRead("mask.gif")}},
+        {"damaged_mouse.png", [] { return ImageHeader(true, 16, 16); },
+         "<IMAGE image='plain.png' image_mouse_mask='damaged_mouse.png'/>", "<IMAGE image='plain.png'/>",
+         {undecoded("damaged_mouse.png")}},
     };
     OpenWindow(120, 60);
     Write("plain.png", GreyPng(16, 0));
@@ -649,7 +702,8 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     Boxes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Write(c.name, c.contents());
+        if (c.contents)
+            Write(c.name, c.contents());
         const std::vector<unsigned char> twin = draw(c.twin);
         ASSERT_TRUE(ReportedWarnings().empty()) << c.twin;
         const auto start = std::chrono::steady_clock::now();
