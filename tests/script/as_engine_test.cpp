@@ -363,6 +363,17 @@ class ASEngineShapes : public ::testing::TestWithParam<std::tuple<bool, Shape>>
 protected:
     void SetUp() override { jit::InstallJITCompiler(); }
     void TearDown() override { CASEngine::SetJITCompilerFactory(nullptr); }
+
+    // An engine, interpreted or compiled, with `script` built as `section`.
+    static ::testing::AssertionResult Build(CASEngine& engine, Orrin::Core::IMessageLog* log, bool compiled,
+                                            const std::string& script, const char* section = "s")
+    {
+        if (!engine.CreateEngine(log, false, compiled))
+            return ::testing::AssertionFailure() << "no engine";
+        if (!engine.AddScriptSection(section, script.c_str(), nullptr, 0) || !engine.BuildModule(nullptr))
+            return ::testing::AssertionFailure() << "the script does not build";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 template <class Info>
@@ -380,9 +391,7 @@ TEST_P(ASEngineCaughtShapes, CountsEveryPassOfALongLoop)
                                "\nint gi = 0;\nint test() { for (int q = 0; q < 100000; q++) { try { " +
                                shape.raising + " } catch { gi += 1; } } return gi; }";
     CASEngine engine;
-    ASSERT_TRUE(engine.CreateEngine(nullptr, false, compiled));
-    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
-    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(this->Build(engine, nullptr, compiled, script));
     int result = 0;
     EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, nullptr));
     EXPECT_EQ(result, 100000);
@@ -423,9 +432,7 @@ TEST_P(ASEngineRaisingAfterABlock, DestroysTheBlocksStringOnce)
         " return count; }\n";
     CLinesLog log;
     CASEngine engine;
-    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
-    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
-    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(this->Build(engine, &log, compiled, script));
     int result = 0;
     EXPECT_TRUE(engine.EvaluateScript("return loop();", &result, asTYPEID_INT32, nullptr));
     EXPECT_EQ(result, 100000);
@@ -469,9 +476,7 @@ TEST_P(ASEngineNestedRaising, LogsWhatTheNestedCallDoesNotCatch)
                                " } catch { return -1; } return 1; }\n";
     CLinesLog log;
     CASEngine engine;
-    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
-    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
-    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(this->Build(engine, &log, compiled, script));
     int result = 0;
     EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_INT32, &log));
     EXPECT_EQ(result, 1);
@@ -527,9 +532,7 @@ TEST_P(ASEngineGrowingArrays, KeepTheAddOnsResults)
     const std::string script = std::string("bool test() { ") + shape.body + " }\n";
     CLinesLog log;
     CASEngine engine;
-    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
-    ASSERT_TRUE(engine.AddScriptSection("s", script.c_str(), nullptr, 0));
-    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(this->Build(engine, &log, compiled, script));
     bool result = false;
     EXPECT_TRUE(engine.EvaluateScript("return test();", &result, asTYPEID_BOOL, &log));
     EXPECT_TRUE(result);
@@ -656,9 +659,7 @@ TEST_P(ASEngineRaisingFirstInABlock, IsReportedAtItsStatement)
     const std::string script = std::string("int f(int a, int b)\n{\n") + shape.body + "    return 0;\n}\n";
     CLinesLog log;
     CASEngine engine;
-    ASSERT_TRUE(engine.CreateEngine(&log, false, compiled));
-    ASSERT_TRUE(engine.AddScriptSection("p", script.c_str(), nullptr, 0));
-    ASSERT_TRUE(engine.BuildModule(nullptr));
+    ASSERT_TRUE(this->Build(engine, &log, compiled, script, "p"));
     int result = 0;
     EXPECT_FALSE(engine.EvaluateScript("return f(1, 0);", &result, asTYPEID_INT32, &log));
     EXPECT_TRUE(log.Has(0, std::string("Exception: Divide by zero in p") + shape.position))

@@ -1146,22 +1146,32 @@ TEST_F(KorvaneFilterCloseTest, ClosingDuringALoadStopsTheLoad)
     }
 }
 
+// What "at once" allows: a build's seconds are far past it, a loaded
+// sanitizer build's scheduling is not.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr auto kReturnsAtOnce = std::chrono::seconds(1);
+#else
+constexpr auto kReturnsAtOnce = std::chrono::seconds(10);
+#endif
+
+// A script of `lines` functions, long to build.
+std::string LargeScript(int lines)
+{
+    std::string source;
+    for (int i = 0; i < lines; ++i)
+        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
+    return source;
+}
+
 // A large script builds for seconds (100,000 lines for tens of seconds,
 // longer compiled, far longer under the sanitizers). A new set-up or a close
 // that comes during the build leaves it to its own thread and returns at
 // once; what the build makes is dropped where it ends.
 TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
 {
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const auto bound = std::chrono::seconds(1);
-#else
-    const auto bound = std::chrono::seconds(10);
-#endif
+    const auto bound = kReturnsAtOnce;
     const int lines = kLargeScriptLines;
-    std::string source;
-    for (int i = 0; i < lines; ++i)
-        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
-    const std::string large = m_home.WriteFile("scripts/large.cxx", source);
+    const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(lines));
     for (const bool compiled : {false, true})
     {
         SCOPED_TRACE(compiled ? "compiled" : "interpreted");
@@ -1210,15 +1220,6 @@ TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
     }
 }
 
-// A script of `lines` functions, long to build.
-std::string LargeScript(int lines)
-{
-    std::string source;
-    for (int i = 0; i < lines; ++i)
-        source += "int f" + std::to_string(i) + "(int x) { return x + " + std::to_string(i) + "; }\n";
-    return source;
-}
-
 // Names `path` in the properties with the path flag alone set, applies them
 // and waits until the load they start builds on its thread.
 void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::string& path)
@@ -1238,11 +1239,7 @@ void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::s
 // and the set-up returns without waiting for the build.
 TEST_F(KorvaneFilterCloseTest, AnUnchangedSetUpDuringABuildReturnsAtOnce)
 {
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    const auto bound = std::chrono::seconds(1);
-#else
-    const auto bound = std::chrono::seconds(10);
-#endif
+    const auto bound = kReturnsAtOnce;
     const std::string large = m_home.WriteFile("scripts/large.cxx", LargeScript(kLargeScriptLines));
     for (const bool compiled : {false, true})
     {

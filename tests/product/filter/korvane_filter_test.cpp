@@ -527,31 +527,8 @@ TEST_F(KorvaneFilterTest, ReloadsScheduledWhileALoadRunsNeverWaitForIt)
     EXPECT_FALSE(filter->IsLoading());
 }
 
-TEST_F(KorvaneFilterTest, AnArrayFilledElementByElementInInitializeLoadsInLinearTime)
-{
-    const std::string script = WriteScript("filled.cxx", R"(
-array<int> table;
-bool initialize()
-{
-    for (int i = 0; i < 300000; ++i)
-        table.insertLast(i);
-    return table.length() == 300000 && table[299999] == 299999;
-}
-)");
-    auto filter = MakeFilter();
-    auto properties = DefaultProperties(*filter);
-    SetScriptFile(*properties, script);
-    const auto start = std::chrono::steady_clock::now();
-    filter->ApplyProperties(*properties);
-    filter->WaitForScriptThread();
-    const auto took = std::chrono::steady_clock::now() - start;
-    std::printf("300,000 insertLast in initialize(): %.3f s\n", std::chrono::duration<double>(took).count());
-    EXPECT_TRUE(filter->m_scriptOK);
-    EXPECT_LT(took, std::chrono::seconds(5)); // a hang guard; the load limit is twice that
-}
-
-// Every way of adding one element at the end grows the table geometrically,
-// not only insertLast.
+// 300,000 elements added one by one in initialize() load in linear time,
+// whichever way each is appended: the table grows geometrically.
 TEST_F(KorvaneFilterTest, EveryWayOfAppendingOneElementLoadsInLinearTime)
 {
     struct SCase
