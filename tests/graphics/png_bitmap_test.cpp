@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "graphics/core_graphics_utilities.h"
 #include "platform/coregraphics/cg_bitmap_context.h"
+#include "tests/support/image_bombs.h"
 #include "tests/support/reference_image.h"
 
 namespace Orrin::Graphics {
@@ -128,58 +128,12 @@ TEST(PngBitmapTest, DamagedMissingOrOversizedFilesGiveNullAndNoTransparency)
     CGContextRelease(context);
 }
 
-void PutBig32(std::string& bytes, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += char((value >> shift) & 0xFF);
-}
-
-void PutChunk(std::string& file, const char* type, const std::string& data)
-{
-    PutBig32(file, uint32_t(data.size()));
-    const std::string body = type + data;
-    file += body;
-    PutBig32(file, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
 TEST(PngBitmapTest, DataThatInflatesPastTheImageIsNotInflated)
 {
     // 64 × 64 grey rows, then 512 MiB of zeros in the same stream: about
     // half a megabyte of file.
     constexpr uint32_t kSide = 64;
-    constexpr size_t kTrailing = size_t(512) << 20;
-    std::string rows;
-    for (uint32_t y = 0; y < kSide; ++y)
-        rows += char(0) + std::string(kSide, char(0x80));
-    z_stream stream{};
-    ASSERT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
-    std::string compressed;
-    std::vector<unsigned char> out(1 << 16);
-    const std::vector<unsigned char> zeros(1 << 20, 0);
-    const auto feed = [&](const unsigned char* data, size_t size, int flush) {
-        stream.next_in = const_cast<unsigned char*>(data);
-        stream.avail_in = uInt(size);
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-    };
-    feed(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), Z_NO_FLUSH);
-    for (size_t done = 0; done < kTrailing; done += zeros.size())
-        feed(zeros.data(), zeros.size(), Z_NO_FLUSH);
-    feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&stream);
-
-    std::string file("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    PutBig32(header, kSide);
-    PutBig32(header, kSide);
-    header += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey
-    PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", compressed);
-    PutChunk(file, "IEND", "");
+    const std::string file = Orrin::Testing::GreyPng(kSide, 512, true);
     const std::string path = ::testing::TempDir() + "trailing_data.png";
     std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
 

@@ -6,9 +6,6 @@
 #include <cairo.h>
 // Uses FILE without declaring it.
 #include <cstdio>
-#include <jpeglib.h>
-#include <png.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,6 +33,7 @@
 #include "skin_ui/internal_skin_light_widget.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
+#include "tests/support/image_bombs.h"
 #include "tests/support/reference_image.h"
 
 namespace Orrin::AppEngine {
@@ -453,105 +451,6 @@ TEST_F(SkinRootWidgetTest, ACompanionImageTooLargeIsWarnedOnceAndTheImageDrawsWi
     }
 }
 
-// A progressive JPEG whose last scan is repeated `repeats` more times.
-std::string RepeatedScanJpeg(int side, int repeats)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(side);
-    info.image_height = JDIMENSION(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (repeats > 0)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    // One colour: each refinement scan is a few bytes.
-    const std::vector<unsigned char> row(size_t(side) * 3, 0x60);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {const_cast<unsigned char*>(row.data())};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    const std::string endOfImage("\xFF\xD9", 2);
-    const size_t lastScan = bytes.rfind("\xFF\xDA");
-    const std::string scan = bytes.substr(lastScan, bytes.size() - endOfImage.size() - lastScan);
-    std::string result = bytes.substr(0, bytes.size() - endOfImage.size());
-    for (int i = 0; i < repeats; ++i)
-        result += scan;
-    return result + endOfImage;
-}
-
-void PutBig32(std::string& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((value >> shift) & 0xFF);
-}
-
-void PutChunk(std::string& file, const char* type, const std::string& data)
-{
-    PutBig32(file, uint32_t(data.size()));
-    const std::string body = type + data;
-    file += body;
-    PutBig32(file, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
-// A grey PNG of `side` x `side` pixels. With `trailingMiB`, its image data
-// stream goes on after the last row with that many mebibytes of zeros and the
-// file ends there, before the stream and the image do.
-std::string GreyPng(uint32_t side, size_t trailingMiB)
-{
-    std::string rows;
-    for (uint32_t y = 0; y < side; ++y)
-        rows += char(PNG_FILTER_VALUE_NONE) + std::string(side, char(0x80));
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    std::vector<unsigned char> out(size_t(1) << 16);
-    const auto compress = [&](const std::string& data, int flush) {
-        std::string compressed;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = uInt(data.size());
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-        return compressed;
-    };
-    std::string data = compress(rows, trailingMiB > 0 ? Z_FULL_FLUSH : Z_FINISH);
-    if (trailingMiB > 0) {
-        // After a full flush nothing refers back: the same compressed
-        // mebibyte follows itself as often as wanted.
-        const std::string mebibyte = compress(std::string(size_t(1) << 20, '\0'), Z_FULL_FLUSH);
-        for (size_t i = 0; i < trailingMiB; ++i)
-            data += mebibyte;
-    }
-    deflateEnd(&stream);
-    std::string file("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    PutBig32(header, side);
-    PutBig32(header, side);
-    header += char(8);
-    header += char(PNG_COLOR_TYPE_GRAY);
-    header += char(PNG_COMPRESSION_TYPE_BASE);
-    header += char(PNG_FILTER_TYPE_BASE);
-    header += char(PNG_INTERLACE_NONE);
-    PutChunk(file, "IHDR", header);
-    PutChunk(file, "IDAT", data);
-    if (trailingMiB == 0)
-        PutChunk(file, "IEND", "");
-    return file;
-}
-
 // Each level uses the one below ten times: 10^levels squares.
 std::string NestedUsesSvg(int levels)
 {
@@ -621,7 +520,7 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     for (size_t at = inlineUses.find("xlink:href"); at != std::string::npos; at = inlineUses.find("xlink:href", at))
         inlineUses.erase(at, std::strlen("xlink:"));
     const std::string wideHeader = ImageHeader(false, 40000, 1600);
-    const std::string small = RepeatedScanJpeg(4, 0);
+    const std::string small = Orrin::Testing::RepeatedScanJpeg(4, 0);
     // A restart marker, which has no length; two stray bytes, which a reader
     // that takes them for its length skips the comment's marker and length
     // by; then a comment segment holding a frame header of 40000 x 40000.
@@ -639,11 +538,11 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
         std::string twin;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"scans.jpg", [] { return RepeatedScanJpeg(2048, 4000); }, "<IMAGE image='scans.jpg'/>",
+        {"scans.jpg", [] { return Orrin::Testing::RepeatedScanJpeg(2048, 4000); }, "<IMAGE image='scans.jpg'/>",
          "<IMAGE image='missing.png'/>", {undecoded("scans.jpg")}},
         // The rows are whole: it draws as the same rows alone, though what
         // follows them inflates to a gibibyte and never ends.
-        {"trailing.png", [] { return GreyPng(16, 1024); }, "<IMAGE image='trailing.png'/>",
+        {"trailing.png", [] { return Orrin::Testing::GreyPng(16, 1024, false); }, "<IMAGE image='trailing.png'/>",
          "<IMAGE image='plain.png'/>", {}},
         {"uses.svg", [] { return NestedUsesSvg(10); }, "<IMAGE image='uses.svg'/>", "<IMAGE image='missing.png'/>",
          {undecoded("uses.svg")}},
@@ -678,7 +577,7 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
          {undecoded("damaged_mouse.png")}},
     };
     OpenWindow(120, 60);
-    Write("plain.png", GreyPng(16, 0));
+    Write("plain.png", Orrin::Testing::GreyPng(16, 0, false));
     Write("one_use.svg", NestedUsesSvg(0));
     Write("small.jpg", small);
     // The window's pixels with the element between two rows that draw.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/coregraphics/cg_bitmap_context.h"
+#include "tests/support/image_bombs.h"
 
 namespace {
 
@@ -143,61 +144,17 @@ TEST_F(CGImageSourceTest, AJPEGLoadsOpaqueWithinATolerance)
     CGContextRelease(context);
 }
 
-// A progressive JPEG whose last scan is repeated `repeats` more times.
-std::vector<uint8_t> RepeatedScanJPEG(int side, int repeats)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(side) * 3);
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = static_cast<uint8_t>(i * 7);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    // The last start-of-scan marker up to the end-of-image marker.
-    size_t last = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
-            last = i;
-    const std::vector<uint8_t> scan(bytes.begin() + static_cast<std::ptrdiff_t>(last), bytes.end() - 2);
-    std::vector<uint8_t> result(bytes.begin(), bytes.end() - 2);
-    for (int i = 0; i < repeats; ++i)
-        result.insert(result.end(), scan.begin(), scan.end());
-    result.push_back(0xFF);
-    result.push_back(0xD9);
-    return result;
-}
-
 TEST_F(CGImageSourceTest, AProgressiveJPEGThatRepeatsAScanThousandsOfTimesIsRefusedQuickly)
 {
-    const auto write = [this](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto write = [this](const char* name, const std::string& bytes) {
+        std::ofstream(Path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return Path(name);
     };
     // The library's own progression loads.
-    CGContextRef plain = Load(write("plain.jpg", RepeatedScanJPEG(64, 0)));
+    CGContextRef plain = Load(write("plain.jpg", Orrin::Testing::RepeatedScanJpeg(64, 0)));
     ASSERT_NE(plain, nullptr);
     CGContextRelease(plain);
-    const std::string scans = write("scans.jpg", RepeatedScanJPEG(256, 4000));
+    const std::string scans = write("scans.jpg", Orrin::Testing::RepeatedScanJpeg(256, 4000));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Load(scans), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
