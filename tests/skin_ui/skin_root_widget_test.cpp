@@ -216,10 +216,16 @@ TEST_F(SkinRootWidgetTest, ADimensionNotGivenFitsTheContentWhenTheBackgroundFoll
     EXPECT_EQ(widget->GetSize(), Core::C2DSize(90, 70));
 }
 
-// A column of 200 rows in a row of its own size, inside another row: each
-// change of the column would lay the row out in place. `toggled`: the skin's
-// script switches the column's display and layout 10,000 times while the skin
-// loads, and leaves it shown as a column, as the twin starts.
+// The bytes of a drawn surface, rows with their padding, to compare two
+// drawings.
+std::vector<unsigned char> PixelsOf(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    return std::vector<unsigned char>(
+        data, data + cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface));
+}
+
 // Templates N0 to N`count`, each using the one below once.
 std::string TemplateChain(int count)
 {
@@ -229,6 +235,10 @@ std::string TemplateChain(int count)
     return skin + "<N" + std::to_string(count) + "/>";
 }
 
+// A column of 200 rows in a row of its own size, inside another row: each
+// change of the column would lay the row out in place. `toggled`: the skin's
+// script switches the column's display and layout 10,000 times while the skin
+// loads, and leaves it shown as a column, as the twin starts.
 std::string ToggledColumn(bool toggled)
 {
     std::string rows;
@@ -340,12 +350,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         }
         StandIn::Cocoa::RunUntilIdle();
         cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
-        std::vector<unsigned char> pixels;
         if (snapshot == nullptr)
-            return pixels;
-        cairo_surface_flush(snapshot);
-        const unsigned char* data = cairo_image_surface_get_data(snapshot);
-        pixels.assign(data, data + cairo_image_surface_get_stride(snapshot) * cairo_image_surface_get_height(snapshot));
+            return std::vector<unsigned char>();
+        const std::vector<unsigned char> pixels = PixelsOf(snapshot);
         if (element.empty()) {
             EXPECT_TRUE(Orrin::Testing::MatchesReferenceImage("skin_ui/valid_rows_around_a_bad_size.png", snapshot, 0));
         }
@@ -589,12 +596,9 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
             << ::testing::PrintToString(Messages());
         StandIn::Cocoa::RunUntilIdle();
         cairo_surface_t* snapshot = StandIn::Cocoa::CopyViewSnapshot(widget->GetNativeHandle());
-        std::vector<unsigned char> pixels;
         if (snapshot == nullptr)
-            return pixels;
-        cairo_surface_flush(snapshot);
-        const unsigned char* data = cairo_image_surface_get_data(snapshot);
-        pixels.assign(data, data + cairo_image_surface_get_stride(snapshot) * cairo_image_surface_get_height(snapshot));
+            return std::vector<unsigned char>();
+        const std::vector<unsigned char> pixels = PixelsOf(snapshot);
         cairo_surface_destroy(snapshot);
         return pixels;
     };

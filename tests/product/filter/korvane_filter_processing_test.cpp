@@ -1163,6 +1163,20 @@ std::string LargeScript(int lines)
     return source;
 }
 
+// Names `path` in the properties with the path flag alone set, applies them
+// and waits until the load they start builds on its thread.
+void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::string& path)
+{
+    properties.ClearAllDirty();
+    properties.GetStringsValues().SetHolder(
+        0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
+    properties.GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
+    filter.ApplyProperties(properties);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!filter.IsBuilding() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 // A large script builds for seconds (100,000 lines for tens of seconds,
 // longer compiled, far longer under the sanitizers). A new set-up or a close
 // that comes during the build leaves it to its own thread and returns at
@@ -1186,12 +1200,8 @@ TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
                    std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
         };
-        properties->ClearAllDirty();
-        properties->GetStringsValues().SetHolder(
-            0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(large.c_str())));
-        properties->GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
-        filter->ApplyProperties(*properties);
-        building(2);
+        StartBuild(*filter, *properties, large);
+        ASSERT_TRUE(filter->IsBuilding());
 
         auto start = std::chrono::steady_clock::now();
         Setup(*filter, 44100.0);
@@ -1218,20 +1228,6 @@ TEST_F(KorvaneFilterCloseTest, ANewSetUpOrACloseDuringABuildReturnsAtOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(CTestFilter::GetRunningBuildsCount(), 0);
     }
-}
-
-// Names `path` in the properties with the path flag alone set, applies them
-// and waits until the load they start builds on its thread.
-void StartBuild(CTestFilter& filter, CFilterProperties& properties, const std::string& path)
-{
-    properties.ClearAllDirty();
-    properties.GetStringsValues().SetHolder(
-        0, Orrin::Core::RefCountItemPtr<const char*>(new Orrin::Core::MTRefCountItem<const char*>(path.c_str())));
-    properties.GetDirtyFlags(DSP::kStringsKind).GetItem(0).SetDirty();
-    filter.ApplyProperties(properties);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!filter.IsBuilding() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
 }
 
 // A host that sets the filter up again as it was (a re-activation) while a
