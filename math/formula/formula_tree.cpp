@@ -97,6 +97,11 @@ namespace {
 // the runtime's own report would go to the standard error stream, where no
 // skin author looks.
 thread_local std::string t_syntaxErrors;
+// How many errors the parse found so far. Past a few, one more sentence
+// helps nobody, and finding each one's line walks the text again: a text of
+// stray characters would take quadratic time and say megabytes.
+thread_local int t_syntaxErrorCount = 0;
+constexpr int kMaxErrorSentences = 8;
 // The text being parsed, for the position of its end.
 thread_local const char* t_parsedText = nullptr;
 
@@ -167,6 +172,12 @@ void RecordRecognitionError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8*)
     pANTLR3_EXCEPTION exception = recognizer->state->exception;
     if (!exception)
         return;
+    if (++t_syntaxErrorCount > kMaxErrorSentences)
+    {
+        if (t_syntaxErrorCount == kMaxErrorSentences + 1)
+            t_syntaxErrors += "; and more";
+        return;
+    }
     std::string sentence;
     if (recognizer->type == ANTLR3_TYPE_LEXER)
     {
@@ -337,6 +348,7 @@ bool CFormulaTree::Parse(const char* text)
 {
     Free();
     t_syntaxErrors.clear();
+    t_syntaxErrorCount = 0;
     if (!text)
         return false;
     const size_t length = std::strlen(text);

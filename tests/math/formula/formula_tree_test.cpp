@@ -305,6 +305,8 @@ TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
 TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
 {
     const std::string tooDeep = std::string(CFormulaTree::kMaxNesting + 1, '(') + "1";
+    // Each stray character is an error: the first few are said.
+    const std::string strays(100000, '~');
     const struct
     {
         const char* text;
@@ -322,6 +324,10 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
         {"~y", "Unexpected character '~' (column 1)"},
         {"ab ~", "Unexpected character '~' (column 4)"},
         {"a\n ~", "Unexpected character '~' (column 2, line 2)"},
+        {strays.c_str(), "Unexpected character '~' (column 1); Unexpected character '~' (column 2); "
+                         "Unexpected character '~' (column 3); Unexpected character '~' (column 4); "
+                         "Unexpected character '~' (column 5); Unexpected character '~' (column 6); "
+                         "Unexpected character '~' (column 7); Unexpected character '~' (column 8); and more"},
     };
     testing::internal::CaptureStderr();
     for (const auto& c : cases)
