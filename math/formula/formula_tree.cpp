@@ -352,8 +352,11 @@ bool CFormulaTree::Parse(const char* text)
     if (!text)
         return false;
     const size_t length = std::strlen(text);
-    if (length > UINT32_MAX)
+    if (length > kMaxTextLength)
+    {
+        t_syntaxErrors = "Longer than " + std::to_string(kMaxTextLength) + " characters";
         return false;
+    }
 
     m_recognizers = TakeRecognizers();
     if (!m_recognizers || !m_recognizers->Start(text, static_cast<ANTLR3_UINT32>(length)))

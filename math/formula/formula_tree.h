@@ -20,6 +20,8 @@
 // while another tree of the same thread is alive gets a set of its own.
 #pragma once
 
+#include <cstddef>
+
 struct ANTLR3_BASE_TREE_struct;
 
 namespace Orrin::Math {
@@ -104,6 +106,10 @@ public:
     static constexpr int kStackPerTreeLevel = 1024;
     static constexpr int kMaxNesting = kStackBudget / kStackPerNesting;
     static constexpr int kMaxDepth = kStackBudget / kStackPerTreeLevel;
+    // Far past any formula written by hand. A text made by expanding values
+    // can reach megabytes, and its tokens and tree take hundreds of times
+    // that: a formula of a mebibyte parsed for seconds into 800 MB.
+    static constexpr std::size_t kMaxTextLength = std::size_t{64} << 10;
 
     CFormulaTree() = default;
     CFormulaTree(const CFormulaTree&) = delete;

@@ -232,7 +232,8 @@ TEST(FormulaTreeTest, NestingAndChainsAreAcceptedUpToTheBoundOnly)
     };
     EXPECT_TRUE(tree.Parse(chain(bound - 1).c_str()));
     EXPECT_FALSE(tree.Parse(chain(bound).c_str()));
-    EXPECT_FALSE(tree.Parse(chain(100000).c_str()));
+    // The longest chain a text may hold is refused for its depth.
+    EXPECT_FALSE(tree.Parse(chain(int(CFormulaTree::kMaxTextLength / 2) - 1).c_str()));
     EXPECT_EQ(tree.GetSyntaxErrorCount(), 0);
 }
 
@@ -306,7 +307,10 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
 {
     const std::string tooDeep = std::string(CFormulaTree::kMaxNesting + 1, '(') + "1";
     // Each stray character is an error: the first few are said.
-    const std::string strays(100000, '~');
+    const std::string strays(CFormulaTree::kMaxTextLength, '~');
+    std::string tooLong = "1";
+    while (tooLong.size() <= CFormulaTree::kMaxTextLength)
+        tooLong += "%1";
     const struct
     {
         const char* text;
@@ -328,6 +332,7 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
                          "Unexpected character '~' (column 3); Unexpected character '~' (column 4); "
                          "Unexpected character '~' (column 5); Unexpected character '~' (column 6); "
                          "Unexpected character '~' (column 7); Unexpected character '~' (column 8); and more"},
+        {tooLong.c_str(), "Longer than 65536 characters"},
     };
     testing::internal::CaptureStderr();
     for (const auto& c : cases)
