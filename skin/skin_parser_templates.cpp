@@ -330,6 +330,7 @@ IParsedTemplate* CSkinParser::StopRecordingContent(void** owner)
 CSkinParserContext* CSkinParser::ExportContext(int flags) const
 {
     auto* context = new CSkinParserContext(nullptr);
+    context->budget = m_budget;
     if (flags & CSkinParserContext::kContextFileLocation)
     {
         context->currentFile = m_context.currentFile;
@@ -351,6 +352,8 @@ void CSkinParser::ImportContext(const CSkinParserContext& context)
     m_context.variables = context.variables;
     m_context.defines.CopyDefinitions(context.defines);
     m_context.templates.CopyTemplatesFrom(context.templates);
+    if (std::shared_ptr<CSkinLoadBudget> budget = context.budget.lock(); budget != nullptr && !budget->IsClosed())
+        m_budget = std::move(budget);
 }
 
 } // namespace Orrin::AppEngine

@@ -301,6 +301,10 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // Past the bound of nested templates.
         {TemplateChain(CSkinParser::kMaxTemplateNesting + 1), "",
          {"N1: templates nested more than 256 levels deep, element not played."}},
+        // A collection's items are played by the load that builds them and
+        // charge its budget: each does not start one of its own.
+        {"<COLLECTION id='C' count='20'><REPEAT count='60000'><ROW/></REPEAT></COLLECTION>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")}},
         // A REPEAT past its iterations is left out.
         {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
          {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
