@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -618,6 +619,9 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     const auto notRead = [this](const char* name) {
         return "'" + (folder / name) + "': the file is no PNG, JPEG or SVG image, the only formats read; it is not drawn.";
     };
+    const auto notRegular = [this](const char* name) {
+        return "'" + (folder / name) + "': no regular file; it is not drawn.";
+    };
     // The nested uses as markup inside the skin, each use naming its target
     // by a plain href.
     std::string inlineUses = NestedUsesSvg(10);
@@ -671,6 +675,14 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
         // The same bomb as uses.svg, written in the skin.
         {"inline svg", nullptr, inlineUses, "<IMAGE image='missing.png'/>",
          {"svg 'uses': the picture is damaged or passes a limit of its reader; it is not drawn."}},
+        // Files that are not regular: a pipe no one writes to, a device
+        // that never ends, a folder.
+        {"pipe", nullptr, "<IMAGE image='pipe'/>", "<IMAGE image='missing.png'/>", {notRegular("pipe")}},
+        {"zero", nullptr, "<IMAGE image='/dev/zero'/>", "<IMAGE image='missing.png'/>",
+         {"'/dev/zero': no regular file; it is not drawn."}},
+        {"folder", nullptr, "<IMAGE image='folder'/>", "<IMAGE image='missing.png'/>", {notRegular("folder")}},
+        {"pipe as mask", nullptr, "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='pipe'/>",
+         "<IMAGE image='plain.png'/>", {notRegular("pipe")}},
         // Companions that do not decode: the image draws without them.
         {"damaged_mask.png", [] { return ImageHeader(true, 16, 16); },
          "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='damaged_mask.png'/>",
@@ -685,6 +697,8 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     Write("plain.png", GreyPng(16, 0));
     Write("one_use.svg", NestedUsesSvg(0));
     Write("small.jpg", small);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0700), 0);
     // The window's pixels with the element between two rows that draw.
     const auto draw = [this](const std::string& element) {
         widget->SetSize(Core::C2DSize(120, 60));
