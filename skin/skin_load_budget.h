@@ -31,8 +31,8 @@ class CSkinLoadBudget
 public:
     enum class EKind : uint8_t
     {
-        // Elements played by templates and REPEATs, each template instance
-        // and REPEAT iteration counted as one.
+        // Elements played by templates, REPEATs and included documents,
+        // each template instance and REPEAT iteration counted as one.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters.
         kExpandedBytes,

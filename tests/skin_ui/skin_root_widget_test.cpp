@@ -306,6 +306,10 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // charge its budget: each does not start one of its own.
         {"<COLLECTION id='C' count='20'><REPEAT count='60000'><ROW/></REPEAT></COLLECTION>", "",
          {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")}},
+        // A document that includes another twice, seven levels deep: the
+        // elements read again at each inclusion are charged.
+        {"<INCLUDE file='inc0.xml'/>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "INCLUDE")}},
         // A REPEAT past its iterations is left out.
         {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
          {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
@@ -323,6 +327,14 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     OpenWindow(120, 60);
     WriteBackground(folder / "bg.png", 8, 6);
     WriteBackground(folder / "big.png", 1700, 1700);
+    for (int level = 0; level < 7; ++level) {
+        const std::string next = "<INCLUDE file='inc" + std::to_string(level + 1) + ".xml'/>";
+        Write("inc" + std::to_string(level) + ".xml", "<ROW>" + next + next + "</ROW>");
+    }
+    std::string leaf;
+    for (int i = 0; i < 2000; ++i)
+        leaf += "<ROW/>";
+    Write("inc7.xml", "<ROW>" + leaf + "</ROW>");
     // The window's pixels with the element between the valid rows.
     const auto draw = [this](const std::string& element, int toggles = 0) {
         widget->SetSize(Core::C2DSize(120, 60));
