@@ -142,6 +142,8 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     bool result = true;
     {
         CSkinUIElementsHandler handler(&log, &parser, &item->GetSkinData(), m_resources, &m_parent);
+        if (m_subSkinBudget != nullptr)
+            handler.SetSubSkinLoadBudget(m_subSkinBudget);
         m_actionFactories.CopyCustomActionFactoriesTo(handler.GetModelFactory());
         handler.RestoreContext(m_states[index]);
         // EndUpdate lays the container out once, for every item.
