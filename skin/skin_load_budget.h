@@ -31,8 +31,9 @@ class CSkinLoadBudget
 public:
     enum class EKind : uint8_t
     {
-        // Elements played by templates, REPEATs and included documents,
-        // each template instance and REPEAT iteration counted as one.
+        // Elements played by templates, REPEATs, included documents and
+        // collections, each template instance, REPEAT iteration and
+        // collection item counted as one.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters.
         kExpandedBytes,

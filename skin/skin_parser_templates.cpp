@@ -280,6 +280,19 @@ bool CSkinParser::EndRepeat()
     return true;
 }
 
+void CSkinParser::PlayRecorded(IParsedTemplateInstance& instance, const char* construct)
+{
+    if (!PlayWithinBudget(construct))
+        return;
+    std::string outer = std::exchange(m_playing, construct);
+    const size_t stacked = m_instanceStack.size();
+    m_instanceStack.push_back(nullptr);
+    m_instanceStack.push_back(&instance);
+    instance.Play();
+    m_instanceStack.resize(stacked);
+    m_playing = std::move(outer);
+}
+
 void CSkinParser::StartRecordingContent(void* owner, COwnerDeleter deleteOwner)
 {
     if (m_contentRecorder)

@@ -153,7 +153,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         if (m_content) {
             std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
             if (instance)
-                instance->Play();
+                parser.PlayRecorded(*instance, "COLLECTION");
         }
         result = handler.ExecutePostOpenCommands() && result;
         item->GetSkinData().SetOpen(true);

@@ -252,6 +252,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     // margin, spacing or scaling no screen shows: the skin, which takes the
     // size of what it holds, draws as its twin that writes the values used
     // instead, however wide or tall the bad value would make the column.
+    std::string thousandRows;
+    for (int i = 0; i < 1000; ++i)
+        thousandRows += "<ROW/>";
     const struct
     {
         std::string element;
@@ -310,6 +313,10 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // elements read again at each inclusion are charged.
         {"<INCLUDE file='inc0.xml'/>", "",
          {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "INCLUDE")}},
+        // A collection whose content is read for each of its 65536 items
+        // before the load: each reading is charged.
+        {"<COLLECTION id='P' count='1' max_count='65536' preprocess_all='true'>" + thousandRows + "</COLLECTION>",
+         "", {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")}},
         // A REPEAT past its iterations is left out.
         {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
          {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
