@@ -517,11 +517,16 @@ void CLightWidget::SetNativeContainer(IWidgetBase* native, IInputManager* manage
 
 std::vector<CLightWidget::CChildHolder*>::iterator CLightWidget::FindChild(ILightWidget* child)
 {
-    for (auto it = m_children.end(); it != m_children.begin();)
+    if (m_childSet.find(child) == m_childSet.end())
+        return m_children.end();
+    // From both ends: children are added at the end and usually leave from
+    // either end.
+    for (size_t front = 0, back = m_children.size(); front < back; ++front)
     {
-        --it;
-        if ((*it)->Get() == child)
-            return it;
+        if (m_children[--back]->Get() == child)
+            return m_children.begin() + static_cast<std::ptrdiff_t>(back);
+        if (m_children[front]->Get() == child)
+            return m_children.begin() + static_cast<std::ptrdiff_t>(front);
     }
     return m_children.end();
 }
@@ -550,6 +555,7 @@ void CLightWidget::AddChild(ILightWidget* child, int ownership, ILightWidget* af
                 position = found + 1;
         }
         m_children.insert(position, new CChildHolder(child, ownership == 1));
+        m_childSet.insert(child);
         child->Invalidate();
     }
     m_busy = false;
@@ -567,6 +573,7 @@ int CLightWidget::RemoveChild(ILightWidget* child)
     const int ownership = holder->GetMode();
     holder->Release();
     m_children.erase(found);
+    m_childSet.erase(child);
     const Core::C2DRectangle rect = GetChildRect(child);
     child->SetContainer(nullptr, 1, nullptr);
     InvalidateRect(rect);
@@ -581,6 +588,7 @@ void CLightWidget::RemoveAllChildren()
     // list again.
     std::vector<CChildHolder*> children;
     children.swap(m_children);
+    m_childSet.clear();
     const bool wasBusy = m_busy;
     m_busy = true;
     for (CChildHolder* holder : children)

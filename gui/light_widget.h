@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/command.h"
@@ -326,6 +327,9 @@ private:
     friend class CRecursiveGraphics;
 
     std::vector<CChildHolder*> m_children;
+    // The children of m_children, for a look-up that does not walk a
+    // container of many thousands each time one more is added.
+    std::unordered_set<const ILightWidget*> m_childSet;
     bool m_visible = true;
     bool m_enabled = true;
     bool m_mouseSensitive = true;

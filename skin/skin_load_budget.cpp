@@ -43,7 +43,7 @@ std::string CSkinLoadBudget::RefusalMessage(EKind kind, const char* construct)
     switch (kind)
     {
     case EKind::kElementsPlayed:
-        what = "templates and REPEATs played more than " + limit + " elements";
+        what = "templates, REPEATs, INCLUDEs and collections played more than " + limit + " elements";
         break;
     case EKind::kExpandedBytes:
         what = "expanded values reached " + limit + " bytes";

@@ -31,8 +31,9 @@ class CSkinLoadBudget
 public:
     enum class EKind : uint8_t
     {
-        // Elements played by templates and REPEATs, each template instance
-        // and REPEAT iteration counted as one.
+        // Elements played by templates, REPEATs, included documents and
+        // collections, each template instance, REPEAT iteration and
+        // collection item counted as one.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters.
         kExpandedBytes,
@@ -72,6 +73,11 @@ public:
     bool ExpandAttributes(const Containers::IConstNamedAttributes& resolver, Containers::INamedAttributes& attributes,
                           const char* construct);
 
+    // The load has ended: content played later (a collection's items built
+    // when a script changes its count) no longer charges it.
+    void Close() { m_closed = true; }
+    bool IsClosed() const { return m_closed; }
+
     // The message of a refusal, for a construct and a kind.
     static std::string RefusalMessage(EKind kind, const char* construct);
 
@@ -82,6 +88,7 @@ private:
     Core::IMessageLog* m_log;
     std::array<uint64_t, static_cast<size_t>(EKind::kCount)> m_used{};
     std::array<bool, static_cast<size_t>(EKind::kCount)> m_refused{};
+    bool m_closed = false;
 };
 
 } // namespace Orrin::AppEngine

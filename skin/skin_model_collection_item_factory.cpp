@@ -135,7 +135,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     {
         std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
         if (instance)
-            instance->Play();
+            parser.PlayRecorded(*instance, "COLLECTION");
     }
     result = factory.EndModel() && result;
     if (targetObjects != nullptr)

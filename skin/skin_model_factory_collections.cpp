@@ -295,7 +295,7 @@ void CSkinModelFactory::ReplayContent(IParsedTemplate& content, const IConstName
 {
     std::unique_ptr<IParsedTemplateInstance> instance(content.Instantiate(attributes, *m_parser));
     if (instance)
-        instance->Play();
+        m_parser->PlayRecorded(*instance, "COLLECTION");
 }
 
 bool CSkinModelFactory::PreParseCollectionEnd()

@@ -121,6 +121,10 @@ public:
     // load's other parsers; without one each top-level parse makes its own.
     void SetLoadBudget(std::shared_ptr<CSkinLoadBudget> budget) { m_handedBudget = std::move(budget); }
     CSkinLoadBudget* GetLoadBudget() override { return m_budget.get(); }
+    // Plays content recorded from the markup (a collection's items) as a
+    // template's instance is played: the play and every element it makes are
+    // charged to the load's budget, `construct` named past its limit.
+    void PlayRecorded(IParsedTemplateInstance& instance, const char* construct);
     // Declaration passes switch reports of unknown elements off.
     void SetReportUnknownElements(bool report) { m_reportUnknownElements = report; }
 

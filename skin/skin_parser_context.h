@@ -6,6 +6,8 @@
 // imports it.
 #pragma once
 
+#include <memory>
+
 #include "core/containers/named_attributes.h"
 #include "core/files/message_log.h"
 #include "core/text/char_string.h"
@@ -13,6 +15,8 @@
 #include "skin/template_parser.h"
 
 namespace Orrin::AppEngine {
+
+class CSkinLoadBudget;
 
 class CSkinParserContext
 {
@@ -41,6 +45,10 @@ public:
     Core::CCharString baseDirectory;
     // Normalised path of the file being read; empty outside a file.
     Core::CCharString currentFile;
+    // The budget of the load that exported the context: content played
+    // while that load lasts (collection items, inline pictures) charges it
+    // rather than starting a budget of its own.
+    std::weak_ptr<CSkinLoadBudget> budget;
 };
 
 } // namespace Orrin::AppEngine

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/files/file_path.h"
@@ -47,7 +48,9 @@ bool CSkinParser::IncludeDocument(const char* name, const std::function<bool()>&
     const bool contentRecording = m_contentRecorder != nullptr;
 
     ++m_includeNesting;
+    std::string outer = std::exchange(m_playing, "INCLUDE");
     const bool result = read();
+    m_playing = std::move(outer);
     --m_includeNesting;
 
     // A document that stopped early (a fatal reader error) leaves its open

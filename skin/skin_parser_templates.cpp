@@ -280,6 +280,19 @@ bool CSkinParser::EndRepeat()
     return true;
 }
 
+void CSkinParser::PlayRecorded(IParsedTemplateInstance& instance, const char* construct)
+{
+    if (!PlayWithinBudget(construct))
+        return;
+    std::string outer = std::exchange(m_playing, construct);
+    const size_t stacked = m_instanceStack.size();
+    m_instanceStack.push_back(nullptr);
+    m_instanceStack.push_back(&instance);
+    instance.Play();
+    m_instanceStack.resize(stacked);
+    m_playing = std::move(outer);
+}
+
 void CSkinParser::StartRecordingContent(void* owner, COwnerDeleter deleteOwner)
 {
     if (m_contentRecorder)
@@ -330,6 +343,7 @@ IParsedTemplate* CSkinParser::StopRecordingContent(void** owner)
 CSkinParserContext* CSkinParser::ExportContext(int flags) const
 {
     auto* context = new CSkinParserContext(nullptr);
+    context->budget = m_budget;
     if (flags & CSkinParserContext::kContextFileLocation)
     {
         context->currentFile = m_context.currentFile;
@@ -351,6 +365,8 @@ void CSkinParser::ImportContext(const CSkinParserContext& context)
     m_context.variables = context.variables;
     m_context.defines.CopyDefinitions(context.defines);
     m_context.templates.CopyTemplatesFrom(context.templates);
+    if (std::shared_ptr<CSkinLoadBudget> budget = context.budget.lock(); budget != nullptr && !budget->IsClosed())
+        m_budget = std::move(budget);
 }
 
 } // namespace Orrin::AppEngine

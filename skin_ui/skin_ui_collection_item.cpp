@@ -142,6 +142,8 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     bool result = true;
     {
         CSkinUIElementsHandler handler(&log, &parser, &item->GetSkinData(), m_resources, &m_parent);
+        if (m_subSkinBudget != nullptr)
+            handler.SetSubSkinLoadBudget(m_subSkinBudget);
         m_actionFactories.CopyCustomActionFactoriesTo(handler.GetModelFactory());
         handler.RestoreContext(m_states[index]);
         // EndUpdate lays the container out once, for every item.
@@ -151,7 +153,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         if (m_content) {
             std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
             if (instance)
-                instance->Play();
+                parser.PlayRecorded(*instance, "COLLECTION");
         }
         result = handler.ExecutePostOpenCommands() && result;
         item->GetSkinData().SetOpen(true);

@@ -18,6 +18,7 @@
 #include "skin/skin_parser_context.h"
 #include "skin_ui/element_context.h"
 #include "skin_ui/gui_skin_data.h"
+#include "skin_ui/sub_skin_load_budget.h"
 
 namespace Orrin::GUI {
 class IResourcesManager;
@@ -79,6 +80,9 @@ public:
     ISkinModel* GetTargetModel() override { return &m_parent.GetSkinModel(); }
 
     size_t GetLayoutStateCount() const { return m_states.size(); }
+    // The sub-skin budget of the load that made the collection: items built
+    // while it runs share it, later ones start a run of their own.
+    void SetSubSkinLoadBudget(std::shared_ptr<CSubSkinLoadBudget> budget) { m_subSkinBudget = std::move(budget); }
 
 private:
     bool Build(int index, const char* name, const Containers::IConstNamedAttributes& attributes, bool prototype);
@@ -93,6 +97,7 @@ private:
     // State i is where item i starts; one more than there are items.
     std::vector<CElementContext> m_states;
     std::vector<CSkinUICollectionItem*> m_items;
+    std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
 };
 
 } // namespace Orrin::AppEngine

@@ -45,9 +45,11 @@ ISkinCollectionItemFactory* CSkinUIElementsHandler::NewUIItemFactory()
     }
     CElementContext state;
     SnapshotContext(state);
-    return new CSkinUICollectionItemFactory(*parent, content, state,
-                                            m_parser->ExportContext(m_modelFactory.GetCollectionContextFlags()),
-                                            m_modelFactory.GetCustomActionFactories(), m_resources);
+    auto* factory = new CSkinUICollectionItemFactory(*parent, content, state,
+                                                     m_parser->ExportContext(m_modelFactory.GetCollectionContextFlags()),
+                                                     m_modelFactory.GetCustomActionFactories(), m_resources);
+    factory->SetSubSkinLoadBudget(GetSubSkinLoadBudget());
+    return factory;
 }
 
 bool CSkinUIElementsHandler::StartCollection(const CAttributes& attributes)

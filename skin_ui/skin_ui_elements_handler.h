@@ -257,6 +257,9 @@ public:
     // The sub-skin budget of the load this handler builds for: the enclosing
     // sub-skin's, else this skin's own (made on first use).
     std::shared_ptr<CSubSkinLoadBudget> GetSubSkinLoadBudget();
+    // Builds for a load that another handler runs (a collection's items):
+    // its sub-skins share that load's budget.
+    void SetSubSkinLoadBudget(std::shared_ptr<CSubSkinLoadBudget> budget) { m_subSkinLoadBudget = std::move(budget); }
 
     // The layout elements. A group cell's type: 0 row, 1 column, 2 stack.
     bool StartGroupCell(const CAttributes& attributes, int layoutType);

@@ -497,6 +497,16 @@ bool CSkinUIElementsHandler::IsImageTooLarge(const char* path)
     const auto [check, first] = m_imageSizeChecks.try_emplace(path, false);
     if (!first)
         return check->second;
+    // A pipe would hold the load until something writes to it, a device may
+    // never end: neither is read.
+    struct stat status {};
+    if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        check->second = true;
+        if (m_log != nullptr)
+            m_log->LogMessage(Core::IMessageLog::kWarning,
+                              (std::string("'") + path + "': no regular file; it is not drawn.").c_str(), 0);
+        return true;
+    }
     size_t width = 0;
     size_t height = 0;
     if (!Graphics::ReadImageFileSize(path, width, height) || !Graphics::IsImageFileTooLarge(width, height))

@@ -51,8 +51,8 @@ public:
         }
         ~CRun()
         {
-            if (m_budget != nullptr)
-                --m_budget->m_running;
+            if (m_budget != nullptr && --m_budget->m_running == 0)
+                m_budget->m_load->Close();
         }
         CRun(const CRun&) = delete;
         CRun& operator=(const CRun&) = delete;

@@ -6,6 +6,7 @@
 #include <cairo.h>
 // Uses FILE without declaring it.
 #include <cstdio>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -259,6 +260,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     // margin, spacing or scaling no screen shows: the skin, which takes the
     // size of what it holds, draws as its twin that writes the values used
     // instead, however wide or tall the bad value would make the column.
+    std::string thousandRows;
+    for (int i = 0; i < 1000; ++i)
+        thousandRows += "<ROW/>";
     const struct
     {
         std::string element;
@@ -309,6 +313,18 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // Past the bound of nested templates.
         {TemplateChain(CSkinParser::kMaxTemplateNesting + 1), "",
          {"N1: templates nested more than 256 levels deep, element not played."}},
+        // A collection's items are played by the load that builds them and
+        // charge its budget: each does not start one of its own.
+        {"<COLLECTION id='C' count='20'><REPEAT count='60000'><ROW/></REPEAT></COLLECTION>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")}},
+        // A document that includes another twice, seven levels deep: the
+        // elements read again at each inclusion are charged.
+        {"<INCLUDE file='inc0.xml'/>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "INCLUDE")}},
+        // A collection whose content is read for each of its 65536 items
+        // before the load: each reading is charged.
+        {"<COLLECTION id='P' count='1' max_count='65536' preprocess_all='true'>" + thousandRows + "</COLLECTION>",
+         "", {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")}},
         // A REPEAT past its iterations is left out.
         {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
          {"REPEAT: more than 65536 iterations requested, nothing repeated."}},
@@ -326,6 +342,14 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
     OpenWindow(120, 60);
     WriteBackground(folder / "bg.png", 8, 6);
     WriteBackground(folder / "big.png", 1700, 1700);
+    for (int level = 0; level < 7; ++level) {
+        const std::string next = "<INCLUDE file='inc" + std::to_string(level + 1) + ".xml'/>";
+        Write("inc" + std::to_string(level) + ".xml", "<ROW>" + next + next + "</ROW>");
+    }
+    std::string leaf;
+    for (int i = 0; i < 2000; ++i)
+        leaf += "<ROW/>";
+    Write("inc7.xml", "<ROW>" + leaf + "</ROW>");
     // The window's pixels with the element between the valid rows.
     const auto draw = [this](const std::string& element, int toggles = 0) {
         widget->SetSize(Core::C2DSize(120, 60));
@@ -520,6 +544,9 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     const auto notRead = [this](const char* name) {
         return "'" + (folder / name) + "': the file is no PNG, JPEG or SVG image, the only formats read; it is not drawn.";
     };
+    const auto notRegular = [this](const char* name) {
+        return "'" + (folder / name) + "': no regular file; it is not drawn.";
+    };
     // The nested uses as markup inside the skin, each use naming its target
     // by a plain href.
     std::string inlineUses = NestedUsesSvg(10);
@@ -573,6 +600,14 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
         // The same bomb as uses.svg, written in the skin.
         {"inline svg", nullptr, inlineUses, "<IMAGE image='missing.png'/>",
          {"svg 'uses': the picture is damaged or passes a limit of its reader; it is not drawn."}},
+        // Files that are not regular: a pipe no one writes to, a device
+        // that never ends, a folder.
+        {"pipe", nullptr, "<IMAGE image='pipe'/>", "<IMAGE image='missing.png'/>", {notRegular("pipe")}},
+        {"zero", nullptr, "<IMAGE image='/dev/zero'/>", "<IMAGE image='missing.png'/>",
+         {"'/dev/zero': no regular file; it is not drawn."}},
+        {"folder", nullptr, "<IMAGE image='folder'/>", "<IMAGE image='missing.png'/>", {notRegular("folder")}},
+        {"pipe as mask", nullptr, "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='pipe'/>",
+         "<IMAGE image='plain.png'/>", {notRegular("pipe")}},
         // Companions that do not decode: the image draws without them.
         {"damaged_mask.png", [] { return ImageHeader(true, 16, 16); },
          "<IMAGE image='plain.png' ignore_mask_file='false' image_mask='damaged_mask.png'/>",
@@ -587,6 +622,8 @@ TEST_F(SkinRootWidgetTest, EachImageBombIsRefusedWithOneWarningAndTheRestDraws)
     Write("plain.png", Orrin::Testing::GreyPng(16, 0, false));
     Write("one_use.svg", NestedUsesSvg(0));
     Write("small.jpg", small);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder / "folder").c_str(), 0700), 0);
     // The window's pixels with the element between two rows that draw.
     const auto draw = [this](const std::string& element) {
         widget->SetSize(Core::C2DSize(120, 60));

@@ -23,6 +23,7 @@
 #include "gui/text_light_widget.h"
 #include "platform/cocoa/driver.h"
 #include "skin/model_state.h"
+#include "skin/skin_load_budget.h"
 #include "skin_ui/gui_sub_skin_light_widget.h"
 #include "skin_ui/skin_ui_elements_handler.h"
 #include "skin_ui/sub_skin_persistent_data.h"
@@ -546,6 +547,26 @@ TEST_F(SubSkinTest, ATreeOfSubSkinsShownByManyElementsSharesTheLoadsBudget)
     ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
     EXPECT_NE(warnings[0].find("Sub-skin loading stopped"), std::string::npos) << warnings[0];
     // The rest of the skin is there.
+    EXPECT_NE(ConstParam("after"), nullptr);
+}
+
+TEST_F(SubSkinTest, TheSubSkinsOfACollectionsItemsShareTheLoadsBudget)
+{
+    // Each item shows a sub-skin that plays 12,000 elements a pass: forty
+    // items pass the load's budget, which must not start again per item.
+    Write("leaf.xml", "<SKIN width='4' height='4'><REPEAT count='6000'><ROW/></REPEAT></SKIN>");
+    GUI::TakeRecordedMessageBoxes();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Load("<COLLECTION id='C' count='40'><OUIML_WIDGET src='" + folder.Path() +
+                     "/leaf.xml'/></COLLECTION><PARAM id='after' persistent='true'/>"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    std::vector<std::string> warnings;
+    for (const auto& box : GUI::TakeRecordedMessageBoxes())
+        for (size_t at = box.text.find("- warning: "); at != std::string::npos;
+             at = box.text.find("- warning: ", at + 1))
+            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+    EXPECT_EQ(warnings, std::vector<std::string>{"- warning: " + CSkinLoadBudget::RefusalMessage(
+                                                                      CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")});
     EXPECT_NE(ConstParam("after"), nullptr);
 }
 
