@@ -79,9 +79,21 @@ public:
     bool TokensNestWithinBound() const;
     pFormulaParser GetParser() const { return m_parser; }
     ANTLR3_UINT32 LexicalErrors() const { return m_lexer->pLexer->rec->state->errorCount; }
-    bool IsWornOut() const { return m_failed || m_parses >= kMaxParses || m_characters >= kMaxCharacters; }
+    bool IsWornOut() const
+    {
+        return m_failed || m_parses >= kMaxParses || m_characters >= kMaxCharacters || HoldsSeveralTokenPools();
+    }
 
 private:
+    // The lexer's token factory keeps every pool a long text needed, but its
+    // close frees only the pools the last text used: a set is freed right
+    // after a text that needed more than one, while it still uses them all.
+    bool HoldsSeveralTokenPools() const
+    {
+        const pANTLR3_TOKEN_FACTORY factory = m_lexer ? m_lexer->pLexer->rec->state->tokFactory : nullptr;
+        return factory && factory->thisPool > 0;
+    }
+
     pANTLR3_INPUT_STREAM m_input = nullptr;
     pFormulaLexer m_lexer = nullptr;
     pANTLR3_COMMON_TOKEN_STREAM m_tokens = nullptr;

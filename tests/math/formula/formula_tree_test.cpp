@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace Orrin::Math {
 namespace {
@@ -256,6 +261,27 @@ TEST(FormulaTreeTest, ATreeStaysWholeWhileItsThreadParsesOtherTexts)
     }
     EXPECT_EQ(Parse("order+1"), "(PLUS (PARAM order) 1)");
     EXPECT_EQ(Dump(outer.GetRoot()), "(PLUS (PARAM a) (MULT (PARAM b) (PARAM c)))");
+}
+
+// The runtime keeps the token pools a long text needed for the next texts but
+// frees only those the last text used: a thread that parsed a long formula,
+// then a short one, must still leave nothing behind.
+TEST(FormulaTreeTest, AThreadThatParsedALongTextThenAShortOneLeavesNothingBehind)
+{
+    std::string chain = "1";
+    while (chain.size() < CFormulaTree::kMaxTextLength / 4)
+        chain += "+1";
+    std::thread([&] {
+        {
+            CFormulaTree tree;
+            EXPECT_FALSE(tree.Parse(chain.c_str()));
+        }
+        CFormulaTree tree;
+        EXPECT_TRUE(tree.Parse("1+2"));
+    }).join();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+#endif
 }
 
 TEST(FormulaTreeTest, EveryParseAfterEarlierOnesGivesWhatAFirstParseGives)
