@@ -472,6 +472,17 @@ TEST_F(SubSkinTest, AFolderLinkBackToTheSkinIsRefusedAsTheSkinItself)
     }
 }
 
+// The warning lines of the message boxes shown since the last call.
+std::vector<std::string> TakeShownWarnings()
+{
+    std::vector<std::string> warnings;
+    for (const auto& box : GUI::TakeRecordedMessageBoxes())
+        for (size_t at = box.text.find("- warning: "); at != std::string::npos;
+             at = box.text.find("- warning: ", at + 1))
+            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+    return warnings;
+}
+
 TEST_F(SubSkinTest, PagesThatSwapAtEveryNestedLevelShareOneBudgetWithOneWarning)
 {
     // Level k shows page a<k> or b<k> in element w<k>; each page asks, while
@@ -498,11 +509,7 @@ TEST_F(SubSkinTest, PagesThatSwapAtEveryNestedLevelShareOneBudgetWithOneWarning)
         pages(levels);
         GUI::TakeRecordedMessageBoxes();
         EXPECT_TRUE(Load("<TEXT string_id='w1.src'/><OUIML_WIDGET id='w1' src='" + folder.Path() + "/a1.xml'/>"));
-        std::vector<std::string> warnings;
-        for (const auto& box : GUI::TakeRecordedMessageBoxes())
-            for (size_t at = box.text.find("- warning: "); at != std::string::npos;
-                 at = box.text.find("- warning: ", at + 1))
-                warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+        const std::vector<std::string> warnings = TakeShownWarnings();
         ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
         EXPECT_NE(warnings[0].find("Sub-skin loading stopped: one skin load made " +
                                    std::to_string(CSubSkinLoadBudget::kMaxLoads) + " sub-skin loads"),
@@ -539,11 +546,7 @@ TEST_F(SubSkinTest, ATreeOfSubSkinsShownByManyElementsSharesTheLoadsBudget)
     // Only a hang guard: the one warning below shows the budget is shared.
     // A budget started afresh per element made 400 x 511 loads.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
-    std::vector<std::string> warnings;
-    for (const auto& box : GUI::TakeRecordedMessageBoxes())
-        for (size_t at = box.text.find("- warning: "); at != std::string::npos;
-             at = box.text.find("- warning: ", at + 1))
-            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+    const std::vector<std::string> warnings = TakeShownWarnings();
     ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
     EXPECT_NE(warnings[0].find("Sub-skin loading stopped"), std::string::npos) << warnings[0];
     // The rest of the skin is there.
@@ -560,11 +563,7 @@ TEST_F(SubSkinTest, TheSubSkinsOfACollectionsItemsShareTheLoadsBudget)
     EXPECT_TRUE(Load("<COLLECTION id='C' count='40'><OUIML_WIDGET src='" + folder.Path() +
                      "/leaf.xml'/></COLLECTION><PARAM id='after' persistent='true'/>"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
-    std::vector<std::string> warnings;
-    for (const auto& box : GUI::TakeRecordedMessageBoxes())
-        for (size_t at = box.text.find("- warning: "); at != std::string::npos;
-             at = box.text.find("- warning: ", at + 1))
-            warnings.push_back(box.text.substr(at, box.text.find('\n', at) - at));
+    const std::vector<std::string> warnings = TakeShownWarnings();
     EXPECT_EQ(warnings, std::vector<std::string>{"- warning: " + CSkinLoadBudget::RefusalMessage(
                                                                       CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")});
     EXPECT_NE(ConstParam("after"), nullptr);
