@@ -1,6 +1,9 @@
 // CSkinLoadBudget: the work one skin load may make, made when the load starts
 // and handed to everything the load does (its parses, included files,
-// templates, REPEATs, variables, sub-skins and their declaration passes).
+// templates, REPEATs, variables, formulas, sub-skins and their declaration
+// passes). Formulas are parsed by many readers, some outside the skin code:
+// each parser installs its load's budget for the thread while it parses, and
+// the formula parse itself charges it.
 //
 // Each bound used to sit at one entry point, and the constructs it did not
 // cover multiplied the work again: a REPEAT inside a REPEAT, a value that
@@ -43,6 +46,11 @@ public:
         kSubSkinLoads,
         // Image pixels decoded, after every scaling.
         kDecodedPixels,
+        // Characters of the formulas parsed, whichever reader asked (numbers
+        // read without the parser are free): a parse costs microseconds per
+        // character, and a few kilobytes of formula read by every element a
+        // REPEAT plays would keep a load busy for minutes.
+        kFormulaCharacters,
         kCount
     };
 
@@ -51,6 +59,7 @@ public:
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;
     static constexpr uint64_t kMaxDecodedPixels = uint64_t{256} << 20;
+    static constexpr uint64_t kMaxFormulaCharacters = uint64_t{1} << 20;
 
     explicit CSkinLoadBudget(Core::IMessageLog* log = nullptr) : m_log(log) {}
 
