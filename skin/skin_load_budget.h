@@ -59,7 +59,10 @@ public:
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;
     static constexpr uint64_t kMaxDecodedPixels = uint64_t{256} << 20;
-    static constexpr uint64_t kMaxFormulaCharacters = uint64_t{1} << 20;
+    // The densest valid formula (operators between single digits) parses at
+    // about 5 microseconds per character optimised: 1.3 s for the budget,
+    // where a large skin's formulas total a few tens of thousands.
+    static constexpr uint64_t kMaxFormulaCharacters = uint64_t{256} << 10;
 
     explicit CSkinLoadBudget(Core::IMessageLog* log = nullptr) : m_log(log) {}
 
