@@ -349,10 +349,8 @@ void GiveBackRecognizers(CFormulaRecognizers* recognizers)
     t_idleRecognizers = recognizers;
 }
 
-} // namespace
-
-namespace {
-
+// The allowance in force on this thread, and whether it refused the last
+// parse.
 thread_local IFormulaParseAllowance* t_allowance = nullptr;
 thread_local bool t_refused = false;
 
