@@ -29,6 +29,8 @@ uint64_t CSkinLoadBudget::Limit(EKind kind)
         return kMaxFilesOpened;
     case EKind::kSubSkinLoads:
         return kMaxSubSkinLoads;
+    case EKind::kFormulaCharacters:
+        return kMaxFormulaCharacters;
     case EKind::kDecodedPixels:
     case EKind::kCount:
         break;
@@ -53,6 +55,9 @@ std::string CSkinLoadBudget::RefusalMessage(EKind kind, const char* construct)
         break;
     case EKind::kSubSkinLoads:
         what = "more than " + limit + " sub-skins were loaded";
+        break;
+    case EKind::kFormulaCharacters:
+        what = "formulas of " + limit + " characters were parsed";
         break;
     case EKind::kDecodedPixels:
     case EKind::kCount:

@@ -1,6 +1,9 @@
 // CSkinLoadBudget: the work one skin load may make, made when the load starts
 // and handed to everything the load does (its parses, included files,
-// templates, REPEATs, variables, sub-skins and their declaration passes).
+// templates, REPEATs, variables, formulas, sub-skins and their declaration
+// passes). Formulas are parsed by many readers, some outside the skin code:
+// each parser installs its load's budget for the thread while it parses, and
+// the formula parse itself charges it.
 //
 // Each bound used to sit at one entry point, and the constructs it did not
 // cover multiplied the work again: a REPEAT inside a REPEAT, a value that
@@ -43,6 +46,11 @@ public:
         kSubSkinLoads,
         // Image pixels decoded, after every scaling.
         kDecodedPixels,
+        // Characters of the formulas parsed, whichever reader asked (numbers
+        // read without the parser are free): a parse costs microseconds per
+        // character, and a few kilobytes of formula read by every element a
+        // REPEAT plays would keep a load busy for minutes.
+        kFormulaCharacters,
         kCount
     };
 
@@ -51,6 +59,10 @@ public:
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;
     static constexpr uint64_t kMaxDecodedPixels = uint64_t{256} << 20;
+    // The densest valid formula (operators between single digits) parses at
+    // about 5 microseconds per character optimised: 1.3 s for the budget,
+    // where a large skin's formulas total a few tens of thousands.
+    static constexpr uint64_t kMaxFormulaCharacters = uint64_t{256} << 10;
 
     explicit CSkinLoadBudget(Core::IMessageLog* log = nullptr) : m_log(log) {}
 

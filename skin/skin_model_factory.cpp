@@ -384,13 +384,16 @@ void CSkinModelFactory::AddLinkCommand(CBuildCommand* command)
     m_linkLocations.push_back(DescribeCurrentElement());
 }
 
-void CSkinModelFactory::LogFormulaError(const char* text) const
+bool CSkinModelFactory::FormulaFailed(const char* text) const
 {
+    if (Math::WasLastFormulaParseRefused())
+        return true;
     std::string message(text);
     const char* why = Math::GetLastFormulaSyntaxErrors();
     if (!Core::IsEmptyString(why))
         message.append(" ").append(why).append(".");
     Log(IMessageLog::kError, message.c_str());
+    return false;
 }
 
 bool CSkinModelFactory::ApplyMetadataAttributes(DataModel::IObjectInfo& info, const IConstNamedAttributes& attributes,

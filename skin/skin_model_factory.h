@@ -309,9 +309,11 @@ private:
 
     void Log(int type, const char* text) const;
     bool RunLinkCommands();
-    // An error about a formula that did not build, with what the formula
-    // parser found wrong in it.
-    void LogFormulaError(const char* text) const;
+    // A formula that did not build: logs the error, with what the formula
+    // parser found wrong in it, and gives false, the handler's result. A
+    // formula the load's budget refused is no error: the budget warned once,
+    // the object is not made, and the load goes on (true).
+    bool FormulaFailed(const char* text) const;
     void CacheModelServices();
     void RegisterBuiltInActionFactories();
     bool StartModelElement(const Containers::IConstNamedAttributes& attributes);

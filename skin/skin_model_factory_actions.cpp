@@ -187,7 +187,10 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
             Math::BuildParametrizedConstantFromFormula(formulaText);
         if (formula == nullptr)
         {
-            LogFormulaError("Cannot create action trigger, invalid condition formula.");
+            // Refused by the budget: without its condition the trigger would
+            // fire on every event, so none is made.
+            if (FormulaFailed("Cannot create action trigger, invalid condition formula."))
+                return true;
             result = false;
         }
         else

@@ -258,8 +258,7 @@ bool CSkinModelFactory::DeclareFormulaNames(Formula* formula, const char* name)
     {
         CCharString message(name);
         message.Append(": cannot create object (invalid formula).");
-        LogFormulaError(message);
-        return false;
+        return FormulaFailed(message);
     }
     std::unique_ptr<Formula> owned(formula);
     RequireNames<Formula>(*this, formula->NewParametersIterator());

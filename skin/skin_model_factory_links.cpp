@@ -102,8 +102,7 @@ bool CSkinModelFactory::ApplyLinkCurve(Link& link, const IConstNamedAttributes& 
     Math::IFunction* curve = Math::BuildFunctionFromFormula(formula, variable != nullptr ? variable : "x");
     if (curve == nullptr)
     {
-        LogFormulaError("Cannot create curve for link, invalid formula.");
-        return false;
+        return FormulaFailed("Cannot create curve for link, invalid formula.");
     }
     link.SetCurve(curve, true);
     return true;

@@ -181,8 +181,7 @@ bool CSkinModelFactory::StartFormulaParam(const IConstNamedAttributes& attribute
         Math::BuildParametrizedConstantFromFormula(attributes.GetValue("formula"));
     if (formula == nullptr)
     {
-        LogFormulaError("Cannot create param, invalid formula.");
-        return false;
+        return FormulaFailed("Cannot create param, invalid formula.");
     }
     if (!required)
     {
@@ -392,8 +391,7 @@ bool CSkinModelFactory::StartFormulaCurve(const IConstNamedAttributes& attribute
         attributes.GetValue("formula"), variable != nullptr ? variable : "x");
     if (formula == nullptr)
     {
-        LogFormulaError("Cannot create curve, invalid formula.");
-        return false;
+        return FormulaFailed("Cannot create curve, invalid formula.");
     }
     if (!required)
     {
@@ -423,8 +421,7 @@ bool CSkinModelFactory::StartFormulaSurface(const IConstNamedAttributes& attribu
         attributes.GetValue("formula"), xVariable != nullptr ? xVariable : "x", yVariable != nullptr ? yVariable : "y");
     if (formula == nullptr)
     {
-        LogFormulaError("Cannot create surface, invalid formula.");
-        return false;
+        return FormulaFailed("Cannot create surface, invalid formula.");
     }
     if (!required)
     {

@@ -425,6 +425,14 @@ bool CSkinParser::CallElementHandler(const char* name, Containers::INamedAttribu
     if (CElementHandler* handler = m_beginHandlers.Find(name))
     {
         handled = true;
+        // What a refusal of the handler's formulas names: inside a REPEAT or
+        // a template the element read last is the REPEAT's or the template's.
+        struct CRestore
+        {
+            const char*& handling;
+            const char* outer;
+            ~CRestore() { handling = outer; }
+        } restore{m_handling, std::exchange(m_handling, name)};
         if (m_attributeRecorder)
         {
             CRecordedAttributes recorded(*this, m_log, name, attributes, *m_attributeRecorder);

@@ -16,8 +16,10 @@
 // one template at most kMaxTemplateInstances times, a REPEAT runs at most
 // kMaxRepeatIterations times, and included documents nest at most
 // kMaxIncludeNesting deep. Template instances, REPEAT iterations and the
-// elements they play, the bytes of expanded values and the files read are
-// charged to the skin load's budget (CSkinLoadBudget). Past a bound of
+// elements they play, the bytes of expanded values, the files read and the
+// characters of every formula parsed while a parse runs (by the attribute
+// helpers, the handlers or anything they call) are charged to the skin load's
+// budget (CSkinLoadBudget). Past a bound of
 // templates, REPEATs or the budget the construct is refused with a warning
 // and the parse goes on.
 //
@@ -58,6 +60,7 @@
 #include "core/text/char_string.h"
 #include "core/text/fnv_hash.h"
 #include "core/text/xml_transcode.h"
+#include "math/formula/formula_tree.h"
 #include "script/as_engine.h"
 #include "skin/parsed_template.h"
 #include "skin/parser_element_handler.h"
@@ -67,7 +70,7 @@
 
 namespace Orrin::AppEngine {
 
-class CSkinParser : public xercesc::DefaultHandler, public IParserElementHandler
+class CSkinParser : public xercesc::DefaultHandler, public IParserElementHandler, private Math::IFormulaParseAllowance
 {
 public:
     using CElementHandler = Core::TIArgReturnCommand<const Containers::IConstNamedAttributes&, bool>;
@@ -178,10 +181,13 @@ public:
     const Containers::IConstNamedAttributes& GetVariables() const { return m_context.variables; }
     // A number attribute that may be a constant formula ("2*3"). Absent or
     // empty: `value` unchanged and true. An invalid formula is logged with the
-    // current line, leaves `value` and gives false.
+    // current line, leaves `value` and gives false. A formula the load's
+    // budget refuses leaves `value` and gives true, quietly: the budget has
+    // warned once, and the element is made with its default.
     bool GetFormulaAttribute(const Containers::IConstNamedAttributes& attributes, const char* name, double& value);
     // The number GetFormulaAttribute reads from a text, without a message:
-    // for checks that must see the value the element will use.
+    // for checks that must see the value the element will use. False for a
+    // formula the load's budget refuses too.
     static bool ReadFormula(const char* text, double& value);
     // The integer form: a whole integer text, else the formula's value
     // truncated toward zero (saturated; 0 for NaN). Absent or empty gives 0.
@@ -365,6 +371,8 @@ private:
     void SetBuiltInVariables();
     // A constant formula's value; logs and gives false for an invalid one.
     bool EvaluateFormula(const char* text, double& value);
+    // Every formula parsed on the thread while a parse runs.
+    bool TakeFormulaCharacters(size_t characters) override;
     // A reader's report: prefix, message, the current file.
     void LogReaderMessage(int type, const std::string& prefix, const xercesc::SAXParseException& exception);
     // Runs a reader over the input with the safe set-up; the parse's success.
@@ -425,6 +433,8 @@ private:
     std::shared_ptr<CSkinLoadBudget> m_handedBudget;
     std::shared_ptr<CSkinLoadBudget> m_budget;
     std::string m_elementsStoppedAt;
+    // The element whose begin handler runs now; null between handlers.
+    const char* m_handling = nullptr;
     // The template or REPEAT playing now, which a refusal names.
     std::string m_playing;
     // Template name to its refused uses, and the names in the order of their

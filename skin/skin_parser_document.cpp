@@ -75,6 +75,7 @@ bool CSkinParser::ParseFile(const char* path)
     file.Normalize();
     file.MakeAbsolute(m_context.baseDirectory);
     m_context.baseDirectory.Adopt(file.GetDirectory());
+    const Math::CFormulaParseScope formulas(this);
     const bool result = ParseFileContent(file);
     ReportRefusedRecursions();
     ClearDocumentState();
@@ -90,6 +91,7 @@ bool CSkinParser::ParseString(const char* bytes, size_t length)
 {
     const Core::CCLocale cLocale;
     ResetDocumentState();
+    const Math::CFormulaParseScope formulas(this);
     const bool result = ParseStringContent(bytes, length);
     ReportRefusedRecursions();
     ClearDocumentState();

@@ -96,6 +96,9 @@ bool CSkinParser::StartVariable(const Containers::IConstNamedAttributes& attribu
     if (const char* formula = attributes.GetValue("formula"))
     {
         const std::unique_ptr<Math::IConstant> constant(Math::BuildConstantFromFormula(formula));
+        // Refused by the budget, which said so: the variable stays unset.
+        if (!constant && Math::WasLastFormulaParseRefused())
+            return true;
         if (!constant)
         {
             Log(Core::IMessageLog::kError,
@@ -179,6 +182,8 @@ bool CSkinParser::EvaluateFormula(const char* text, double& value)
 {
     if (!ReadFormula(text, value))
     {
+        if (Math::WasLastFormulaParseRefused())
+            return true;
         Log(Core::IMessageLog::kError,
             ("Line " + std::to_string(GetCurrentLine()) + ":'" + text + "' is an invalid formula." + FormulaErrors())
                 .c_str());
@@ -210,6 +215,12 @@ bool CSkinParser::GetIntAttribute(const Containers::IConstNamedAttributes& attri
         return false;
     value = SaturatedInt(real);
     return true;
+}
+
+bool CSkinParser::TakeFormulaCharacters(size_t characters)
+{
+    return m_budget->Take(CSkinLoadBudget::EKind::kFormulaCharacters, characters,
+                          m_handling != nullptr ? m_handling : GetCurrentElementName());
 }
 
 void CSkinParser::PreprocessText(const char* text, char*& result)

@@ -349,6 +349,11 @@ void GiveBackRecognizers(CFormulaRecognizers* recognizers)
     t_idleRecognizers = recognizers;
 }
 
+// The allowance in force on this thread, and whether it refused the last
+// parse.
+thread_local IFormulaParseAllowance* t_allowance = nullptr;
+thread_local bool t_refused = false;
+
 } // namespace
 
 const char* GetLastFormulaSyntaxErrors()
@@ -356,17 +361,43 @@ const char* GetLastFormulaSyntaxErrors()
     return t_syntaxErrors.c_str();
 }
 
+CFormulaParseScope::CFormulaParseScope(IFormulaParseAllowance* allowance)
+    : m_installed(t_allowance == nullptr && allowance != nullptr)
+{
+    if (m_installed)
+        t_allowance = allowance;
+}
+
+CFormulaParseScope::~CFormulaParseScope()
+{
+    if (m_installed)
+        t_allowance = nullptr;
+}
+
+bool WasLastFormulaParseRefused()
+{
+    return t_refused;
+}
+
 bool CFormulaTree::Parse(const char* text)
 {
     Free();
     t_syntaxErrors.clear();
     t_syntaxErrorCount = 0;
+    t_refused = false;
     if (!text)
         return false;
     const size_t length = std::strlen(text);
     if (length > kMaxTextLength)
     {
         t_syntaxErrors = "Longer than " + std::to_string(kMaxTextLength) + " characters";
+        return false;
+    }
+    // Charged before the recognizers run: they are the cost.
+    if (t_allowance && !t_allowance->TakeFormulaCharacters(length))
+    {
+        t_refused = true;
+        t_syntaxErrors = "Not parsed: the formulas of this task used up their allowance";
         return false;
     }
 

@@ -18,6 +18,11 @@
 // which loads hundreds of them: each thread keeps one set of recognizers that
 // the next parse resets to its text instead of making new ones. A parse made
 // while another tree of the same thread is alive gets a set of its own.
+//
+// A task that parses many formulas (a skin load) bounds their work through an
+// allowance it installs for its thread (CFormulaParseScope): every parse of
+// the thread takes its characters from it, whichever caller asked for the
+// parse, and a parse the allowance refuses fails before the recognizers run.
 #pragma once
 
 #include <cstddef>
@@ -93,6 +98,37 @@ private:
 // ("Missing ')' before the end of the text (column 7)"); empty after a parse
 // that succeeded.
 const char* GetLastFormulaSyntaxErrors();
+
+// What the parses of a thread may take, for the task that installed it.
+class IFormulaParseAllowance
+{
+public:
+    // Takes the characters of one text about to be parsed; false refuses
+    // the parse.
+    virtual bool TakeFormulaCharacters(std::size_t characters) = 0;
+
+protected:
+    ~IFormulaParseAllowance() = default;
+};
+
+// Installs the allowance for the thread while it lives. A scope opened
+// while another one is in force changes nothing: a task nested in another
+// (a sub-skin loaded by a skin) is part of the outer one's work.
+class CFormulaParseScope
+{
+public:
+    explicit CFormulaParseScope(IFormulaParseAllowance* allowance);
+    ~CFormulaParseScope();
+    CFormulaParseScope(const CFormulaParseScope&) = delete;
+    CFormulaParseScope& operator=(const CFormulaParseScope&) = delete;
+
+private:
+    bool m_installed;
+};
+
+// Whether the last parse of this thread failed because its allowance
+// refused it. The allowance says so itself: callers keep quiet then.
+bool WasLastFormulaParseRefused();
 
 class CFormulaTree
 {

@@ -45,6 +45,14 @@ std::string DoublingVariables(int count)
     return body + "<P v=\"$v" + std::to_string(count) + "$\"/>";
 }
 
+// A valid formula of 2^levels ones multiplied, balanced so that it nests
+// within the parser's bounds: 4 * 2^levels - 3 characters, which the parser
+// reads for milliseconds at 11 levels.
+std::string Product(int levels)
+{
+    return levels == 0 ? "1" : "(" + Product(levels - 1) + "*" + Product(levels - 1) + ")";
+}
+
 // Templates T1..Tcount, each passing its parameter on doubled to the one
 // below; T0 shows it.
 std::string DoublingTemplates(int count)
@@ -61,10 +69,12 @@ struct CBudgetFixture : CParserFixture
     CBudgetFixture()
     {
         parser.SetRootElementName("SKIN");
-        // Counted only: the bounds let hundreds of thousands through.
-        parser.RegisterElementHandler("P", new Testing::CBeginHandler([this](const auto&) {
+        // Counted, and its f read as a count is, through the formula parser:
+        // the bounds let hundreds of thousands through.
+        parser.RegisterElementHandler("P", new Testing::CBeginHandler([this](const auto& attributes) {
             ++played;
-            return true;
+            int value = 0;
+            return parser.GetIntAttribute(attributes, "f", value);
         }));
         Record("X");
         Record("FRAG");
@@ -137,6 +147,15 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
              return std::string("<REPEAT count=\"65536\"><REPEAT count=\"65536\"></REPEAT></REPEAT><P/>");
          },
          CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), 1},
+        {"a formula read by every element a REPEAT plays",
+         [](CBudgetFixture&) { return "<REPEAT count=\"65536\"><P f=\"" + Product(11) + "\"/></REPEAT>"; },
+         CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "P"), 65536},
+        {"a VARIABLE formula in a REPEAT",
+         [](CBudgetFixture&) {
+             return "<REPEAT count=\"65536\"><VARIABLE id=\"v\" override=\"true\" formula=\"" + Product(11) +
+                    "\"/></REPEAT><P f=\"$v$\"/>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "VARIABLE"), 1},
         {"a REPEAT counting past its iterations",
          [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
          "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},

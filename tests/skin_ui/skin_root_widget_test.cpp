@@ -236,6 +236,13 @@ std::string TemplateChain(int count)
     return skin + "<N" + std::to_string(count) + "/>";
 }
 
+// A valid formula of 1, 2^levels ones multiplied and balanced so that it
+// nests within the parser's bounds: 4 * 2^levels - 3 characters.
+std::string ProductOfOnes(int levels)
+{
+    return levels == 0 ? "1" : "(" + ProductOfOnes(levels - 1) + "*" + ProductOfOnes(levels - 1) + ")";
+}
+
 // A column of 200 rows in a row of its own size, inside another row: each
 // change of the column would lay the row out in place. `toggled`: the skin's
 // script switches the column's display and layout 10,000 times while the skin
@@ -325,6 +332,11 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         // before the load: each reading is charged.
         {"<COLLECTION id='P' count='1' max_count='65536' preprocess_all='true'>" + thousandRows + "</COLLECTION>",
          "", {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")}},
+        // Every formula the load parses is charged to its budget: a scaling
+        // of 8 KB read by each of 2000 rows stops being parsed past it, and
+        // the rows keep their default scaling.
+        {"<REPEAT count='2000'><ROW scaling='" + ProductOfOnes(11) + "'/></REPEAT>", "",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kFormulaCharacters, "ROW")}},
         // A REPEAT past its iterations is left out.
         {"<REPEAT count='65537'><ROW><WIDGET width='4' height='4'/></ROW></REPEAT>", "",
          {"REPEAT: more than 65536 iterations requested, nothing repeated."}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -368,6 +369,61 @@ TEST(FormulaTreeTest, AFailedParseSaysWhatAndWhereForItsCallerAndPrintsNothing)
         EXPECT_STREQ(GetLastFormulaSyntaxErrors(), c.errors) << c.text;
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Gives `remaining` characters, then refuses; counts what it was asked.
+class CCountedAllowance : public IFormulaParseAllowance
+{
+public:
+    explicit CCountedAllowance(std::size_t remaining) : m_remaining(remaining) {}
+    bool TakeFormulaCharacters(std::size_t characters) override
+    {
+        m_asked += characters;
+        if (characters > m_remaining)
+            return false;
+        m_remaining -= characters;
+        return true;
+    }
+    std::size_t m_remaining;
+    std::size_t m_asked = 0;
+};
+
+TEST(FormulaTreeTest, EveryParseOfTheThreadTakesItsCharactersFromTheAllowanceInForce)
+{
+    CCountedAllowance outer(10);
+    CCountedAllowance inner(1000);
+    CFormulaTree tree;
+    {
+        const CFormulaParseScope scope(&outer);
+        // A nested task shares the outer one's allowance.
+        const CFormulaParseScope nested(&inner);
+        const struct
+        {
+            const char* text;
+            bool parsed;
+            bool refused;
+            std::size_t remaining;
+        } cases[] = {
+            {"1+2*3", true, false, 5},
+            // A syntax error costs its characters as well.
+            {"1+", false, false, 3},
+            {"1+2*3", false, true, 3},
+            // What still fits is parsed.
+            {"2*3", true, false, 0},
+            {"1", false, true, 0},
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(tree.Parse(c.text), c.parsed) << c.text;
+            EXPECT_EQ(WasLastFormulaParseRefused(), c.refused) << c.text;
+            EXPECT_EQ(outer.m_remaining, c.remaining) << c.text;
+        }
+    }
+    EXPECT_EQ(inner.m_asked, 0u);
+    // Out of the scope nothing is charged.
+    EXPECT_TRUE(tree.Parse("1+2*3"));
+    EXPECT_FALSE(WasLastFormulaParseRefused());
+    EXPECT_EQ(outer.m_asked, 16u);
 }
 
 } // namespace
