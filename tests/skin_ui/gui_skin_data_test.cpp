@@ -96,11 +96,7 @@ TEST_F(GUISkinDataTest, OnlyTheFirstBeginAndTheLastEndOfTheSkinsGesturesNotify)
 
 TEST_F(GUISkinDataTest, AClosedParentClosesItsChildWithoutTouchingTheChildsFlag)
 {
-    CGUISkinData child(nullptr, nullptr, &data, nullptr, &log);
-    SCounter childEvents;
-    CCounterListener listener(&SCounter::Count, &childEvents);
-    child.GetOpenEvents().AddListener(&listener);
-
+    // Everything the child reaches is declared first, so it outlives the child.
     int closes = 0;
     struct SClose : Core::ICommand
     {
@@ -108,6 +104,10 @@ TEST_F(GUISkinDataTest, AClosedParentClosesItsChildWithoutTouchingTheChildsFlag)
         void Execute() override { ++count; }
         int& count;
     };
+    SCounter childEvents;
+    CCounterListener listener(&SCounter::Count, &childEvents);
+    CGUISkinData child(nullptr, nullptr, &data, nullptr, &log);
+    child.GetOpenEvents().AddListener(&listener);
     child.AddCloseCommand(new SClose(closes));
 
     child.SetOpen(true);
