@@ -18,6 +18,18 @@ void CFunctionProxy::SetFunction(const IFunction* target, bool owned)
         m_target.Set(target, owned);
     else
         m_target.Set(GetIdentityFunction(), false);
+    m_shared.reset();
+}
+
+void CFunctionProxy::SetSharedFunction(std::shared_ptr<const IFunction> target)
+{
+    if (!target)
+    {
+        SetFunction(nullptr, false);
+        return;
+    }
+    m_target.Set(target.get(), false);
+    m_shared = std::move(target);
 }
 
 bool CFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
@@ -27,11 +39,21 @@ bool CFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
 
 IFunction* CFunctionProxy::Clone() const
 {
+    if (m_shared)
+    {
+        auto* clone = new CFunctionProxy();
+        clone->SetSharedFunction(m_shared);
+        return clone;
+    }
     return new CFunctionProxy(m_target.Get()->Clone(), true);
 }
 
 bool CFunctionProxy::DeSerialize(const Serialization::IReadDataStream& stream)
 {
+    // A shared target is never changed: a change read applies to a copy.
+    if (m_shared)
+        m_target.Set(m_shared->Clone(), true);
+    m_shared.reset();
     if (ReadHeldMember(stream, "value", m_target))
         return true;
     if (!stream.IsPartialData())
@@ -50,6 +72,18 @@ void CBinaryFunctionProxy::SetFunction(const IBinaryFunction* target, bool owned
         m_target.Set(target, owned);
     else
         m_target.Set(GetAverageFunction(), false);
+    m_shared.reset();
+}
+
+void CBinaryFunctionProxy::SetSharedFunction(std::shared_ptr<const IBinaryFunction> target)
+{
+    if (!target)
+    {
+        SetFunction(nullptr, false);
+        return;
+    }
+    m_target.Set(target.get(), false);
+    m_shared = std::move(target);
 }
 
 bool CBinaryFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
@@ -59,11 +93,21 @@ bool CBinaryFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) co
 
 IBinaryFunction* CBinaryFunctionProxy::Clone() const
 {
+    if (m_shared)
+    {
+        auto* clone = new CBinaryFunctionProxy();
+        clone->SetSharedFunction(m_shared);
+        return clone;
+    }
     return new CBinaryFunctionProxy(m_target.Get()->Clone(), true);
 }
 
 bool CBinaryFunctionProxy::DeSerialize(const Serialization::IReadDataStream& stream)
 {
+    // A shared target is never changed: a change read applies to a copy.
+    if (m_shared)
+        m_target.Set(m_shared->Clone(), true);
+    m_shared.reset();
     if (ReadHeldMember(stream, "value", m_target))
         return true;
     if (!stream.IsPartialData())

@@ -6,7 +6,14 @@
 //
 // A proxy is written as a proxy with its current target ("value"), so reading
 // it back gives a proxy again.
+//
+// A target set shared is never changed, only replaced: a clone of the proxy
+// shares it instead of copying it. A formula calling a function twice whose
+// own formula calls the one below twice would otherwise copy 2^n trees
+// for n levels.
 #pragma once
+
+#include <memory>
 
 #include "core/ownership.h"
 #include "math/function.h"
@@ -24,8 +31,11 @@ public:
     // Replaces the target; the previous one is deleted when owned and not the
     // new one. A null target installs the default.
     void SetFunction(const IFunction* target, bool owned);
+    // The target, kept as long as this proxy or any of its clones holds it.
+    void SetSharedFunction(std::shared_ptr<const IFunction> target);
     const IFunction* GetFunction() const { return m_target.Get(); }
-    bool OwnsFunction() const { return m_target.IsOwned(); }
+    // Also when the target is shared.
+    bool OwnsFunction() const { return m_target.IsOwned() || m_shared != nullptr; }
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     const char* GetTypeGUID() const override { return kClassGUID; }
@@ -35,6 +45,8 @@ public:
 
 private:
     Core::TOwnershipWithClone<const IFunction> m_target;
+    // The shared target m_target borrows, when it is one.
+    std::shared_ptr<const IFunction> m_shared;
 };
 
 class CBinaryFunctionProxy : public virtual IBinaryFunction
@@ -47,8 +59,11 @@ public:
 
     // As CFunctionProxy::SetFunction.
     void SetFunction(const IBinaryFunction* target, bool owned);
+    // The target, kept as long as this proxy or any of its clones holds it.
+    void SetSharedFunction(std::shared_ptr<const IBinaryFunction> target);
     const IBinaryFunction* GetFunction() const { return m_target.Get(); }
-    bool OwnsFunction() const { return m_target.IsOwned(); }
+    // Also when the target is shared.
+    bool OwnsFunction() const { return m_target.IsOwned() || m_shared != nullptr; }
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     const char* GetTypeGUID() const override { return kClassGUID; }
@@ -58,6 +73,8 @@ public:
 
 private:
     Core::TOwnershipWithClone<const IBinaryFunction> m_target;
+    // The shared target m_target borrows, when it is one.
+    std::shared_ptr<const IBinaryFunction> m_shared;
 };
 
 } // namespace Orrin::Math

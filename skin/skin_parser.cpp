@@ -281,6 +281,9 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
+    // Content is played outside any document too (a collection's items built
+    // later): every element a parser handles charges its load's formulas.
+    const Math::CFormulaParseScope formulas(this);
     COpenElement open;
     // Every element a template or a REPEAT plays is charged: nested REPEATs
     // multiply their bodies as templates that use themselves twice do, and
@@ -302,6 +305,7 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
 
 bool CSkinParser::EndElement(const char* name)
 {
+    const Math::CFormulaParseScope formulas(this);
     COpenElement open;
     if (!m_openElements.empty())
     {

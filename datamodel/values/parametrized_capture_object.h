@@ -16,6 +16,16 @@
 // raised when it was the last), so a replaced input never holds the object in
 // a gesture. Disconnect lets every input go without any event.
 //
+// Formula objects feeding formula objects tell their listeners in turns, not
+// from inside each other's events: a change that reaches an object along many
+// paths (each of n levels following both objects of the level below reaches
+// the top along 2^n) must not tell it once per path. An object whose inputs
+// change while another one's listeners are being told waits in the thread's
+// queue of the change, once however often it is reached meanwhile; the object
+// that began the change tells them in order before returning. An object told
+// kMaxTurnsPerChange times in one change (its own value feeds it back) waits
+// no more.
+//
 // A name never connected keeps its placeholder's initial value (0, the
 // identity curve, the mean of x and y). No locks: inputs' events, connecting
 // and disconnecting are expected on one thread. Inputs are not owned and must
@@ -39,6 +49,40 @@
 namespace Orrin::DataModel::Objects {
 
 namespace FormulaDetail {
+
+// The turns of the formula objects of one change, on one thread.
+class CChangeTurns
+{
+public:
+    static constexpr int kMaxTurnsPerChange = 64;
+
+    class CMember
+    {
+    public:
+        CMember() = default;
+        CMember(const CMember&) = delete;
+        CMember& operator=(const CMember&) = delete;
+
+    protected:
+        ~CMember() { CChangeTurns::Forget(*this); }
+        // Tells the object's listeners of its new value.
+        virtual void TakeTurn() = 0;
+
+    private:
+        friend class CChangeTurns;
+        bool m_waiting = false;
+        uint64_t m_change = 0;
+        int m_turns = 0;
+    };
+
+    // The member's value changed: told now when no change is going on, else
+    // in its turn.
+    static void Changed(CMember& member);
+
+private:
+    static void Forget(CMember& member);
+    static void Turn(CMember& member);
+};
 
 // Hands an input's current value to the formula; true when the formula has a
 // placeholder of that name.
@@ -64,7 +108,7 @@ bool HandOver(Math::TIParametrizedFunction<TFormula>& formula, const char* name,
 // it, built on the expression without owning it; TWrapper: the read-only
 // interface the skin model registers the object under.
 template <typename TFormula, typename TBase, typename TWrapper>
-class TParametrizedCaptureObject : public TBase, public virtual TWrapper
+class TParametrizedCaptureObject : public TBase, public virtual TWrapper, private FormulaDetail::CChangeTurns::CMember
 {
 public:
     using Formula = Math::TIParametrizedFunction<TFormula>;
@@ -180,8 +224,10 @@ private:
     void HandOver(const char* name, const TInput& input)
     {
         if (m_formula && FormulaDetail::HandOver(*m_formula, name, input))
-            this->NotifyValueChanged();
+            FormulaDetail::CChangeTurns::Changed(*this);
     }
+
+    void TakeTurn() override { this->NotifyValueChanged(); }
 
     void AddCapture()
     {

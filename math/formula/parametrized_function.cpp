@@ -33,15 +33,10 @@ bool TParametrizedFunction<I>::SetFunctionParameter(const char* name, const IFun
     const auto* proxies = Find(m_functionParameters, name);
     if (!proxies || proxies->empty() || !curve)
         return false;
-    // One clone serves every occurrence: the first proxy owns it, the others
-    // borrow it. Each proxy deletes a previous target it owned.
-    const IFunction* clone = curve->Clone();
-    bool owned = true;
+    // One clone serves every occurrence, and the clones of the expression.
+    const std::shared_ptr<const IFunction> clone(curve->Clone());
     for (CFunctionProxy* proxy : *proxies)
-    {
-        proxy->SetFunction(clone, owned);
-        owned = false;
-    }
+        proxy->SetSharedFunction(clone);
     return true;
 }
 
@@ -51,13 +46,9 @@ bool TParametrizedFunction<I>::SetBinaryFunctionParameter(const char* name, cons
     const auto* proxies = Find(m_binaryFunctionParameters, name);
     if (!proxies || proxies->empty() || !surface)
         return false;
-    const IBinaryFunction* clone = surface->Clone();
-    bool owned = true;
+    const std::shared_ptr<const IBinaryFunction> clone(surface->Clone());
     for (CBinaryFunctionProxy* proxy : *proxies)
-    {
-        proxy->SetFunction(clone, owned);
-        owned = false;
-    }
+        proxy->SetSharedFunction(clone);
     return true;
 }
 

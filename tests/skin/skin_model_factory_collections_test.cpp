@@ -9,6 +9,7 @@
 
 #include "datamodel/objects/named_objects_factory.h"
 #include "datamodel/values/collection.h"
+#include "skin/skin_load_budget.h"
 #include "tests/skin/model_elements_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -316,6 +317,33 @@ TEST(SkinModelFactoryCollectionsTest, ItemsComeAndGoWithTheCountAndKeepTheirErro
     EXPECT_TRUE(Has(f, "C[1].gain"));
     f.Param("C.count").SetValue(0);
     EXPECT_FALSE(Has(f, "C[0].gain"));
+}
+
+// A valid formula of 2^levels ones multiplied, nesting within the parser's
+// bounds: 4 * 2^levels - 3 characters.
+std::string Product(int levels)
+{
+    return levels == 0 ? "1" : "(" + Product(levels - 1) + "*" + Product(levels - 1) + ")";
+}
+
+TEST(SkinModelFactoryCollectionsTest, ItemsBuiltAfterTheLoadChargeItsFormulas)
+{
+    CModelElementsFixture f;
+    // A quarter of the load's formula characters an item: the prototype and
+    // one item at the load, then the items that fit once the count grows.
+    // Unbounded, 40 items parse for seconds, and a count of 65536 for an hour.
+    ASSERT_TRUE(f.Parse("<COLLECTION id=\"C\" count=\"1\"><REPEAT count=\"32\" index_name=\"i\">"
+                        "<FORMULA_PARAM id=\"$item_id$.f$i$\" formula=\"" +
+                        Product(9) + "\"/></REPEAT></COLLECTION>"));
+    f.Param("C.count").SetValue(40);
+    std::vector<std::string> warnings;
+    for (uint32_t i = 0; i < f.log.GetCount(); ++i)
+        if (f.log.GetMessage(i).type == Core::IMessageLog::kWarning)
+            warnings.emplace_back(f.log.GetMessage(i).text);
+    EXPECT_EQ(warnings, std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
+                            CSkinLoadBudget::EKind::kFormulaCharacters, "FORMULA_PARAM")});
+    EXPECT_TRUE(Has(f, "C[1].f31"));
+    EXPECT_FALSE(Has(f, "C[39].f0"));
 }
 
 TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSixteenLevels)

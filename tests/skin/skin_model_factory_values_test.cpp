@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "math/function.h"
 #include "tests/core/comma_locale.h"
 #include "tests/skin/model_elements_test_support.h"
+#include "tests/skin/skin_parser_test_support.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -202,6 +204,38 @@ TEST_F(ParamElementTest, AFormulaParamFollowsObjectsDefinedLaterInTheFile)
     EXPECT_EQ(9.0, Value("sum"));
     // Read-only: found as a parameter it is not.
     EXPECT_EQ(nullptr, Find<DataModel::ICaptureParam>("sum"));
+}
+
+TEST_F(ParamElementTest, AChangeReachingAFormulaAlongManyPathsIsNotToldOncePerPath)
+{
+    // Each level follows both parameters of the level below: 2^40 paths from
+    // a0 to the top, written top first so that linking the lower levels
+    // changes the upper ones already linked.
+    constexpr int kLevels = 40;
+    std::string body = "<PARAM id='a0' max='10'/><PARAM id='b0' max='10'/>";
+    for (int i = 1; i <= kLevels; ++i)
+    {
+        const std::string below = std::to_string(i - 1);
+        const std::string sum = "' formula='a" + below + "+b" + below + "' max='1e15'/>";
+        body = "<FORMULA_PARAM id='a" + std::to_string(i) + sum + "<FORMULA_PARAM id='b" + std::to_string(i) + sum +
+               body;
+    }
+    const auto run = [this, &body] {
+        ASSERT_TRUE(Parse(body));
+        int told = 0;
+        Core::TCommandListener<Testing::CCountingCommand> listener(told);
+        const std::string top = "a" + std::to_string(kLevels);
+        Find<DataModel::IConstCaptureParam>(top.c_str())->GetValueChangedEvent().AttachListener(&listener);
+        Param("a0").SetValue(1.0);
+        Find<DataModel::IConstCaptureParam>(top.c_str())->GetValueChangedEvent().RemoveListener(&listener);
+        EXPECT_EQ(std::ldexp(1.0, kLevels - 1), Value(top.c_str()));
+        // Once for each of a0's two followers.
+        EXPECT_EQ(2, told);
+    };
+    // A hang guard in a child process first.
+    Orrin::Testing::ExpectToReturn(run, 60);
+    if (!HasFailure())
+        run();
 }
 
 TEST_F(ParamElementTest, AFormulaNamingAMissingObjectIsReportedWhenLinking)

@@ -201,8 +201,8 @@ TEST(FormulaBuilderTest, FunctionParametersActAsIdentityUntilSetAndShareOneClone
     const auto& proxies = *object->FindFunctionParameter("g");
     ASSERT_EQ(proxies.size(), 3u);
     EXPECT_DOUBLE_EQ(twice->GetExpression()->GetValue(4.0), 5.0);
-    // Set twice: the second set replaces the first clone everywhere, and the
-    // first proxy alone owns (and frees) each one.
+    // Set twice: the second set replaces the first clone everywhere, each
+    // proxy holding it.
     for (const IFunction* target : {static_cast<const IFunction*>(&curve), GetExpFunction()})
     {
         ASSERT_TRUE(twice->SetFunctionParameter("g", target));
@@ -211,10 +211,33 @@ TEST(FormulaBuilderTest, FunctionParametersActAsIdentityUntilSetAndShareOneClone
         for (size_t i = 1; i < proxies.size(); ++i)
         {
             EXPECT_EQ(proxies[i]->GetFunction(), proxies[0]->GetFunction());
-            EXPECT_FALSE(proxies[i]->OwnsFunction());
+            EXPECT_TRUE(proxies[i]->OwnsFunction());
         }
     }
     EXPECT_DOUBLE_EQ(twice->GetExpression()->GetValue(4.0), std::exp(4.0) + std::exp(std::exp(1.0)));
+}
+
+TEST(FormulaBuilderTest, ClonesShareTheFunctionsSetRatherThanCopyThem)
+{
+    // Each level calls the one below twice: copies would make 2^n trees.
+    constexpr int kLevels = 16;
+    std::vector<std::unique_ptr<TIParametrizedFunction<IFunction>>> levels;
+    levels.emplace_back(BuildParametrizedFunctionFromFormula("x + 1", "x"));
+    for (int i = 1; i <= kLevels; ++i)
+    {
+        levels.emplace_back(BuildParametrizedFunctionFromFormula("f(f(x))", "x"));
+        ASSERT_TRUE(levels.back()->SetFunctionParameter("f", levels[i - 1]->GetExpression()));
+    }
+    EXPECT_EQ(levels.back()->GetExpression()->GetValue(0.0), std::ldexp(1.0, kLevels));
+
+    auto* object = dynamic_cast<TParametrizedFunction<IFunction>*>(levels.back().get());
+    ASSERT_TRUE(object && object->FindFunctionParameter("f"));
+    const CFunctionProxy* proxy = object->FindFunctionParameter("f")->front();
+    const std::unique_ptr<IFunction> copy(proxy->Clone());
+    auto* clone = dynamic_cast<CFunctionProxy*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetFunction(), proxy->GetFunction());
+    EXPECT_EQ(copy->GetValue(0.0), std::ldexp(1.0, kLevels - 1));
 }
 
 TEST(FormulaBuilderTest, UnknownCallsBecomeParametersByTheirArgumentCount)
