@@ -1,11 +1,56 @@
 #include "math/function_proxy.h"
 
+#include <limits>
+#include <utility>
+
 #include "core/runtime/objects_factory_registry.h"
 #include "math/binary_functions.h"
 #include "math/function_member.h"
 #include "math/unary_functions.h"
 
 namespace Orrin::Math {
+
+namespace ProxyDetail {
+namespace {
+
+// The proxies open on this thread, and the calls since the outermost began.
+thread_local uint32_t t_depth = 0;
+thread_local uint32_t t_calls = 0;
+thread_local bool t_refused = false;
+
+} // namespace
+
+CCall::CCall()
+{
+    if (t_depth++ == 0)
+        t_calls = 0;
+    m_allowed = ++t_calls <= kMaxCallsPerValue;
+    t_refused = t_refused || !m_allowed;
+}
+
+bool CCall::TakeRefused()
+{
+    return std::exchange(t_refused, false);
+}
+
+CCall::~CCall()
+{
+    --t_depth;
+}
+
+} // namespace ProxyDetail
+
+double CFunctionProxy::GetValue(double x) const
+{
+    const ProxyDetail::CCall call;
+    return call.IsAllowed() ? m_target.Get()->GetValue(x) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double CBinaryFunctionProxy::GetValue(double x, double y) const
+{
+    const ProxyDetail::CCall call;
+    return call.IsAllowed() ? m_target.Get()->GetValue(x, y) : std::numeric_limits<double>::quiet_NaN();
+}
 
 CFunctionProxy::CFunctionProxy(const IFunction* target, bool owned)
 {

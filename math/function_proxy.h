@@ -11,14 +11,43 @@
 // shares it instead of copying it. A formula calling a function twice whose
 // own formula calls the one below twice would otherwise copy 2^n trees
 // for n levels.
+//
+// Shared targets make a formula a graph, whose calls can multiply at every
+// level: a value whose evaluation passes through more than
+// kMaxCallsPerValue proxies, counted from the outermost on the thread,
+// reads as not a number instead of taking hours.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/ownership.h"
 #include "math/function.h"
 
 namespace Orrin::Math {
+
+namespace ProxyDetail {
+
+// A call through a proxy, counted against its outermost call's bound.
+class CCall
+{
+public:
+    static constexpr uint32_t kMaxCallsPerValue = 4096;
+
+    CCall();
+    ~CCall();
+    CCall(const CCall&) = delete;
+    CCall& operator=(const CCall&) = delete;
+
+    bool IsAllowed() const { return m_allowed; }
+    // Whether a call on this thread was refused since last asked.
+    static bool TakeRefused();
+
+private:
+    bool m_allowed;
+};
+
+} // namespace ProxyDetail
 
 class CFunctionProxy : public virtual IFunction
 {
@@ -39,7 +68,7 @@ public:
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     const char* GetTypeGUID() const override { return kClassGUID; }
-    double GetValue(double x) const override { return m_target.Get()->GetValue(x); }
+    double GetValue(double x) const override;
     IFunction* Clone() const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
@@ -67,7 +96,7 @@ public:
 
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     const char* GetTypeGUID() const override { return kClassGUID; }
-    double GetValue(double x, double y) const override { return m_target.Get()->GetValue(x, y); }
+    double GetValue(double x, double y) const override;
     IBinaryFunction* Clone() const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 

@@ -304,6 +304,10 @@ public:
     void SetDeclarationDone(bool done) { m_declarationDone = done; }
     CScriptNames& GetScriptNames() { return m_scriptNames; }
 
+    // The warning of a formula object whose value, read while linking, calls
+    // functions past the bound.
+    static std::string CutValueMessage();
+
 private:
     using CCommandList = std::vector<std::unique_ptr<CBuildCommand>>;
 

@@ -16,6 +16,7 @@
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/common_property_wrappers.h"
 #include "datamodel/wrappers/skin_model.h"
+#include "math/function_proxy.h"
 #include "script/app_script_engine_factory.h"
 #include "skin/skin_model_factory.h"
 
@@ -195,9 +196,19 @@ private:
 
 } // namespace
 
+std::string CSkinModelFactory::CutValueMessage()
+{
+    return "its value calls functions more than " + std::to_string(Math::ProxyDetail::CCall::kMaxCallsPerValue) +
+           " times; it reads as not a number.";
+}
+
 bool CSkinModelFactory::RunLinkCommands()
 {
     bool result = true;
+    // Linking reads formula objects' values: one that calls functions past
+    // the bound says so once.
+    bool cutSaid = false;
+    Math::ProxyDetail::CCall::TakeRefused();
     // By index: a command may append another, which then runs too.
     for (std::size_t i = 0; i < m_linkCommands.size(); ++i)
     {
@@ -207,6 +218,11 @@ bool CSkinModelFactory::RunLinkCommands()
         CLocatedMessageLog located(objects != nullptr ? objects->GetMessageLog() : nullptr, location);
         IMessageLog* previous = objects != nullptr && !location.empty() ? objects->SetLog(&located) : nullptr;
         const bool ok = m_linkCommands[i]->Execute();
+        if (Math::ProxyDetail::CCall::TakeRefused() && !cutSaid)
+        {
+            located.LogMessage(IMessageLog::kWarning, CutValueMessage().c_str(), 0);
+            cutSaid = true;
+        }
         if (objects != nullptr && !location.empty())
             objects->SetLog(previous);
         result = ok && result;

@@ -238,6 +238,39 @@ TEST_F(ParamElementTest, AChangeReachingAFormulaAlongManyPathsIsNotToldOncePerPa
         run();
 }
 
+TEST_F(ParamElementTest, ACurveCallingTheOneBelowTwiceAtEveryLevelReadsAsNotANumber)
+{
+    // 2^40 calls for one value, read while linking.
+    constexpr int kLevels = 40;
+    std::string body = "<FORMULA_CURVE id='f0' formula='x+1'/>";
+    for (int i = 1; i <= kLevels; ++i)
+    {
+        const std::string below = "f" + std::to_string(i - 1);
+        body += "<FORMULA_CURVE id='f" + std::to_string(i) + "' formula='" + below + "(" + below + "(x))'/>";
+    }
+    body += "<FORMULA_PARAM id='top' formula='f" + std::to_string(kLevels) +
+            "(1)' max='1'/><FORMULA_PARAM id='low' formula='f3(1)' max='100'/>"
+            // Linking hands top's value over, reading it.
+            "<FORMULA_PARAM id='above' formula='top + low' max='100'/>";
+    const auto run = [this, &body] {
+        ASSERT_TRUE(Parse(body));
+        EXPECT_EQ(9.0, Value("low"));
+        EXPECT_TRUE(std::isnan(Value("top")));
+        EXPECT_TRUE(std::isnan(Value("above")));
+        std::vector<std::string> warnings;
+        for (uint32_t i = 0; i < log.GetCount(); ++i)
+            if (log.GetMessage(i).type == Core::IMessageLog::kWarning)
+                warnings.emplace_back(log.GetMessage(i).text);
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_NE(std::string::npos, warnings[0].find("FORMULA_PARAM"));
+        EXPECT_NE(std::string::npos, warnings[0].find(CSkinModelFactory::CutValueMessage()));
+        EXPECT_EQ(std::vector<std::string>{}, Errors());
+    };
+    Orrin::Testing::ExpectToReturn(run, 60);
+    if (!HasFailure())
+        run();
+}
+
 TEST_F(ParamElementTest, AFormulaNamingAMissingObjectIsReportedWhenLinking)
 {
     EXPECT_FALSE(Parse("<FORMULA_PARAM id='f' formula='ghost+1'/>"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -220,7 +221,7 @@ TEST(FormulaBuilderTest, FunctionParametersActAsIdentityUntilSetAndShareOneClone
 TEST(FormulaBuilderTest, ClonesShareTheFunctionsSetRatherThanCopyThem)
 {
     // Each level calls the one below twice: copies would make 2^n trees.
-    constexpr int kLevels = 16;
+    constexpr int kLevels = 10;
     std::vector<std::unique_ptr<TIParametrizedFunction<IFunction>>> levels;
     levels.emplace_back(BuildParametrizedFunctionFromFormula("x + 1", "x"));
     for (int i = 1; i <= kLevels; ++i)
@@ -238,6 +239,72 @@ TEST(FormulaBuilderTest, ClonesShareTheFunctionsSetRatherThanCopyThem)
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetFunction(), proxy->GetFunction());
     EXPECT_EQ(copy->GetValue(0.0), std::ldexp(1.0, kLevels - 1));
+}
+
+TEST(FormulaBuilderTest, AValueCallingFunctionsPastTheBoundReadsAsNotANumber)
+{
+    // Each level calls the one below twice: 2^n calls for one value, which
+    // sharing the functions set no longer keeps from being built.
+    const auto chain = [](int levels, const char* formula, const char* below) {
+        std::vector<std::unique_ptr<TIParametrizedFunction<IFunction>>> chain;
+        chain.emplace_back(BuildParametrizedFunctionFromFormula("x + 1", "x"));
+        for (int i = 1; i <= levels; ++i)
+        {
+            chain.emplace_back(BuildParametrizedFunctionFromFormula(formula, "x"));
+            EXPECT_TRUE(chain.back()->SetFunctionParameter(below, chain[i - 1]->GetExpression()));
+        }
+        return chain;
+    };
+    struct SCase
+    {
+        int levels;
+        const char* formula;
+        const char* below;
+        double expected;
+    } cases[] = {
+        {10, "f(f(x))", "f", 1024.0},
+        {8, "f(x) + g(f(x) - g(x))", "f", 256.0},
+        {40, "f(f(x))", "f", std::nan("")},
+        {40, "f(x) + f(x)", "f", std::nan("")},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levels) + " levels of " + c.formula);
+        const auto levels = chain(c.levels, c.formula, c.below);
+        const IFunction* top = levels.back()->GetExpression();
+        // A hang guard first: without a bound 2^40 calls take hours.
+        EXPECT_EXIT(
+            {
+                ::alarm(30);
+                top->GetValue(0.0);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        if (HasFailure())
+            continue;
+        // The bound is per value: the next read has its own.
+        for (int read = 0; read < 3; ++read)
+        {
+            if (std::isnan(c.expected))
+                EXPECT_TRUE(std::isnan(top->GetValue(0.0)));
+            else
+                EXPECT_EQ(top->GetValue(0.0), c.expected);
+        }
+    }
+    // A surface's calls count as a curve's.
+    std::vector<std::unique_ptr<TIParametrizedFunction<IBinaryFunction>>> surfaces;
+    surfaces.emplace_back(BuildParametrizedBinaryFunctionFromFormula("x + y", "x", "y"));
+    for (int i = 1; i <= 40; ++i)
+    {
+        surfaces.emplace_back(BuildParametrizedBinaryFunctionFromFormula("s(s(x, y), s(y, x))", "x", "y"));
+        ASSERT_TRUE(surfaces.back()->SetBinaryFunctionParameter("s", surfaces[i - 1]->GetExpression()));
+    }
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            std::_Exit(std::isnan(surfaces.back()->GetExpression()->GetValue(1.0, 2.0)) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FormulaBuilderTest, UnknownCallsBecomeParametersByTheirArgumentCount)
