@@ -404,9 +404,9 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         ASSERT_TRUE(ReportedWarnings().empty()) << c.twin;
         const auto start = std::chrono::steady_clock::now();
         const std::vector<unsigned char> drawn = draw(c.element, c.toggles);
-        // A hang guard at the bound a sanitizer build keeps: the optimised
-        // build takes a fifth of it.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // A hang guard only: the thread sanitizer's build on a loaded machine
+        // takes twenty times the optimised build's second.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         EXPECT_EQ(ReportedWarnings(), c.warnings);
         ASSERT_FALSE(drawn.empty());
         EXPECT_TRUE(drawn == twin) << "the skin draws as its twin";
