@@ -79,7 +79,9 @@ void CFunctionProxy::SetSharedFunction(std::shared_ptr<const IFunction> target)
 
 bool CFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    return WriteFunctionMember(stream, "value", m_target.Get());
+    // Written out, a shared target is copied at every call.
+    const ProxyDetail::CCall call;
+    return call.IsAllowed() && WriteFunctionMember(stream, "value", m_target.Get());
 }
 
 IFunction* CFunctionProxy::Clone() const
@@ -133,7 +135,9 @@ void CBinaryFunctionProxy::SetSharedFunction(std::shared_ptr<const IBinaryFuncti
 
 bool CBinaryFunctionProxy::Serialize(Serialization::IWriteDataStream& stream) const
 {
-    return WriteFunctionMember(stream, "value", m_target.Get());
+    // Written out, a shared target is copied at every call.
+    const ProxyDetail::CCall call;
+    return call.IsAllowed() && WriteFunctionMember(stream, "value", m_target.Get());
 }
 
 IBinaryFunction* CBinaryFunctionProxy::Clone() const

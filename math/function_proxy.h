@@ -15,7 +15,8 @@
 // Shared targets make a formula a graph, whose calls can multiply at every
 // level: a value whose evaluation passes through more than
 // kMaxCallsPerValue proxies, counted from the outermost on the thread,
-// reads as not a number instead of taking hours.
+// reads as not a number instead of taking hours, and one written out past it
+// is not written.
 #pragma once
 
 #include <cstdint>

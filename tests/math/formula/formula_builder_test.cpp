@@ -291,6 +291,26 @@ TEST(FormulaBuilderTest, AValueCallingFunctionsPastTheBoundReadsAsNotANumber)
                 EXPECT_EQ(top->GetValue(0.0), c.expected);
         }
     }
+    // Writing a value out walks the calls as reading it does.
+    for (const int levels : {8, 40})
+    {
+        SCOPED_TRACE(std::to_string(levels) + " levels written");
+        const auto chain_ = chain(levels, "f(f(x))", "f");
+        const IFunction* top = chain_.back()->GetExpression();
+        EXPECT_EXIT(
+            {
+                ::alarm(30);
+                Testing::CXmlDataObject document("Root");
+                std::_Exit(top->Serialize(document) == (levels == 8) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        if (levels == 8)
+        {
+            const auto read = Testing::RoundTrip<IFunction>(top);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetValue(0.0), 256.0);
+        }
+    }
     // A surface's calls count as a curve's.
     std::vector<std::unique_ptr<TIParametrizedFunction<IBinaryFunction>>> surfaces;
     surfaces.emplace_back(BuildParametrizedBinaryFunctionFromFormula("x + y", "x", "y"));
