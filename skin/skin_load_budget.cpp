@@ -97,7 +97,7 @@ bool CSkinLoadBudget::ExpandText(const Containers::IConstNamedAttributes& resolv
     if (changed)
         m_used[Index(EKind::kExpandedBytes)] += static_cast<uint64_t>(text.GetLength());
     if (tooLong)
-        Refuse(EKind::kExpandedBytes, construct);
+        RefuseExpansion(construct);
     return changed;
 }
 
@@ -110,8 +110,17 @@ bool CSkinLoadBudget::ExpandAttributes(const Containers::IConstNamedAttributes& 
     const bool changed = Containers::ExpandVariablesInAttributes(resolver, attributes, '$', &allowance, &tooLong);
     m_used[Index(EKind::kExpandedBytes)] += static_cast<uint64_t>(before - allowance);
     if (tooLong)
-        Refuse(EKind::kExpandedBytes, construct);
+        RefuseExpansion(construct);
     return changed;
+}
+
+void CSkinLoadBudget::RefuseExpansion(const char* construct)
+{
+    // Finding that a value does not fit reads what is left of the allowance:
+    // a REPEAT using a value of megabytes at every iteration read them each
+    // time. A refused expansion spends what was left.
+    m_used[Index(EKind::kExpandedBytes)] = Limit(EKind::kExpandedBytes);
+    Refuse(EKind::kExpandedBytes, construct);
 }
 
 } // namespace Orrin::AppEngine

@@ -79,7 +79,8 @@ public:
 
     // The variables of `resolver` expanded in the text or the values, charging
     // each expanded value's length; a value that does not fit stays as it was
-    // written. True when anything changed.
+    // written, and spends what was left of the allowance. True when anything
+    // changed.
     bool ExpandText(const Containers::IConstNamedAttributes& resolver, Core::CCharString& text,
                     const char* construct);
     bool ExpandAttributes(const Containers::IConstNamedAttributes& resolver, Containers::INamedAttributes& attributes,
@@ -96,6 +97,7 @@ public:
 private:
     static size_t Index(EKind kind) { return static_cast<size_t>(kind); }
     void Refuse(EKind kind, const char* construct);
+    void RefuseExpansion(const char* construct);
 
     Core::IMessageLog* m_log;
     std::array<uint64_t, static_cast<size_t>(EKind::kCount)> m_used{};

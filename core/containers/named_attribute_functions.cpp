@@ -245,7 +245,10 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
             // A delimiter that closed the previous reference opens this one: there
             // is no text between them to copy.
             const size_t gap = static_cast<size_t>(current - copyPosition);
-            if (std::strlen(value) > maxLength || output.size() + gap > maxLength - std::strlen(value))
+            // Measured no further than the allowance: a value of megabytes
+            // refused at every use must not be read whole each time.
+            const size_t valueLength = ::strnlen(value, maxLength == SIZE_MAX ? maxLength : maxLength + 1);
+            if (valueLength > maxLength || output.size() + gap > maxLength - valueLength)
             {
                 if (tooLong)
                     *tooLong = true;
@@ -253,7 +256,7 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
             }
             if (current > copyPosition)
                 output.append(source + copyPosition, gap);
-            output.append(value);
+            output.append(value, valueLength);
             copyPosition = next + 1;
             replaced = true;
         }

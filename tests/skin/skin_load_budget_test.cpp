@@ -134,6 +134,12 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
          CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), 1},
         {"doubling variables", [](CBudgetFixture&) { return DoublingVariables(40); },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "VARIABLE"), 1},
+        // v18, 16 MiB, is the largest that fits: each use is refused.
+        {"the largest doubled variable used by every element a REPEAT plays",
+         [](CBudgetFixture&) {
+             return DoublingVariables(40) + "<REPEAT count=\"65536\"><P v=\"$v18$\" w=\"$v18$\" x=\"$v18$\"/></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "VARIABLE"), 65537},
         {"a self-using template with doubling parameters",
          [](CBudgetFixture&) {
              return std::string("<TEMPLATE id=\"T\" a=\"\"><P/><T a=\"$a$$a$\"/></TEMPLATE><T a=\"x\"/>");
