@@ -51,6 +51,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -398,6 +399,8 @@ private:
     const char* m_stringSource = nullptr;
     size_t m_stringSourceLength = 0;
     Core::CCharString m_rootElementName;
+    // The variables whose redefinition this load has warned of.
+    std::unordered_set<std::string> m_reusedVariables;
     // (depth of the enclosing element, name) of each local variable.
     std::deque<std::pair<int, Core::CCharString>> m_localVariables;
     int m_depth = 0;

@@ -108,6 +108,7 @@ void CSkinParser::ResetDocumentState()
     m_repeatRecording = false;
     m_includedOnce.clear();
     m_includeNesting = 0;
+    m_reusedVariables.clear();
     m_budget = m_handedBudget != nullptr ? m_handedBudget : std::make_shared<CSkinLoadBudget>(m_log);
     m_elementsStoppedAt.clear();
     m_refusedRecursions.clear();

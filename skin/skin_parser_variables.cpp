@@ -80,7 +80,10 @@ bool CSkinParser::StartVariable(const Containers::IConstNamedAttributes& attribu
         Log(Core::IMessageLog::kError, "mandatory id for VARIABLE attribute empty or missing");
         return false;
     }
-    if (m_context.variables.GetValue(id) && !Containers::IsAttributeTrue(attributes, "override"))
+    // Once per variable and load: a REPEAT redefining its variables at every
+    // iteration would otherwise leave a warning per iteration.
+    if (m_context.variables.GetValue(id) && !Containers::IsAttributeTrue(attributes, "override") &&
+        m_reusedVariables.insert(id).second)
         Log(Core::IMessageLog::kWarning,
             (std::string(id) + " variable already in use. New definition will overwrite previous one.").c_str());
 

@@ -86,6 +86,26 @@ TEST(SkinParserVariablesTest, VariableElementsWarnOnReuseAndFailWithoutAnId)
     EXPECT_EQ(f.AttributesOf("P").at("v"), "3");
 }
 
+TEST(SkinParserVariablesTest, AVariableRedefinedByEveryIterationOfARepeatWarnsOncePerLoad)
+{
+    // 100,000 redefinitions of two variables: the log keeps one warning for
+    // each, not one per iteration, and the next parse warns again.
+    CParserFixture f;
+    f.Record("P");
+    const char* markup = "<SKIN><VARIABLE id=\"A\" value=\"0\"/><VARIABLE id=\"B\" value=\"0\"/>"
+                         "<REPEAT count=\"50000\"><VARIABLE id=\"A\" value=\"$index$\"/>"
+                         "<VARIABLE id=\"B\" value=\"$index$\"/></REPEAT><P a=\"$A$\" b=\"$B$\"/></SKIN>";
+    const Strings once{"A variable already in use. New definition will overwrite previous one.",
+                       "B variable already in use. New definition will overwrite previous one."};
+    for (int load = 0; load < 2; ++load)
+    {
+        ASSERT_TRUE(f.parser.ParseString(markup));
+        EXPECT_EQ(f.MessagesOfType(kWarning), once) << load;
+        EXPECT_EQ(f.AttributesOf("P", static_cast<size_t>(load)), (Attributes{{"a", "49999"}, {"b", "49999"}}));
+        f.log.Clear();
+    }
+}
+
 TEST(SkinParserVariablesTest, FormulaVariablesAreWrittenInTheCLocaleWhichEndsWithTheParse)
 {
     Testing::CCommaLocaleScope comma;
