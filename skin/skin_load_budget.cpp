@@ -51,7 +51,7 @@ std::string CSkinLoadBudget::RefusalMessage(EKind kind, const char* construct)
         what = "expanded values reached " + limit + " bytes";
         break;
     case EKind::kFilesOpened:
-        what = "more than " + limit + " files were read";
+        what = "more than " + limit + " documents and images were read";
         break;
     case EKind::kSubSkinLoads:
         what = "more than " + limit + " sub-skins were loaded";

@@ -40,7 +40,7 @@ public:
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters.
         kExpandedBytes,
-        // Documents and images read.
+        // Documents (files and INCLUDE contents) and images read.
         kFilesOpened,
         // Sub-skin loads and declaration passes.
         kSubSkinLoads,

@@ -89,8 +89,14 @@ bool CSkinParser::IsSameFile(const std::string& a, const std::string& b)
 
 bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attributes)
 {
+    // A content is a document too, read by a reader of its own: a REPEAT of
+    // them costs as many reads.
     if (const char* content = attributes.GetValue("content"))
+    {
+        if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, "INCLUDE"))
+            return true;
         return IncludeDocument("INCLUDE", [&] { return ParseStringContent(content, std::strlen(content)); });
+    }
     const std::unique_ptr<char[]> path(Containers::GetPathAttribute(attributes, "file", m_context.baseDirectory));
     const char* file = path ? path.get() : "";
     if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file))

@@ -162,6 +162,13 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                     "\"/></REPEAT><P f=\"$v$\"/>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "VARIABLE"), 1},
+        // Each content is a document read by a reader of its own.
+        {"a content INCLUDE in a REPEAT",
+         [](CBudgetFixture&) {
+             return std::string("<REPEAT count=\"65536\"><INCLUDE content=\"&lt;FRAG&gt;&lt;P/&gt;&lt;/FRAG&gt;\"/>"
+                                "</REPEAT>");
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kFilesOpened, "INCLUDE"), CSkinLoadBudget::kMaxFilesOpened},
         {"a REPEAT counting past its iterations",
          [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
          "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},
