@@ -120,6 +120,27 @@ const char* CDefineParser::Expand(const char* name, Containers::INamedAttributes
     return baseType;
 }
 
+size_t CDefineParser::LentLength(const char* name, const Containers::IConstNamedAttributes& attributes,
+                                 size_t limit) const
+{
+    const Containers::CNamedAttributes* definition = Find(name);
+    if (!definition || !definition->GetValue(kBaseType))
+        return 0;
+    size_t length = 0;
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(definition->CreateNamesIterator());
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(definition->CreateValuesIterator());
+    if (!names || !values)
+        return 0;
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd() && length <= limit;
+         names->Next(), values->Next())
+    {
+        const char* value = values->GetValue();
+        if (value && !attributes.GetValue(names->GetValue()))
+            length += ::strnlen(value, limit - length + 1);
+    }
+    return length;
+}
+
 const char* CDefineParser::GetBaseType(const char* name) const
 {
     const Containers::CNamedAttributes* definition = Find(name);

@@ -11,6 +11,8 @@
 // "item0", "item1", ... each holding "name" and "value" (the attribute set).
 #pragma once
 
+#include <cstddef>
+
 #include <boost/unordered_map.hpp>
 
 #include "core/containers/named_attributes.h"
@@ -51,6 +53,9 @@ public:
     // returns the definition's "base_type". Null for a name not defined. The
     // text belongs to the definition: it lives until the name is redefined.
     const char* Expand(const char* name, Containers::INamedAttributes& attributes) const;
+    // The bytes of the values Expand would set on the element, measured no
+    // further than `limit` + 1.
+    size_t LentLength(const char* name, const Containers::IConstNamedAttributes& attributes, size_t limit) const;
     // The definition's "base_type", or null.
     const char* GetBaseType(const char* name) const;
     // An unknown name is ignored.

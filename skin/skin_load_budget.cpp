@@ -114,6 +114,17 @@ bool CSkinLoadBudget::ExpandAttributes(const Containers::IConstNamedAttributes& 
     return changed;
 }
 
+bool CSkinLoadBudget::TakeExpanded(uint64_t bytes, const char* construct)
+{
+    if (bytes > GetRemaining(EKind::kExpandedBytes))
+    {
+        RefuseExpansion(construct);
+        return false;
+    }
+    m_used[Index(EKind::kExpandedBytes)] += bytes;
+    return true;
+}
+
 void CSkinLoadBudget::RefuseExpansion(const char* construct)
 {
     // Finding that a value does not fit reads what is left of the allowance:

@@ -85,6 +85,9 @@ public:
                     const char* construct);
     bool ExpandAttributes(const Containers::IConstNamedAttributes& resolver, Containers::INamedAttributes& attributes,
                           const char* construct);
+    // Takes `bytes` of values made another way (copied from a definition);
+    // when they do not fit, spends what was left, as a refused expansion.
+    bool TakeExpanded(uint64_t bytes, const char* construct);
 
     // The load has ended: content played later (a collection's items built
     // when a script changes its count) no longer charges it.

@@ -4,6 +4,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -368,6 +369,17 @@ bool CSkinParser::DispatchStart(const char* name, Containers::INamedAttributes& 
                         ": the chain of base_type definitions loops or is longer than ", kMaxDefinitionChain, "");
             kind = EOpenElement::kRefused;
             return false;
+        }
+        // The values a definition lends are made for each element that uses
+        // it: a value of megabytes lent to every element a REPEAT plays is
+        // charged as its expansion there would be.
+        const size_t remaining = static_cast<size_t>(
+            std::min<uint64_t>(m_budget->GetRemaining(CSkinLoadBudget::EKind::kExpandedBytes), SIZE_MAX - 1));
+        if (!m_budget->TakeExpanded(m_context.defines.LentLength(name, attributes, remaining), name))
+        {
+            // Refused as an element past the budget is: the load goes on.
+            kind = EOpenElement::kRefused;
+            return true;
         }
         // A copy: the definition may change while the element is handled.
         Core::CCharString base(m_context.defines.Expand(name, attributes));

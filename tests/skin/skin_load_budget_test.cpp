@@ -140,6 +140,14 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
              return DoublingVariables(40) + "<REPEAT count=\"65536\"><P v=\"$v18$\" w=\"$v18$\" x=\"$v18$\"/></REPEAT>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "VARIABLE"), 65537},
+        // A value of 1 MiB, expanded once, that the definition lends to every
+        // element a REPEAT plays: 4 GiB of copies.
+        {"a DEFINE lending a large value to every element a REPEAT plays",
+         [](CBudgetFixture&) {
+             return DoublingVariables(14) + "<DEFINE><D base_type=\"P\" v=\"$v14$\"/></DEFINE>" +
+                    "<REPEAT count=\"4096\"><D/></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "D"), 64},
         {"a self-using template with doubling parameters",
          [](CBudgetFixture&) {
              return std::string("<TEMPLATE id=\"T\" a=\"\"><P/><T a=\"$a$$a$\"/></TEMPLATE><T a=\"x\"/>");
