@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/containers/named_attribute_functions.h"
 #include "core/serialization/serializable_named_attributes.h"
 #include "core/serialization/serializable_named_value.h"
 #include "core/text/string_functions.h"
@@ -126,19 +127,7 @@ size_t CDefineParser::LentLength(const char* name, const Containers::IConstNamed
     const Containers::CNamedAttributes* definition = Find(name);
     if (!definition || !definition->GetValue(kBaseType))
         return 0;
-    size_t length = 0;
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(definition->CreateNamesIterator());
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> values(definition->CreateValuesIterator());
-    if (!names || !values)
-        return 0;
-    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd() && length <= limit;
-         names->Next(), values->Next())
-    {
-        const char* value = values->GetValue();
-        if (value && !attributes.GetValue(names->GetValue()))
-            length += ::strnlen(value, limit - length + 1);
-    }
-    return length;
+    return Containers::MeasureLentValues(*definition, attributes, limit);
 }
 
 const char* CDefineParser::GetBaseType(const char* name) const

@@ -92,12 +92,13 @@ bool CSkinLoadBudget::ExpandText(const Containers::IConstNamedAttributes& resolv
                                  const char* construct)
 {
     bool tooLong = false;
+    const size_t span = Containers::DelimitedSpan(text.GetString(), static_cast<size_t>(text.GetLength()), '$');
     const bool changed =
         Containers::ExpandVariables(resolver, text, '$', AsSize(GetRemaining(EKind::kExpandedBytes)), &tooLong);
-    if (changed)
-        m_used[Index(EKind::kExpandedBytes)] += static_cast<uint64_t>(text.GetLength());
     if (tooLong)
         RefuseExpansion(construct);
+    else
+        m_used[Index(EKind::kExpandedBytes)] += std::max<uint64_t>(span, changed ? text.GetLength() : 0);
     return changed;
 }
 

@@ -38,7 +38,9 @@ public:
         // collections, each template instance, REPEAT iteration and
         // collection item counted as one.
         kElementsPlayed,
-        // Bytes of values made by expanding variables and parameters.
+        // Bytes of values made by expanding variables and parameters or
+        // looked through for them, and of values a DEFINE or a template's
+        // defaults lend to each use.
         kExpandedBytes,
         // Documents (files and INCLUDE contents) and images read.
         kFilesOpened,

@@ -1,5 +1,7 @@
 #include "skin/template_node.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/containers/named_attribute_functions.h"
@@ -185,8 +187,20 @@ bool CParsedTemplateNodeInstance::Play(const Containers::IConstNamedAttributes& 
 CParsedTemplateRootNodeInstance::CParsedTemplateRootNodeInstance(IParserElementHandler& handler,
                                                                  CTemplateRootNode& root,
                                                                  const Containers::IConstNamedAttributes& attributes)
-    : CParsedTemplateNodeInstance(handler, root), m_root(root), m_parameters(root.GetAttributes())
+    : CParsedTemplateNodeInstance(handler, root), m_root(root)
 {
+    // Each instance copies the defaults its use does not give: a default of
+    // megabytes lent to every use a REPEAT plays is charged as its expansion
+    // there would be, and an instance refused plays nothing.
+    if (CSkinLoadBudget* budget = handler.GetLoadBudget())
+    {
+        const uint64_t remaining = budget->GetRemaining(CSkinLoadBudget::EKind::kExpandedBytes);
+        const size_t limit = static_cast<size_t>(std::min<uint64_t>(remaining, SIZE_MAX - 1));
+        m_refused = !budget->TakeExpanded(Containers::MeasureLentValues(root.GetAttributes(), attributes, limit),
+                                          root.GetName());
+    }
+    if (!m_refused)
+        m_parameters.CopyFrom(root.GetAttributes());
     m_parameters.CopyFrom(attributes);
     ++m_root.m_instanceCount;
 }
@@ -198,7 +212,7 @@ CParsedTemplateRootNodeInstance::~CParsedTemplateRootNodeInstance()
 
 bool CParsedTemplateRootNodeInstance::Play()
 {
-    return PlayChildren(m_parameters);
+    return m_refused || PlayChildren(m_parameters);
 }
 
 void CParsedTemplateRootNodeInstance::ExpandParameters(const char* text, char*& result) const

@@ -138,6 +138,8 @@ private:
 
     CTemplateRootNode& m_root;
     Containers::CNamedAttributes m_parameters;
+    // Its defaults did not fit the load's budget.
+    bool m_refused = false;
 };
 
 } // namespace Orrin::AppEngine

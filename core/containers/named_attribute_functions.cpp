@@ -215,6 +215,26 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
     return path.Duplicate();
 }
 
+size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedAttributes& given, size_t limit)
+{
+    size_t length = 0;
+    ForEachPair(lender, [&](const char* name, const char* value) {
+        if (length <= limit && value && !given.GetValue(name))
+            length += ::strnlen(value, limit - length + 1);
+    });
+    return length;
+}
+
+size_t DelimitedSpan(const char* text, size_t length, char delimiter)
+{
+    const void* first = std::memchr(text, delimiter, length);
+    if (!first)
+        return 0;
+    const size_t from = static_cast<size_t>(static_cast<const char*>(first) - text);
+    const void* last = ::memrchr(text + from + 1, delimiter, length - from - 1);
+    return last ? static_cast<size_t>(static_cast<const char*>(last) - text) - from + 1 : 0;
+}
+
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
                      size_t maxLength, bool* tooLong)
 {
@@ -231,6 +251,14 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
     int current = findDelimiter(0);
     if (current < 0)
         return false;
+    // Each pair of delimiters is a name looked up: a text of thousands of
+    // them read by every element a REPEAT plays is work too.
+    if (maxLength != SIZE_MAX && DelimitedSpan(source, static_cast<size_t>(length), delimiter) > maxLength)
+    {
+        if (tooLong)
+            *tooLong = true;
+        return false;
+    }
     std::string output;
     int copyPosition = 0;
     bool replaced = false;
@@ -285,11 +313,17 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
         if (!value)
             return;
         Core::CCharString text(value);
-        if (!ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong))
-            return;
+        const size_t span = DelimitedSpan(text.GetString(), static_cast<size_t>(text.GetLength()), delimiter);
+        const bool changed = ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong);
         if (allowance)
-            *allowance -= static_cast<size_t>(text.GetLength());
-        changes.emplace_back(Core::CCharString(name), std::move(text));
+        {
+            // A value refused for its span was not looked through.
+            const size_t cost = std::max(span, changed ? static_cast<size_t>(text.GetLength()) : 0);
+            if (cost <= *allowance)
+                *allowance -= cost;
+        }
+        if (changed)
+            changes.emplace_back(Core::CCharString(name), std::move(text));
     });
     for (const auto& [name, value] : changes)
         attributes.SetValue(name, value);

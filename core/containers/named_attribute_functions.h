@@ -66,15 +66,25 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
 // value; unknown names stay with their delimiters. False, and the text
 // unchanged, when nothing was replaced. With "%" and a, b known, "%a%%b%"
 // becomes the two values joined. A result longer than `maxLength` is not
-// made: the text stays, `tooLong` (when given) is set, and false is given, so
-// that values which double at every level stop before they are built.
+// made, nor is a text whose references span more than `maxLength` looked
+// through: the text stays, `tooLong` (when given) is set, and false is given,
+// so that values which double at every level stop before they are built.
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
                      size_t maxLength = SIZE_MAX, bool* tooLong = nullptr);
 // ExpandVariables on every value; changed values are written back. True when
-// any value changed. With an allowance, each changed value's length is taken
-// from it, and a value that does not fit stays unexpanded and sets `tooLong`.
+// any value changed. With an allowance, each value looked through takes the
+// larger of its references' span and its expanded length from it, and a value
+// that does not fit stays unexpanded and sets `tooLong`.
 bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
                                  char delimiter, size_t* allowance = nullptr, bool* tooLong = nullptr);
+
+// The bytes of the values `lender` has for names `given` lacks: what a set
+// made of both copies from the lender. Measured no further than `limit` + 1.
+size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedAttributes& given, size_t limit);
+
+// Bytes from the first `delimiter` of `text` to its last, where names are
+// looked up; 0 with fewer than two.
+size_t DelimitedSpan(const char* text, size_t length, char delimiter);
 
 // Copies the pairs of `source` whose names start with `prefix`, without the
 // prefix; an empty or null prefix copies every pair unchanged.

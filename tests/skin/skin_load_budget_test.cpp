@@ -148,6 +148,19 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                     "<REPEAT count=\"4096\"><D/></REPEAT>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "D"), 64},
+        {"a template lending a large default to every use a REPEAT plays",
+         [](CBudgetFixture&) {
+             return DoublingVariables(14) + "<TEMPLATE id=\"T\" v=\"$v14$\"><P/></TEMPLATE>" +
+                    "<REPEAT count=\"4096\"><T/></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "T"), 64},
+        // Each pair of delimiters is a name looked up, at every level.
+        {"delimiters looked through by every element a REPEAT plays",
+         [](CBudgetFixture&) {
+             return "<REPEAT count=\"300\"><REPEAT count=\"300\"><P a=\"" + Times(1800, "$") +
+                    "\"/></REPEAT></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "P"), CSkinLoadBudget::kMaxElementsPlayed},
         {"a self-using template with doubling parameters",
          [](CBudgetFixture&) {
              return std::string("<TEMPLATE id=\"T\" a=\"\"><P/><T a=\"$a$$a$\"/></TEMPLATE><T a=\"x\"/>");
