@@ -92,13 +92,14 @@ bool CSkinLoadBudget::ExpandText(const Containers::IConstNamedAttributes& resolv
                                  const char* construct)
 {
     bool tooLong = false;
-    const size_t span = Containers::DelimitedSpan(text.GetString(), static_cast<size_t>(text.GetLength()), '$');
+    const size_t lookup = Containers::NameLookupCost(text.GetString(), static_cast<size_t>(text.GetLength()), '$',
+                                                     AsSize(GetRemaining(EKind::kExpandedBytes)));
     const bool changed =
         Containers::ExpandVariables(resolver, text, '$', AsSize(GetRemaining(EKind::kExpandedBytes)), &tooLong);
     if (tooLong)
         RefuseExpansion(construct);
     else
-        m_used[Index(EKind::kExpandedBytes)] += std::max<uint64_t>(span, changed ? text.GetLength() : 0);
+        m_used[Index(EKind::kExpandedBytes)] += std::max<uint64_t>(lookup, changed ? text.GetLength() : 0);
     return changed;
 }
 

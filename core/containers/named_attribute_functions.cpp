@@ -225,14 +225,24 @@ size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedA
     return length;
 }
 
-size_t DelimitedSpan(const char* text, size_t length, char delimiter)
+size_t NameLookupCost(const char* text, size_t length, char delimiter, size_t limit)
 {
     const void* first = std::memchr(text, delimiter, length);
     if (!first)
         return 0;
-    const size_t from = static_cast<size_t>(static_cast<const char*>(first) - text);
-    const void* last = ::memrchr(text + from + 1, delimiter, length - from - 1);
-    return last ? static_cast<size_t>(static_cast<const char*>(last) - text) - from + 1 : 0;
+    const char* from = static_cast<const char*>(first);
+    const void* last = ::memrchr(from + 1, delimiter, length - static_cast<size_t>(from - text) - 1);
+    if (!last)
+        return 0;
+    const char* to = static_cast<const char*>(last);
+    const size_t span = static_cast<size_t>(to - from) + 1;
+    // Past the limit already: a value refused at every use is not read whole.
+    if (span > limit)
+        return span;
+    // A lookup costs as much as making a short value, however short its name:
+    // "$$$$" looks up a name at every byte.
+    const size_t names = static_cast<size_t>(std::count(from, to, delimiter));
+    return std::max(span, names * kNameLookupBytes);
 }
 
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
@@ -253,13 +263,15 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
         return false;
     // Each pair of delimiters is a name looked up: a text of thousands of
     // them read by every element a REPEAT plays is work too.
-    if (maxLength != SIZE_MAX && DelimitedSpan(source, static_cast<size_t>(length), delimiter) > maxLength)
+    if (maxLength != SIZE_MAX && NameLookupCost(source, static_cast<size_t>(length), delimiter, maxLength) > maxLength)
     {
         if (tooLong)
             *tooLong = true;
         return false;
     }
     std::string output;
+    // One buffer for every name: no allocation per lookup.
+    std::string name;
     int copyPosition = 0;
     bool replaced = false;
     for (;;)
@@ -267,7 +279,7 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
         const int next = findDelimiter(current + 1);
         if (next < 0)
             break;
-        const std::string name(source + current + 1, static_cast<size_t>(next - current - 1));
+        name.assign(source + current + 1, static_cast<size_t>(next - current - 1));
         if (const char* value = resolver.GetValue(name.c_str()))
         {
             // A delimiter that closed the previous reference opens this one: there
@@ -313,12 +325,14 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
         if (!value)
             return;
         Core::CCharString text(value);
-        const size_t span = DelimitedSpan(text.GetString(), static_cast<size_t>(text.GetLength()), delimiter);
+        const size_t lookup =
+            allowance ? NameLookupCost(text.GetString(), static_cast<size_t>(text.GetLength()), delimiter, *allowance)
+                      : 0;
         const bool changed = ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong);
         if (allowance)
         {
-            // A value refused for its span was not looked through.
-            const size_t cost = std::max(span, changed ? static_cast<size_t>(text.GetLength()) : 0);
+            // A value refused for its cost was not looked through.
+            const size_t cost = std::max(lookup, changed ? static_cast<size_t>(text.GetLength()) : 0);
             if (cost <= *allowance)
                 *allowance -= cost;
         }

@@ -66,14 +66,14 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
 // value; unknown names stay with their delimiters. False, and the text
 // unchanged, when nothing was replaced. With "%" and a, b known, "%a%%b%"
 // becomes the two values joined. A result longer than `maxLength` is not
-// made, nor is a text whose references span more than `maxLength` looked
-// through: the text stays, `tooLong` (when given) is set, and false is given,
+// made, nor is a text whose names cost more than `maxLength` to look up
+// (NameLookupCost) looked through: the text stays, `tooLong` (when given) is set, and false is given,
 // so that values which double at every level stop before they are built.
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
                      size_t maxLength = SIZE_MAX, bool* tooLong = nullptr);
 // ExpandVariables on every value; changed values are written back. True when
 // any value changed. With an allowance, each value looked through takes the
-// larger of its references' span and its expanded length from it, and a value
+// larger of its NameLookupCost and its expanded length from it, and a value
 // that does not fit stays unexpanded and sets `tooLong`.
 bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAttributes& attributes,
                                  char delimiter, size_t* allowance = nullptr, bool* tooLong = nullptr);
@@ -82,9 +82,12 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
 // made of both copies from the lender. Measured no further than `limit` + 1.
 size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedAttributes& given, size_t limit);
 
-// Bytes from the first `delimiter` of `text` to its last, where names are
-// looked up; 0 with fewer than two.
-size_t DelimitedSpan(const char* text, size_t length, char delimiter);
+// What looking up the names of `text` costs, in bytes: those from its first
+// `delimiter` to its last, and at least kNameLookupBytes for each name
+// between them; 0 with fewer than two delimiters. Names are not counted once
+// the delimiters alone span more than `limit`.
+constexpr size_t kNameLookupBytes = 16;
+size_t NameLookupCost(const char* text, size_t length, char delimiter, size_t limit = SIZE_MAX);
 
 // Copies the pairs of `source` whose names start with `prefix`, without the
 // prefix; an empty or null prefix copies every pair unchanged.
