@@ -305,7 +305,7 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
     if (!replaced)
         return false;
     const size_t tail = static_cast<size_t>(length - copyPosition);
-    if (output.size() > maxLength - std::min(tail, maxLength))
+    if (tail > maxLength || output.size() > maxLength - tail)
     {
         if (tooLong)
             *tooLong = true;

@@ -155,6 +155,46 @@ TEST(NamedAttributeFunctionsTest, ExpandVariablesInAttributesWritesChangedValues
     EXPECT_FALSE(ExpandVariablesInAttributes(resolver, attributes, '$'));
 }
 
+TEST(NamedAttributeFunctionsTest, AnExpansionWithinAnAllowanceIsMadeAndChargedAndOneBeyondItIsNot)
+{
+    const CNamedAttributes resolver = Attributes({{"e", ""}, {"v", "abc"}});
+    const std::string x100(100, 'x');
+    struct Case
+    {
+        std::string text;
+        bool made;
+        bool tooLong;
+        // Taken from an allowance of 100: what was looked up or made.
+        size_t charged;
+    };
+    const Case cases[] = {
+        {"$e$" + x100.substr(3), true, false, 97},
+        {"$e$" + x100, true, false, 100},
+        // An empty value before a tail longer than the allowance.
+        {"$e$" + x100 + "x", false, true, 16},
+        {"$e$" + std::string(1000, 'x'), false, true, 16},
+        {"$v$" + std::string(1000, 'x'), false, true, 16},
+        // Names cost at least kNameLookupBytes each to look up.
+        {std::string(7, '$'), false, false, 96},
+        {std::string(8, '$'), false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        bool tooLong = false;
+        CCharString text(c.text.c_str());
+        EXPECT_EQ(ExpandVariables(resolver, text, '$', 100, &tooLong), c.made) << c.text;
+        EXPECT_EQ(tooLong, c.tooLong) << c.text;
+        EXPECT_LE(static_cast<size_t>(text.GetLength()), c.made ? size_t{100} : c.text.size()) << c.text;
+
+        CNamedAttributes attributes = Attributes({{"w", c.text.c_str()}});
+        size_t allowance = 100;
+        tooLong = false;
+        EXPECT_EQ(ExpandVariablesInAttributes(resolver, attributes, '$', &allowance, &tooLong), c.made) << c.text;
+        EXPECT_EQ(100 - allowance, c.charged) << c.text;
+        EXPECT_EQ(std::string(attributes.GetValue("w")).size(), c.made ? c.text.size() - 3 : c.text.size()) << c.text;
+    }
+}
+
 TEST(NamedAttributeFunctionsTest, CopyPrefixedAttributes)
 {
     const CNamedAttributes source = Attributes({{"knob.size", "10"}, {"size", "20"}, {"knob.", "bare"}, {"knob.n", nullptr}});
