@@ -36,7 +36,8 @@ public:
     {
         // Elements played by templates, REPEATs, included documents and
         // collections, each template instance, REPEAT iteration and
-        // collection item counted as one.
+        // collection item counted as one, and an element with values of
+        // kBytesPerElementPlayed or more as one more for each.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters or
         // looked through for them, and of values a DEFINE or a template's
@@ -57,6 +58,9 @@ public:
     };
 
     static constexpr uint64_t kMaxElementsPlayed = 200000;
+    // An element played with more bytes of values counts as more elements:
+    // one more for each whole this many.
+    static constexpr uint64_t kBytesPerElementPlayed = 16384;
     static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;

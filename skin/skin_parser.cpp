@@ -289,7 +289,7 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
     // Every element a template or a REPEAT plays is charged: nested REPEATs
     // multiply their bodies as templates that use themselves twice do, and
     // so do documents that include another one twice.
-    if ((!m_instanceStack.empty() || m_includeNesting > 0) && !ElementsWithinBudget())
+    if ((!m_instanceStack.empty() || m_includeNesting > 0) && !ElementsWithinBudget(attributes))
     {
         open.kind = EOpenElement::kRefused;
         m_openElements.push_back(std::move(open));

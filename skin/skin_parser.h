@@ -345,8 +345,9 @@ private:
     // REPEATs of the load have played their budget of elements. A template
     // instance or REPEAT iteration is charged as one element besides those
     // it plays: bodies that play nothing would multiply unbounded.
-    bool ElementsWithinBudget() { return PlayWithinBudget(m_playing.c_str()); }
-    bool PlayWithinBudget(const char* construct);
+    bool ElementsWithinBudget(const Containers::IConstNamedAttributes& attributes);
+    // Takes `count` elements played from the load's budget.
+    bool PlayWithinBudget(const char* construct, uint64_t count = 1);
     // A template use refused as recursion is counted, and each template's
     // refusals are reported in one warning when the parse ends: a template
     // that uses itself twice is refused at every leaf of its expansion.

@@ -49,11 +49,23 @@ bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes& a
     return true;
 }
 
-bool CSkinParser::PlayWithinBudget(const char* construct)
+bool CSkinParser::ElementsWithinBudget(const Containers::IConstNamedAttributes& attributes)
+{
+    // Every element played is a copy of its attributes: one of a megabyte
+    // played by every iteration of a REPEAT copies gigabytes. Each whole
+    // kBytesPerElementPlayed of values counts as one more element.
+    static const Containers::CNamedAttributes none;
+    const size_t bytes = Containers::MeasureLentValues(attributes, none,
+                                                       CSkinLoadBudget::kMaxElementsPlayed *
+                                                           CSkinLoadBudget::kBytesPerElementPlayed);
+    return PlayWithinBudget(m_playing.c_str(), 1 + bytes / CSkinLoadBudget::kBytesPerElementPlayed);
+}
+
+bool CSkinParser::PlayWithinBudget(const char* construct, uint64_t count)
 {
     if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
         return false;
-    if (m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, 1, construct))
+    if (m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, count, construct))
         return true;
     m_elementsStoppedAt = construct;
     return false;

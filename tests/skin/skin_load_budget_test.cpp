@@ -161,6 +161,12 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                     "\"/></REPEAT></REPEAT>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "P"), CSkinLoadBudget::kMaxElementsPlayed},
+        {"a literal of a megabyte copied by every element a REPEAT plays",
+         [](CBudgetFixture&) {
+             return "<REPEAT count=\"65536\"><P v=\"" + std::string(size_t{1} << 20, 'x') + "\"/></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"),
+         CSkinLoadBudget::kMaxElementsPlayed / ((size_t{1} << 20) / CSkinLoadBudget::kBytesPerElementPlayed)},
         {"a self-using template with doubling parameters",
          [](CBudgetFixture&) {
              return std::string("<TEMPLATE id=\"T\" a=\"\"><P/><T a=\"$a$$a$\"/></TEMPLATE><T a=\"x\"/>");
