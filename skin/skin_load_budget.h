@@ -60,7 +60,7 @@ public:
     static constexpr uint64_t kMaxElementsPlayed = 200000;
     // An element played with more bytes of values counts as more elements:
     // one more for each whole this many.
-    static constexpr uint64_t kBytesPerElementPlayed = 16384;
+    static constexpr uint64_t kBytesPerElementPlayed = 1024;
     static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;

@@ -157,7 +157,7 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
         // Each pair of delimiters is a name looked up, at every level.
         {"delimiters looked through by every element a REPEAT plays",
          [](CBudgetFixture&) {
-             return "<REPEAT count=\"300\"><REPEAT count=\"300\"><P a=\"" + Times(1800, "$") +
+             return "<REPEAT count=\"200\"><REPEAT count=\"200\"><P a=\"" + Times(1800, "$") +
                     "\"/></REPEAT></REPEAT>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kExpandedBytes, "P"), CSkinLoadBudget::kMaxElementsPlayed},
@@ -181,11 +181,11 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
          },
          CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"), 1},
         {"a formula read by every element a REPEAT plays",
-         [](CBudgetFixture&) { return "<REPEAT count=\"65536\"><P f=\"" + Product(11) + "\"/></REPEAT>"; },
-         CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "P"), 65536},
+         [](CBudgetFixture&) { return "<REPEAT count=\"8000\"><P f=\"" + Product(11) + "\"/></REPEAT>"; },
+         CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "P"), 8000},
         {"a VARIABLE formula in a REPEAT",
          [](CBudgetFixture&) {
-             return "<REPEAT count=\"65536\"><VARIABLE id=\"v\" override=\"true\" formula=\"" + Product(11) +
+             return "<REPEAT count=\"8000\"><VARIABLE id=\"v\" override=\"true\" formula=\"" + Product(11) +
                     "\"/></REPEAT><P f=\"$v$\"/>";
          },
          CSkinLoadBudget::RefusalMessage(EKind::kFormulaCharacters, "VARIABLE"), 1},
