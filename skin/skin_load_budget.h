@@ -35,9 +35,11 @@ public:
     enum class EKind : uint8_t
     {
         // Elements played by templates, REPEATs, included documents and
-        // collections, each template instance, REPEAT iteration and
-        // collection item counted as one, and an element with values of
-        // kBytesPerElementPlayed or more as one more for each.
+        // collections, each template instance and REPEAT iteration counted
+        // as one, each collection item as kElementsPerItemBuilt, an element
+        // with values of kBytesPerElementPlayed or more as one more for each
+        // whole kBytesPerElementPlayed, and a document included as one for
+        // each whole kDocumentBytesPerElement.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters or
         // looked through for them, and of values a DEFINE or a template's
@@ -61,6 +63,14 @@ public:
     // An element played with more bytes of values counts as more elements:
     // one more for each whole this many.
     static constexpr uint64_t kBytesPerElementPlayed = 1024;
+    // Reading a document scans, normalises and transcodes every byte, some
+    // 40 ms a megabyte optimised: an included file of a megabyte counts as
+    // 8,192 elements, a large skin's includes as a few thousand.
+    static constexpr uint64_t kDocumentBytesPerElement = 128;
+    // A collection item is a parser, a handler and a model of its own: its
+    // build costs what some 70 elements played do. Charged as 32, so that a
+    // list of 6,000 items still builds.
+    static constexpr uint64_t kElementsPerItemBuilt = 32;
     static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;

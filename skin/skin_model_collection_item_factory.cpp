@@ -119,10 +119,15 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
         return false;
     }
 
+    // Past the budget the item is kept, empty: the refusal is a warning.
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    if (budget == nullptr)
+        return true;
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
     if (m_context)
         parser.ImportContext(*m_context);
+    parser.UseLoadBudget(std::move(budget));
     // Lookups of the item's content search the target's dictionary: their
     // messages belong to the item too.
     CAppObjectsDictionary* targetObjects = m_target.GetAllObjects();
@@ -132,11 +137,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     const Containers::CNamedAttributes none;
     bool result = factory.StartModel(none, prototype);
     if (m_content)
-    {
-        std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
-        if (instance)
-            parser.PlayRecorded(*instance, "COLLECTION");
-    }
+        parser.PlayContent(*m_content, attributes, "COLLECTION");
     result = factory.EndModel() && result;
     if (targetObjects != nullptr)
         targetObjects->SetLog(targetLog);

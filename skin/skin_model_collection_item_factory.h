@@ -2,7 +2,8 @@
 // file into items: each item replays the content, with its own item
 // variables, through a fresh parser and model-element factory into a model
 // of its own, whose objects the target model then sees. An item's messages
-// stay in its own log: only the result tells of a failure.
+// stay in its own log: only the result tells of a failure. The items of one
+// update share one budget (the load's while it runs).
 //
 // Items build items of their own collections; builds nested deeper than
 // kMaxNesting are refused, so that content that uses itself ends.
@@ -13,6 +14,7 @@
 
 #include "core/files/message_log.h"
 #include "skin/action_factory_entry.h"
+#include "skin/collection_update_budget.h"
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
 #include "skin/skin_parser_context.h"
@@ -37,14 +39,18 @@ public:
     ~CSkinModelCollectionItemFactory() override;
 
     int GetCount() const override { return static_cast<int>(m_items.size()); }
-    void BeginUpdate() override {}
+    void BeginUpdate() override { m_budget.Begin(); }
     void Grow(int delta) override;
     bool CreateItem(int index, const char* name, const Containers::IConstNamedAttributes& attributes) override;
     bool CreatePrototype(int index, const char* name, const Containers::IConstNamedAttributes& attributes) override;
     DataModel::ICollectionItem* DetachItem(int index) override;
     DataModel::ICollectionItem* GetItem(int index) override;
     void Shrink(int delta) override;
-    void EndUpdate(bool) override {}
+    // The budget's refusal stays with the items, as their messages do.
+    void EndUpdate(bool) override
+    {
+        m_budget.End([](CoreUtilities::CMemMessageLog&) {});
+    }
     ISkinModel* GetTargetModel() override { return &m_target; }
 
 private:
@@ -56,6 +62,7 @@ private:
     std::unique_ptr<CSkinParserContext> m_context;
     CActionFactoryMap m_actionFactories;
     Core::IMessageLog* m_log;
+    CCollectionUpdateBudget m_budget;
 };
 
 } // namespace Orrin::AppEngine

@@ -129,6 +129,17 @@ public:
     // template's instance is played: the play and every element it makes are
     // charged to the load's budget, `construct` named past its limit.
     void PlayRecorded(IParsedTemplateInstance& instance, const char* construct);
+    // Instantiates recorded content with `attributes` and plays it; nothing,
+    // not even the copy an instance is, once the load's elements are spent.
+    void PlayContent(IParsedTemplate& content, const Containers::IConstNamedAttributes& attributes,
+                     const char* construct);
+    // Content played outside a document (a collection's items) charges this
+    // budget from now on.
+    void UseLoadBudget(std::shared_ptr<CSkinLoadBudget> budget)
+    {
+        m_handedBudget = budget;
+        m_budget = std::move(budget);
+    }
     // Declaration passes switch reports of unknown elements off.
     void SetReportUnknownElements(bool report) { m_reportUnknownElements = report; }
 
@@ -296,6 +307,9 @@ private:
     // Reserved elements.
     bool StartInclude(const Containers::IConstNamedAttributes& attributes);
     bool StartIncludeOnce(const Containers::IConstNamedAttributes& attributes);
+    // Charges reading the document at `file`; false, reading nothing, when it
+    // does not fit.
+    bool TakeDocumentRead(const char* file, const char* construct);
     bool StartDefine(const Containers::IConstNamedAttributes& attributes);
     bool EndDefine();
     bool StartUndefine(const Containers::IConstNamedAttributes& attributes);

@@ -109,9 +109,22 @@ bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attribut
         Log(Core::IMessageLog::kError, (name + ": a document cannot include itself, not read.").c_str());
         return false;
     }
-    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, "INCLUDE"))
+    if (!TakeDocumentRead(file, "INCLUDE"))
         return true;
     return IncludeDocument(file, [&] { return ParseFileContent(file); });
+}
+
+bool CSkinParser::TakeDocumentRead(const char* file, const char* construct)
+{
+    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, construct))
+        return false;
+    // Reading is charged by the byte: a file of a megabyte included by every
+    // iteration of a REPEAT read gigabytes.
+    struct stat status {};
+    if (::stat(file, &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    const uint64_t elements = static_cast<uint64_t>(status.st_size) / CSkinLoadBudget::kDocumentBytesPerElement;
+    return elements == 0 || m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, elements, construct);
 }
 
 bool CSkinParser::IsOpenFile(const std::string& path) const
@@ -132,7 +145,7 @@ bool CSkinParser::StartIncludeOnce(const Containers::IConstNamedAttributes& attr
     m_includedOnce.push_back(file);
     if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file.c_str()))
         return true;
-    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, "INCLUDE_ONCE"))
+    if (!TakeDocumentRead(file.c_str(), "INCLUDE_ONCE"))
         return true;
     return IncludeDocument(file.c_str(), [&] { return ParseFileContent(file.c_str()); });
 }

@@ -305,6 +305,18 @@ void CSkinParser::PlayRecorded(IParsedTemplateInstance& instance, const char* co
     m_playing = std::move(outer);
 }
 
+void CSkinParser::PlayContent(IParsedTemplate& content, const Containers::IConstNamedAttributes& attributes,
+                              const char* construct)
+{
+    // An instance copies the content: 20,000 items of a megabyte each were
+    // copied after the budget had refused the first few hundred.
+    if (m_budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed))
+        return;
+    std::unique_ptr<IParsedTemplateInstance> instance(content.Instantiate(attributes, *this));
+    if (instance)
+        PlayRecorded(*instance, construct);
+}
+
 void CSkinParser::StartRecordingContent(void* owner, COwnerDeleter deleteOwner)
 {
     if (m_contentRecorder)

@@ -106,12 +106,27 @@ void CGUISkinData::AddCaptureObject(Core::IConstCapture* object)
     ConnectEndCapture(object);
 }
 
+namespace {
+
+// Each entry is added once. Children leave in the order they came (a
+// collection takes its items out first to last): the search stops at the
+// front, where a scan of the whole list for each made taking n of them
+// quadratic.
+template <typename T>
+void EraseFirst(std::vector<T*>& entries, T* entry)
+{
+    const auto found = std::find(entries.begin(), entries.end(), entry);
+    if (found != entries.end())
+        entries.erase(found);
+}
+
+} // namespace
+
 void CGUISkinData::RemoveCaptureObject(Core::IConstCapture* object)
 {
     if (object == nullptr)
         return;
-    m_captureObjects.erase(std::remove(m_captureObjects.begin(), m_captureObjects.end(), object),
-                           m_captureObjects.end());
+    EraseFirst(m_captureObjects, object);
     object->GetBeginCaptureEvent().RemoveListener(&m_captureBegin);
     object->GetEndCaptureEvent().RemoveListener(&m_captureEnd);
 }
@@ -155,8 +170,7 @@ void CGUISkinData::AddCloseListener(Core::ICommand* command)
 
 void CGUISkinData::RemoveCloseListener(Core::ICommand* command)
 {
-    m_closeListeners.erase(std::remove(m_closeListeners.begin(), m_closeListeners.end(), command),
-                           m_closeListeners.end());
+    EraseFirst(m_closeListeners, command);
 }
 
 bool CGUISkinData::IsOpen() const
@@ -216,8 +230,10 @@ void CGUISkinData::Disconnect()
         for (auto it = m_topLevelCells.rbegin(); it != m_topLevelCells.rend(); ++it)
             (*it)->EnableLayout(false, false);
         Layout::ILayoutCell* parent = m_topLevelCells.front()->GetParent();
+        // A parent already off (a collection taking many items out at once)
+        // stays so: switching it walks every cell it holds.
         const bool parentEnabled = parent != nullptr && parent->IsLayoutEnabled();
-        if (parent != nullptr)
+        if (parentEnabled)
             parent->EnableLayout(false, false);
         for (auto& cell : m_topLevelCells)
             cell->RemoveFromParent();

@@ -60,6 +60,7 @@ CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
 
 void CSkinUICollectionItemFactory::BeginUpdate()
 {
+    m_budget.Begin();
     if (m_states.empty() || m_states.front().layoutParent == nullptr || m_updating)
         return;
     Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
@@ -70,10 +71,14 @@ void CSkinUICollectionItemFactory::BeginUpdate()
 
 void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
 {
+    m_budget.End([](CoreUtilities::CMemMessageLog& log) { ShowSkinLoadingMessages(log, nullptr, true, false, nullptr); });
     if (m_states.empty() || m_states.front().layoutParent == nullptr || !m_updating)
         return;
     m_updating = false;
-    m_states.front().layoutParent->EnableLayout(m_savedLayoutFlag, relayout);
+    // The items left the container to this one update.
+    Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
+    container->UpdateVisibility();
+    container->EnableLayout(m_savedLayoutFlag, relayout);
 }
 
 void CSkinUICollectionItemFactory::Grow(int delta)
@@ -131,10 +136,15 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     delete m_items[index];
     m_items[index] = item;
 
+    // Past the budget the item is kept, empty: the refusal is a warning.
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    if (budget == nullptr)
+        return true;
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
     if (m_context)
         parser.ImportContext(*m_context);
+    parser.UseLoadBudget(std::move(budget));
     // Lookups of the item's content search the parent's dictionary: their
     // messages belong to the item.
     CAppObjectsDictionary* parentObjects = m_parent.GetSkinModel().GetAllObjects();
@@ -146,15 +156,13 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
             handler.SetSubSkinLoadBudget(m_subSkinBudget);
         m_actionFactories.CopyCustomActionFactoriesTo(handler.GetModelFactory());
         handler.RestoreContext(m_states[index]);
-        // EndUpdate lays the container out once, for every item.
-        handler.SetFinalLayoutFlag(false);
+        // EndUpdate updates the container and lays it out once, for every
+        // item: each item walking it made building n items quadratic.
+        handler.SetContainerUpdatedByCaller(true);
         const Containers::CNamedAttributes none;
         result = handler.StartModelPart(none, prototype);
-        if (m_content) {
-            std::unique_ptr<IParsedTemplateInstance> instance(m_content->Instantiate(attributes, parser));
-            if (instance)
-                parser.PlayRecorded(*instance, "COLLECTION");
-        }
+        if (m_content)
+            parser.PlayContent(*m_content, attributes, "COLLECTION");
         result = handler.ExecutePostOpenCommands() && result;
         item->GetSkinData().SetOpen(true);
         if (static_cast<size_t>(index) + 1 < m_states.size())

@@ -13,6 +13,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/values/collection_item.h"
 #include "skin/action_factory_entry.h"
+#include "skin/collection_update_budget.h"
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
 #include "skin/skin_parser_context.h"
@@ -98,6 +99,7 @@ private:
     std::vector<CElementContext> m_states;
     std::vector<CSkinUICollectionItem*> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
+    CCollectionUpdateBudget m_budget;
 };
 
 } // namespace Orrin::AppEngine

@@ -205,6 +205,9 @@ public:
     void SaveContext(CElementContext& context) const;
     void RestoreContext(const CElementContext& context);
     void SetFinalLayoutFlag(bool final) { m_finalLayout = final; }
+    // The load adds to a container its caller updates and lays out once
+    // when it is done (a collection's update): the load leaves it alone.
+    void SetContainerUpdatedByCaller(bool byCaller) { m_containerUpdatedByCaller = byCaller; }
     bool GetFinalLayoutFlag() const { return m_finalLayout; }
 
     // The MODEL begin handler on the element's attributes; unless
@@ -721,6 +724,7 @@ private:
     ISkinUI* m_parentSkinUI;
     CSkinModelFactory m_modelFactory;
     bool m_finalLayout = true;
+    bool m_containerUpdatedByCaller = false;
     CElementContext m_root;
     std::vector<std::unique_ptr<CCustomWidgetClass>> m_customWidgetClasses;
     std::vector<std::unique_ptr<CPostOpenCommand>> m_postOpenCommands;

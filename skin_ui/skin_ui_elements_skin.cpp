@@ -304,9 +304,10 @@ bool CSkinUIElementsHandler::ExecutePostOpenCommands()
     bool result = m_modelFactory.EndModel();
     const bool nested = m_modelFactory.IsPreCompileMode();
 
+    Layout::IGroupLayoutCell* const root = m_containerUpdatedByCaller ? nullptr : m_root.layoutParent;
     if (!nested) {
-        if (m_root.layoutParent != nullptr)
-            m_root.layoutParent->UpdateVisibility();
+        if (root != nullptr)
+            root->UpdateVisibility();
         for (Layout::ILayoutCell* cell : m_topLevelCells)
             cell->UpdateVisibility();
     }
@@ -325,8 +326,8 @@ bool CSkinUIElementsHandler::ExecutePostOpenCommands()
     commands.clear();
 
     if (!nested) {
-        if (m_root.layoutParent != nullptr)
-            m_root.layoutParent->EnableLayout(m_finalLayout, true);
+        if (root != nullptr)
+            root->EnableLayout(m_finalLayout, true);
         for (Layout::ILayoutCell* cell : m_topLevelCells)
             if (cell != m_root.layoutParent)
                 cell->EnableLayout(true, true);

@@ -196,6 +196,14 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                                 "</REPEAT>");
          },
          CSkinLoadBudget::RefusalMessage(EKind::kFilesOpened, "INCLUDE"), CSkinLoadBudget::kMaxFilesOpened},
+        // Each read scans the whole file again: gigabytes for 3,000.
+        {"a file of a megabyte included by every iteration of a REPEAT",
+         [](CBudgetFixture& f) {
+             f.folder.WriteFile("big.xml", "<FRAG><P v=\"" + std::string(size_t{1} << 20, 'x') + "\"/></FRAG>");
+             return std::string("<REPEAT count=\"3000\"><INCLUDE file=\"big.xml\"/></REPEAT>");
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "INCLUDE"),
+         CSkinLoadBudget::kMaxElementsPlayed / ((size_t{1} << 20) / CSkinLoadBudget::kDocumentBytesPerElement)},
         {"a REPEAT counting past its iterations",
          [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
          "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},

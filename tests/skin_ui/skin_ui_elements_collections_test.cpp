@@ -14,7 +14,9 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/text_light_widget.h"
+#include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
+#include "tests/skin/skin_parser_test_support.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -172,6 +174,57 @@ TEST_F(CollectionElementTest, AnElementWithoutItsIdentifierFails)
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(std::string("error: ") + c.message), std::string::npos) << boxes[0].text;
+    }
+}
+
+// A count set by a script is an update of its own: its items share one
+// budget, as the items of a load share the load's, and building them walks
+// the container once, not once per item.
+TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
+{
+    const struct
+    {
+        const char* items;
+        std::string literal;
+        int count;
+    } cases[] = {
+        // Each item a copy of 128 KiB: 512 MiB without a bound.
+        {"large items", std::string(size_t{128} << 10, 'x'), 4000},
+        // Each item built walked every item before it.
+        {"the most items", "x", 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        const std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' tag='" +
+                                 c.literal + "' width='1' height='1'/></COLLECTION></ROW>";
+        // A hang guard first: the checks run only when the update ends.
+        Orrin::Testing::ExpectToReturn(
+            [&] {
+                ASSERT_TRUE(Load(body));
+                Collection("C")->SetCount(c.count);
+            },
+            60);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        Collection("C")->SetCount(c.count);
+        EXPECT_EQ(Collection("C")->GetCount(), c.count);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed,
+                                                                      "COLLECTION")),
+                  std::string::npos)
+            << boxes[0].text;
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2 + c.literal.size() / 1024;
+        EXPECT_GE(texts.size(), 1u);
+        EXPECT_LE(texts.size(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+        // A later update has a budget of its own.
+        Collection("C")->SetCount(0);
+        Collection("C")->SetCount(3);
+        texts.clear();
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        EXPECT_EQ(texts.size(), 3u);
+        EXPECT_TRUE(Boxes().empty());
     }
 }
 
