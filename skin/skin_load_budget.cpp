@@ -92,10 +92,9 @@ bool CSkinLoadBudget::ExpandText(const Containers::IConstNamedAttributes& resolv
                                  const char* construct)
 {
     bool tooLong = false;
-    const size_t lookup = Containers::NameLookupCost(text.GetString(), static_cast<size_t>(text.GetLength()), '$',
-                                                     AsSize(GetRemaining(EKind::kExpandedBytes)));
-    const bool changed =
-        Containers::ExpandVariables(resolver, text, '$', AsSize(GetRemaining(EKind::kExpandedBytes)), &tooLong);
+    size_t lookup = 0;
+    const bool changed = Containers::ExpandVariables(resolver, text, '$', AsSize(GetRemaining(EKind::kExpandedBytes)),
+                                                     &tooLong, &lookup);
     if (tooLong)
         RefuseExpansion(construct);
     else

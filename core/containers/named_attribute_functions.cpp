@@ -246,8 +246,10 @@ size_t NameLookupCost(const char* text, size_t length, char delimiter, size_t li
 }
 
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
-                     size_t maxLength, bool* tooLong)
+                     size_t maxLength, bool* tooLong, size_t* lookupCost)
 {
+    if (lookupCost)
+        *lookupCost = 0;
     const char* source = text.GetString();
     const int length = text.GetLength();
     // Searched within the known length: a text of megabytes with many
@@ -263,7 +265,12 @@ bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& t
         return false;
     // Each pair of delimiters is a name looked up: a text of thousands of
     // them read by every element a REPEAT plays is work too.
-    if (maxLength != SIZE_MAX && NameLookupCost(source, static_cast<size_t>(length), delimiter, maxLength) > maxLength)
+    const size_t cost = maxLength != SIZE_MAX || lookupCost
+                            ? NameLookupCost(source, static_cast<size_t>(length), delimiter, maxLength)
+                            : 0;
+    if (lookupCost)
+        *lookupCost = cost;
+    if (maxLength != SIZE_MAX && cost > maxLength)
     {
         if (tooLong)
             *tooLong = true;
@@ -322,13 +329,13 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
     // Changes are written after the walk: the set must not change under its iterators.
     std::vector<std::pair<Core::CCharString, Core::CCharString>> changes;
     ForEachPair(attributes, [&](const char* name, const char* value) {
-        if (!value)
+        // Most values name nothing: they are not copied to be looked through.
+        if (!value || !std::strchr(value, delimiter))
             return;
         Core::CCharString text(value);
-        const size_t lookup =
-            allowance ? NameLookupCost(text.GetString(), static_cast<size_t>(text.GetLength()), delimiter, *allowance)
-                      : 0;
-        const bool changed = ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong);
+        size_t lookup = 0;
+        const bool changed =
+            ExpandVariables(resolver, text, delimiter, allowance ? *allowance : SIZE_MAX, tooLong, &lookup);
         if (allowance)
         {
             // A value refused for its cost was not looked through.

@@ -69,8 +69,9 @@ char* GetPathAttribute(const IConstNamedAttributes& attributes, const char* name
 // made, nor is a text whose names cost more than `maxLength` to look up
 // (NameLookupCost) looked through: the text stays, `tooLong` (when given) is set, and false is given,
 // so that values which double at every level stop before they are built.
+// `lookupCost`, when given, receives the text's NameLookupCost within `maxLength`.
 bool ExpandVariables(const IConstNamedAttributes& resolver, Core::CCharString& text, char delimiter,
-                     size_t maxLength = SIZE_MAX, bool* tooLong = nullptr);
+                     size_t maxLength = SIZE_MAX, bool* tooLong = nullptr, size_t* lookupCost = nullptr);
 // ExpandVariables on every value; changed values are written back. True when
 // any value changed. With an allowance, each value looked through takes the
 // larger of its NameLookupCost and its expanded length from it, and a value

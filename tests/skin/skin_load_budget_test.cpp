@@ -196,10 +196,11 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                                 "</REPEAT>");
          },
          CSkinLoadBudget::RefusalMessage(EKind::kFilesOpened, "INCLUDE"), CSkinLoadBudget::kMaxFilesOpened},
-        // Each read scans the whole file again: gigabytes for 3,000.
+        // Each read scans the whole file again, a comment too: gigabytes for
+        // 3,000.
         {"a file of a megabyte included by every iteration of a REPEAT",
          [](CBudgetFixture& f) {
-             f.folder.WriteFile("big.xml", "<FRAG><P v=\"" + std::string(size_t{1} << 20, 'x') + "\"/></FRAG>");
+             f.folder.WriteFile("big.xml", "<FRAG><P/><!--" + std::string(size_t{1} << 20, 'x') + "--></FRAG>");
              return std::string("<REPEAT count=\"3000\"><INCLUDE file=\"big.xml\"/></REPEAT>");
          },
          CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "INCLUDE"),
