@@ -346,6 +346,30 @@ TEST(SkinModelFactoryCollectionsTest, ItemsBuiltAfterTheLoadChargeItsFormulas)
     EXPECT_FALSE(Has(f, "C[39].f0"));
 }
 
+TEST(SkinModelFactoryCollectionsTest, TheItemsOfOneCountChangeAfterTheLoadShareOneBudget)
+{
+    CModelElementsFixture f;
+    // Each item copies 128 KiB: with a budget of their own, 4,000 items
+    // copied 512 MiB.
+    ASSERT_TRUE(f.Parse("<COLLECTION id=\"C\" count=\"0\" max_count=\"65536\"><PARAM id=\"$item_id$.gain\" tag=\"" +
+                        std::string(size_t{128} << 10, 'x') + "\"/></COLLECTION>"));
+    CSkinLoadBudget* load = f.parser.GetLoadBudget();
+    ASSERT_NE(load, nullptr);
+    load->Close();
+    for (int round = 0; round < 2; ++round)
+    {
+        f.Param("C.count").SetValue(4000);
+        EXPECT_EQ(4000, f.Value("C.count"));
+        EXPECT_TRUE(Has(f, "C[0].gain"));
+        EXPECT_TRUE(Has(f, "C[500].gain"));
+        // Refused items are kept, empty.
+        EXPECT_NE(nullptr, Writable(f, "C")->GetItem(3999));
+        EXPECT_FALSE(Has(f, "C[3999].gain"));
+        // The next change has a budget of its own.
+        f.Param("C.count").SetValue(0);
+    }
+}
+
 TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSixteenLevels)
 {
     CModelElementsFixture f;
