@@ -96,6 +96,14 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
 {
     if (index < 0 || index >= GetCount())
         return false;
+    // Past the budget the slot stays empty: the refusal is a warning.
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    if (budget == nullptr)
+    {
+        delete m_items[index];
+        m_items[index] = nullptr;
+        return true;
+    }
     auto* item = new CSkinModelCollectionItem(m_target, name);
     delete m_items[index];
     m_items[index] = item;
@@ -119,10 +127,6 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
         return false;
     }
 
-    // Past the budget the item is kept, empty: the refusal is a warning.
-    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
-    if (budget == nullptr)
-        return true;
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
     if (m_context)

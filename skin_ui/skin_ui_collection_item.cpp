@@ -85,8 +85,8 @@ void CSkinUICollectionItemFactory::Grow(int delta)
 {
     if (delta < 1)
         return;
-    // Each new state is filled in when the item before it is built.
-    m_states.resize(m_states.size() + delta, m_states.back());
+    // The states come as items are built: slots past the budget stay empty
+    // and need none.
     m_items.resize(m_items.size() + delta, nullptr);
 }
 
@@ -95,10 +95,11 @@ void CSkinUICollectionItemFactory::Shrink(int delta)
     if (delta >= 0)
         return;
     const size_t fewer = static_cast<size_t>(-static_cast<long long>(delta));
-    if (fewer < m_states.size())
-        m_states.resize(m_states.size() - fewer);
     if (fewer <= m_items.size())
         m_items.resize(m_items.size() - fewer);
+    // The state after the last slot is where the next item goes.
+    if (m_states.size() > m_items.size() + 1)
+        m_states.resize(m_items.size() + 1);
 }
 
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::DetachItem(int index)
@@ -130,16 +131,25 @@ bool CSkinUICollectionItemFactory::CreatePrototype(int index, const char* name,
 bool CSkinUICollectionItemFactory::Build(int index, const char* name,
                                          const Containers::IConstNamedAttributes& attributes, bool prototype)
 {
-    if (index < 0 || index >= GetCount() || static_cast<size_t>(index) >= m_states.size())
+    if (index < 0 || index >= GetCount())
         return false;
+    // Past the budget the slot stays empty: the refusal is a warning, and an
+    // item built empty still cost a model, a skin data and their listeners.
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    if (budget == nullptr)
+    {
+        delete m_items[index];
+        m_items[index] = nullptr;
+        return true;
+    }
+    // Each state is filled in when the item before it is built; after empty
+    // slots, the last one filled stands for them.
+    if (static_cast<size_t>(index) + 2 > m_states.size())
+        m_states.resize(static_cast<size_t>(index) + 2, m_states.back());
     auto* item = new CSkinUICollectionItem(m_parent, name);
     delete m_items[index];
     m_items[index] = item;
 
-    // Past the budget the item is kept, empty: the refusal is a warning.
-    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
-    if (budget == nullptr)
-        return true;
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
     if (m_context)
@@ -165,8 +175,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
             parser.PlayContent(*m_content, attributes, "COLLECTION");
         result = handler.ExecutePostOpenCommands() && result;
         item->GetSkinData().SetOpen(true);
-        if (static_cast<size_t>(index) + 1 < m_states.size())
-            handler.SaveContext(m_states[index + 1]);
+        handler.SaveContext(m_states[index + 1]);
     }
     if (parentObjects != nullptr)
         parentObjects->SetLog(parentLog);

@@ -362,8 +362,9 @@ TEST(SkinModelFactoryCollectionsTest, TheItemsOfOneCountChangeAfterTheLoadShareO
         EXPECT_EQ(4000, f.Value("C.count"));
         EXPECT_TRUE(Has(f, "C[0].gain"));
         EXPECT_TRUE(Has(f, "C[500].gain"));
-        // Refused items are kept, empty.
-        EXPECT_NE(nullptr, Writable(f, "C")->GetItem(3999));
+        // A refused item leaves its slot empty.
+        EXPECT_NE(nullptr, Writable(f, "C")->GetItem(0));
+        EXPECT_EQ(nullptr, Writable(f, "C")->GetItem(3999));
         EXPECT_FALSE(Has(f, "C[3999].gain"));
         // The next change has a budget of its own.
         f.Param("C.count").SetValue(0);

@@ -177,6 +177,29 @@ TEST_F(CollectionElementTest, AnElementWithoutItsIdentifierFails)
     }
 }
 
+// Slots past the budget stay empty: each held a model and listeners, and
+// eight collections of the most items took minutes and gigabytes.
+TEST_F(CollectionElementTest, CollectionsOfTheMostItemsLoadWithinTheLoadsBudget)
+{
+    std::string body = "<ROW>";
+    for (int i = 0; i < 8; ++i)
+        body += "<COLLECTION id='C" + std::to_string(i) +
+                "' count='65536' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>";
+    body += "<TEXT value='Z' width='10' height='10'/></ROW>";
+    Orrin::Testing::ExpectToReturn([&] { ASSERT_TRUE(Load(body)); }, 60);
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(
+                  CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(Text("Z"), nullptr);
+    EXPECT_EQ(Collection("C7")->GetCount(), 65536);
+    EXPECT_NE(Collection("C0")->GetItem(0), nullptr);
+    EXPECT_EQ(Collection("C7")->GetItem(65535), nullptr);
+}
+
 // A count set by a script is an update of its own: its items share one
 // budget, as the items of a load share the load's, and building them walks
 // the container once, not once per item.
