@@ -48,6 +48,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -164,6 +165,9 @@ public:
     // Whether two paths name one file: by device and inode when both exist
     // (through a folder link a file has endless names), else by their texts.
     static bool IsSameFile(const std::string& a, const std::string& b);
+    // The device and inode IsSameFile compares; none when the path does not
+    // stat.
+    static std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path);
     // Whether the path is one of the files being read, by IsSameFile.
     bool IsOpenFile(const std::string& path) const;
     // Makes the path the current file and names it in "_FILE_" and "_DIR_";
@@ -438,7 +442,11 @@ private:
     int m_recordingDepth = 0;
 
     // The files INCLUDE_ONCE has read, compared by identity.
-    std::vector<std::string> m_includedOnce;
+    // What INCLUDE_ONCE read: files by device and inode, names that do not
+    // stat by their text. Sets: a REPEAT naming thousands compared each with
+    // every one before.
+    std::set<std::pair<uint64_t, uint64_t>> m_includedOnceFiles;
+    std::unordered_set<std::string> m_includedOnceNames;
     int m_includeNesting = 0;
     std::vector<std::string> m_openFiles;
     // One entry per open template element: its paused instance, or null.

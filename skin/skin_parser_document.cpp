@@ -106,7 +106,8 @@ void CSkinParser::ResetDocumentState()
     m_repeatIndexList.Clear();
     m_repeatIndexName.Clear();
     m_repeatRecording = false;
-    m_includedOnce.clear();
+    m_includedOnceFiles.clear();
+    m_includedOnceNames.clear();
     m_includeNesting = 0;
     m_reusedVariables.clear();
     m_budget = m_handedBudget != nullptr ? m_handedBudget : std::make_shared<CSkinLoadBudget>(m_log);
@@ -143,7 +144,8 @@ void CSkinParser::ClearDocumentState()
     m_repeatIndexName.Clear();
     m_repeatRecording = false;
     m_context.variables.Clear();
-    m_includedOnce.clear();
+    m_includedOnceFiles.clear();
+    m_includedOnceNames.clear();
     m_includeNesting = 0;
     m_localVariables.clear();
     m_openElements.clear();

@@ -78,13 +78,19 @@ bool CSkinParser::IncludeDocument(const char* name, const std::function<bool()>&
     return result;
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> CSkinParser::FileIdentity(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair<uint64_t, uint64_t>(status.st_dev, status.st_ino);
+}
+
 bool CSkinParser::IsSameFile(const std::string& a, const std::string& b)
 {
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return a == b;
+    const auto first = FileIdentity(a);
+    const auto second = first ? FileIdentity(b) : std::nullopt;
+    return first && second ? *first == *second : a == b;
 }
 
 bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attributes)
@@ -139,10 +145,12 @@ bool CSkinParser::StartIncludeOnce(const Containers::IConstNamedAttributes& attr
     const std::string file = path ? path.get() : "";
     // By identity: through a folder link one file has endless names, and a
     // document being read is included already.
-    if (IsOpenFile(file) || std::any_of(m_includedOnce.begin(), m_includedOnce.end(),
-                                        [&file](const std::string& read) { return IsSameFile(file, read); }))
+    if (IsOpenFile(file))
         return true;
-    m_includedOnce.push_back(file);
+    const auto identity = FileIdentity(file);
+    const bool first = identity ? m_includedOnceFiles.insert(*identity).second : m_includedOnceNames.insert(file).second;
+    if (!first)
+        return true;
     if (Containers::AttributeEquals(attributes, "ignore_missing", "true") && !IsExistingFile(file.c_str()))
         return true;
     if (!TakeDocumentRead(file.c_str(), "INCLUDE_ONCE"))

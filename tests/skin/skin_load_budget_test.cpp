@@ -205,6 +205,13 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
          },
          CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "INCLUDE"),
          CSkinLoadBudget::kMaxElementsPlayed / ((size_t{1} << 20) / CSkinLoadBudget::kDocumentBytesPerElement)},
+        // Each name compared with every one before: minutes for 20,000.
+        {"INCLUDE_ONCE of thousands of missing files",
+         [](CBudgetFixture&) {
+             return std::string("<REPEAT count=\"20000\" index_name=\"i\"><INCLUDE_ONCE file=\"missing$i$.xml\" "
+                                "ignore_missing=\"true\"/></REPEAT><P/>");
+         },
+         "", 1},
         {"a REPEAT counting past its iterations",
          [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
          "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},
