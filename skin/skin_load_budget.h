@@ -68,8 +68,8 @@ public:
     // 8,192 elements, a large skin's includes as a few thousand.
     static constexpr uint64_t kDocumentBytesPerElement = 128;
     // A collection item is a parser, a handler and a model of its own: its
-    // build costs what some 100 elements played do. Charged as 48, so that a
-    // list of 4,000 items of a few elements each still builds.
+    // build costs what some 100 elements played do. Charged as 48: a list of
+    // 3,700 items of four elements each still builds.
     static constexpr uint64_t kElementsPerItemBuilt = 48;
     static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
     static constexpr uint64_t kMaxFilesOpened = 4096;

@@ -73,12 +73,19 @@ bool CSkinModelFactory::StartWorkerModel(const IConstNamedAttributes& attributes
     }
     const CWorkerFileScope scope(path.get());
 
+    // A worker's file is read as an included document is, and its parses
+    // charge the load: a REPEAT of workers each playing the whole allowance
+    // took minutes.
+    if (m_parser != nullptr && !m_parser->TakeDocumentRead(path.get(), "WORKER_MODEL"))
+        return true;
     auto worker = std::make_unique<CWorkerSkinModel>();
     worker->GetLoop().Start(-1.0f);
     CSkinModel& workerModel = worker->GetModel();
     bool success;
     {
         CSkinParser parser(m_log);
+        if (m_parser != nullptr)
+            parser.SetLoadBudget(m_parser->ShareLoadBudget());
         CSkinModelFactory factory(m_log, &parser, &workerModel, nullptr);
         factory.SetEnableAtEnd(false);
         IMessageLog* const previousLog = workerModel.SetLog(m_log);

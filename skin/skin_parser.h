@@ -126,6 +126,12 @@ public:
     // load's other parsers; without one each top-level parse makes its own.
     void SetLoadBudget(std::shared_ptr<CSkinLoadBudget> budget) { m_handedBudget = std::move(budget); }
     CSkinLoadBudget* GetLoadBudget() override { return m_budget.get(); }
+    // The budget of the load running now, for the parsers of documents it
+    // opens with readers of their own (worker models).
+    std::shared_ptr<CSkinLoadBudget> ShareLoadBudget() const { return m_budget; }
+    // Charges reading the document at `file`; false, reading nothing, when it
+    // does not fit.
+    bool TakeDocumentRead(const char* file, const char* construct);
     // Plays content recorded from the markup (a collection's items) as a
     // template's instance is played: the play and every element it makes are
     // charged to the load's budget, `construct` named past its limit.
@@ -311,9 +317,6 @@ private:
     // Reserved elements.
     bool StartInclude(const Containers::IConstNamedAttributes& attributes);
     bool StartIncludeOnce(const Containers::IConstNamedAttributes& attributes);
-    // Charges reading the document at `file`; false, reading nothing, when it
-    // does not fit.
-    bool TakeDocumentRead(const char* file, const char* construct);
     bool StartDefine(const Containers::IConstNamedAttributes& attributes);
     bool EndDefine();
     bool StartUndefine(const Containers::IConstNamedAttributes& attributes);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system/thread_invoker.h"
+#include "skin/skin_load_budget.h"
 #include "tests/skin/model_elements_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -67,6 +68,21 @@ TEST_F(WorkerModelElementThreadsTest, WithIdTheWorkerAndItsExposedObjectsAreName
     CNoOp noOp;
     worker->GetThreadInvoker()->Invoke(&noOp, false);
     EXPECT_EQ(4.0, inner->GetValue());
+}
+
+// Each worker parsed with a budget of its own: a REPEAT of workers each
+// playing the whole allowance took minutes without a word.
+TEST_F(WorkerModelElementThreadsTest, WorkersChargeTheLoadThatMakesThem)
+{
+    f.folder.WriteFile("m.xml", "<MODEL><REPEAT count=\"45000\"><PARAM id=\"p$index$\"/></REPEAT></MODEL>");
+    EXPECT_TRUE(f.Parse("<REPEAT count=\"20\"><WORKER_MODEL src=\"m.xml\"/></REPEAT><PARAM id=\"after\"/>"));
+    std::vector<std::string> warnings;
+    for (uint32_t i = 0; i < f.log.GetCount(); ++i)
+        if (f.log.GetMessage(i).type == Core::IMessageLog::kWarning)
+            warnings.emplace_back(f.log.GetMessage(i).text);
+    EXPECT_EQ(warnings, std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
+                            CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")});
+    EXPECT_TRUE(Has("after"));
 }
 
 TEST_F(WorkerModelElementThreadsTest, WithoutIdItsObjectsKeepTheirNames)
