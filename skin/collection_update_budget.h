@@ -22,6 +22,7 @@ class CCollectionUpdateBudget
 public:
     // Brackets one update; an update begun inside another joins it.
     void Begin() { ++m_updates; }
+    bool IsUpdating() const { return m_updates != 0; }
 
     // Ends an update; when the outermost ends, `report` is handed the log of
     // its own budget if that refused anything.

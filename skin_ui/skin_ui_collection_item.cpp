@@ -60,6 +60,10 @@ CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
 
 void CSkinUICollectionItemFactory::BeginUpdate()
 {
+    // The sub-skins of one update's items load in one run: each item's
+    // post-open commands started a run, and with it a budget, of their own.
+    if (!m_budget.IsUpdating() && m_subSkinBudget != nullptr)
+        m_subSkinRun = std::make_unique<CSubSkinLoadBudget::CRun>(m_subSkinBudget.get());
     m_budget.Begin();
     if (m_states.empty() || m_states.front().layoutParent == nullptr || m_updating)
         return;
@@ -72,6 +76,8 @@ void CSkinUICollectionItemFactory::BeginUpdate()
 void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
 {
     m_budget.End([](CoreUtilities::CMemMessageLog& log) { ShowSkinLoadingMessages(log, nullptr, true, false, nullptr); });
+    if (!m_budget.IsUpdating())
+        m_subSkinRun.reset();
     if (m_states.empty() || m_states.front().layoutParent == nullptr || !m_updating)
         return;
     m_updating = false;

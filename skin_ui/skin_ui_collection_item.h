@@ -100,6 +100,7 @@ private:
     std::vector<CSkinUICollectionItem*> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
     CCollectionUpdateBudget m_budget;
+    std::unique_ptr<CSubSkinLoadBudget::CRun> m_subSkinRun;
 };
 
 } // namespace Orrin::AppEngine

@@ -251,5 +251,24 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
     }
 }
 
+// The sub-skins of one update's items load within one run: each item's run
+// started a budget of its own.
+TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='100'><OUIML_WIDGET width='10' height='10' "
+        "innerOUIML='&lt;SKIN&gt;&lt;REPEAT count=&quot;40000&quot;&gt;&lt;ROW/&gt;&lt;/REPEAT&gt;&lt;/SKIN&gt;'/>"
+        "</COLLECTION><TEXT value='Z' width='10' height='10'/></ROW>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Boxes();
+    // 30 runs of 80,000 elements each, silent, without the shared run.
+    Collection("C")->SetCount(30);
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")),
+              1);
+    EXPECT_NE(Text("Z"), nullptr);
+}
+
 } // namespace
 } // namespace Orrin::AppEngine
