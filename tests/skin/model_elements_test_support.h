@@ -133,13 +133,15 @@ public:
         return result;
     }
 
-    std::vector<std::string> Errors() const
+    std::vector<std::string> Errors() const { return MessagesOfType(Core::IMessageLog::kError); }
+    std::vector<std::string> Warnings() const { return MessagesOfType(Core::IMessageLog::kWarning); }
+    std::vector<std::string> MessagesOfType(int type) const
     {
-        std::vector<std::string> errors;
+        std::vector<std::string> texts;
         for (uint32_t i = 0; i < log.GetCount(); ++i)
-            if (log.GetMessage(i).type == Core::IMessageLog::kError)
-                errors.emplace_back(log.GetMessage(i).text);
-        return errors;
+            if (log.GetMessage(i).type == type)
+                texts.emplace_back(log.GetMessage(i).text);
+        return texts;
     }
     bool HasError(const std::string& text) const
     {

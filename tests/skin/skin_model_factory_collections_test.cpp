@@ -336,11 +336,7 @@ TEST(SkinModelFactoryCollectionsTest, ItemsBuiltAfterTheLoadChargeItsFormulas)
                         "<FORMULA_PARAM id=\"$item_id$.f$i$\" formula=\"" +
                         Product(9) + "\"/></REPEAT></COLLECTION>"));
     f.Param("C.count").SetValue(40);
-    std::vector<std::string> warnings;
-    for (uint32_t i = 0; i < f.log.GetCount(); ++i)
-        if (f.log.GetMessage(i).type == Core::IMessageLog::kWarning)
-            warnings.emplace_back(f.log.GetMessage(i).text);
-    EXPECT_EQ(warnings, std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
+    EXPECT_EQ(f.Warnings(), std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
                             CSkinLoadBudget::EKind::kFormulaCharacters, "FORMULA_PARAM")});
     EXPECT_TRUE(Has(f, "C[1].f31"));
     EXPECT_FALSE(Has(f, "C[39].f0"));

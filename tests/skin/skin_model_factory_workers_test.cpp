@@ -76,11 +76,7 @@ TEST_F(WorkerModelElementThreadsTest, WorkersChargeTheLoadThatMakesThem)
 {
     f.folder.WriteFile("m.xml", "<MODEL><REPEAT count=\"45000\"><PARAM id=\"p$index$\"/></REPEAT></MODEL>");
     EXPECT_TRUE(f.Parse("<REPEAT count=\"20\"><WORKER_MODEL src=\"m.xml\"/></REPEAT><PARAM id=\"after\"/>"));
-    std::vector<std::string> warnings;
-    for (uint32_t i = 0; i < f.log.GetCount(); ++i)
-        if (f.log.GetMessage(i).type == Core::IMessageLog::kWarning)
-            warnings.emplace_back(f.log.GetMessage(i).text);
-    EXPECT_EQ(warnings, std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
+    EXPECT_EQ(f.Warnings(), std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
                             CSkinLoadBudget::EKind::kElementsPlayed, "REPEAT")});
     EXPECT_TRUE(Has("after"));
 }
