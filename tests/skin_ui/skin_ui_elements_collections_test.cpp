@@ -79,6 +79,10 @@ protected:
     }
 };
 
+// A hang guard, not a speed goal: under the address sanitizer, with the
+// other tests running beside them, the largest builds here take minutes.
+constexpr unsigned kHangGuardSeconds = 300;
+
 constexpr const char* kRow = "<ROW><TEXT value='A' width='10' height='10'/>"
                              "<COLLECTION id='C' count='3'><TEXT value='item $item_index$' width='10' height='10'/>"
                              "<PARAM id='$item_id$.gain'/><PARAM_TEXT param_id='$item_id$.gain'/></COLLECTION>"
@@ -186,7 +190,7 @@ TEST_F(CollectionElementTest, CollectionsOfTheMostItemsLoadWithinTheLoadsBudget)
         body += "<COLLECTION id='C" + std::to_string(i) +
                 "' count='65536' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>";
     body += "<TEXT value='Z' width='10' height='10'/></ROW>";
-    Orrin::Testing::ExpectToReturn([&] { ASSERT_TRUE(Load(body)); }, 60);
+    Orrin::Testing::ExpectToReturn([&] { ASSERT_TRUE(Load(body)); }, kHangGuardSeconds);
     ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -226,7 +230,7 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
                 ASSERT_TRUE(Load(body));
                 Collection("C")->SetCount(c.count);
             },
-            60);
+            kHangGuardSeconds);
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         Collection("C")->SetCount(c.count);
         EXPECT_EQ(Collection("C")->GetCount(), c.count);
