@@ -145,7 +145,14 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     result = factory.EndModel() && result;
     if (targetObjects != nullptr)
         targetObjects->SetLog(targetLog);
-    return result && log.GetCountOfType(Core::IMessageLog::kError) == 0;
+    const bool built = result && log.GetCountOfType(Core::IMessageLog::kError) == 0;
+    // A prototype that fails fails the load: its errors say why. The errors of
+    // items built later stay with them.
+    if (prototype && !built && m_log != nullptr)
+        for (int i = 0; i < static_cast<int>(log.GetCount()); ++i)
+            if (log.GetMessage(i).type == Core::IMessageLog::kError)
+                m_log->LogMessage(Core::IMessageLog::kError, log.GetMessage(i).text, 0);
+    return built;
 }
 
 } // namespace Orrin::AppEngine

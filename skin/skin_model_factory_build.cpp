@@ -1,6 +1,8 @@
 // The MODEL element of the skin model factory: what its start reads and
 // publishes, and the build sequence its end runs.
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,8 +284,29 @@ bool CSkinModelFactory::EndModel()
     if (m_hostModel != nullptr)
     {
         CAppObjectsDictionary* hostObjects = m_hostModel->GetAllObjects();
+        std::vector<std::pair<std::string, Runtime::IDynamicObject*>> refused;
         for (const auto& [id, object] : EntriesOf(m_model->GetAllObjects()))
-            result = hostObjects != nullptr && hostObjects->Add(id.c_str(), object, false) && result;
+            if (hostObjects == nullptr || !hostObjects->Add(id.c_str(), object, false))
+                refused.emplace_back(id, object);
+        result = refused.empty();
+        // A taken identifier is the author's to fix: named once, not once for
+        // each of the members it brings.
+        std::set<std::string> named;
+        const auto memberOfNamed = [&named](const std::string& id) {
+            for (size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
+                if (named.count(id.substr(0, dot)) != 0)
+                    return true;
+            return false;
+        };
+        std::sort(refused.begin(), refused.end());
+        for (const auto& [id, object] : refused)
+        {
+            if (memberOfNamed(id))
+                continue;
+            named.insert(id);
+            if (hostObjects != nullptr)
+                hostObjects->AddObject(id.c_str(), object, false);
+        }
     }
 
     Log(IMessageLog::kInfo, "Pre-Linking objects (managing dynamic collections)...");

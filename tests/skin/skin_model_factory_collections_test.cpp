@@ -381,6 +381,18 @@ TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSix
               nesting[0]);
 }
 
+TEST(SkinModelFactoryCollectionsTest, AnItemThatTakesAnIdentifierInUseSaysWhichOnce)
+{
+    // The inner collection's identifier is the outer one's: the load fails,
+    // and used to say only that it failed.
+    CModelElementsFixture f;
+    EXPECT_FALSE(f.Parse("<COLLECTION id=\"C\" count=\"2\"><COLLECTION id=\"C\" count=\"2\">"
+                         "<PARAM id=\"$item_id$.x\"/></COLLECTION></COLLECTION>"));
+    EXPECT_EQ(f.Errors(), (std::vector<std::string>{
+                              "'C' : this object identifier already exists, use another identifier.",
+                              "Fatal error: model parsing failed"}));
+}
+
 TEST(SkinModelFactoryCollectionsTest, ADeclarationPassThatEndsInsideARecordingFreesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)

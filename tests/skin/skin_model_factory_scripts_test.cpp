@@ -121,12 +121,13 @@ TEST_F(SkinModelFactoryScriptsTest, RefusalsReportTheirMessages)
     EXPECT_FALSE(ParseFile("<MODEL><SCRIPT requires=\"x\"/></MODEL>"));
     EXPECT_TRUE(f.HasError("SCRIPT: missing mandatory src attribute."));
 
-    // Inside a collection item the element fails the item's build.
+    // Inside a collection item the element fails the item's build, and the
+    // prototype's failure fails the load, saying why.
     CModelElementsFixture g;
     g.factory.SetScriptEngineFactory(&engines);
     EXPECT_FALSE(g.Parse("<COLLECTION id=\"C\" count=\"1\"><SCRIPT script=\"x\"/></COLLECTION>"));
     EXPECT_TRUE(engines.sections.empty());
-    EXPECT_FALSE(g.HasError("cannot use SCRIPT tag inside of a collection - tag is ignored."));
+    EXPECT_TRUE(g.HasError("cannot use SCRIPT tag inside of a collection - tag is ignored."));
 
     CModelElementsFixture h;
     h.factory.SetScriptEngineFactory(nullptr);
