@@ -52,12 +52,13 @@ public:
     }
 
     // The budget for an item built now, with the item's build taken from
-    // it; null when the item does not fit and is to stay empty.
-    std::shared_ptr<CSkinLoadBudget> TakeItem(const CSkinParserContext* context)
+    // it; null when the item does not fit and is to stay empty. A refusal
+    // names `construct`, the element whose items these are.
+    std::shared_ptr<CSkinLoadBudget> TakeItem(const CSkinParserContext* context, const char* construct)
     {
         std::shared_ptr<CSkinLoadBudget> budget = For(context);
         return budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, CSkinLoadBudget::kElementsPerItemBuilt,
-                            "COLLECTION")
+                            construct)
                    ? budget
                    : nullptr;
     }

@@ -43,11 +43,12 @@ public:
 
 } // namespace
 
-CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(ISkinModel& target, IParsedTemplate* content,
+CSkinModelCollectionItemFactory::CSkinModelCollectionItemFactory(ISkinModel& target, const char* construct,
+                                                                 IParsedTemplate* content,
                                                                  CSkinParserContext* context,
                                                                  const CActionFactoryMap& actionFactories,
                                                                  Core::IMessageLog* log)
-    : m_target(target), m_content(content), m_context(context), m_actionFactories(actionFactories), m_log(log)
+    : m_target(target), m_construct(construct), m_content(content), m_context(context), m_actionFactories(actionFactories), m_log(log)
 {
 }
 
@@ -97,7 +98,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     if (index < 0 || index >= GetCount())
         return false;
     // Past the budget the slot stays empty: the refusal is a warning.
-    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get(), m_construct);
     if (budget == nullptr)
     {
         delete m_items[index];
@@ -141,7 +142,7 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     const Containers::CNamedAttributes none;
     bool result = factory.StartModel(none, prototype);
     if (m_content)
-        parser.PlayContent(*m_content, attributes, "COLLECTION");
+        parser.PlayContent(*m_content, attributes, m_construct);
     result = factory.EndModel() && result;
     if (targetObjects != nullptr)
         targetObjects->SetLog(targetLog);

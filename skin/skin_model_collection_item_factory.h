@@ -30,9 +30,11 @@ public:
 
     // Takes the content and the context (may be null) over; clones the
     // action factories. The log (not owned, may be null) is the one of the
-    // build that made the factory: it hears of refused nesting.
-    CSkinModelCollectionItemFactory(ISkinModel& target, IParsedTemplate* content, CSkinParserContext* context,
-                                    const CActionFactoryMap& actionFactories, Core::IMessageLog* log);
+    // build that made the factory: it hears of refused nesting. `construct`
+    // (COLLECTION or FOREACH, a literal) is named in the items' refusals.
+    CSkinModelCollectionItemFactory(ISkinModel& target, const char* construct, IParsedTemplate* content,
+                                    CSkinParserContext* context, const CActionFactoryMap& actionFactories,
+                                    Core::IMessageLog* log);
     CSkinModelCollectionItemFactory(const CSkinModelCollectionItemFactory&) = delete;
     CSkinModelCollectionItemFactory& operator=(const CSkinModelCollectionItemFactory&) = delete;
     // The items belong to the collection, which removed them before.
@@ -58,6 +60,7 @@ private:
 
     std::vector<DataModel::ICollectionItem*> m_items;
     ISkinModel& m_target;
+    const char* m_construct;
     std::unique_ptr<IParsedTemplate> m_content;
     std::unique_ptr<CSkinParserContext> m_context;
     CActionFactoryMap m_actionFactories;

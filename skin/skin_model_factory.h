@@ -404,7 +404,7 @@ private:
     // The collections built now warn in the model's log from here on.
     void HandOverCollectionLogs();
     // The item factory of a model file's collection from the recorded content.
-    ISkinCollectionItemFactory* NewModelItemFactory();
+    ISkinCollectionItemFactory* NewModelItemFactory(const char* construct);
     // Replays recorded content once in the declaration pass.
     void ReplayContent(IParsedTemplate& content, const Containers::IConstNamedAttributes& attributes);
     int ReadImportFlags(const Containers::IConstNamedAttributes& attributes) const;

@@ -213,26 +213,26 @@ bool CSkinModelFactory::StartForeach(const IConstNamedAttributes& attributes)
     return result;
 }
 
-ISkinCollectionItemFactory* CSkinModelFactory::NewModelItemFactory()
+ISkinCollectionItemFactory* CSkinModelFactory::NewModelItemFactory(const char* construct)
 {
     void* owner = nullptr;
     IParsedTemplate* content = m_parser != nullptr ? m_parser->StopRecordingContent(&owner) : nullptr;
     if (content == nullptr)
         return nullptr;
     ISkinModel* target = m_hostModel != nullptr ? m_hostModel : m_model;
-    return new CSkinModelCollectionItemFactory(*target, content, m_parser->ExportContext(m_collectionContextFlags),
+    return new CSkinModelCollectionItemFactory(*target, construct, content, m_parser->ExportContext(m_collectionContextFlags),
                                                m_customActionFactories, m_log);
 }
 
 bool CSkinModelFactory::EndCollection()
 {
-    SetCollectionItemFactory(NewModelItemFactory());
+    SetCollectionItemFactory(NewModelItemFactory("COLLECTION"));
     return true;
 }
 
 bool CSkinModelFactory::EndForeach()
 {
-    SetForeachItemFactory(NewModelItemFactory());
+    SetForeachItemFactory(NewModelItemFactory("FOREACH"));
     return true;
 }
 

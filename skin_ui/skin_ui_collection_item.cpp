@@ -45,12 +45,12 @@ Runtime::IDynamicObject* CSkinUICollectionItem::FindObject(const char* name)
     return objects != nullptr ? objects->FindObject(id) : nullptr;
 }
 
-CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI& parent, IParsedTemplate* content,
-                                                           const CElementContext& state,
+CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI& parent, const char* construct,
+                                                           IParsedTemplate* content, const CElementContext& state,
                                                            CSkinParserContext* context,
                                                            const CActionFactoryMap& actionFactories,
                                                            GUI::IResourcesManager* resources)
-    : m_parent(parent), m_content(content), m_resources(resources), m_context(context),
+    : m_parent(parent), m_construct(construct), m_content(content), m_resources(resources), m_context(context),
       m_actionFactories(actionFactories)
 {
     m_states.push_back(state);
@@ -141,7 +141,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         return false;
     // Past the budget the slot stays empty: the refusal is a warning, and an
     // item built empty still cost a model, a skin data and their listeners.
-    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get());
+    std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get(), m_construct);
     if (budget == nullptr)
     {
         delete m_items[index];
@@ -178,7 +178,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         const Containers::CNamedAttributes none;
         result = handler.StartModelPart(none, prototype);
         if (m_content)
-            parser.PlayContent(*m_content, attributes, "COLLECTION");
+            parser.PlayContent(*m_content, attributes, m_construct);
         result = handler.ExecutePostOpenCommands() && result;
         item->GetSkinData().SetOpen(true);
         handler.SaveContext(m_states[index + 1]);

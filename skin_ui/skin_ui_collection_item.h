@@ -59,8 +59,10 @@ class CSkinUICollectionItemFactory : public ISkinCollectionItemFactory
 public:
     // Takes the content and the context (may be null) over and clones the
     // action factories; `state` is where the first item starts. Neither
-    // the parent nor the resources are owned.
-    CSkinUICollectionItemFactory(ISkinUI& parent, IParsedTemplate* content, const CElementContext& state,
+    // the parent nor the resources are owned. `construct` (COLLECTION or
+    // FOREACH, a literal) is named in the items' refusals.
+    CSkinUICollectionItemFactory(ISkinUI& parent, const char* construct, IParsedTemplate* content,
+                                 const CElementContext& state,
                                  CSkinParserContext* context, const CActionFactoryMap& actionFactories,
                                  GUI::IResourcesManager* resources);
     CSkinUICollectionItemFactory(const CSkinUICollectionItemFactory&) = delete;
@@ -89,6 +91,7 @@ private:
     bool Build(int index, const char* name, const Containers::IConstNamedAttributes& attributes, bool prototype);
 
     ISkinUI& m_parent;
+    const char* m_construct;
     std::unique_ptr<IParsedTemplate> m_content;
     GUI::IResourcesManager* m_resources;
     std::unique_ptr<CSkinParserContext> m_context;

@@ -31,7 +31,7 @@ void CSkinUIElementsHandler::SnapshotContext(CElementContext& context) const
     }
 }
 
-ISkinCollectionItemFactory* CSkinUIElementsHandler::NewUIItemFactory()
+ISkinCollectionItemFactory* CSkinUIElementsHandler::NewUIItemFactory(const char* construct)
 {
     void* owner = nullptr;
     IParsedTemplate* content = m_parser != nullptr ? m_parser->StopRecordingContent(&owner) : nullptr;
@@ -45,7 +45,7 @@ ISkinCollectionItemFactory* CSkinUIElementsHandler::NewUIItemFactory()
     }
     CElementContext state;
     SnapshotContext(state);
-    auto* factory = new CSkinUICollectionItemFactory(*parent, content, state,
+    auto* factory = new CSkinUICollectionItemFactory(*parent, construct, content, state,
                                                      m_parser->ExportContext(m_modelFactory.GetCollectionContextFlags()),
                                                      m_modelFactory.GetCustomActionFactories(), m_resources);
     factory->SetSubSkinLoadBudget(GetSubSkinLoadBudget());
@@ -59,7 +59,7 @@ bool CSkinUIElementsHandler::StartCollection(const CAttributes& attributes)
 
 bool CSkinUIElementsHandler::EndCollection()
 {
-    return m_modelFactory.SetCollectionItemFactory(NewUIItemFactory());
+    return m_modelFactory.SetCollectionItemFactory(NewUIItemFactory("COLLECTION"));
 }
 
 bool CSkinUIElementsHandler::StartForeach(const CAttributes& attributes)
@@ -69,7 +69,7 @@ bool CSkinUIElementsHandler::StartForeach(const CAttributes& attributes)
 
 bool CSkinUIElementsHandler::EndForeach()
 {
-    return m_modelFactory.SetForeachItemFactory(NewUIItemFactory());
+    return m_modelFactory.SetForeachItemFactory(NewUIItemFactory("FOREACH"));
 }
 
 } // namespace Orrin::AppEngine

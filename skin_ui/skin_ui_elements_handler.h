@@ -676,7 +676,7 @@ private:
     bool FinishTextWidget(GUI::ILightWidget& widget, Graphics::CTextDrawer& drawer, const CAttributes& attributes,
                           bool interactive, bool content, DataModel::Objects::CParamDataToText* dataToText);
     // Null when nothing was recorded.
-    ISkinCollectionItemFactory* NewUIItemFactory();
+    ISkinCollectionItemFactory* NewUIItemFactory(const char* construct);
     // Joins the tip to the level's shared tooltip or makes one; owns `text`.
     bool AddTooltip(Core::TIConstValue<const char*>* text, const CAttributes& attributes);
     void ResetMenus();

@@ -367,6 +367,22 @@ TEST(SkinModelFactoryCollectionsTest, TheItemsOfOneCountChangeAfterTheLoadShareO
     }
 }
 
+TEST(SkinModelFactoryCollectionsTest, ARefusedItemNamesTheElementWhoseItemItIs)
+{
+    // Each of the collection's items is one of the FOREACH's too: the
+    // collection's fit, the FOREACH's pass the load's budget.
+    const int count =
+        static_cast<int>(CSkinLoadBudget::kMaxElementsPlayed / CSkinLoadBudget::kElementsPerItemBuilt / 2) + 8;
+    CModelElementsFixture f;
+    ASSERT_TRUE(f.Parse("<COLLECTION id=\"C\" count=\"" + std::to_string(count) +
+                        "\" max_count=\"65536\"></COLLECTION><FOREACH id=\"E\" collection_id=\"C\">"
+                        "<PARAM id=\"$item_id$.x\"/></FOREACH>"));
+    EXPECT_EQ(f.Warnings(), std::vector<std::string>{CSkinLoadBudget::RefusalMessage(
+                                CSkinLoadBudget::EKind::kElementsPlayed, "FOREACH")});
+    EXPECT_TRUE(Has(f, "E[0].x"));
+    EXPECT_FALSE(Has(f, ("E[" + std::to_string(count - 1) + "].x").c_str()));
+}
+
 TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSixteenLevels)
 {
     CModelElementsFixture f;
