@@ -4,7 +4,12 @@
 // one budget for every item it builds: with a budget per item, each of 65,536
 // items could play the whole allowance.
 //
-// GUI thread only.
+// What one change sets off is one update: the FOREACHs that follow the
+// collection, and the collections inside its items, build within the same
+// budget (a cascade, one per thread). With a budget each, one count change
+// followed by eight FOREACHs played the allowance nine times.
+//
+// One thread: the thread of the collections.
 #pragma once
 
 #include <cstddef>
@@ -20,35 +25,73 @@ namespace Orrin::AppEngine {
 class CCollectionUpdateBudget
 {
 public:
-    // Brackets one update; an update begun inside another joins it.
-    void Begin() { ++m_updates; }
+    CCollectionUpdateBudget() = default;
+    // A collection that goes mid-update leaves the cascade.
+    ~CCollectionUpdateBudget()
+    {
+        while (m_updates != 0)
+            EndQuietly();
+    }
+    CCollectionUpdateBudget(const CCollectionUpdateBudget&) = delete;
+    CCollectionUpdateBudget& operator=(const CCollectionUpdateBudget&) = delete;
+
+    // Brackets what one change sets off on this thread: updates begun inside
+    // share its budget.
+    class CCascade
+    {
+    public:
+        CCascade() { Enter(); }
+        ~CCascade() { Leave(); }
+        CCascade(const CCascade&) = delete;
+        CCascade& operator=(const CCascade&) = delete;
+    };
+
+    // Brackets one update of this collection's items; an update begun inside
+    // another joins it.
+    void Begin()
+    {
+        ++m_updates;
+        Enter();
+    }
     bool IsUpdating() const { return m_updates != 0; }
 
-    // Ends an update; when the outermost ends, `report` is handed the log of
-    // its own budget if that refused anything.
+    // Ends an update; when this collection's outermost ends, `report` is
+    // handed the refusals of the cascade's budget not reported yet.
     template <typename Report>
     void End(Report&& report)
     {
-        if (m_updates == 0 || --m_updates != 0)
+        if (m_updates == 0)
             return;
-        if (m_own != nullptr && m_log.GetCount() != 0)
-            report(m_log);
-        m_own.reset();
-        m_log.Clear();
+        SState& state = State();
+        if (--m_updates == 0 && state.log.GetCount() != 0)
+        {
+            report(state.log);
+            state.log.Clear();
+        }
+        Leave();
+    }
+    // Ends an update leaving the refusals to a collection that reports them.
+    void EndQuietly()
+    {
+        if (m_updates == 0)
+            return;
+        --m_updates;
+        Leave();
     }
 
     // The budget an item built now charges: the running load's, else the
-    // update's own. Outside an update each item has its own.
+    // cascade's. Outside an update each item has its own.
     std::shared_ptr<CSkinLoadBudget> For(const CSkinParserContext* context)
     {
         if (context != nullptr)
             if (std::shared_ptr<CSkinLoadBudget> load = context->budget.lock(); load != nullptr && !load->IsClosed())
                 return load;
-        if (m_updates == 0)
+        SState& state = State();
+        if (state.depth == 0)
             return std::make_shared<CSkinLoadBudget>();
-        if (m_own == nullptr)
-            m_own = std::make_shared<CSkinLoadBudget>(&m_log);
-        return m_own;
+        if (state.budget == nullptr)
+            state.budget = std::make_shared<CSkinLoadBudget>(&state.log);
+        return state.budget;
     }
 
     // The budget for an item built now, with the item's build taken from
@@ -64,9 +107,28 @@ public:
     }
 
 private:
+    struct SState
+    {
+        size_t depth = 0;
+        std::shared_ptr<CSkinLoadBudget> budget;
+        CoreUtilities::CMemMessageLog log;
+    };
+    static SState& State()
+    {
+        thread_local SState state;
+        return state;
+    }
+    static void Enter() { ++State().depth; }
+    static void Leave()
+    {
+        SState& state = State();
+        if (--state.depth != 0)
+            return;
+        state.budget.reset();
+        state.log.Clear();
+    }
+
     size_t m_updates = 0;
-    std::shared_ptr<CSkinLoadBudget> m_own;
-    CoreUtilities::CMemMessageLog m_log;
 };
 
 } // namespace Orrin::AppEngine

@@ -1,5 +1,7 @@
 #include "skin/skin_collection_base.h"
 
+#include "skin/collection_update_budget.h"
+
 namespace Orrin::AppEngine {
 
 using Core::CCharString;
@@ -112,6 +114,8 @@ void CSkinCollectionBase::UpdateItems()
     const int existing = m_itemFactory->GetCount();
     if (existing == m_count)
         return;
+    // The FOREACHs that follow this count update within its budget.
+    const CCollectionUpdateBudget::CCascade cascade;
     m_countChangingEvent.Notify(m_count);
     OpenUpdate();
     m_itemFactory->Grow(m_count - existing);

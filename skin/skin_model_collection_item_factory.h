@@ -48,11 +48,9 @@ public:
     DataModel::ICollectionItem* DetachItem(int index) override;
     DataModel::ICollectionItem* GetItem(int index) override;
     void Shrink(int delta) override;
-    // The budget's refusal stays with the items, as their messages do.
-    void EndUpdate(bool) override
-    {
-        m_budget.End([](CoreUtilities::CMemMessageLog&) {});
-    }
+    // The budget's refusal stays with the items, as their messages do,
+    // unless a collection of the skin's face shares the update and reports it.
+    void EndUpdate(bool) override { m_budget.EndQuietly(); }
     ISkinModel* GetTargetModel() override { return &m_target; }
 
 private:

@@ -25,6 +25,14 @@ bool Has(CModelElementsFixture& f, const char* id)
     return f.model.GetAllObjects()->FindObject(id) != nullptr;
 }
 
+IConstCollection* Readable(CModelElementsFixture& f, const char* id)
+{
+    Runtime::IDynamicObject* object = f.model.GetAllObjects()->FindObject(id);
+    return object != nullptr ? static_cast<IConstCollection*>(
+                                   object->GetMember(Runtime::GetInterfaceGUID<IConstCollection>()))
+                             : nullptr;
+}
+
 DataModel::ICollection* Writable(CModelElementsFixture& f, const char* id)
 {
     Runtime::IDynamicObject* object = f.model.GetAllObjects()->FindObject(id);
@@ -381,6 +389,40 @@ TEST(SkinModelFactoryCollectionsTest, ARefusedItemNamesTheElementWhoseItemItIs)
                                 CSkinLoadBudget::EKind::kElementsPlayed, "FOREACH")});
     EXPECT_TRUE(Has(f, "E[0].x"));
     EXPECT_FALSE(Has(f, ("E[" + std::to_string(count - 1) + "].x").c_str()));
+}
+
+TEST(SkinModelFactoryCollectionsTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
+{
+    // With a budget each, one change built the allowance's items nine times.
+    CModelElementsFixture f;
+    std::string body = "<COLLECTION id=\"C\" count=\"0\" max_count=\"65536\"><PARAM id=\"$item_id$.x\"/></COLLECTION>";
+    for (int i = 0; i < 8; ++i)
+        body += "<FOREACH id=\"E" + std::to_string(i) + "\" collection_id=\"C\"><PARAM id=\"$item_id$.x\"/></FOREACH>";
+    ASSERT_TRUE(f.Parse(body));
+    f.parser.GetLoadBudget()->Close();
+    const auto built = [&f] {
+        size_t items = 0;
+        for (const std::string id : {"C", "E0", "E1", "E2", "E3", "E4", "E5", "E6", "E7"})
+        {
+            IConstCollection* collection = Readable(f, id.c_str());
+            for (int i = 0; collection != nullptr && i < collection->GetCount(); ++i)
+                items += collection->GetItem(i) != nullptr ? 1 : 0;
+        }
+        return items;
+    };
+    const size_t allowance = CSkinLoadBudget::kMaxElementsPlayed / CSkinLoadBudget::kElementsPerItemBuilt;
+    for (int round = 0; round < 2; ++round)
+    {
+        f.Param("C.count").SetValue(4000);
+        ASSERT_NE(nullptr, Readable(f, "E7"));
+        EXPECT_EQ(4000, Readable(f, "E7")->GetCount());
+        EXPECT_TRUE(Has(f, "C[0].x"));
+        EXPECT_LE(built(), allowance);
+        EXPECT_GE(built(), allowance / 2);
+        // The next change has a budget of its own.
+        f.Param("C.count").SetValue(0);
+        EXPECT_EQ(built(), 0u);
+    }
 }
 
 TEST(SkinModelFactoryCollectionsTest, ContentThatHoldsItsOwnCollectionStopsAtSixteenLevels)

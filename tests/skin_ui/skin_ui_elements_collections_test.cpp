@@ -255,6 +255,34 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
     }
 }
 
+// What one count change sets off is one update: the FOREACHs that follow the
+// collection build within its budget and its one message.
+TEST_F(CollectionElementTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
+{
+    std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                       "</COLLECTION>";
+    for (int i = 0; i < 8; ++i)
+        body += "<FOREACH id='E" + std::to_string(i) +
+                "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
+    body += "</ROW>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Boxes();
+    Orrin::Testing::ExpectToReturn([&] { Collection("C")->SetCount(3000); }, kHangGuardSeconds);
+    Collection("C")->SetCount(3000);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "FOREACH")),
+              std::string::npos)
+        << boxes[0].text;
+    std::vector<CTextLightWidget*> texts;
+    CollectTexts(widget->GetRootLightWidget(), texts);
+    // The collection's own items fit, and the first FOREACH's that still do;
+    // with a budget each, every FOREACH built as many again.
+    const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2;
+    EXPECT_GT(texts.size(), 3000u);
+    EXPECT_LE(texts.size(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+}
+
 // The sub-skins of one update's items load within one run: each item's run
 // started a budget of its own.
 TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
