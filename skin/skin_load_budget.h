@@ -74,7 +74,9 @@ public:
     static constexpr uint64_t kMaxExpandedBytes = uint64_t{32} << 20;
     static constexpr uint64_t kMaxFilesOpened = 4096;
     static constexpr uint64_t kMaxSubSkinLoads = 256;
-    static constexpr uint64_t kMaxDecodedPixels = uint64_t{256} << 20;
+    // A load's decoded pictures stay with its skin at 4 bytes a pixel: the
+    // limit is 256 MB of them, as large as one image may be.
+    static constexpr uint64_t kMaxDecodedPixels = uint64_t{64} << 20;
     // The densest valid formula (operators between single digits) parses at
     // about 5 microseconds per character optimised: 1.3 s for the budget,
     // where a large skin's formulas total a few tens of thousands.

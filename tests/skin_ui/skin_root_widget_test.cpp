@@ -310,8 +310,11 @@ TEST_F(SkinRootWidgetTest, ASizeBeyondTheBoundIsWarnedAndTheRestOfTheSkinDrawsIn
         {"<IMAGE image='bg.png' image_scaling='2000'/>", "<IMAGE image='bg.png' image_scaling='100'/>",
          {"IMAGE (line 1): image_scaling=\"2000\" scales the image more than 100 times; 100 is used instead."}},
         // Within the bound of scaling, past the load's budget of decoded
-        // pixels: 1700 x 1700 drawn 10 times larger.
+        // pixels: 1700 x 1700 drawn 10 times larger, and 5 times larger (a
+        // gigabyte of pictures was let through).
         {"<IMAGE image='big.png' image_scaling='10'/>", "<IMAGE/>",
+         {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kDecodedPixels, (folder / "big.png").c_str())}},
+        {"<IMAGE image='big.png' image_scaling='5'/>", "<IMAGE/>",
          {CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kDecodedPixels, (folder / "big.png").c_str())}},
         // A template that reaches the bound of the elements played: the
         // valid rows stay.
