@@ -73,6 +73,23 @@ void PaintBitmapInto(const IBitmap& source, IBitmap& target)
 ISharedBitmap* CreateAlphaMaskBitmap(const IBitmap& source)
 {
     const Core::C2DSize size = source.GetSize();
+    // From pixel memory the levels are the alpha bytes themselves: painted
+    // through a grey copy, the mask of the largest image took a gigabyte.
+    if (HasPixels(source))
+    {
+        auto* mask = new CDIBBitmap(size, 8);
+        if (auto* levels = static_cast<uint8_t*>(mask->GetData()))
+        {
+            const size_t width = size_t(size.width);
+            const size_t stride = CGBitmapContextGetBytesPerRow(mask->GetNativeBitmap());
+            const auto* pixels = static_cast<const uint32_t*>(source.GetConstData());
+            for (size_t y = 0; y < size_t(size.height); ++y)
+                for (size_t x = 0; x < width; ++x)
+                    levels[y * stride + x] = uint8_t(pixels[y * width + x] >> 24);
+            return mask;
+        }
+        delete mask;
+    }
     CDIBBitmap grey(size, 32);
     grey.Clear();
     PaintAtOrigin(source, grey);

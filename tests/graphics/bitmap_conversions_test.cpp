@@ -10,6 +10,7 @@
 #include "graphics/bitmap.h"
 #include "graphics/dib_bitmap.h"
 #include "tests/graphics/image_test_support.h"
+#include "tests/support/allocation_counter.h"
 
 namespace Orrin::Graphics {
 namespace {
@@ -98,6 +99,33 @@ TEST(BitmapConversionsTest, AlphaMasksHoldTheAlphaAsGreyLevels)
         EXPECT_EQ(mask->GetSize(), Core::C2DSize(5, 3));
         EXPECT_EQ(LevelsOf(*mask), std::vector<uint8_t>(15, c.level));
     }
+}
+
+TEST(BitmapConversionsTest, AnAlphaMaskTakesOneBytePerPixel)
+{
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    // Every alpha level once, in rows of an odd width.
+    constexpr int kWidth = 257;
+    constexpr int kHeight = 256;
+    std::vector<uint32_t> words;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        words.push_back(uint32_t(i % 256) << 24);
+    const auto source = MakeBitmap(kWidth, words);
+    std::unique_ptr<ISharedBitmap> mask;
+    size_t bytes = 0;
+    {
+        Orrin::Testing::CAllocationCount count;
+        mask.reset(CreateAlphaMaskBitmap(*source));
+        bytes = count.GetBytes();
+    }
+    // A grey copy of the image took four bytes a pixel more, and painting it
+    // some more again.
+    EXPECT_LT(bytes, size_t{2} * kWidth * kHeight);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        expected.push_back(uint8_t(i % 256));
+    EXPECT_EQ(LevelsOf(*mask), expected);
 }
 
 TEST(BitmapConversionsTest, PaintingIntoGreyGivesLevelsAndKeepsWhatTransparencyShows)

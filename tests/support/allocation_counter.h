@@ -24,11 +24,15 @@ namespace AllocationCounterDetail {
 inline thread_local bool t_counting = false;
 inline thread_local std::size_t t_allocations = 0;
 inline thread_local std::size_t t_frees = 0;
+inline thread_local std::size_t t_bytes = 0;
 
-inline void CountMalloc(const volatile void*, std::size_t)
+inline void CountMalloc(const volatile void*, std::size_t size)
 {
     if (t_counting)
+    {
         ++t_allocations;
+        t_bytes += size;
+    }
 }
 
 inline void CountFree(const volatile void*)
@@ -60,6 +64,7 @@ public:
     {
         AllocationCounterDetail::t_allocations = 0;
         AllocationCounterDetail::t_frees = 0;
+        AllocationCounterDetail::t_bytes = 0;
         AllocationCounterDetail::t_counting = true;
     }
     ~CAllocationCount() { AllocationCounterDetail::t_counting = false; }
@@ -76,6 +81,8 @@ public:
     std::size_t GetAllocations() const { return AllocationCounterDetail::t_allocations; }
     // The frees counted so far (until Stop).
     std::size_t GetFrees() const { return AllocationCounterDetail::t_frees; }
+    // The bytes the counted allocations asked for, however many were freed.
+    std::size_t GetBytes() const { return AllocationCounterDetail::t_bytes; }
 };
 
 } // namespace Orrin::Testing
