@@ -63,7 +63,38 @@ void NotifyFunctionPointers(benchmark::State& state)
     benchmark::DoNotOptimize(g_calls);
 }
 
+// Listeners leaving in the reverse of the order they came (a skin's items
+// torn down collection after collection), against leaving in that order: a
+// removal that walked the list from its front made the first quadratic.
+void RemoveListeners(benchmark::State& state, bool reverse)
+{
+    const int listenerCount = static_cast<int>(state.range(0));
+    std::vector<CCountingListener> listeners(static_cast<std::size_t>(listenerCount));
+    for (auto _ : state)
+    {
+        CEventProvider provider;
+        for (CCountingListener& listener : listeners)
+            provider.AddListener(&listener);
+        for (int i = 0; i < listenerCount; ++i)
+            provider.RemoveListener(&listeners[static_cast<std::size_t>(reverse ? listenerCount - 1 - i : i)]);
+        benchmark::DoNotOptimize(provider.GetListenerCount());
+    }
+}
+
+void RemoveListenersInReverse(benchmark::State& state)
+{
+    RemoveListeners(state, true);
+}
+
+void RemoveListenersInOrder(benchmark::State& state)
+{
+    MarkBaseline(state);
+    RemoveListeners(state, false);
+}
+
 BENCHMARK(NotifyEventProvider)->Name("event_notify/CEventProvider")->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(RemoveListenersInReverse)->Name("event_remove/reverse")->Arg(4096);
+BENCHMARK(RemoveListenersInOrder)->Name("event_remove/in_order")->Arg(4096);
 BENCHMARK(NotifyFunctionPointers)->Name("event_notify/function_pointers")->Arg(1)->Arg(8)->Arg(64);
 
 } // namespace

@@ -10,6 +10,7 @@ CSkinCollectionBase::CSkinCollectionBase(const char* id) : m_id(id) {}
 
 CSkinCollectionBase::~CSkinCollectionBase()
 {
+    m_leaving = true;
     m_count = 0;
     UpdateItems();
     m_itemFactory.reset();
@@ -144,7 +145,7 @@ void CSkinCollectionBase::UpdateItems()
             delete m_itemFactory->DetachItem(i);
     }
     m_itemFactory->Shrink(m_count - existing);
-    CloseUpdate(true);
+    CloseUpdate(!m_leaving);
     m_countChangedEvent.Notify();
 }
 
@@ -196,7 +197,7 @@ void CSkinCollectionBase::Disconnect()
         const bool wasUpdating = m_updating;
         OpenUpdate();
         DisconnectItems(0, m_itemFactory->GetCount());
-        m_itemFactory->EndUpdate(true);
+        m_itemFactory->EndUpdate(false);
         m_updating = wasUpdating;
     }
     m_countInfo = nullptr;

@@ -90,6 +90,9 @@ private:
     mutable Core::TArgEventProvider<int> m_countChangingEvent;
     mutable Core::CEventProvider m_countChangedEvent;
     bool m_updating = false;
+    // Items leaving with the model: the container they leave is not laid
+    // out again, which for each collection walked every cell it holds.
+    bool m_leaving = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

@@ -7,7 +7,14 @@
 // provider). Such a busy entry is unlinked at once but freed only by the pass
 // that marked it busy, once the call has returned: the pass still has to clear
 // its busy flag. Walking the list allocates nothing.
+//
+// An index finds each listener's first registration: thousands of listeners
+// leaving a provider in another order than they came (a skin's collections
+// torn down one after the other) made each removal a walk of the list.
 #pragma once
+
+#include <memory>
+#include <unordered_map>
 
 namespace Orrin::Core::Detail {
 
@@ -66,22 +73,30 @@ public:
 
     void Append(L* listener)
     {
-        auto* entry = new SEntry{m_sentinel.prev, &m_sentinel, listener, false, false};
-        m_sentinel.prev->next = entry;
-        m_sentinel.prev = entry;
+        auto entry = std::make_unique<SEntry>(SEntry{m_sentinel.prev, &m_sentinel, listener, false, false});
+        ++m_index.try_emplace(listener, SIndex{entry.get(), 0}).first->second.count;
+        m_sentinel.prev->next = entry.get();
+        m_sentinel.prev = entry.release();
         ++m_count;
     }
 
     // Removes the first registration of the listener; false when there is none.
     bool RemoveFirst(const L* listener)
     {
-        for (SEntry* entry = m_sentinel.next; entry != &m_sentinel; entry = entry->next) {
-            if (entry->listener == listener) {
-                Remove(entry);
-                return true;
-            }
+        const auto found = m_index.find(listener);
+        if (found == m_index.end())
+            return false;
+        SEntry* entry = found->second.first;
+        if (--found->second.count == 0) {
+            m_index.erase(found);
+        } else {
+            SEntry* next = entry->next;
+            while (next != &m_sentinel && next->listener != listener)
+                next = next->next;
+            found->second.first = next;
         }
-        return false;
+        Remove(entry);
+        return true;
     }
 
     // Removes every registration of the listener; returns how many there were.
@@ -97,6 +112,7 @@ public:
             }
             entry = next;
         }
+        m_index.erase(listener);
         return removed;
     }
 
@@ -190,7 +206,14 @@ private:
             delete entry;
     }
 
+    struct SIndex
+    {
+        SEntry* first;
+        int count;
+    };
+
     SEntry m_sentinel{};
+    std::unordered_map<const L*, SIndex> m_index;
     int m_count = 0;
     SCursor* m_cursors = nullptr;
 };

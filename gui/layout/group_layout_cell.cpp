@@ -129,11 +129,18 @@ void CGroupLayoutCell::DetachChild(CLayoutElement& element, bool deleteOwned)
     element.cell = nullptr;
 }
 
+CGroupLayoutCell::CElements::iterator CGroupLayoutCell::Find(const ILayoutCell* cell)
+{
+    const auto found = m_positions.find(cell);
+    return found != m_positions.end() ? found->second : m_children.end();
+}
+
 ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned)
 {
     if (!cell)
         return nullptr;
     auto it = m_children.emplace(m_insertionPoint, cell, options, owned);
+    m_positions.try_emplace(cell, it);
     ++m_count;
     cell->SetParent(this, &it->options);
     UpdateLayout();
@@ -144,12 +151,19 @@ ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOption
 void CGroupLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
 {
     m_insertionPoint = m_children.end();
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [cell](const CLayoutElement& element) { return element.cell == cell; });
+    const auto it = Find(cell);
     if (!cell || it == m_children.end())
         return;
+    m_positions.erase(cell);
     DetachChild(*it, deleteOwned);
     m_children.erase(it);
+    // A cell added twice is found at its next place.
+    if (m_positions.size() != m_children.size()) {
+        const auto again = std::find_if(m_children.begin(), m_children.end(),
+                                        [cell](const CLayoutElement& element) { return element.cell == cell; });
+        if (again != m_children.end())
+            m_positions.emplace(cell, again);
+    }
     --m_count;
     UpdateLayout();
 }
@@ -162,8 +176,7 @@ void CGroupLayoutCell::SetInsertionPoint(ILayoutCell* cell)
         m_insertionPoint = m_children.begin();
         return;
     }
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [cell](const CLayoutElement& element) { return element.cell == cell; });
+    const auto it = Find(cell);
     m_insertionPoint = it == m_children.end() ? it : std::next(it);
 }
 
@@ -182,6 +195,7 @@ void CGroupLayoutCell::Clear()
         DetachChild(element, true);
     }
     m_children.clear();
+    m_positions.clear();
     m_count = 0;
     m_insertionPoint = m_children.end();
     UpdateLayout();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <list>
+#include <unordered_map>
 
 #include "gui/layout/base_group_layout_cell.h"
 
@@ -68,7 +69,12 @@ private:
     void PlaceReflow(const Geometry::Point& origin, bool horizontal);
     void DetachChild(CLayoutElement& element, bool deleteOwned);
 
+    // Finds the child to remove or to insert after: a collection's items, each
+    // removed from a row of thousands, made a search through the row each.
+    CElements::iterator Find(const ILayoutCell* cell);
+
     CElements m_children;
+    std::unordered_map<const ILayoutCell*, CElements::iterator> m_positions;
     int m_count = 0;
     CElements::iterator m_insertionPoint;
     int32_t m_spacing;

@@ -235,7 +235,9 @@ TEST(SkinCollectionTest, DestructionFiresCountChangingZeroThenCountChanged)
         Listen(collection, listener);
         calls.clear();
     }
-    EXPECT_EQ((CCalls{"changing 0", "begin", "disconnect C[0]", "delete C[0]", "end relayout", "changed"}), calls);
+    // The items leave with the collection: their container is not laid out
+    // again for them.
+    EXPECT_EQ((CCalls{"changing 0", "begin", "disconnect C[0]", "delete C[0]", "end", "changed"}), calls);
 }
 
 TEST(SkinCollectionTest, DisconnectDisconnectsEveryItemAndForgetsTheCountInfo)
@@ -248,7 +250,7 @@ TEST(SkinCollectionTest, DisconnectDisconnectsEveryItemAndForgetsTheCountInfo)
     collection.SetCount(2);
     calls.clear();
     collection.Disconnect();
-    EXPECT_EQ((CCalls{"begin", "disconnect C[0]", "disconnect C[1]", "end relayout"}), calls);
+    EXPECT_EQ((CCalls{"begin", "disconnect C[0]", "disconnect C[1]", "end"}), calls);
     EXPECT_EQ(nullptr, collection.GetCountInfo());
     EXPECT_EQ(2, collection.GetCount());
 }

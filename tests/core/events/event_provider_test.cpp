@@ -249,6 +249,19 @@ TEST(CEventProvider, RemoveListenerWithoutDeleteTakesTheFirstRegistrationOnly)
     CRecorder stranger("X", unused);
     f.provider.RemoveListener(&stranger);
     EXPECT_EQ(f.Pass(), "B C A");
+
+    // Each removal finds the next registration left.
+    f.provider.AddListener(f.recorders[1].get());
+    f.provider.AddListener(f.recorders[0].get());
+    EXPECT_EQ(f.Pass(), "B C A B A");
+    f.provider.RemoveListener(a, false);
+    EXPECT_EQ(f.Pass(), "B C B A");
+    f.provider.RemoveListener(a, false);
+    EXPECT_EQ(f.Pass(), "B C B");
+    f.provider.RemoveListener(a, false);
+    EXPECT_EQ(f.Pass(), "B C B");
+    f.provider.AddListener(f.recorders[0].get());
+    EXPECT_EQ(f.Pass(), "B C B A");
 }
 
 TEST(CEventProvider, ProvidersChainAndCyclesEnd)
