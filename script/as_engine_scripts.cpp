@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/system/work_batch.h"
 #include "script/as_script_thread.h"
 #include "script/caught_exception_stack.h"
 
@@ -73,6 +74,8 @@ bool IsAbortRequested(asIScriptContext* context)
 // request is either seen here or lands on the run.
 int ExecutePrepared(asIScriptContext* context)
 {
+    // What the run changes is one batch of work.
+    const Core::CWorkBatch batch;
     return IsAbortRequested(context) ? asEXECUTION_ABORTED : context->Execute();
 }
 
@@ -400,7 +403,10 @@ int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
     // The wrapper's own context carries the wrapper's abort flag: read it
     // here rather than through the context's user data, which takes the
     // engine's lock on every run.
-    state = m_engine->m_scriptsAborted.load() ? asEXECUTION_ABORTED : context->Execute();
+    {
+        const Core::CWorkBatch batch;
+        state = m_engine->m_scriptsAborted.load() ? asEXECUTION_ABORTED : context->Execute();
+    }
     if (state != asEXECUTION_FINISHED || !checkType)
         return state;
     if (m_function->GetReturnTypeId() != resultTypeId)

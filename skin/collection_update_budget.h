@@ -7,16 +7,19 @@
 // What one change sets off is one update: the FOREACHs that follow the
 // collection, and the collections inside its items, build within the same
 // budget (a cascade, one per thread). With a budget each, one count change
-// followed by eight FOREACHs played the allowance nine times.
+// followed by eight FOREACHs played the allowance nine times. The changes of
+// one batch of work (a script run) share one budget too.
 //
 // One thread: the thread of the collections.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "core/files/mem_message_log.h"
+#include "core/system/work_batch.h"
 #include "skin/skin_load_budget.h"
 #include "skin/skin_parser_context.h"
 
@@ -89,8 +92,14 @@ public:
         SState& state = State();
         if (state.depth == 0)
             return std::make_shared<CSkinLoadBudget>();
+        // Kept from a batch that has ended since: stale.
+        if (state.budget != nullptr && state.batch != Core::CWorkBatch::GetEndedCount())
+            Reset(state);
         if (state.budget == nullptr)
+        {
             state.budget = std::make_shared<CSkinLoadBudget>(&state.log);
+            state.batch = Core::CWorkBatch::GetEndedCount();
+        }
         return state.budget;
     }
 
@@ -112,6 +121,8 @@ private:
         size_t depth = 0;
         std::shared_ptr<CSkinLoadBudget> budget;
         CoreUtilities::CMemMessageLog log;
+        // The batch the budget was made in.
+        uint64_t batch = 0;
     };
     static SState& State()
     {
@@ -122,8 +133,12 @@ private:
     static void Leave()
     {
         SState& state = State();
-        if (--state.depth != 0)
-            return;
+        // Inside a batch the budget stays for the batch's later changes.
+        if (--state.depth == 0 && !Core::CWorkBatch::IsOpen())
+            Reset(state);
+    }
+    static void Reset(SState& state)
+    {
         state.budget.reset();
         state.log.Clear();
     }

@@ -283,6 +283,42 @@ TEST_F(CollectionElementTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
     EXPECT_LE(texts.size(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
 }
 
+// The count changes of one script run build within one budget: a loop of 100
+// changes between 0 and 4,000 items built the allowance's items 50 times.
+TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+        "</ROW><PARAM id='go' max='1'/><SCRIPT requires='C.count;go' script='int unused;'/>"
+        "<ACTION_TRIGGER event_id='go.value_changed' "
+        "script='for (int i = 0; i &lt; 100; i++) { C.count = (i % 2) * 4000; }'/>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Boxes();
+    auto* go = FindTypedObject<DataModel::ICaptureParam>(
+        *widget->GetSkinData().GetSkinModel().GetAllObjects(), "go", false);
+    ASSERT_NE(go, nullptr);
+    Orrin::Testing::ExpectToReturn([&] { go->SetValue(1); }, kHangGuardSeconds);
+    go->SetValue(1);
+    EXPECT_EQ(Collection("C")->GetCount(), 4000);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(
+                  CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")),
+              std::string::npos)
+        << boxes[0].text;
+    // The first growth took the allowance: the last one's slots stay empty.
+    std::vector<CTextLightWidget*> texts;
+    CollectTexts(widget->GetRootLightWidget(), texts);
+    EXPECT_LT(texts.size(), 4000u);
+    // A change made after the run has a budget of its own.
+    Collection("C")->SetCount(0);
+    Collection("C")->SetCount(3);
+    texts.clear();
+    CollectTexts(widget->GetRootLightWidget(), texts);
+    EXPECT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // The sub-skins of one update's items load within one run: each item's run
 // started a budget of its own.
 TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
