@@ -19,7 +19,7 @@ void CForEachSkinCollection::ConnectSource(const char* id, DataModel::IConstColl
     Recount();
 }
 
-void CForEachSkinCollection::Recount()
+int CForEachSkinCollection::SmallestSourceCount() const
 {
     int smallest = INT_MAX;
     bool any = false;
@@ -30,7 +30,23 @@ void CForEachSkinCollection::Recount()
             if (source.collection->GetCount() < smallest)
                 smallest = source.collection->GetCount();
         }
-    SetBoundedCount(any ? smallest : 0);
+    return any ? smallest : 0;
+}
+
+void CForEachSkinCollection::Recount()
+{
+    // A source may change again while this update runs (a listener of it
+    // sets the count): that change's notification finds this listener busy
+    // and passes it by, so the sources are read again until they hold. A
+    // listener that changes them at every update is followed a few times.
+    constexpr int kMaxRecounts = 16;
+    for (int pass = 0; pass < kMaxRecounts; ++pass)
+    {
+        const int count = SmallestSourceCount();
+        SetBoundedCount(count);
+        if (SmallestSourceCount() == count)
+            return;
+    }
 }
 
 void CForEachSkinCollection::OnSourceCountChanging(int count)

@@ -30,6 +30,8 @@ protected:
     bool PrepareSources() override;
 
 private:
+    int SmallestSourceCount() const;
+
     struct SSource
     {
         std::string id;

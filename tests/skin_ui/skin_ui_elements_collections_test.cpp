@@ -77,6 +77,17 @@ protected:
     {
         return widget->GetSkinData().GetSkinModel().GetAllObjects()->FindObject(id) != nullptr;
     }
+    // The change left one message box, which says that `construct` passed
+    // the elements allowance.
+    void ExpectOneRefusal(const char* construct)
+    {
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(
+            boxes[0].text.find(CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, construct)),
+            std::string::npos)
+            << boxes[0].text;
+    }
 };
 
 // A hang guard, not a speed goal: under the address sanitizer, with the
@@ -192,12 +203,7 @@ TEST_F(CollectionElementTest, CollectionsOfTheMostItemsLoadWithinTheLoadsBudget)
     body += "<TEXT value='Z' width='10' height='10'/></ROW>";
     Orrin::Testing::ExpectToReturn([&] { ASSERT_TRUE(Load(body)); }, kHangGuardSeconds);
     ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(
-                  CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")),
-              std::string::npos)
-        << boxes[0].text;
+    ExpectOneRefusal("COLLECTION");
     EXPECT_NE(Text("Z"), nullptr);
     EXPECT_EQ(Collection("C7")->GetCount(), 65536);
     EXPECT_NE(Collection("C0")->GetItem(0), nullptr);
@@ -234,12 +240,7 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         Collection("C")->SetCount(c.count);
         EXPECT_EQ(Collection("C")->GetCount(), c.count);
-        const auto boxes = Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find(CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed,
-                                                                      "COLLECTION")),
-                  std::string::npos)
-            << boxes[0].text;
+        ExpectOneRefusal("COLLECTION");
         std::vector<CTextLightWidget*> texts;
         CollectTexts(widget->GetRootLightWidget(), texts);
         const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2 + c.literal.size() / 1024;
@@ -269,11 +270,7 @@ TEST_F(CollectionElementTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
     Boxes();
     Orrin::Testing::ExpectToReturn([&] { Collection("C")->SetCount(3000); }, kHangGuardSeconds);
     Collection("C")->SetCount(3000);
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "FOREACH")),
-              std::string::npos)
-        << boxes[0].text;
+    ExpectOneRefusal("FOREACH");
     std::vector<CTextLightWidget*> texts;
     CollectTexts(widget->GetRootLightWidget(), texts);
     // The collection's own items fit, and the first FOREACH's that still do;
@@ -300,12 +297,7 @@ TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
     Orrin::Testing::ExpectToReturn([&] { go->SetValue(1); }, kHangGuardSeconds);
     go->SetValue(1);
     EXPECT_EQ(Collection("C")->GetCount(), 4000);
-    const auto boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(
-                  CSkinLoadBudget::RefusalMessage(CSkinLoadBudget::EKind::kElementsPlayed, "COLLECTION")),
-              std::string::npos)
-        << boxes[0].text;
+    ExpectOneRefusal("COLLECTION");
     // The first growth took the allowance: the last one's slots stay empty.
     std::vector<CTextLightWidget*> texts;
     CollectTexts(widget->GetRootLightWidget(), texts);
@@ -316,6 +308,29 @@ TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
     texts.clear();
     CollectTexts(widget->GetRootLightWidget(), texts);
     EXPECT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A source changed again by a listener of the FOREACH's own update: its
+// notification passes the FOREACH by, which kept an item the source no
+// longer had.
+TEST_F(CollectionElementTest, AFOREACHFollowsASourceChangedDuringItsUpdate)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+        "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH></ROW>"
+        "<SCRIPT requires='C.count;E.count' script='int unused;'/>"
+        "<ACTION_TRIGGER event_id='E.count.value_changed' script='if (C.count &gt; 5) C.count = C.count - 1;'/>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Collection("C")->SetCount(8);
+    auto* foreach = FindTypedObject<DataModel::IConstCollection>(
+        *widget->GetSkinData().GetSkinModel().GetAllObjects(), "E", false);
+    ASSERT_NE(foreach, nullptr);
+    EXPECT_EQ(Collection("C")->GetCount(), 5);
+    EXPECT_EQ(foreach->GetCount(), 5);
+    std::vector<CTextLightWidget*> texts;
+    CollectTexts(widget->GetRootLightWidget(), texts);
+    EXPECT_EQ(texts.size(), 10u);
     EXPECT_TRUE(Boxes().empty());
 }
 
