@@ -57,6 +57,12 @@ protected:
             values.emplace_back(text->text.GetValue());
         return values;
     }
+    size_t TextCount()
+    {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        return texts.size();
+    }
     CTextLightWidget* Text(const std::string& value)
     {
         std::vector<CTextLightWidget*> texts;
@@ -241,17 +247,13 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
         Collection("C")->SetCount(c.count);
         EXPECT_EQ(Collection("C")->GetCount(), c.count);
         ExpectOneRefusal("COLLECTION");
-        std::vector<CTextLightWidget*> texts;
-        CollectTexts(widget->GetRootLightWidget(), texts);
         const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2 + c.literal.size() / 1024;
-        EXPECT_GE(texts.size(), 1u);
-        EXPECT_LE(texts.size(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+        EXPECT_GE(TextCount(), 1u);
+        EXPECT_LE(TextCount(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
         // A later update has a budget of its own.
         Collection("C")->SetCount(0);
         Collection("C")->SetCount(3);
-        texts.clear();
-        CollectTexts(widget->GetRootLightWidget(), texts);
-        EXPECT_EQ(texts.size(), 3u);
+        EXPECT_EQ(TextCount(), 3u);
         EXPECT_TRUE(Boxes().empty());
     }
 }
@@ -271,13 +273,11 @@ TEST_F(CollectionElementTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
     Orrin::Testing::ExpectToReturn([&] { Collection("C")->SetCount(3000); }, kHangGuardSeconds);
     Collection("C")->SetCount(3000);
     ExpectOneRefusal("FOREACH");
-    std::vector<CTextLightWidget*> texts;
-    CollectTexts(widget->GetRootLightWidget(), texts);
     // The collection's own items fit, and the first FOREACH's that still do;
     // with a budget each, every FOREACH built as many again.
     const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2;
-    EXPECT_GT(texts.size(), 3000u);
-    EXPECT_LE(texts.size(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+    EXPECT_GT(TextCount(), 3000u);
+    EXPECT_LE(TextCount(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
 }
 
 // The count changes of one script run build within one budget: a loop of 100
@@ -299,15 +299,11 @@ TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
     EXPECT_EQ(Collection("C")->GetCount(), 4000);
     ExpectOneRefusal("COLLECTION");
     // The first growth took the allowance: the last one's slots stay empty.
-    std::vector<CTextLightWidget*> texts;
-    CollectTexts(widget->GetRootLightWidget(), texts);
-    EXPECT_LT(texts.size(), 4000u);
+    EXPECT_LT(TextCount(), 4000u);
     // A change made after the run has a budget of its own.
     Collection("C")->SetCount(0);
     Collection("C")->SetCount(3);
-    texts.clear();
-    CollectTexts(widget->GetRootLightWidget(), texts);
-    EXPECT_EQ(texts.size(), 3u);
+    EXPECT_EQ(TextCount(), 3u);
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -328,9 +324,7 @@ TEST_F(CollectionElementTest, AFOREACHFollowsASourceChangedDuringItsUpdate)
     ASSERT_NE(foreach, nullptr);
     EXPECT_EQ(Collection("C")->GetCount(), 5);
     EXPECT_EQ(foreach->GetCount(), 5);
-    std::vector<CTextLightWidget*> texts;
-    CollectTexts(widget->GetRootLightWidget(), texts);
-    EXPECT_EQ(texts.size(), 10u);
+    EXPECT_EQ(TextCount(), 10u);
     EXPECT_TRUE(Boxes().empty());
 }
 
