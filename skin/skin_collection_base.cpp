@@ -135,6 +135,12 @@ void CSkinCollectionBase::UpdateItems()
             AddItemAttributes(attributes, i);
             // A failed item still counts: it is kept.
             m_itemFactory->CreateItem(i, itemId, attributes);
+            // A slot left empty was refused by the budget, which refuses the
+            // ones after it too: they stay as Grow made them, without the
+            // names and attributes that cost a refused slot more than its
+            // place (100,000 script changes of 4,000 slots took 90 s).
+            if (m_itemFactory->GetItem(i) == nullptr)
+                break;
         }
     }
     else

@@ -18,7 +18,8 @@ public:
     virtual void BeginUpdate() = 0;
     // `delta` more empty slots when it is 1 or more, else nothing.
     virtual void Grow(int delta) = 0;
-    // The item is stored in slot `index` whatever the result says.
+    // The item is stored in slot `index` whatever the result says, unless the
+    // update's budget refuses it: the slot stays empty, as do the ones after.
     virtual bool CreateItem(int index, const char* name, const Containers::IConstNamedAttributes& attributes) = 0;
     // The same for the prototype item, built in pre-compile mode.
     virtual bool CreatePrototype(int index, const char* name,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/containers/iterators.h"
+#include "core/system/work_batch.h"
 #include "datamodel/values/collection.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
@@ -17,6 +18,7 @@
 #include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
 #include "tests/skin/skin_parser_test_support.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
 
 namespace Orrin::AppEngine {
@@ -305,6 +307,39 @@ TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
     Collection("C")->SetCount(3);
     EXPECT_EQ(TextCount(), 3u);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// Slots past a spent budget cost their place and nothing more: each was
+// named and given its attributes for a build that was refused, and a run of
+// 100,000 changes between 0 and 4,000 items took 90 s.
+TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+        "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>"
+        "</ROW><PARAM id='go' max='1'/><SCRIPT requires='C.count;go' script='int unused;'/>"
+        "<ACTION_TRIGGER event_id='go.value_changed' "
+        "script='for (int i = 0; i &lt; 100000; i++) { C.count = (i % 2) * 4000; }'/>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Boxes();
+    auto* go = FindTypedObject<DataModel::ICaptureParam>(
+        *widget->GetSkinData().GetSkinModel().GetAllObjects(), "go", false);
+    ASSERT_NE(go, nullptr);
+    Orrin::Testing::ExpectToReturn([&] { go->SetValue(1); }, kHangGuardSeconds);
+    ASSERT_EQ(Collection("C")->GetCount(), 0);
+
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    const Core::CWorkBatch batch;
+    Collection("C")->SetCount(4000);
+    Collection("C")->SetCount(0);
+    Collection("C")->SetCount(4000);
+    Collection("C")->SetCount(0);
+    Orrin::Testing::CAllocationCount count;
+    Collection("C")->SetCount(4000);
+    // The events of the change and the slots' growth; not one per slot.
+    EXPECT_LT(count.Stop(), 200u);
+    EXPECT_EQ(TextCount(), 0u);
 }
 
 // A source changed again by a listener of the FOREACH's own update: its
