@@ -117,7 +117,10 @@ void CSkinCollectionBase::UpdateItems()
         return;
     // The FOREACHs that follow this count update within its budget.
     const CCollectionUpdateBudget::CCascade cascade;
+    const Core::CLifeline::CWatch watch(m_lifeline);
     m_countChangingEvent.Notify(m_count);
+    if (watch.IsGone())
+        return;
     OpenUpdate();
     m_itemFactory->Grow(m_count - existing);
     if (m_count > existing)
@@ -135,6 +138,8 @@ void CSkinCollectionBase::UpdateItems()
             AddItemAttributes(attributes, i);
             // A failed item still counts: it is kept.
             m_itemFactory->CreateItem(i, itemId, attributes);
+            if (watch.IsGone())
+                return;
             // A slot left empty was refused by the budget, which refuses the
             // ones after it too: they stay as Grow made them, without the
             // names and attributes that cost a refused slot more than its

@@ -17,6 +17,7 @@
 #include "core/events/arg_event_provider.h"
 #include "core/events/event_provider.h"
 #include "core/files/message_log.h"
+#include "core/system/lifeline.h"
 #include "core/text/char_string.h"
 #include "datamodel/values/collection.h"
 #include "skin/skin_collection_item_factory.h"
@@ -78,6 +79,9 @@ protected:
     Core::CCharString ItemId(int index) const;
     Core::CCharString ItemVariable(const char* suffix) const;
     const DataModel::IConstObjectInfo* m_countInfo = nullptr;
+    // A listener or an item's build may close the skin, and this with it,
+    // while an update runs: the update then returns at once.
+    Core::CLifeline m_lifeline;
 
 private:
     void DisconnectItems(int from, int to);

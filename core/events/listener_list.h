@@ -8,6 +8,10 @@
 // that marked it busy, once the call has returned: the pass still has to clear
 // its busy flag. Walking the list allocates nothing.
 //
+// A listener may destroy the provider whose pass called it (it closes what the
+// provider belongs to): the pass then ends without touching the list again,
+// and the entries its passes stand on are freed by those passes.
+//
 // An index finds each listener's first registration: thousands of listeners
 // leaving a provider in another order than they came (a skin's collections
 // torn down one after the other) made each removal a walk of the list.
@@ -15,6 +19,8 @@
 
 #include <memory>
 #include <unordered_map>
+
+#include "core/system/lifeline.h"
 
 namespace Orrin::Core::Detail {
 
@@ -43,30 +49,39 @@ public:
     class CCursorScope
     {
     public:
-        CCursorScope(TListenerList& list, SCursor& cursor) : m_list(list), m_cursor(cursor)
+        CCursorScope(TListenerList& list, SCursor& cursor) : m_list(list), m_cursor(cursor), m_watch(list.m_lifeline)
         {
             list.Register(cursor);
         }
-        ~CCursorScope() { m_list.Unregister(m_cursor); }
+        ~CCursorScope()
+        {
+            if (!m_watch.IsGone())
+                m_list.Unregister(m_cursor);
+        }
         CCursorScope(const CCursorScope&) = delete;
         CCursorScope& operator=(const CCursorScope&) = delete;
 
     private:
         TListenerList& m_list;
         SCursor& m_cursor;
+        CLifeline::CWatch m_watch;
     };
 
     TListenerList() { m_sentinel.prev = m_sentinel.next = &m_sentinel; }
     TListenerList(const TListenerList&) = delete;
     TListenerList& operator=(const TListenerList&) = delete;
 
-    // Frees the entries, never the listeners.
+    // Frees the entries, never the listeners; an entry a pass stands on is
+    // left to the pass.
     ~TListenerList()
     {
         SEntry* entry = m_sentinel.next;
         while (entry != &m_sentinel) {
             SEntry* next = entry->next;
-            delete entry;
+            if (entry->busy)
+                entry->removed = true;
+            else
+                delete entry;
             entry = next;
         }
     }
@@ -155,7 +170,8 @@ public:
 
     // One step of a pass: takes the cursor's entry, advances the cursor and,
     // unless the entry is busy, calls `call(listener)` with the entry busy.
-    // Returns false once the cursor is at the end.
+    // Returns false once the cursor is at the end, or when the call destroyed
+    // the list: the pass must then touch neither it nor its provider.
     template <typename Call>
     bool Step(SCursor& cursor, Call&& call)
     {
@@ -164,8 +180,12 @@ public:
         SEntry* entry = cursor.next;
         cursor.next = entry->next;
         if (!entry->busy) {
-            CBusyScope busy(entry);
-            call(entry->listener);
+            const CLifeline::CWatch watch(m_lifeline);
+            {
+                CBusyScope busy(entry);
+                call(entry->listener);
+            }
+            return !watch.IsGone();
         }
         return true;
     }
@@ -216,6 +236,7 @@ private:
     std::unordered_map<const L*, SIndex> m_index;
     int m_count = 0;
     SCursor* m_cursors = nullptr;
+    CLifeline m_lifeline;
 };
 
 } // namespace Orrin::Core::Detail

@@ -188,6 +188,65 @@ TEST(CEventProvider, ListenerMayDeleteItselfDuringItsCall)
     EXPECT_EQ(f.provider.GetListenerCount(), 4);
 }
 
+// A listener may close what the provider belongs to: the pass, and any pass
+// it is nested in, ends without touching the provider again (the address
+// sanitizer saw the pass clear its busy flag in freed memory).
+TEST(CEventProvider, AListenerMayDestroyTheProviderDuringAPass)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "from a nested pass" : "from the pass");
+        auto provider = std::make_unique<CEventProvider>();
+        std::string log;
+        CRecorder first("A", log);
+        CRecorder destroyer("B", log);
+        CRecorder after("C", log);
+        provider->AddListener(&first);
+        provider->AddListener(&destroyer);
+        provider->AddListener(&after);
+        provider->AddListener(&destroyer);
+        int calls = 0;
+        first.action = [&] {
+            if (nested && calls++ == 0)
+                provider->Notify();
+        };
+        destroyer.action = [&] { provider.reset(); };
+        CEventProvider* raw = provider.get();
+        raw->Notify();
+        EXPECT_EQ(provider, nullptr);
+        EXPECT_EQ(log, "A B");
+    }
+}
+
+TEST(TArgEventProvider, AListenerMayDestroyTheProviderDuringAPass)
+{
+    struct CDestroyer : TIArgNotify<int>
+    {
+        std::unique_ptr<TArgEventProvider<int>>* provider = nullptr;
+        int calls = 0;
+        void Notify(int argument) override
+        {
+            ++calls;
+            if (argument == 1)
+                (*provider)->Notify(2);
+            else
+                provider->reset();
+        }
+    };
+    auto provider = std::make_unique<TArgEventProvider<int>>();
+    CDestroyer destroyer;
+    CDestroyer other;
+    destroyer.provider = &provider;
+    other.provider = &provider;
+    provider->AddListener(&other);
+    provider->AddListener(&destroyer);
+    provider->AddListener(&destroyer);
+    TArgEventProvider<int>* raw = provider.get();
+    raw->Notify(1);
+    EXPECT_EQ(provider, nullptr);
+    EXPECT_EQ(other.calls, 1);
+    EXPECT_EQ(destroyer.calls, 1);
+}
+
 TEST(CEventProvider, DisabledProviderDropsNotifications)
 {
     ProviderWithThree f;
