@@ -132,7 +132,18 @@ void CGroupLayoutCell::DetachChild(CLayoutElement& element, bool deleteOwned)
 CGroupLayoutCell::CElements::iterator CGroupLayoutCell::Find(const ILayoutCell* cell)
 {
     const auto found = m_positions.find(cell);
-    return found != m_positions.end() ? found->second : m_children.end();
+    if (found == m_positions.end())
+        return m_children.end();
+    if (found->second.count == 1)
+        return found->second.element;
+    // A cell added more than once is found where it first stands in the row.
+    return FindInRow(cell);
+}
+
+CGroupLayoutCell::CElements::iterator CGroupLayoutCell::FindInRow(const ILayoutCell* cell)
+{
+    return std::find_if(m_children.begin(), m_children.end(),
+                        [cell](const CLayoutElement& element) { return element.cell == cell; });
 }
 
 ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned)
@@ -140,7 +151,7 @@ ILayoutOptions* CGroupLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOption
     if (!cell)
         return nullptr;
     auto it = m_children.emplace(m_insertionPoint, cell, options, owned);
-    m_positions.try_emplace(cell, it);
+    ++m_positions.try_emplace(cell, SPosition{it, 0}).first->second.count;
     ++m_count;
     cell->SetParent(this, &it->options);
     UpdateLayout();
@@ -154,16 +165,13 @@ void CGroupLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
     const auto it = Find(cell);
     if (!cell || it == m_children.end())
         return;
-    m_positions.erase(cell);
     DetachChild(*it, deleteOwned);
     m_children.erase(it);
-    // A cell added twice is found at its next place.
-    if (m_positions.size() != m_children.size()) {
-        const auto again = std::find_if(m_children.begin(), m_children.end(),
-                                        [cell](const CLayoutElement& element) { return element.cell == cell; });
-        if (again != m_children.end())
-            m_positions.emplace(cell, again);
-    }
+    const auto position = m_positions.find(cell);
+    if (--position->second.count == 0)
+        m_positions.erase(position);
+    else if (position->second.count == 1)
+        position->second.element = FindInRow(cell);
     --m_count;
     UpdateLayout();
 }

@@ -72,9 +72,15 @@ private:
     // Finds the child to remove or to insert after: a collection's items, each
     // removed from a row of thousands, made a search through the row each.
     CElements::iterator Find(const ILayoutCell* cell);
+    CElements::iterator FindInRow(const ILayoutCell* cell);
 
     CElements m_children;
-    std::unordered_map<const ILayoutCell*, CElements::iterator> m_positions;
+    struct SPosition
+    {
+        CElements::iterator element; // valid while the cell is in the row once
+        int count;
+    };
+    std::unordered_map<const ILayoutCell*, SPosition> m_positions;
     int m_count = 0;
     CElements::iterator m_insertionPoint;
     int32_t m_spacing;

@@ -264,6 +264,39 @@ TEST(GroupLayoutCell, InsertionPointPlacesNewChildren)
     EXPECT_EQ(c->GetPosition(), C2DPoint(1, 0));
 }
 
+// A cell added twice (a caller's mistake) is found where it first stands in
+// the row, as before the row kept an index: the index gave the copy added
+// first, wherever it stood.
+TEST(GroupLayoutCell, ACellAddedTwiceIsFoundWhereItFirstStands)
+{
+    CGroupLayoutCell group(0, 0, 0, 0, 0, kHorizontal);
+    std::unique_ptr<CGroupLayoutCell> a(Box(10, 10));
+    std::unique_ptr<CGroupLayoutCell> b(Box(20, 10));
+    std::unique_ptr<CGroupLayoutCell> c(Box(40, 10));
+    group.AddCell(a.get(), CLayoutOptions(), false);
+    group.AddCell(b.get(), CLayoutOptions(), false);
+    group.SetInsertionPoint(nullptr);
+    group.AddCell(a.get(), CLayoutOptions(), false); // a a b
+    group.SetInsertionPoint(b.get());
+    group.SetInsertionPoint(a.get());
+    group.AddCell(c.get(), CLayoutOptions(), false); // a c a b
+    group.Arrange(Geometry::Point(0, 0));
+    EXPECT_EQ(c->GetPosition().x, 10);
+    group.RemoveCell(a.get(), false); // c a b
+    group.Arrange(Geometry::Point(0, 0));
+    EXPECT_EQ(c->GetPosition().x, 0);
+    EXPECT_EQ(b->GetPosition().x, 50);
+    group.RemoveCell(a.get(), false); // c b
+    group.SetInsertionPoint(c.get());
+    group.AddCell(a.get(), CLayoutOptions(), false); // c a b
+    group.Arrange(Geometry::Point(0, 0));
+    EXPECT_EQ(a->GetPosition().x, 40);
+    EXPECT_EQ(b->GetPosition().x, 50);
+    for (auto* cell : {a.get(), b.get(), c.get()})
+        group.RemoveCell(cell, false);
+    EXPECT_EQ(group.GetChildCount(), 0);
+}
+
 TEST(GroupLayoutCell, ARemovedChildForgetsItsGroup)
 {
     auto group = std::make_unique<CGroupLayoutCell>(0, 0, 0, 0, 0, kHorizontal);
