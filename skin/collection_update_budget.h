@@ -92,9 +92,6 @@ public:
         SState& state = State();
         if (state.depth == 0)
             return std::make_shared<CSkinLoadBudget>();
-        // Kept from a batch that has ended since: stale.
-        if (state.budget != nullptr && state.batch != Core::CWorkBatch::GetEndedCount())
-            Reset(state);
         if (state.budget == nullptr)
         {
             state.budget = std::make_shared<CSkinLoadBudget>(&state.log);
@@ -129,7 +126,15 @@ private:
         thread_local SState state;
         return state;
     }
-    static void Enter() { ++State().depth; }
+    // A budget kept from a batch that has ended since is stale when the next
+    // change starts; never within one, where a script run that a listener
+    // starts (a batch of its own) ends while the change goes on.
+    static void Enter()
+    {
+        SState& state = State();
+        if (state.depth++ == 0 && state.budget != nullptr && state.batch != Core::CWorkBatch::GetEndedCount())
+            Reset(state);
+    }
     static void Leave()
     {
         SState& state = State();

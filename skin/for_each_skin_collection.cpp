@@ -38,13 +38,18 @@ void CForEachSkinCollection::Recount()
     // A source may change again while this update runs (a listener of it
     // sets the count): that change's notification finds this listener busy
     // and passes it by, so the sources are read again until they hold. A
-    // listener that changes them at every update is followed a few times.
+    // listener that raises them at every update is followed a few times; a
+    // lowering always, as an item past the source refers to one gone. Each
+    // lowering takes items away, so that ends.
     constexpr int kMaxRecounts = 16;
-    for (int pass = 0; pass < kMaxRecounts; ++pass)
+    const Core::CLifeline::CWatch watch(m_lifeline);
+    for (int pass = 0;; ++pass)
     {
         const int count = SmallestSourceCount();
+        if (pass >= kMaxRecounts && count >= GetCount())
+            return;
         SetBoundedCount(count);
-        if (SmallestSourceCount() == count)
+        if (watch.IsGone() || SmallestSourceCount() == count)
             return;
     }
 }

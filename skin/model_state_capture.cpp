@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/work_batch.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/curve_info.h"
 #include "datamodel/objects/custom_property_info.h"
@@ -18,6 +19,8 @@
 #include "datamodel/values/surface_info.h"
 #include "skin/metadata_item_persistent_proxy.h"
 #include "skin/model_state.h"
+
+#include "core/system/work_batch.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -159,6 +162,9 @@ void CModelState::CaptureObject(const char* name, Runtime::IDynamicObject& objec
 
 void CModelState::Apply(const Runtime::IConstDynamicObjectsDictionary& objects) const
 {
+    // One restore is one batch: the collections its counts grow build within
+    // one budget, not one each (a preset could ask for millions of items).
+    const Core::CWorkBatch batch;
     ApplyCollectionCounts(objects);
     ApplyMeta(objects);
     ApplyGroups(objects);
@@ -175,27 +181,32 @@ void CModelState::ApplyCollectionCounts(const Runtime::IConstDynamicObjectsDicti
     for (const CCount& entry : m_collectionCounts)
         entries.push_back(&entry);
     // A count set may make new collections appear (items holding collections
-    // of their own), so each change restarts the walk. Every entry is set at
-    // most once and only a change restarts, so a collection that clamps the
-    // count it is given cannot make the walk run for ever.
+    // of their own), so the entries left are walked again after a walk that
+    // changed a count. Every entry is set at most once and only a change
+    // walks again, so a collection that clamps the count it is given cannot
+    // make this run for ever; a walk per change, from the first entry, made
+    // thousands of entries quadratic.
     std::vector<bool> set(entries.size(), false);
     std::string name;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (bool changed = true; changed;)
     {
-        if (set[i] || !CutSuffix(entries[i]->GetName(), sizeof kCountSuffix - 1, name))
-            continue;
-        auto* collection = FindObjectInterface<ICollection>(objects, name.c_str());
-        const int32_t count = entries[i]->GetValue();
-        if (!collection || collection->GetCount() == count)
-            continue;
-        if (const IConstObjectInfo* countInfo = collection->GetCountInfo();
-            countInfo && !policy->ShouldLoadObject(&m_context, countInfo))
-            continue;
-        const int before = collection->GetCount();
-        collection->SetCount(count);
-        set[i] = true;
-        if (collection->GetCount() != before)
-            i = 0; // the loop's increment moves on to the second entry
+        changed = false;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (set[i] || !CutSuffix(entries[i]->GetName(), sizeof kCountSuffix - 1, name))
+                continue;
+            auto* collection = FindObjectInterface<ICollection>(objects, name.c_str());
+            const int32_t count = entries[i]->GetValue();
+            if (!collection || collection->GetCount() == count)
+                continue;
+            if (const IConstObjectInfo* countInfo = collection->GetCountInfo();
+                countInfo && !policy->ShouldLoadObject(&m_context, countInfo))
+                continue;
+            const int before = collection->GetCount();
+            collection->SetCount(count);
+            set[i] = true;
+            changed = changed || collection->GetCount() != before;
+        }
     }
 }
 

@@ -21,7 +21,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "core/containers/named_attributes.h"
 #include "core/files/message_log.h"
@@ -107,6 +109,20 @@ public:
     // when they do not fit, spends what was left, as a refused expansion.
     bool TakeExpanded(uint64_t bytes, const char* construct);
 
+    // Takes `amount()` of the kind once a load for the resource `path` at
+    // `scale`; later calls give the first call's answer. A resource the load
+    // shares (an image, decoded once into the cache) is charged by its first
+    // user: charged by each collection item's handler, 64 items of one
+    // 1024 x 1024 image were refused as 64 Mi pixels decoded.
+    template <typename Amount>
+    bool TakeOnce(EKind kind, const std::string& path, double scale, Amount&& amount, const char* construct)
+    {
+        const auto [entry, first] = m_taken.try_emplace(std::make_tuple(kind, path, scale), true);
+        if (first)
+            entry->second = Take(kind, amount(), construct);
+        return entry->second;
+    }
+
     // The load has ended: content played later (a collection's items built
     // when a script changes its count) no longer charges it.
     void Close() { m_closed = true; }
@@ -124,6 +140,8 @@ private:
     std::array<uint64_t, static_cast<size_t>(EKind::kCount)> m_used{};
     std::array<bool, static_cast<size_t>(EKind::kCount)> m_refused{};
     bool m_closed = false;
+    // What TakeOnce answered for each resource.
+    std::map<std::tuple<EKind, std::string, double>, bool> m_taken;
 };
 
 } // namespace Orrin::AppEngine

@@ -238,7 +238,6 @@ void CSkinUIElementsHandler::Reset()
     ResetMenus();
     m_postOpenCommands.clear();
     m_imageSizeChecks.clear();
-    m_decodeRefusals.clear();
     // A load that stopped before its end handlers (an XML error) leaves these
     // pointing into what the failed load's clearing deleted.
     m_openLists.clear();

@@ -773,9 +773,6 @@ private:
     // Image files whose header a load has read: whether each is too large,
     // or gave no image.
     std::map<std::string, bool> m_imageSizeChecks;
-    // Decodes charged to the load's budget, by file and scale: whether each
-    // was refused.
-    std::map<std::pair<std::string, double>, bool> m_decodeRefusals;
 };
 
 } // namespace Orrin::AppEngine

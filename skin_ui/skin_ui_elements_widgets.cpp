@@ -576,27 +576,23 @@ void CSkinUIElementsHandler::LoadWidgetImage(const CAttributes& attributes,
     // at: past the load's budget of files or of decoded pixels it is refused
     // with the budget's warning.
     const auto tooLarge = [this, scale](const char* path) {
-        const bool unseen = m_imageSizeChecks.find(path) == m_imageSizeChecks.end();
         CSkinLoadBudget* budget = m_parser->GetLoadBudget();
         // Each file is one the load reads, as each included document is.
-        if (unseen && budget != nullptr && !budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, path)) {
-            m_imageSizeChecks[path] = true;
+        if (budget != nullptr &&
+            !budget->TakeOnce(CSkinLoadBudget::EKind::kFilesOpened, path, 0.0, [] { return uint64_t{1}; }, path))
             return true;
-        }
         if (IsImageTooLarge(path))
             return true;
-        const auto [decode, first] = m_decodeRefusals.try_emplace({path, scale}, false);
-        size_t width = 0;
-        size_t height = 0;
-        if (!first || !Graphics::ReadImageFileSize(path, width, height))
-            return decode->second;
-        const double factor = std::fmax(scale, 1.0);
-        const double pixels = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
-        if (budget == nullptr || budget->Take(CSkinLoadBudget::EKind::kDecodedPixels,
-                                              pixels < double(UINT64_MAX) ? uint64_t(pixels) : UINT64_MAX, path))
-            return false;
-        decode->second = true;
-        return true;
+        const auto pixels = [path, scale] {
+            size_t width = 0;
+            size_t height = 0;
+            if (!Graphics::ReadImageFileSize(path, width, height))
+                return uint64_t{0};
+            const double factor = std::fmax(scale, 1.0);
+            const double count = std::ceil(double(width) * factor) * std::ceil(double(height) * factor);
+            return count < double(UINT64_MAX) ? uint64_t(count) : UINT64_MAX;
+        };
+        return budget != nullptr && !budget->TakeOnce(CSkinLoadBudget::EKind::kDecodedPixels, path, scale, pixels, path);
     };
     GUI::IResourcesManager& resources = m_resources != nullptr ? *m_resources : GUI::GetResourcesManager();
     Graphics::IGraphicResourcesManager* graphics = resources.GetGraphicResourcesManager();

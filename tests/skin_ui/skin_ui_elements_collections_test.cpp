@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +17,13 @@
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/text_light_widget.h"
+#include "skin/model_state.h"
 #include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
 #include "tests/skin/skin_parser_test_support.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
+#include "tests/skin_ui/widget_element_test_support.h"
 
 namespace Orrin::AppEngine {
 namespace {
@@ -344,7 +348,8 @@ TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
 
 // A source changed again by a listener of the FOREACH's own update: its
 // notification passes the FOREACH by, which kept an item the source no
-// longer had.
+// longer had. A listener lowering the source by one at every update lowers it
+// more often than a rise is followed: past 16 lowerings the FOREACH kept one.
 TEST_F(CollectionElementTest, AFOREACHFollowsASourceChangedDuringItsUpdate)
 {
     const std::string body =
@@ -352,15 +357,152 @@ TEST_F(CollectionElementTest, AFOREACHFollowsASourceChangedDuringItsUpdate)
         "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH></ROW>"
         "<SCRIPT requires='C.count;E.count' script='int unused;'/>"
         "<ACTION_TRIGGER event_id='E.count.value_changed' script='if (C.count &gt; 5) C.count = C.count - 1;'/>";
+    for (const int set : {8, 40, 400}) {
+        SCOPED_TRACE(set);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        Collection("C")->SetCount(set);
+        auto* foreach = FindTypedObject<DataModel::IConstCollection>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), "E", false);
+        ASSERT_NE(foreach, nullptr);
+        EXPECT_EQ(Collection("C")->GetCount(), 5);
+        EXPECT_EQ(foreach->GetCount(), 5);
+        EXPECT_EQ(TextCount(), 10u);
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
+// A script run that a listener starts inside a change is a batch that ends
+// while the change goes on: it made the change's budget anew for what came
+// after it. Eight FOREACHs with a trigger each built 25,000 items for one
+// change, and a source flipped at every update 16 allowances.
+TEST_F(CollectionElementTest, AScriptRunInsideAChangeKeepsItsBudget)
+{
+    std::string foreachs;
+    std::string triggers;
+    for (int i = 0; i < 8; ++i) {
+        foreachs += "<FOREACH id='E" + std::to_string(i) +
+                    "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
+        triggers += "<ACTION_TRIGGER event_id='E" + std::to_string(i) + ".count.value_changed' script='x = 0;'/>";
+    }
+    const struct
+    {
+        const char* name;
+        std::string body;
+        const char* changed;
+        int count;
+    } cases[] = {
+        {"a trigger on each FOREACH",
+         "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>" +
+             foreachs + "</ROW><PARAM id='x'/><SCRIPT requires='x' script='int unused;'/>" + triggers,
+         "C", 3000},
+        {"a source flipped at every update",
+         "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+         "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH></ROW>"
+         "<SCRIPT requires='C.count;E.count' script='int unused;'/>"
+         "<ACTION_TRIGGER event_id='E.count.value_changed' script='C.count = (C.count == 0) ? 4000 : 0;'/>",
+         "C", 4000},
+        {"two FOREACHs flipping each other's source",
+         "<ROW><COLLECTION id='A' count='0' max_count='65536'><TEXT value='a' width='1' height='1'/></COLLECTION>"
+         "<COLLECTION id='B' count='0' max_count='65536'><TEXT value='b' width='1' height='1'/></COLLECTION>"
+         "<FOREACH id='EA' collection_id='A'><TEXT value='ea' width='1' height='1'/></FOREACH>"
+         "<FOREACH id='EB' collection_id='B'><TEXT value='eb' width='1' height='1'/></FOREACH></ROW>"
+         "<SCRIPT requires='A.count;B.count;EA.count;EB.count' script='int unused;'/>"
+         "<ACTION_TRIGGER event_id='EA.count.value_changed' script='B.count = (B.count == 0) ? 2000 : 0;'/>"
+         "<ACTION_TRIGGER event_id='EB.count.value_changed' script='A.count = (A.count == 0) ? 2000 : 0;'/>",
+         "A", 2000},
+    };
+    const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.body)) << ::testing::PrintToString(Messages());
+        Boxes();
+        Orrin::Testing::ExpectToReturn([&] { Collection(c.changed)->SetCount(c.count); }, kHangGuardSeconds);
+        Collection(c.changed)->SetCount(c.count);
+        EXPECT_LE(TextCount(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+        EXPECT_EQ(Boxes().size(), 1u);
+    }
+}
+
+// Restoring a state is one batch: each count it set built within a budget of
+// its own, and a preset of nested counts built 40,000 items in 12 s.
+TEST_F(CollectionElementTest, AStateRestoreBuildsWithinOneBudget)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='65536' persistent='true'>"
+        "<COLLECTION id='$item_id$.D' count='0' max_count='65536' persistent='true'>"
+        "<TEXT value='d' width='1' height='1'/></COLLECTION></COLLECTION></ROW>";
     ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
-    Collection("C")->SetCount(8);
-    auto* foreach = FindTypedObject<DataModel::IConstCollection>(
-        *widget->GetSkinData().GetSkinModel().GetAllObjects(), "E", false);
-    ASSERT_NE(foreach, nullptr);
-    EXPECT_EQ(Collection("C")->GetCount(), 5);
-    EXPECT_EQ(foreach->GetCount(), 5);
-    EXPECT_EQ(TextCount(), 10u);
+    constexpr int kOuter = 4;
+    constexpr int kInner = 3000;
+    Collection("C")->SetCount(kOuter);
+    for (int i = 0; i < kOuter; ++i) {
+        const std::string id = "C[" + std::to_string(i) + "].D";
+        ASSERT_NE(Collection(id.c_str()), nullptr) << id;
+        Collection(id.c_str())->SetCount(kInner);
+    }
+    ASSERT_EQ(TextCount(), size_t{kOuter} * kInner);
+    Boxes();
+    CModelState state;
+    widget->GetSkinData().GetModel().GetState(state, nullptr, false);
+    Collection("C")->SetCount(0);
+    widget->ApplyState(state);
+    EXPECT_EQ(Collection("C")->GetCount(), kOuter);
+    EXPECT_EQ(Collection("C[3].D")->GetCount(), kInner);
+    const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 1;
+    EXPECT_GT(TextCount(), 0u);
+    EXPECT_LE(TextCount(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+    ExpectOneRefusal("COLLECTION");
+}
+
+// An image the items share is decoded once into the cache and charged once:
+// each item's build charged it again, and 64 items of a 1024 x 1024 image
+// were refused as 64 Mi pixels decoded.
+TEST_F(CollectionElementTest, AnImageTheItemsShareIsChargedOnce)
+{
+    Testing::WritePng(Write("big.png", ""), 1024, 1024, 0.2, 0.4, 0.6);
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='80' max_count='65536'><IMAGE image='big.png'/></COLLECTION></ROW>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
     EXPECT_TRUE(Boxes().empty());
+    Collection("C")->SetCount(0);
+    Collection("C")->SetCount(200);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A listener that closes the skin while a collection's update runs: the
+// update and the notification pass went on in freed memory.
+TEST_F(CollectionElementTest, AListenerMayCloseTheSkinDuringAnUpdate)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+        "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH></ROW>";
+    struct CUnload : Core::INotify, Core::TIArgNotify<int>
+    {
+        std::function<void()> close;
+        void Notify() override { Run(); }
+        void Notify(int) override { Run(); }
+        void Run()
+        {
+            if (close)
+                std::exchange(close, nullptr)();
+        }
+    };
+    for (const bool changing : {false, true}) {
+        SCOPED_TRACE(changing ? "count changing" : "count changed");
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        CUnload unload;
+        unload.close = [&] { widget->UnloadSkin(); };
+        auto* foreach = FindTypedObject<DataModel::IConstCollection>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), "E", false);
+        ASSERT_NE(foreach, nullptr);
+        if (changing)
+            foreach->GetCountChangingEvent().AddListener(&unload);
+        else
+            foreach->GetCountChangedEvent().AddListener(&unload);
+        Collection("C")->SetCount(5);
+        EXPECT_EQ(TextCount(), 0u);
+    }
 }
 
 // The sub-skins of one update's items load within one run: each item's run
