@@ -102,14 +102,24 @@ public:
 
     // The budget for an item built now, with the item's build taken from
     // it; null when the item does not fit and is to stay empty. A refusal
-    // names `construct`, the element whose items these are.
+    // names `construct`, the element whose items these are. Once the budget
+    // has refused elements it plays none, and an item built then would be
+    // empty: it is refused too.
     std::shared_ptr<CSkinLoadBudget> TakeItem(const CSkinParserContext* context, const char* construct)
     {
         std::shared_ptr<CSkinLoadBudget> budget = For(context);
-        return budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, CSkinLoadBudget::kElementsPerItemBuilt,
-                            construct)
+        return !budget->IsRefused(CSkinLoadBudget::EKind::kElementsPlayed) &&
+                       budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, CSkinLoadBudget::kElementsPerItemBuilt,
+                                    construct)
                    ? budget
                    : nullptr;
+    }
+    // Whether an item's build passed the elements allowance: the item lacks
+    // what was refused, and goes (a FOREACH over it referred to objects it
+    // never made).
+    static bool CutShort(const CSkinLoadBudget& budget)
+    {
+        return budget.IsRefused(CSkinLoadBudget::EKind::kElementsPlayed);
     }
 
 private:

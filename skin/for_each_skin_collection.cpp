@@ -62,7 +62,7 @@ void CForEachSkinCollection::OnSourceCountChanging(int count)
     const int own = GetCount();
     OpenUpdate();
     // The items above the new count refer to source items about to go.
-    for (int i = count < 0 ? 0 : count; i < own && i < factory->GetCount(); ++i)
+    for (int i = count < 0 ? 0 : count; i < own && i < factory->GetFilledCount(); ++i)
         if (DataModel::ICollectionItem* item = factory->GetItem(i))
             item->Disconnect();
     CloseUpdate(false);
@@ -101,6 +101,17 @@ void CForEachSkinCollection::AddItemAttributes(Containers::INamedAttributes& att
         }
         attributes.SetValue(name, value);
     }
+}
+
+bool CForEachSkinCollection::CanBuildItem(int index)
+{
+    // An item over a source's empty slot would refer to objects that are not
+    // there: each said so in a box of its own.
+    for (const SSource& source : m_sources)
+        if (const auto* skinSource = dynamic_cast<const CSkinCollectionBase*>(source.collection);
+            skinSource != nullptr && skinSource->IsSlotEmpty(index))
+            return false;
+    return true;
 }
 
 bool CForEachSkinCollection::PrepareSources()

@@ -27,6 +27,7 @@ public:
 
 protected:
     void AddItemAttributes(Containers::INamedAttributes& attributes, int index) override;
+    bool CanBuildItem(int index) override;
     bool PrepareSources() override;
 
 private:

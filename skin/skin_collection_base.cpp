@@ -1,5 +1,7 @@
 #include "skin/skin_collection_base.h"
 
+#include <algorithm>
+
 #include "skin/collection_update_budget.h"
 
 namespace Orrin::AppEngine {
@@ -86,6 +88,11 @@ CCharString CSkinCollectionBase::ItemVariable(const char* suffix) const
 
 void CSkinCollectionBase::AddItemAttributes(Containers::INamedAttributes&, int) {}
 
+bool CSkinCollectionBase::IsSlotEmpty(int index) const
+{
+    return m_itemFactory && index >= m_itemFactory->GetFilledCount() && index < m_itemFactory->GetCount();
+}
+
 void CSkinCollectionBase::OpenUpdate()
 {
     if (!m_updating)
@@ -103,6 +110,7 @@ void CSkinCollectionBase::CloseUpdate(bool relayout)
 
 void CSkinCollectionBase::DisconnectItems(int from, int to)
 {
+    to = std::min(to, m_itemFactory->GetFilledCount());
     for (int i = from; i < to; ++i)
         if (DataModel::ICollectionItem* item = m_itemFactory->GetItem(i))
             item->Disconnect();
@@ -123,11 +131,12 @@ void CSkinCollectionBase::UpdateItems()
         return;
     OpenUpdate();
     m_itemFactory->Grow(m_count - existing);
-    if (m_count > existing)
+    // Slots a spent budget left empty are built by a later change.
+    if (const int filled = m_itemFactory->GetFilledCount(); m_count > filled)
     {
         const CCharString idName = ItemVariable("_id");
         const CCharString indexName = ItemVariable("_index");
-        for (int i = existing; i < m_count; ++i)
+        for (int i = filled; i < m_count && CanBuildItem(i); ++i)
         {
             Containers::CNamedAttributes attributes;
             const CCharString itemId = ItemId(i);
@@ -141,9 +150,9 @@ void CSkinCollectionBase::UpdateItems()
             if (watch.IsGone())
                 return;
             // A slot left empty was refused by the budget, which refuses the
-            // ones after it too: they stay as Grow made them, without the
-            // names and attributes that cost a refused slot more than its
-            // place (100,000 script changes of 4,000 slots took 90 s).
+            // ones after it too: they stay empty, without the names and
+            // attributes that cost a refused slot more than its place
+            // (100,000 script changes of 4,000 slots took 90 s).
             if (m_itemFactory->GetItem(i) == nullptr)
                 break;
         }
@@ -152,7 +161,7 @@ void CSkinCollectionBase::UpdateItems()
     {
         // Every leaving item lets go of the others before any is deleted.
         DisconnectItems(m_count, existing);
-        for (int i = m_count; i < existing; ++i)
+        for (int i = m_count, filled = m_itemFactory->GetFilledCount(); i < filled; ++i)
             delete m_itemFactory->DetachItem(i);
     }
     m_itemFactory->Shrink(m_count - existing);

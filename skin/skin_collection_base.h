@@ -61,6 +61,8 @@ public:
     void DisconnectPrototype();
     void Unprepare();
     bool IsPrepared() const { return m_prepared; }
+    // A slot that a spent budget left empty: counted, without an item.
+    bool IsSlotEmpty(int index) const;
     // Disconnects the items (they keep their slots) and forgets the count info.
     void Disconnect() override;
 
@@ -72,6 +74,9 @@ protected:
     void UpdateItems();
     // Extra item variables of item `index` (-1: the prototype).
     virtual void AddItemAttributes(Containers::INamedAttributes& attributes, int index);
+    // Whether item `index` may be built now; the slots from the first that
+    // may not stay empty.
+    virtual bool CanBuildItem(int) { return true; }
     virtual bool PrepareSources() { return true; }
     void OpenUpdate();
     void CloseUpdate(bool relayout);

@@ -16,10 +16,13 @@ class ISkinCollectionItemFactory : public virtual Containers::IConstCount
 {
 public:
     virtual void BeginUpdate() = 0;
+    // The slots from this index on are empty.
+    virtual int GetFilledCount() const = 0;
     // `delta` more empty slots when it is 1 or more, else nothing.
     virtual void Grow(int delta) = 0;
     // The item is stored in slot `index` whatever the result says, unless the
     // update's budget refuses it: the slot stays empty, as do the ones after.
+    // Items are built from the first empty slot on.
     virtual bool CreateItem(int index, const char* name, const Containers::IConstNamedAttributes& attributes) = 0;
     // The same for the prototype item, built in pre-compile mode.
     virtual bool CreatePrototype(int index, const char* name,

@@ -56,28 +56,22 @@ CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory() = default;
 
 void CSkinModelCollectionItemFactory::Grow(int delta)
 {
-    if (delta >= 1)
-        m_items.resize(m_items.size() + delta, nullptr);
+    m_items.Grow(delta);
 }
 
 void CSkinModelCollectionItemFactory::Shrink(int delta)
 {
-    if (delta < 0 && static_cast<std::size_t>(-delta) <= m_items.size())
-        m_items.resize(m_items.size() + delta);
+    m_items.Shrink(delta);
 }
 
 DataModel::ICollectionItem* CSkinModelCollectionItemFactory::DetachItem(int index)
 {
-    if (index < 0 || index >= GetCount())
-        return nullptr;
-    DataModel::ICollectionItem* item = m_items[index];
-    m_items[index] = nullptr;
-    return item;
+    return m_items.Take(index);
 }
 
 DataModel::ICollectionItem* CSkinModelCollectionItemFactory::GetItem(int index)
 {
-    return index >= 0 && index < GetCount() ? m_items[index] : nullptr;
+    return m_items.Get(index);
 }
 
 bool CSkinModelCollectionItemFactory::CreateItem(int index, const char* name,
@@ -101,13 +95,11 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get(), m_construct);
     if (budget == nullptr)
     {
-        delete m_items[index];
-        m_items[index] = nullptr;
+        delete m_items.Take(index);
         return true;
     }
     auto* item = new CSkinModelCollectionItem(m_target, name);
-    delete m_items[index];
-    m_items[index] = item;
+    delete m_items.Put(index, item);
 
     const CNestingScope scope(m_log);
     if (t_nesting.depth > kMaxNesting)
@@ -132,20 +124,30 @@ bool CSkinModelCollectionItemFactory::Build(int index, const char* name,
     CSkinParser parser(&log);
     if (m_context)
         parser.ImportContext(*m_context);
+    const std::shared_ptr<const CSkinLoadBudget> charged = budget;
     parser.UseLoadBudget(std::move(budget));
     // Lookups of the item's content search the target's dictionary: their
     // messages belong to the item too.
     CAppObjectsDictionary* targetObjects = m_target.GetAllObjects();
     Core::IMessageLog* const targetLog = targetObjects != nullptr ? targetObjects->SetLog(&log) : nullptr;
-    CSkinModelFactory factory(&log, &parser, &item->GetModel(), &m_target);
-    m_actionFactories.CopyCustomActionFactoriesTo(factory);
-    const Containers::CNamedAttributes none;
-    bool result = factory.StartModel(none, prototype);
-    if (m_content)
-        parser.PlayContent(*m_content, attributes, m_construct);
-    result = factory.EndModel() && result;
+    bool result = true;
+    {
+        // Leaves the item's model before the item may go.
+        CSkinModelFactory factory(&log, &parser, &item->GetModel(), &m_target);
+        m_actionFactories.CopyCustomActionFactoriesTo(factory);
+        const Containers::CNamedAttributes none;
+        result = factory.StartModel(none, prototype);
+        if (m_content)
+            parser.PlayContent(*m_content, attributes, m_construct);
+        result = factory.EndModel() && result;
+    }
     if (targetObjects != nullptr)
         targetObjects->SetLog(targetLog);
+    if (!prototype && CCollectionUpdateBudget::CutShort(*charged))
+    {
+        delete m_items.Take(index);
+        return true;
+    }
     const bool built = result && log.GetCountOfType(Core::IMessageLog::kError) == 0;
     // A prototype that fails fails the load: its errors say why. The errors of
     // items built later stay with them.

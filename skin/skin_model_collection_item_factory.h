@@ -14,6 +14,7 @@
 
 #include "core/files/message_log.h"
 #include "skin/action_factory_entry.h"
+#include "skin/collection_slots.h"
 #include "skin/collection_update_budget.h"
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
@@ -40,7 +41,8 @@ public:
     // The items belong to the collection, which removed them before.
     ~CSkinModelCollectionItemFactory() override;
 
-    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    int GetCount() const override { return m_items.GetCount(); }
+    int GetFilledCount() const override { return m_items.GetFilledCount(); }
     void BeginUpdate() override { m_budget.Begin(); }
     void Grow(int delta) override;
     bool CreateItem(int index, const char* name, const Containers::IConstNamedAttributes& attributes) override;
@@ -56,7 +58,7 @@ public:
 private:
     bool Build(int index, const char* name, const Containers::IConstNamedAttributes& attributes, bool prototype);
 
-    std::vector<DataModel::ICollectionItem*> m_items;
+    TCollectionSlots<DataModel::ICollectionItem> m_items;
     ISkinModel& m_target;
     const char* m_construct;
     std::unique_ptr<IParsedTemplate> m_content;

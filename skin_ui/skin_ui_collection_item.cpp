@@ -89,37 +89,30 @@ void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
 
 void CSkinUICollectionItemFactory::Grow(int delta)
 {
-    if (delta < 1)
-        return;
     // The states come as items are built: slots past the budget stay empty
     // and need none.
-    m_items.resize(m_items.size() + delta, nullptr);
+    m_items.Grow(delta);
 }
 
 void CSkinUICollectionItemFactory::Shrink(int delta)
 {
     if (delta >= 0)
         return;
-    const size_t fewer = static_cast<size_t>(-static_cast<long long>(delta));
-    if (fewer <= m_items.size())
-        m_items.resize(m_items.size() - fewer);
-    // The state after the last slot is where the next item goes.
-    if (m_states.size() > m_items.size() + 1)
-        m_states.resize(m_items.size() + 1);
+    m_items.Shrink(delta);
+    // The state after the last item is where the next item goes.
+    const size_t kept = static_cast<size_t>(m_items.GetFilledCount()) + 1;
+    if (m_states.size() > kept)
+        m_states.resize(kept);
 }
 
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::DetachItem(int index)
 {
-    if (index < 0 || index >= GetCount())
-        return nullptr;
-    CSkinUICollectionItem* item = m_items[index];
-    m_items[index] = nullptr;
-    return item;
+    return m_items.Take(index);
 }
 
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::GetItem(int index)
 {
-    return index >= 0 && index < GetCount() ? m_items[index] : nullptr;
+    return m_items.Get(index);
 }
 
 bool CSkinUICollectionItemFactory::CreateItem(int index, const char* name,
@@ -144,8 +137,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     std::shared_ptr<CSkinLoadBudget> budget = m_budget.TakeItem(m_context.get(), m_construct);
     if (budget == nullptr)
     {
-        delete m_items[index];
-        m_items[index] = nullptr;
+        delete m_items.Take(index);
         return true;
     }
     // Each state is filled in when the item before it is built; after empty
@@ -153,13 +145,13 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     if (static_cast<size_t>(index) + 2 > m_states.size())
         m_states.resize(static_cast<size_t>(index) + 2, m_states.back());
     auto* item = new CSkinUICollectionItem(m_parent, name);
-    delete m_items[index];
-    m_items[index] = item;
+    delete m_items.Put(index, item);
 
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
     if (m_context)
         parser.ImportContext(*m_context);
+    const std::shared_ptr<const CSkinLoadBudget> charged = budget;
     parser.UseLoadBudget(std::move(budget));
     // Lookups of the item's content search the parent's dictionary: their
     // messages belong to the item.
@@ -185,6 +177,11 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     }
     if (parentObjects != nullptr)
         parentObjects->SetLog(parentLog);
+    if (!prototype && CCollectionUpdateBudget::CutShort(*charged))
+    {
+        delete m_items.Take(index);
+        return true;
+    }
 
     const bool errors = log.GetCountOfType(Core::IMessageLog::kError) != 0;
     if (errors || (prototype && log.GetCountOfType(Core::IMessageLog::kWarning) != 0))

@@ -13,6 +13,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/values/collection_item.h"
 #include "skin/action_factory_entry.h"
+#include "skin/collection_slots.h"
 #include "skin/collection_update_budget.h"
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
@@ -70,7 +71,8 @@ public:
     // The items belong to the collection, which removed them before.
     ~CSkinUICollectionItemFactory() override;
 
-    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    int GetCount() const override { return m_items.GetCount(); }
+    int GetFilledCount() const override { return m_items.GetFilledCount(); }
     // The layout parent where the items go stops laying out until EndUpdate.
     void BeginUpdate() override;
     void Grow(int delta) override;
@@ -100,7 +102,7 @@ private:
     CActionFactoryMap m_actionFactories;
     // State i is where item i starts; one more than there are items.
     std::vector<CElementContext> m_states;
-    std::vector<CSkinUICollectionItem*> m_items;
+    TCollectionSlots<CSkinUICollectionItem> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
     CCollectionUpdateBudget m_budget;
     std::unique_ptr<CSubSkinLoadBudget::CRun> m_subSkinRun;

@@ -2,6 +2,12 @@
 
 namespace Orrin::System {
 
+CMTEventProvider::~CMTEventProvider()
+{
+    for (; m_passes > 0; --m_passes)
+        m_lock.Unlock();
+}
+
 void CMTEventProvider::AddListener(Core::INotify* listener)
 {
     m_lock.Lock();
@@ -34,8 +40,19 @@ void CMTEventProvider::Notify()
 {
     m_lock.Lock();
     m_pending.store(false);
+    if (NotifyLocked())
+        Unlock();
+}
+
+bool CMTEventProvider::NotifyLocked()
+{
+    ++m_passes;
+    const Core::CLifeline::CWatch watch(m_lifeline);
     CEventProvider::Notify();
-    Unlock();
+    if (watch.IsGone())
+        return false;
+    --m_passes;
+    return true;
 }
 
 void CMTEventProvider::NotifyWithoutWaiting()
@@ -51,7 +68,8 @@ void CMTEventProvider::Unlock()
     for (;;)
     {
         while (m_pending.exchange(false))
-            CEventProvider::Notify();
+            if (!NotifyLocked())
+                return;
         m_lock.Unlock();
         if (!m_pending.load() || !m_lock.TryLock())
             return;

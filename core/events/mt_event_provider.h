@@ -15,12 +15,20 @@
 
 #include "core/events/event_provider.h"
 #include "core/system/critical_section.h"
+#include "core/system/lifeline.h"
 
 namespace Orrin::System {
 
 class CMTEventProvider : public Core::CEventProvider
 {
 public:
+    CMTEventProvider() = default;
+    // A listener of its own pass may destroy it: the lock each pass in
+    // progress holds is let go here, and the passes end without it.
+    ~CMTEventProvider() override;
+    CMTEventProvider(const CMTEventProvider&) = delete;
+    CMTEventProvider& operator=(const CMTEventProvider&) = delete;
+
     void AddListener(Core::INotify* listener) override;
     void AttachListener(Core::INotify* listener) override;
     void RemoveListener(Core::INotify*& listener, bool deleteIt) override;
@@ -35,7 +43,12 @@ private:
     // Unlocks, then runs the passes asked for meanwhile by threads that found
     // the lock held.
     void Unlock();
+    // One pass, with the lock held; false when a listener destroyed this.
+    bool NotifyLocked();
     std::atomic<bool> m_pending{false};
+    // Passes in progress (under the lock), each holding it once.
+    int m_passes = 0;
+    Core::CLifeline m_lifeline;
 };
 
 } // namespace Orrin::System

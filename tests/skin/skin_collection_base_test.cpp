@@ -6,6 +6,7 @@
 
 #include "core/files/mem_message_log.h"
 #include "datamodel/values/param_info.h"
+#include "skin/collection_slots.h"
 #include "skin/for_each_skin_collection.h"
 #include "skin/skin_collection.h"
 
@@ -32,13 +33,10 @@ class CFakeItemFactory : public ISkinCollectionItemFactory
 {
 public:
     explicit CFakeItemFactory(CCalls& calls) : m_calls(calls) {}
-    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    int GetCount() const override { return m_items.GetCount(); }
+    int GetFilledCount() const override { return m_items.GetFilledCount(); }
     void BeginUpdate() override { m_calls.push_back("begin"); }
-    void Grow(int delta) override
-    {
-        if (delta >= 1)
-            m_items.resize(m_items.size() + delta, nullptr);
-    }
+    void Grow(int delta) override { m_items.Grow(delta); }
     bool CreateItem(int index, const char* name, const Containers::IConstNamedAttributes& attributes) override
     {
         return Create(index, name, attributes, "create ");
@@ -47,20 +45,9 @@ public:
     {
         return Create(index, name, attributes, "prototype ");
     }
-    DataModel::ICollectionItem* DetachItem(int index) override
-    {
-        if (index >= GetCount())
-            return nullptr;
-        DataModel::ICollectionItem* item = m_items[index];
-        m_items[index] = nullptr;
-        return item;
-    }
-    DataModel::ICollectionItem* GetItem(int index) override { return m_items[index]; }
-    void Shrink(int delta) override
-    {
-        if (delta < 0)
-            m_items.resize(m_items.size() + delta);
-    }
+    DataModel::ICollectionItem* DetachItem(int index) override { return m_items.Take(index); }
+    DataModel::ICollectionItem* GetItem(int index) override { return m_items.Get(index); }
+    void Shrink(int delta) override { m_items.Shrink(delta); }
     void EndUpdate(bool relayout) override { m_calls.push_back(relayout ? "end relayout" : "end"); }
     ISkinModel* GetTargetModel() override { return nullptr; }
 
@@ -74,12 +61,12 @@ private:
             if (const char* value = attributes.GetValue(variable))
                 call += std::string(" ") + variable + "=" + value;
         m_calls.push_back(call);
-        m_items[index] = new CFakeItem(m_calls, name);
+        delete m_items.Put(index, new CFakeItem(m_calls, name));
         return result;
     }
 
     CCalls& m_calls;
-    std::vector<DataModel::ICollectionItem*> m_items;
+    TCollectionSlots<DataModel::ICollectionItem> m_items;
 };
 
 class CCountListener : public Core::TIArgNotify<int>, public Core::INotify

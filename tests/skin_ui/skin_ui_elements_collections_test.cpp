@@ -345,6 +345,72 @@ TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
     EXPECT_EQ(TextCount(), 0u);
 }
 
+// Slots a spent budget left empty are built by a later change with a budget
+// of its own; they were left empty for as long as the count did not fall
+// below them.
+TEST_F(CollectionElementTest, ALaterChangeBuildsTheSlotsARefusalLeftEmpty)
+{
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                     "</COLLECTION></ROW>"))
+        << ::testing::PrintToString(Messages());
+    {
+        const Core::CWorkBatch batch;
+        Collection("C")->SetCount(4000);
+        Collection("C")->SetCount(0);
+        Collection("C")->SetCount(3000);
+    }
+    ExpectOneRefusal("COLLECTION");
+    EXPECT_LT(TextCount(), 3000u);
+    Collection("C")->SetCount(3001);
+    EXPECT_EQ(TextCount(), 3001u);
+    EXPECT_NE(Collection("C")->GetItem(2999), nullptr);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Slots past a spent budget take no memory: stored, 4,000 collections of
+// 65,536 refused slots took 2 GB (a preset can ask for them).
+TEST_F(CollectionElementTest, RefusedSlotsTakeNoMemory)
+{
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                     "</COLLECTION></ROW>"))
+        << ::testing::PrintToString(Messages());
+    const Core::CWorkBatch batch;
+    Collection("C")->SetCount(4000);
+    Collection("C")->SetCount(0);
+    Orrin::Testing::CAllocationCount count;
+    Collection("C")->SetCount(65536);
+    EXPECT_LT(count.GetBytes(), size_t{64} << 10);
+}
+
+// A FOREACH item over a source's empty slot would refer to objects that are
+// not there: each said so in a box of its own, hundreds for one change.
+TEST_F(CollectionElementTest, AFOREACHLeavesItsItemsOverEmptySourceSlotsEmpty)
+{
+    const std::string tag(size_t{128} << 10, 'x');
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' tag='" + tag +
+                     "' width='1' height='1'/><PARAM id='$item_id$.gain'/></COLLECTION>"
+                     "<COLLECTION id='B' count='0' max_count='65536'><TEXT value='b' width='1' height='1'/>"
+                     "</COLLECTION><FOREACH id='E' collection_id='C;B'><PARAM_TEXT param_id='$C_item_id$.gain' "
+                     "width='1' height='1'/></FOREACH></ROW>"))
+        << ::testing::PrintToString(Messages());
+    Collection("C")->SetCount(2000);
+    ExpectOneRefusal("COLLECTION");
+    int built = 0;
+    while (Collection("C")->GetItem(built) != nullptr)
+        ++built;
+    ASSERT_LT(built, 2000);
+    Collection("B")->SetCount(2000);
+    EXPECT_TRUE(Boxes().empty());
+    auto* foreach = FindTypedObject<DataModel::IConstCollection>(
+        *widget->GetSkinData().GetSkinModel().GetAllObjects(), "E", false);
+    ASSERT_NE(foreach, nullptr);
+    EXPECT_EQ(foreach->GetCount(), 2000);
+    EXPECT_NE(foreach->GetItem(built - 1), nullptr);
+    EXPECT_EQ(foreach->GetItem(built), nullptr);
+}
+
 // A source changed again by a listener of the FOREACH's own update: its
 // notification passes the FOREACH by, which kept an item the source no
 // longer had. A listener lowering the source by one at every update lowers it

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,35 @@ TEST(MTEventProviderTest, ListenersMayChangeTheListFromInsideAPass)
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(tail.calls, 2);
     EXPECT_EQ(late.calls, 2);
+}
+
+// A listener may destroy the provider whose pass called it, also from a pass
+// nested in another or run for a notification another thread left pending:
+// the pass went on to unlock the freed provider.
+TEST(MTEventProviderTest, AListenerMayDestroyTheProviderDuringAPass)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "from a nested pass" : "from the pass");
+        auto provider = std::make_unique<System::CMTEventProvider>();
+        CListener outer;
+        CListener destroyer;
+        bool destroy = false;
+        outer.action = [&] {
+            destroy = true;
+            if (nested)
+                provider->Notify();
+        };
+        destroyer.action = [&] {
+            if (destroy)
+                provider.reset();
+        };
+        provider->AddListener(&outer);
+        provider->AddListener(&destroyer);
+        System::CMTEventProvider* raw = provider.get();
+        raw->Notify();
+        EXPECT_EQ(provider, nullptr);
+        EXPECT_EQ(destroyer.calls, 1);
+    }
 }
 
 } // namespace
