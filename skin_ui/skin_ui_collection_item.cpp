@@ -70,7 +70,7 @@ void CSkinUICollectionItemFactory::BeginUpdate()
     Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
     m_savedLayoutFlag = container->IsLayoutEnabled();
     m_updating = true;
-    container->EnableLayout(false, false);
+    container->HoldLayout(true, false);
 }
 
 void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
@@ -84,7 +84,7 @@ void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
     // The items left the container to this one update.
     Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
     container->UpdateVisibility();
-    container->EnableLayout(m_savedLayoutFlag, relayout);
+    container->HoldLayout(!m_savedLayoutFlag, relayout);
 }
 
 void CSkinUICollectionItemFactory::Grow(int delta)

@@ -15,6 +15,7 @@ public:
 
     // Only a dirty size is measured again.
     void Measure() override;
+    void HoldLayout(bool hold, bool update) override { CLayoutCell::EnableLayout(!hold, update); }
 
     void SetInternalAlignment(const std::pair<int32_t, int32_t>& alignment) override;
     void SetInternalHAlign(int align) override;

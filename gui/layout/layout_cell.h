@@ -91,6 +91,11 @@ public:
     virtual int GetHMargin() const = 0;
     virtual void SetVMargin(int margin) = 0;
     virtual int GetVMargin() const = 0;
+    // Switches this group's own layout off or on, leaving its children's
+    // switches alone: while it is off, a child's change waits for it (as it
+    // waits for any cell above it that is off). Turning the layout of every
+    // cell inside off and on again walked a row of thousands at each change.
+    virtual void HoldLayout(bool hold, bool update) = 0;
 };
 
 class CLayoutCell : public virtual ILayoutCell

@@ -411,6 +411,27 @@ TEST_F(CollectionElementTest, AFOREACHLeavesItsItemsOverEmptySourceSlotsEmpty)
     EXPECT_EQ(foreach->GetItem(built), nullptr);
 }
 
+// A change lays the row out once and leaves the switches of the cells inside
+// alone: switching every cell's layout off and on again re-registered their
+// listeners, and a change of one item in a row of 4,000 took 40 ms.
+TEST_F(CollectionElementTest, AChangeLeavesTheCellsItDoesNotTouchAlone)
+{
+    if (!Orrin::Testing::AllocationCountingAvailable())
+        GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                     "</COLLECTION><FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/>"
+                     "</FOREACH></ROW>"))
+        << ::testing::PrintToString(Messages());
+    Collection("C")->SetCount(2000);
+    Collection("C")->SetCount(1999);
+    Orrin::Testing::CAllocationCount count;
+    Collection("C")->SetCount(1998);
+    // Laying the row out allocates less than once a cell; re-registering
+    // every cell's listeners took some ten allocations a cell.
+    EXPECT_LT(count.Stop(), 2u * 4000);
+    EXPECT_EQ(TextCount(), 2u * 1998);
+}
+
 // A source changed again by a listener of the FOREACH's own update: its
 // notification passes the FOREACH by, which kept an item the source no
 // longer had. A listener lowering the source by one at every update lowers it
