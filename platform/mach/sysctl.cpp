@@ -3,10 +3,13 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/mach/stand_in.h"
 #include "platform/mach/stand_in_internal.h"
@@ -22,9 +25,24 @@ struct Settings
     std::string systemVersion = kDefaultSystemVersion;
 };
 
-// Never destroyed: threads that outlive static destruction may still call in.
-std::mutex& g_mutex = *new std::mutex;
-Settings& g_settings = *new Settings;
+// Readers take the current settings without a lock: the render thread asks
+// for the system version at every block, and a lock that other threads held
+// made it wait. Writers (tests) publish a changed copy; the ones replaced are
+// kept, as a reader may still be reading one. Never destroyed: threads that
+// outlive static destruction may still call in.
+std::mutex& g_writers = *new std::mutex;
+std::vector<std::unique_ptr<Settings>>& g_published = *new std::vector<std::unique_ptr<Settings>>(1);
+std::atomic<const Settings*> g_settings{(g_published[0] = std::make_unique<Settings>()).get()};
+
+template <typename Change>
+void Publish(Change&& change)
+{
+    std::lock_guard<std::mutex> lock(g_writers);
+    auto next = std::make_unique<Settings>(*g_settings.load());
+    change(*next);
+    g_settings.store(next.get());
+    g_published.push_back(std::move(next));
+}
 
 int Answer(const void* value, size_t size, void* oldValue, size_t* oldLength)
 {
@@ -62,21 +80,21 @@ int sysctlbyname(const char* name, void* oldValue, size_t* oldLength, void* newV
         errno = EPERM; // nothing here may be changed
         return -1;
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
+    const Settings& settings = *g_settings.load();
     if (std::strcmp(name, "hw.logicalcpu") == 0)
     {
-        if (g_settings.logicalCPUQueryFails)
+        if (settings.logicalCPUQueryFails)
         {
             errno = ENOENT;
             return -1;
         }
-        int32_t count = g_settings.logicalCPUCount;
+        int32_t count = settings.logicalCPUCount;
         if (count < 0)
             count = static_cast<int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
         return Answer(&count, sizeof(count), oldValue, oldLength);
     }
     if (std::strcmp(name, "kern.osproductversion") == 0)
-        return Answer(g_settings.systemVersion.c_str(), g_settings.systemVersion.size() + 1, oldValue, oldLength);
+        return Answer(settings.systemVersion.c_str(), settings.systemVersion.size() + 1, oldValue, oldLength);
     errno = ENOENT;
     return -1;
 }
@@ -85,26 +103,23 @@ namespace StandIn::Mach {
 
 void SetLogicalCPUCount(int count)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_settings.logicalCPUCount = count;
+    Publish([count](Settings& settings) { settings.logicalCPUCount = count; });
 }
 
 void SetLogicalCPUQueryFails(bool fails)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_settings.logicalCPUQueryFails = fails;
+    Publish([fails](Settings& settings) { settings.logicalCPUQueryFails = fails; });
 }
 
 void SetSystemVersion(const char* version)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_settings.systemVersion = version ? version : kDefaultSystemVersion;
+    const std::string text = version ? version : kDefaultSystemVersion;
+    Publish([&text](Settings& settings) { settings.systemVersion = text; });
 }
 
 void Internal::ResetSysctl()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_settings = Settings();
+    Publish([](Settings& settings) { settings = Settings(); });
 }
 
 } // namespace StandIn::Mach
