@@ -73,6 +73,14 @@ public:
         }
         Leave();
     }
+    // Adds messages to those the update's `End` reports: an item's, said
+    // with the update's others.
+    void Tell(const CoreUtilities::CMemMessageLog& messages)
+    {
+        Core::IMessageLog& log = State().log;
+        for (int i = 0; i < static_cast<int>(messages.GetCount()); ++i)
+            log.LogMessage(messages.GetMessage(i).type, messages.GetMessage(i).text.GetString(), 0);
+    }
     // Ends an update leaving the refusals to a collection that reports them.
     void EndQuietly()
     {

@@ -121,7 +121,8 @@ void CSkinCollectionBase::UpdateItems()
     if (!m_itemFactory)
         return;
     const int existing = m_itemFactory->GetCount();
-    if (existing == m_count)
+    // The same count updates still when a spent budget left slots empty.
+    if (existing == m_count && m_itemFactory->GetFilledCount() >= m_count)
         return;
     // The FOREACHs that follow this count update within its budget.
     const CCollectionUpdateBudget::CCascade cascade;
@@ -130,6 +131,9 @@ void CSkinCollectionBase::UpdateItems()
     if (watch.IsGone())
         return;
     OpenUpdate();
+    // Whether an item came or went: a change across empty slots only lays
+    // nothing out again.
+    bool itemsChanged = false;
     m_itemFactory->Grow(m_count - existing);
     // Slots a spent budget left empty are built by a later change.
     if (const int filled = m_itemFactory->GetFilledCount(); m_count > filled)
@@ -155,6 +159,7 @@ void CSkinCollectionBase::UpdateItems()
             // (100,000 script changes of 4,000 slots took 90 s).
             if (m_itemFactory->GetItem(i) == nullptr)
                 break;
+            itemsChanged = true;
         }
     }
     else
@@ -162,10 +167,13 @@ void CSkinCollectionBase::UpdateItems()
         // Every leaving item lets go of the others before any is deleted.
         DisconnectItems(m_count, existing);
         for (int i = m_count, filled = m_itemFactory->GetFilledCount(); i < filled; ++i)
+        {
             delete m_itemFactory->DetachItem(i);
+            itemsChanged = true;
+        }
     }
     m_itemFactory->Shrink(m_count - existing);
-    CloseUpdate(!m_leaving);
+    CloseUpdate(itemsChanged && !m_leaving);
     m_countChangedEvent.Notify();
 }
 

@@ -183,9 +183,11 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         return true;
     }
 
+    // The messages of an update's items are shown in one box when the update
+    // ends: a box each made one change of 4,000 failing items 4,000 boxes.
     const bool errors = log.GetCountOfType(Core::IMessageLog::kError) != 0;
     if (errors || (prototype && log.GetCountOfType(Core::IMessageLog::kWarning) != 0))
-        ShowSkinLoadingMessages(log, nullptr, true, false, nullptr);
+        m_budget.Tell(log);
     return result && !errors;
 }
 

@@ -4,55 +4,57 @@ namespace Orrin::System {
 
 CMTEventProvider::~CMTEventProvider()
 {
-    for (; m_passes > 0; --m_passes)
+    for (; m_holds > 0; --m_holds)
         m_lock.Unlock();
+}
+
+template <typename Call>
+bool CMTEventProvider::Held(Call&& call)
+{
+    ++m_holds;
+    const Core::CLifeline::CWatch watch(m_lifeline);
+    call();
+    if (watch.IsGone())
+        return false;
+    --m_holds;
+    return true;
 }
 
 void CMTEventProvider::AddListener(Core::INotify* listener)
 {
     m_lock.Lock();
-    CEventProvider::AddListener(listener);
-    Unlock();
+    if (Held([&] { CEventProvider::AddListener(listener); }))
+        Unlock();
 }
 
 void CMTEventProvider::AttachListener(Core::INotify* listener)
 {
     m_lock.Lock();
-    CEventProvider::AttachListener(listener);
-    Unlock();
+    if (Held([&] { CEventProvider::AttachListener(listener); }))
+        Unlock();
 }
 
+// Deleting the listener may destroy this (a listener that owns its provider).
 void CMTEventProvider::RemoveListener(Core::INotify*& listener, bool deleteIt)
 {
     m_lock.Lock();
-    CEventProvider::RemoveListener(listener, deleteIt);
-    Unlock();
+    if (Held([&] { CEventProvider::RemoveListener(listener, deleteIt); }))
+        Unlock();
 }
 
 void CMTEventProvider::RemoveListener(Core::INotify* listener)
 {
     m_lock.Lock();
-    CEventProvider::RemoveListener(listener);
-    Unlock();
+    if (Held([&] { CEventProvider::RemoveListener(listener); }))
+        Unlock();
 }
 
 void CMTEventProvider::Notify()
 {
     m_lock.Lock();
     m_pending.store(false);
-    if (NotifyLocked())
+    if (Held([this] { CEventProvider::Notify(); }))
         Unlock();
-}
-
-bool CMTEventProvider::NotifyLocked()
-{
-    ++m_passes;
-    const Core::CLifeline::CWatch watch(m_lifeline);
-    CEventProvider::Notify();
-    if (watch.IsGone())
-        return false;
-    --m_passes;
-    return true;
 }
 
 void CMTEventProvider::NotifyWithoutWaiting()
@@ -68,7 +70,7 @@ void CMTEventProvider::Unlock()
     for (;;)
     {
         while (m_pending.exchange(false))
-            if (!NotifyLocked())
+            if (!Held([this] { CEventProvider::Notify(); }))
                 return;
         m_lock.Unlock();
         if (!m_pending.load() || !m_lock.TryLock())

@@ -23,8 +23,9 @@ class CMTEventProvider : public Core::CEventProvider
 {
 public:
     CMTEventProvider() = default;
-    // A listener of its own pass may destroy it: the lock each pass in
-    // progress holds is let go here, and the passes end without it.
+    // A listener of its own pass, or one deleted by RemoveListener, may
+    // destroy it: the lock each call in progress holds is let go here, and
+    // the calls end without it.
     ~CMTEventProvider() override;
     CMTEventProvider(const CMTEventProvider&) = delete;
     CMTEventProvider& operator=(const CMTEventProvider&) = delete;
@@ -43,11 +44,12 @@ private:
     // Unlocks, then runs the passes asked for meanwhile by threads that found
     // the lock held.
     void Unlock();
-    // One pass, with the lock held; false when a listener destroyed this.
-    bool NotifyLocked();
+    // Runs `call` with the lock held; false when it destroyed this.
+    template <typename Call>
+    bool Held(Call&& call);
     std::atomic<bool> m_pending{false};
-    // Passes in progress (under the lock), each holding it once.
-    int m_passes = 0;
+    // Calls in progress (under the lock), each holding it once.
+    int m_holds = 0;
     Core::CLifeline m_lifeline;
 };
 

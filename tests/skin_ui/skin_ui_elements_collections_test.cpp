@@ -177,9 +177,14 @@ TEST_F(CollectionElementTest, AnItemWithAnErrorIsCountedAndItsMessagesShownOnce)
     Boxes();
     DataModel::ICollection* collection = Collection("C");
     ASSERT_NE(collection, nullptr);
-    // The failed load set no count: both items are built now, one box each.
+    // The failed load set no count: both items are built now, their
+    // messages in one box (a box each made a change of 4,000 failing items
+    // 4,000 boxes).
     collection->SetCount(2);
-    EXPECT_EQ(Boxes().size(), 2u);
+    const auto both = Boxes();
+    ASSERT_EQ(both.size(), 1u);
+    const std::string unknown = "nothing: Unknown identifier (object does not exist).";
+    EXPECT_NE(both[0].text.find(unknown), both[0].text.rfind(unknown)) << both[0].text;
     collection->SetCount(3);
     EXPECT_EQ(collection->GetCount(), 3);
     EXPECT_NE(collection->GetItem(2), nullptr);
@@ -333,16 +338,19 @@ TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
 
     if (!Orrin::Testing::AllocationCountingAvailable())
         GTEST_SKIP() << "allocations are counted in the sanitizer builds";
+    // Items before the empty slots: a change across the empty slots only
+    // lays nothing out again.
     const Core::CWorkBatch batch;
     Collection("C")->SetCount(4000);
-    Collection("C")->SetCount(0);
+    Collection("C")->SetCount(2000);
     Collection("C")->SetCount(4000);
-    Collection("C")->SetCount(0);
+    Collection("C")->SetCount(2000);
+    const size_t texts = TextCount();
     Orrin::Testing::CAllocationCount count;
     Collection("C")->SetCount(4000);
-    // The events of the change and the slots' growth; not one per slot.
+    // The events of the change; not one per slot, nor a layout of the row.
     EXPECT_LT(count.Stop(), 200u);
-    EXPECT_EQ(TextCount(), 0u);
+    EXPECT_EQ(TextCount(), texts);
 }
 
 // Slots a spent budget left empty are built by a later change with a budget
@@ -365,6 +373,18 @@ TEST_F(CollectionElementTest, ALaterChangeBuildsTheSlotsARefusalLeftEmpty)
     EXPECT_EQ(TextCount(), 3001u);
     EXPECT_NE(Collection("C")->GetItem(2999), nullptr);
     EXPECT_TRUE(Boxes().empty());
+    // The same count set again fills them too.
+    {
+        const Core::CWorkBatch batch;
+        Collection("C")->SetCount(0);
+        Collection("C")->SetCount(4000);
+        Collection("C")->SetCount(0);
+        Collection("C")->SetCount(3001);
+    }
+    Boxes();
+    ASSERT_LT(TextCount(), 3001u);
+    Collection("C")->SetCount(3001);
+    EXPECT_EQ(TextCount(), 3001u);
 }
 
 // Slots past a spent budget take no memory: stored, 4,000 collections of
@@ -409,6 +429,11 @@ TEST_F(CollectionElementTest, AFOREACHLeavesItsItemsOverEmptySourceSlotsEmpty)
     EXPECT_EQ(foreach->GetCount(), 2000);
     EXPECT_NE(foreach->GetItem(built - 1), nullptr);
     EXPECT_EQ(foreach->GetItem(built), nullptr);
+    // The source filled by a change of its own: the FOREACH fills with it.
+    Collection("C")->SetCount(2000);
+    Boxes();
+    EXPECT_NE(Collection("C")->GetItem(built), nullptr);
+    EXPECT_NE(foreach->GetItem(built), nullptr);
 }
 
 // A change lays the row out once and leaves the switches of the cells inside

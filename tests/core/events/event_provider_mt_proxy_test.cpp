@@ -172,6 +172,18 @@ TEST(MTEventProviderTest, AListenerMayDestroyTheProviderDuringAPass)
         EXPECT_EQ(provider, nullptr);
         EXPECT_EQ(destroyer.calls, 1);
     }
+    // A listener that owns its provider, deleted by it.
+    struct COwner : Core::INotify
+    {
+        System::CMTEventProvider* provider = new System::CMTEventProvider;
+        ~COwner() override { delete provider; }
+        void Notify() override {}
+    };
+    Core::INotify* owner = new COwner;
+    System::CMTEventProvider* provider = static_cast<COwner*>(owner)->provider;
+    provider->AddListener(owner);
+    provider->RemoveListener(owner, true);
+    EXPECT_EQ(owner, nullptr);
 }
 
 } // namespace
