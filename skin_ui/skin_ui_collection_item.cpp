@@ -1,5 +1,7 @@
 #include "skin_ui/skin_ui_collection_item.h"
 
+#include <utility>
+
 #include "core/containers/named_attributes.h"
 #include "core/files/mem_message_log.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
@@ -81,9 +83,11 @@ void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
     if (m_states.empty() || m_states.front().layoutParent == nullptr || !m_updating)
         return;
     m_updating = false;
-    // The items left the container to this one update.
+    // The items left the container to this one update; an update that moved
+    // none (a count crossing empty slots) walks none of its cells.
     Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
-    container->UpdateVisibility();
+    if (std::exchange(m_itemsMoved, false))
+        container->UpdateVisibility();
     container->HoldLayout(!m_savedLayoutFlag, relayout);
 }
 
@@ -107,7 +111,9 @@ void CSkinUICollectionItemFactory::Shrink(int delta)
 
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::DetachItem(int index)
 {
-    return m_items.Take(index);
+    DataModel::ICollectionItem* item = m_items.Take(index);
+    m_itemsMoved = m_itemsMoved || item != nullptr;
+    return item;
 }
 
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::GetItem(int index)
@@ -146,6 +152,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         m_states.resize(static_cast<size_t>(index) + 2, m_states.back());
     auto* item = new CSkinUICollectionItem(m_parent, name);
     delete m_items.Put(index, item);
+    m_itemsMoved = true;
 
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);

@@ -99,6 +99,8 @@ private:
     std::unique_ptr<CSkinParserContext> m_context;
     bool m_savedLayoutFlag = true;
     bool m_updating = false;
+    // Items came or went since the update began.
+    bool m_itemsMoved = false;
     CActionFactoryMap m_actionFactories;
     // State i is where item i starts; one more than there are items.
     std::vector<CElementContext> m_states;

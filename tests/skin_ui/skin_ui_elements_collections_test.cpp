@@ -90,16 +90,17 @@ protected:
         return widget->GetSkinData().GetSkinModel().GetAllObjects()->FindObject(id) != nullptr;
     }
     // Loads collection C, then `more` in its row, and a script run of
-    // `changes` count changes between 0 and 4,000 that setting `go` starts;
-    // returns `go`, null when the load failed.
-    DataModel::ICaptureParam* LoadScriptRun(const std::string& more, int changes)
+    // `changes` count changes between `low` and 4,000 that setting `go`
+    // starts; returns `go`, null when the load failed.
+    DataModel::ICaptureParam* LoadScriptRun(const std::string& more, int changes, int low = 0)
     {
         const std::string body =
             "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION>" +
             more +
             "</ROW><PARAM id='go' max='1'/><SCRIPT requires='C.count;go' script='int unused;'/>"
             "<ACTION_TRIGGER event_id='go.value_changed' script='for (int i = 0; i &lt; " +
-            std::to_string(changes) + "; i++) { C.count = (i % 2) * 4000; }'/>";
+            std::to_string(changes) + "; i++) { C.count = " + std::to_string(low) + " + (i % 2) * " +
+            std::to_string(4000 - low) + "; }'/>";
         EXPECT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         Boxes();
         return FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
@@ -328,11 +329,14 @@ TEST_F(CollectionElementTest, TheCountChangesOfOneScriptRunShareOneBudget)
 
 // Slots past a spent budget cost their place and nothing more: each was
 // named and given its attributes for a build that was refused, and a run of
-// 100,000 changes between 0 and 4,000 items took 90 s.
+// 100,000 changes between 0 and 4,000 items took 90 s; a change across them
+// laid the row out again, 18 ms a change beside 3,000 items.
 TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
 {
-    DataModel::ICaptureParam* go =
-        LoadScriptRun("<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>", 100000);
+    // Between 2,000 and 4,000: the items of the first growth stay, and each
+    // later change crosses the slots past them, which the budget refused.
+    DataModel::ICaptureParam* go = LoadScriptRun(
+        "<FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>", 100000, 2000);
     ASSERT_NE(go, nullptr);
     Orrin::Testing::ExpectToReturn([&] { go->SetValue(1); }, kHangGuardSeconds);
 
