@@ -89,6 +89,15 @@ protected:
     {
         return widget->GetSkinData().GetSkinModel().GetAllObjects()->FindObject(id) != nullptr;
     }
+    // Sets C's count to `count` in one batch after a growth that spent the
+    // batch's budget: the slots past what still fitted stay empty.
+    void SetAfterSpendingTheBudget(int count)
+    {
+        const Core::CWorkBatch batch;
+        Collection("C")->SetCount(4000);
+        Collection("C")->SetCount(0);
+        Collection("C")->SetCount(count);
+    }
     // Loads collection C, then `more` in its row, and a script run of
     // `changes` count changes between `low` and 4,000 that setting `go`
     // starts; returns `go`, null when the load failed.
@@ -122,6 +131,10 @@ protected:
 // A hang guard, not a speed goal: under the address sanitizer, with the
 // other tests running beside them, the largest builds here take minutes.
 constexpr unsigned kHangGuardSeconds = 300;
+
+// A row holding collection C of one text an item, none at first.
+constexpr const char* kPlainCollection =
+    "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION></ROW>";
 
 constexpr const char* kRow = "<ROW><TEXT value='A' width='10' height='10'/>"
                              "<COLLECTION id='C' count='3'><TEXT value='item $item_index$' width='10' height='10'/>"
@@ -362,15 +375,8 @@ TEST_F(CollectionElementTest, RefusedSlotsCostOnlyTheirPlace)
 // below them.
 TEST_F(CollectionElementTest, ALaterChangeBuildsTheSlotsARefusalLeftEmpty)
 {
-    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
-                     "</COLLECTION></ROW>"))
-        << ::testing::PrintToString(Messages());
-    {
-        const Core::CWorkBatch batch;
-        Collection("C")->SetCount(4000);
-        Collection("C")->SetCount(0);
-        Collection("C")->SetCount(3000);
-    }
+    ASSERT_TRUE(Load(kPlainCollection)) << ::testing::PrintToString(Messages());
+    SetAfterSpendingTheBudget(3000);
     ExpectOneRefusal("COLLECTION");
     EXPECT_LT(TextCount(), 3000u);
     Collection("C")->SetCount(3001);
@@ -378,13 +384,8 @@ TEST_F(CollectionElementTest, ALaterChangeBuildsTheSlotsARefusalLeftEmpty)
     EXPECT_NE(Collection("C")->GetItem(2999), nullptr);
     EXPECT_TRUE(Boxes().empty());
     // The same count set again fills them too.
-    {
-        const Core::CWorkBatch batch;
-        Collection("C")->SetCount(0);
-        Collection("C")->SetCount(4000);
-        Collection("C")->SetCount(0);
-        Collection("C")->SetCount(3001);
-    }
+    Collection("C")->SetCount(0);
+    SetAfterSpendingTheBudget(3001);
     Boxes();
     ASSERT_LT(TextCount(), 3001u);
     Collection("C")->SetCount(3001);
@@ -397,9 +398,7 @@ TEST_F(CollectionElementTest, RefusedSlotsTakeNoMemory)
 {
     if (!Orrin::Testing::AllocationCountingAvailable())
         GTEST_SKIP() << "allocations are counted in the sanitizer builds";
-    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
-                     "</COLLECTION></ROW>"))
-        << ::testing::PrintToString(Messages());
+    ASSERT_TRUE(Load(kPlainCollection)) << ::testing::PrintToString(Messages());
     const Core::CWorkBatch batch;
     Collection("C")->SetCount(4000);
     Collection("C")->SetCount(0);
