@@ -58,30 +58,25 @@ public:
     }
     bool IsUpdating() const { return m_updates != 0; }
 
-    // Ends an update; when this collection's outermost ends, `report` is
-    // handed the refusals of the cascade's budget not reported yet.
-    template <typename Report>
-    void End(Report&& report)
+    // Shows the messages of what one change set off.
+    using FReport = void (*)(CoreUtilities::CMemMessageLog& messages);
+
+    // Ends an update; when the cascade's outermost ends, `report` is handed
+    // its messages not reported yet, all at once: reported as each
+    // collection's outermost update ended, the collections nested in failing
+    // items and the FOREACHs that follow showed a box each.
+    void End(FReport report)
     {
         if (m_updates == 0)
             return;
-        SState& state = State();
-        if (--m_updates == 0 && state.log.GetCount() != 0)
-        {
-            report(state.log);
-            state.log.Clear();
-        }
+        --m_updates;
+        State().report = report;
         Leave();
     }
-    // Adds messages to those the update's `End` reports: an item's, said
-    // with the update's others.
-    void Tell(const CoreUtilities::CMemMessageLog& messages)
-    {
-        Core::IMessageLog& log = State().log;
-        for (int i = 0; i < static_cast<int>(messages.GetCount()); ++i)
-            log.LogMessage(messages.GetMessage(i).type, messages.GetMessage(i).text.GetString(), 0);
-    }
-    // Ends an update leaving the refusals to a collection that reports them.
+    // Adds messages to those the cascade reports: an item's, said with the
+    // others.
+    void Tell(const CoreUtilities::CMemMessageLog& messages) { Copy(messages, State().log); }
+    // Ends an update leaving its messages to a collection that reports them.
     void EndQuietly()
     {
         if (m_updates == 0)
@@ -138,6 +133,8 @@ private:
         CoreUtilities::CMemMessageLog log;
         // The batch the budget was made in.
         uint64_t batch = 0;
+        // Who shows the messages when the cascade ends; null: nobody.
+        FReport report = nullptr;
     };
     static SState& State()
     {
@@ -156,15 +153,26 @@ private:
     static void Leave()
     {
         SState& state = State();
-        // Inside a batch the budget stays for the batch's later changes.
-        if (--state.depth == 0 && !Core::CWorkBatch::IsOpen())
-            Reset(state);
-    }
-    static void Reset(SState& state)
-    {
-        state.budget.reset();
+        if (--state.depth != 0)
+            return;
+        // Taken out first: what the report does may start a change.
+        const FReport report = std::exchange(state.report, nullptr);
+        CoreUtilities::CMemMessageLog messages;
+        if (report != nullptr)
+            Copy(state.log, messages);
         state.log.Clear();
+        // Inside a batch the budget stays for the batch's later changes.
+        if (!Core::CWorkBatch::IsOpen())
+            Reset(state);
+        if (messages.GetCount() != 0)
+            report(messages);
     }
+    static void Copy(const CoreUtilities::CMemMessageLog& from, Core::IMessageLog& to)
+    {
+        for (int i = 0; i < static_cast<int>(from.GetCount()); ++i)
+            to.LogMessage(from.GetMessage(i).type, from.GetMessage(i).text.GetString(), 0);
+    }
+    static void Reset(SState& state) { state.budget.reset(); }
 
     size_t m_updates = 0;
 };

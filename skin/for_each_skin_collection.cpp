@@ -16,6 +16,8 @@ void CForEachSkinCollection::ConnectSource(const char* id, DataModel::IConstColl
     m_sources.push_back({id != nullptr ? id : "", &source});
     source.GetCountChangedEvent().AddListener(&m_changedListener);
     source.GetCountChangingEvent().AddListener(&m_changingListener);
+    if (const auto* skinSource = dynamic_cast<const CSkinCollectionBase*>(&source))
+        skinSource->GetFilledAgainEvent().AddListener(&m_filledAgainListener);
     Recount();
 }
 
@@ -68,6 +70,13 @@ void CForEachSkinCollection::OnSourceCountChanging(int count)
     CloseUpdate(false);
 }
 
+void CForEachSkinCollection::OnSourceFilledAgain()
+{
+    // Inside an update of this collection the update itself recounts.
+    if (!IsUpdating())
+        Recount();
+}
+
 void CForEachSkinCollection::Disconnect()
 {
     CSkinCollectionBase::Disconnect();
@@ -78,6 +87,8 @@ void CForEachSkinCollection::Disconnect()
                 static_cast<Core::INotify*>(&m_changedListener));
             source.collection->GetCountChangingEvent().RemoveListener(
                 static_cast<Core::TIArgNotify<int>*>(&m_changingListener));
+            if (const auto* skinSource = dynamic_cast<const CSkinCollectionBase*>(source.collection))
+                skinSource->GetFilledAgainEvent().RemoveListener(static_cast<Core::INotify*>(&m_filledAgainListener));
         }
     m_sources.clear();
 }

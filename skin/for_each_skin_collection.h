@@ -57,11 +57,23 @@ private:
         CForEachSkinCollection& m_owner;
     };
 
+    class CFilledAgainListener : public Core::INotify
+    {
+    public:
+        explicit CFilledAgainListener(CForEachSkinCollection& owner) : m_owner(owner) {}
+        void Notify() override { m_owner.OnSourceFilledAgain(); }
+
+    private:
+        CForEachSkinCollection& m_owner;
+    };
+
     void OnSourceCountChanging(int count);
+    void OnSourceFilledAgain();
 
     std::vector<SSource> m_sources;
     CChangingListener m_changingListener{*this};
     CChangedListener m_changedListener{*this};
+    CFilledAgainListener m_filledAgainListener{*this};
 };
 
 } // namespace Orrin::AppEngine

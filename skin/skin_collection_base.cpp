@@ -123,7 +123,12 @@ void CSkinCollectionBase::UpdateItems()
     const int existing = m_itemFactory->GetCount();
     // The same count updates still when a spent budget left slots empty.
     if (existing == m_count && m_itemFactory->GetFilledCount() >= m_count)
+    {
+        // A change that filled this may have left its followers short.
+        if (!m_leaving)
+            m_filledAgainEvent.Notify();
         return;
+    }
     // The FOREACHs that follow this count update within its budget.
     const CCollectionUpdateBudget::CCascade cascade;
     const Core::CLifeline::CWatch watch(m_lifeline);

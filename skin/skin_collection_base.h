@@ -63,6 +63,11 @@ public:
     bool IsPrepared() const { return m_prepared; }
     // A slot that a spent budget left empty: counted, without an item.
     bool IsSlotEmpty(int index) const;
+    // Told when the count is set to what it is while every item is built:
+    // the collections that follow this one fill the slots a spent budget
+    // left them. The count-changed event would tell the count's own
+    // listeners of a change that is none.
+    Core::IEventProvider& GetFilledAgainEvent() const { return m_filledAgainEvent; }
     // Disconnects the items (they keep their slots) and forgets the count info.
     void Disconnect() override;
 
@@ -80,6 +85,7 @@ protected:
     virtual bool PrepareSources() { return true; }
     void OpenUpdate();
     void CloseUpdate(bool relayout);
+    bool IsUpdating() const { return m_updating; }
     // "<id>[index]", "<id>[]" for a negative index.
     Core::CCharString ItemId(int index) const;
     Core::CCharString ItemVariable(const char* suffix) const;
@@ -98,6 +104,7 @@ private:
     bool m_prepared = false;
     mutable Core::TArgEventProvider<int> m_countChangingEvent;
     mutable Core::CEventProvider m_countChangedEvent;
+    mutable Core::CEventProvider m_filledAgainEvent;
     bool m_updating = false;
     // Items leaving with the model: the container they leave is not laid
     // out again, which for each collection walked every cell it holds.

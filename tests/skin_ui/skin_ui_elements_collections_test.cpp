@@ -209,6 +209,39 @@ TEST_F(CollectionElementTest, AnItemWithAnErrorIsCountedAndItsMessagesShownOnce)
         << boxes[0].text;
 }
 
+// What one change sets off says its items' messages in one box: the
+// collections nested in failing items and the FOREACHs that follow showed a
+// box each.
+TEST_F(CollectionElementTest, TheMessagesOfOneChangeShareOneBox)
+{
+    const std::string failing = "<PARAM_TEXT param_id='nothing' width='1' height='1'/>";
+    const std::string bodies[] = {
+        "<ROW><COLLECTION id='C' count='0'><COLLECTION id='$item_id$.N' count='1'>" + failing +
+            "</COLLECTION></COLLECTION></ROW>",
+        "<ROW><COLLECTION id='C' count='0'>" + failing + "</COLLECTION><FOREACH id='E' collection_id='C'>" +
+            failing + "</FOREACH></ROW>",
+        "<ROW><COLLECTION id='C' count='0'><TEXT value='i' width='1' height='1'/></COLLECTION>"
+        "<FOREACH id='E' collection_id='C'><COLLECTION id='$item_id$.N' count='2'>" +
+            failing + "</COLLECTION></FOREACH></ROW>",
+    };
+    for (const std::string& body : bodies)
+    {
+        SCOPED_TRACE(body);
+        // The loader alone: the load fails already, on the items' prototypes.
+        widget = std::make_unique<CGUISkinWidget>();
+        FactoryLoad(Write("skin.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>"));
+        Boxes();
+        ASSERT_NE(Collection("C"), nullptr);
+        Collection("C")->SetCount(3);
+        const auto boxes = Boxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.empty())
+            continue;
+        const std::string unknown = "nothing: Unknown identifier (object does not exist).";
+        EXPECT_NE(boxes[0].text.find(unknown), boxes[0].text.rfind(unknown)) << boxes[0].text;
+    }
+}
+
 TEST_F(CollectionElementTest, ForeachFollowsItsCollection)
 {
     ASSERT_TRUE(Load("<COLLECTION id='C' count='2'/><ROW><FOREACH collection_id='C'>"
@@ -437,6 +470,44 @@ TEST_F(CollectionElementTest, AFOREACHLeavesItsItemsOverEmptySourceSlotsEmpty)
     Boxes();
     EXPECT_NE(Collection("C")->GetItem(built), nullptr);
     EXPECT_NE(foreach->GetItem(built), nullptr);
+}
+
+// A FOREACH whose items the change that filled its source could not all
+// build fills when the source's count is set again: a full source told its
+// followers nothing, and the FOREACH stayed short for good.
+TEST_F(CollectionElementTest, AFOREACHShortOfItsFullSourceFillsWhenTheCountIsSetAgain)
+{
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                     "</COLLECTION><FOREACH id='E' collection_id='C'><TEXT value='e' width='1' height='1'/>"
+                     "</FOREACH><FOREACH id='F' collection_id='E'><TEXT value='f' width='1' height='1'/>"
+                     "</FOREACH></ROW>"))
+        << ::testing::PrintToString(Messages());
+    Boxes();
+    // The collection's items take more than half the budget: the FOREACHs'
+    // do not all fit.
+    const int count = static_cast<int>(CSkinLoadBudget::kMaxElementsPlayed / (CSkinLoadBudget::kElementsPerItemBuilt + 1)) / 2 + 100;
+    Collection("C")->SetCount(count);
+    ExpectOneRefusal("FOREACH");
+    auto* e = FindTypedObject<DataModel::IConstCollection>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                           "E", false);
+    auto* f = FindTypedObject<DataModel::IConstCollection>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                           "F", false);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(Collection("C")->GetItem(count - 1), nullptr);
+    ASSERT_EQ(e->GetItem(count - 1), nullptr);
+    // Each set builds what fits of the next one short, then the next.
+    for (int set = 0; set < 4; ++set)
+        Collection("C")->SetCount(count);
+    EXPECT_NE(e->GetItem(count - 1), nullptr);
+    EXPECT_NE(f->GetItem(count - 1), nullptr);
+    EXPECT_EQ(TextCount(), static_cast<size_t>(count) * 3);
+    // Sets of a full cascade cost nothing more.
+    Boxes();
+    for (int set = 0; set < 100000; ++set)
+        Collection("C")->SetCount(count);
+    EXPECT_EQ(TextCount(), static_cast<size_t>(count) * 3);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 // A change lays the row out once and leaves the switches of the cells inside
