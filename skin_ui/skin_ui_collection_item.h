@@ -26,6 +26,10 @@ namespace Orrin::GUI {
 class IResourcesManager;
 } // namespace Orrin::GUI
 
+namespace Orrin::Layout {
+class CGroupLayoutCell;
+} // namespace Orrin::Layout
+
 namespace Orrin::AppEngine {
 
 class CSkinUICollectionItem : public DataModel::ICollectionItem
@@ -68,7 +72,8 @@ public:
                                  GUI::IResourcesManager* resources);
     CSkinUICollectionItemFactory(const CSkinUICollectionItemFactory&) = delete;
     CSkinUICollectionItemFactory& operator=(const CSkinUICollectionItemFactory&) = delete;
-    // The items belong to the collection, which removed them before.
+    // The items belong to the collection, which removed them before; the
+    // hidden cell leaves its row.
     ~CSkinUICollectionItemFactory() override;
 
     int GetCount() const override { return m_items.GetCount(); }
@@ -102,8 +107,15 @@ private:
     // Items came or went since the update began.
     bool m_itemsMoved = false;
     CActionFactoryMap m_actionFactories;
-    // State i is where item i starts; one more than there are items.
+    // State i is what item i starts from; one more than there are items.
     std::vector<CElementContext> m_states;
+    // In a row or column, a hidden cell where the element stands: items go
+    // right before it. A place kept as the cell an item follows was lost once
+    // that cell went (a nested collection's item), and was one place for
+    // every empty collection side by side: items went to the end of the row
+    // or before the collection they follow.
+    std::unique_ptr<Layout::CGroupLayoutCell> m_end;
+    Layout::CGroupLayoutCell* m_endParent = nullptr;
     TCollectionSlots<CSkinUICollectionItem> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
     CCollectionUpdateBudget m_budget;

@@ -188,6 +188,11 @@ void CGroupLayoutCell::SetInsertionPoint(ILayoutCell* cell)
     m_insertionPoint = it == m_children.end() ? it : std::next(it);
 }
 
+void CGroupLayoutCell::SetInsertionPointBefore(const ILayoutCell* cell)
+{
+    m_insertionPoint = cell != nullptr ? Find(cell) : m_children.end();
+}
+
 ILayoutCell* CGroupLayoutCell::GetInsertionPoint() const
 {
     if (m_children.empty() || m_insertionPoint == m_children.begin())

@@ -30,6 +30,8 @@ public:
     ILayoutOptions* AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned) override;
     void RemoveCell(ILayoutCell* cell, bool deleteOwned) override;
     void SetInsertionPoint(ILayoutCell* cell) override;
+    // The next cell goes right before `cell`; at the end when it is not here.
+    void SetInsertionPointBefore(const ILayoutCell* cell);
     ILayoutCell* GetInsertionPoint() const override;
     void Clear() override;
 

@@ -193,6 +193,9 @@ cairo_surface_t* DrawViewIntoSurface(id view, NSRect rect, CGFloat scale);
 // The application's registry of windows (not retained) in order of creation.
 std::vector<id>& AllWindows();
 void ForgetWindow(id window);
+// The driver's last press, when it was in `window`, which goes: a window
+// made later at its address starts a click count of its own.
+void ForgetPressIn(id window);
 id KeyWindow();
 void SetKeyWindowState(id window);
 

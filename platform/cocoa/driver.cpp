@@ -777,6 +777,12 @@ bool RunNextModalResponder(id modalWindow)
     return true;
 }
 
+void ForgetPressIn(id window)
+{
+    if (g_lastPress.window == window)
+        g_lastPress = PressRecord{};
+}
+
 void ResetDriverInput()
 {
     Input() = InputState{};

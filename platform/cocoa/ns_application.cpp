@@ -57,6 +57,7 @@ std::vector<id>& AllWindows()
 
 void ForgetWindow(id window)
 {
+    ForgetPressIn(window);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), window), g_windows.end());
     if (g_keyWindow == window)
         g_keyWindow = nil;

@@ -103,6 +103,21 @@ TEST_F(DropDownDialogTest, ButtonsKeysAndCloseBoxGiveResultAndIndex)
     }
 }
 
+// Dialogs opened one after the other each count their own clicks: a new
+// dialog's window that took a closed one's place in memory heard its first
+// click as the second of a double click, and the pick was lost.
+TEST_F(DropDownDialogTest, EachDialogCountsItsOwnClicks)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        CDropDownDialog dialog;
+        Fill(dialog, 3);
+        const SOutcome outcome = Run(dialog, {kPickSecond, kOk});
+        ASSERT_TRUE(outcome.result) << "round " << round;
+        ASSERT_EQ(outcome.index, 1) << "round " << round;
+    }
+}
+
 TEST_F(DropDownDialogTest, ContentIsLaidOutWithOkAsDefault)
 {
     CDropDownDialog dialog;
