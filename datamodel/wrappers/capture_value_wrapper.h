@@ -22,6 +22,7 @@
 #pragma once
 
 #include "core/events/event_provider.h"
+#include "core/system/lifeline.h"
 #include "datamodel/objects/capture.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/values/param_info.h"
@@ -107,6 +108,9 @@ protected:
 
     Core::CCapture* GetOwnedCapture() const { return m_ownedCapture; }
 
+    // A setter's listener may close what the wrapper belongs to.
+    Core::CLifeline m_lifeline;
+
 private:
     CInfo m_info;
     Core::IEventProvider* m_eventProvider;
@@ -169,9 +173,11 @@ public:
     // No comparison with the current value: every call reaches the setter.
     void SetValue(V value) override
     {
+        const Core::CLifeline::CWatch watch(this->m_lifeline);
         if (Target* target = this->GetTarget())
             (target->*m_setter)(Converter::FromValue(value));
-        this->NotifyWritten();
+        if (!watch.IsGone())
+            this->NotifyWritten();
     }
     void BeginCapture() override { m_writableCapture->BeginCapture(); }
     void EndCapture() override { m_writableCapture->EndCapture(); }

@@ -758,6 +758,18 @@ TEST_F(CollectionElementTest, AListenerMayCloseTheSkinDuringAnUpdate)
         Collection("C")->SetCount(5);
         EXPECT_EQ(TextCount(), 0u);
     }
+    // Through the count's parameter, as a script writes it: the parameter
+    // went with the skin and told its listeners from freed memory.
+    ASSERT_TRUE(Load(body + "<SCRIPT requires='C.count' script='int unused;'/>"))
+        << ::testing::PrintToString(Messages());
+    CUnload unload;
+    unload.close = [&] { widget->UnloadSkin(); };
+    Collection("C")->GetCountChangedEvent().AddListener(&unload);
+    auto* count = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                            "C.count", false);
+    ASSERT_NE(count, nullptr);
+    count->SetValue(5);
+    EXPECT_EQ(TextCount(), 0u);
 }
 
 // The sub-skins of one update's items load within one run: each item's run
