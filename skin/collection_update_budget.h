@@ -73,9 +73,15 @@ public:
         State().report = report;
         Leave();
     }
-    // Adds messages to those the cascade reports: an item's, said with the
-    // others.
-    void Tell(const CoreUtilities::CMemMessageLog& messages) { Copy(messages, State().log); }
+    // Adds an item's messages to those the cascade reports, said with the
+    // others; an item that `charged` a load's budget says them with the
+    // load's (a box for each collection came before the load's own).
+    void Tell(const CoreUtilities::CMemMessageLog& messages, const CSkinLoadBudget& charged)
+    {
+        SState& state = State();
+        Core::IMessageLog* load = &charged != state.budget.get() ? charged.GetLog() : nullptr;
+        Copy(messages, load != nullptr ? *load : state.log);
+    }
     // Ends an update leaving its messages to a collection that reports them.
     void EndQuietly()
     {
@@ -155,15 +161,30 @@ private:
         SState& state = State();
         if (--state.depth != 0)
             return;
+        // Inside a batch the budget stays for the batch's later changes, and
+        // their messages are said together when it ends: a script run of
+        // 100,000 changes of a failing item showed thousands of boxes.
+        if (Core::CWorkBatch::IsOpen())
+        {
+            if (state.log.GetCount() != 0)
+                Core::CWorkBatch::CallAtEnd(&ReportPending);
+            return;
+        }
+        Reset(state);
+        ReportPending();
+    }
+    static void ReportPending()
+    {
+        SState& state = State();
+        // A batch that ends inside a change leaves them to the change.
+        if (state.depth != 0)
+            return;
         // Taken out first: what the report does may start a change.
         const FReport report = std::exchange(state.report, nullptr);
         CoreUtilities::CMemMessageLog messages;
         if (report != nullptr)
             Copy(state.log, messages);
         state.log.Clear();
-        // Inside a batch the budget stays for the batch's later changes.
-        if (!Core::CWorkBatch::IsOpen())
-            Reset(state);
         if (messages.GetCount() != 0)
             report(messages);
     }

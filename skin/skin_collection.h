@@ -14,7 +14,7 @@ public:
 
     int GetCount() const override { return CSkinCollectionBase::GetCount(); }
     // Raised to the minimum, lowered to the maximum, never below 0.
-    void SetCount(int count) override { SetBoundedCount(count); }
+    void SetCount(int count) override { SetCountFromOutside(count); }
     const DataModel::IConstObjectInfo* GetCountInfo() const override { return m_countInfo; }
 };
 

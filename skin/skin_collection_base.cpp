@@ -8,6 +8,31 @@ namespace Orrin::AppEngine {
 
 using Core::CCharString;
 
+namespace {
+
+// How many collections of this thread have slots a spent budget left empty:
+// with none, a same-count set has no one to fill.
+int& ShortCollections()
+{
+    thread_local int count = 0;
+    return count;
+}
+
+// The "filled again" notifications that one same-count set sets off.
+struct SFilledAgainPass
+{
+    uint64_t number = 0;
+    int depth = 0;
+};
+
+SFilledAgainPass& FilledAgainPass()
+{
+    thread_local SFilledAgainPass pass;
+    return pass;
+}
+
+} // namespace
+
 CSkinCollectionBase::CSkinCollectionBase(const char* id) : m_id(id) {}
 
 CSkinCollectionBase::~CSkinCollectionBase()
@@ -15,7 +40,40 @@ CSkinCollectionBase::~CSkinCollectionBase()
     m_leaving = true;
     m_count = 0;
     UpdateItems();
+    NoteShort();
     m_itemFactory.reset();
+}
+
+void CSkinCollectionBase::NoteShort()
+{
+    const bool isShort = !m_leaving && m_itemFactory && m_itemFactory->GetFilledCount() < m_count;
+    if (isShort != m_countedShort)
+    {
+        m_countedShort = isShort;
+        ShortCollections() += isShort ? 1 : -1;
+    }
+}
+
+void CSkinCollectionBase::TellFilledAgain(bool startsPass)
+{
+    SFilledAgainPass& pass = FilledAgainPass();
+    // Only a set from outside starts a pass: a FOREACH told by each of its
+    // sources in a change finds itself full at the second.
+    if (m_leaving || ShortCollections() == 0 || (pass.depth == 0 && !startsPass))
+        return;
+    if (pass.depth == 0)
+        ++pass.number;
+    // Once a pass: in a lattice of FOREACHs each over two of the level
+    // before, each told its followers as often as it was told, and a skin of
+    // 56 FOREACHs took 15 s.
+    if (m_filledAgainPass == pass.number)
+        return;
+    m_filledAgainPass = pass.number;
+    // What the followers fill is one change, with one budget and one box.
+    const CCollectionUpdateBudget::CCascade cascade;
+    ++pass.depth;
+    m_filledAgainEvent.Notify();
+    --pass.depth;
 }
 
 void CSkinCollectionBase::SetCountBounds(int minimum, int maximum, bool explicitMaximum)
@@ -63,6 +121,14 @@ void CSkinCollectionBase::SetBoundedCount(int count)
 {
     m_count = BoundCount(count);
     UpdateItems();
+}
+
+void CSkinCollectionBase::SetCountFromOutside(int count)
+{
+    m_count = BoundCount(count);
+    // Nothing done, no listener ran: this is still here.
+    if (!UpdateItems())
+        TellFilledAgain(true);
 }
 
 CCharString CSkinCollectionBase::ItemId(int index) const
@@ -116,25 +182,24 @@ void CSkinCollectionBase::DisconnectItems(int from, int to)
             item->Disconnect();
 }
 
-void CSkinCollectionBase::UpdateItems()
+bool CSkinCollectionBase::UpdateItems()
 {
     if (!m_itemFactory)
-        return;
+        return false;
     const int existing = m_itemFactory->GetCount();
     // The same count updates still when a spent budget left slots empty.
     if (existing == m_count && m_itemFactory->GetFilledCount() >= m_count)
     {
         // A change that filled this may have left its followers short.
-        if (!m_leaving)
-            m_filledAgainEvent.Notify();
-        return;
+        TellFilledAgain(false);
+        return false;
     }
     // The FOREACHs that follow this count update within its budget.
     const CCollectionUpdateBudget::CCascade cascade;
     const Core::CLifeline::CWatch watch(m_lifeline);
     m_countChangingEvent.Notify(m_count);
     if (watch.IsGone())
-        return;
+        return true;
     OpenUpdate();
     // Whether an item came or went: a change across empty slots only lays
     // nothing out again.
@@ -157,7 +222,7 @@ void CSkinCollectionBase::UpdateItems()
             // A failed item still counts: it is kept.
             m_itemFactory->CreateItem(i, itemId, attributes);
             if (watch.IsGone())
-                return;
+                return true;
             // A slot left empty was refused by the budget, which refuses the
             // ones after it too: they stay empty, without the names and
             // attributes that cost a refused slot more than its place
@@ -178,8 +243,10 @@ void CSkinCollectionBase::UpdateItems()
         }
     }
     m_itemFactory->Shrink(m_count - existing);
+    NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
     m_countChangedEvent.Notify();
+    return true;
 }
 
 bool CSkinCollectionBase::Prepare()

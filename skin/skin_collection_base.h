@@ -12,6 +12,7 @@
 // Everything runs on the thread of the model that holds the collection.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/events/arg_event_provider.h"
@@ -75,8 +76,12 @@ protected:
     // The new count, bounded, kept from 0 and from the implicit limit.
     int BoundCount(int count);
     void SetBoundedCount(int count);
-    // Brings the factory's items to the count.
-    void UpdateItems();
+    // A count set from outside: set to what it is while every item is
+    // built, it tells the collections that follow to fill.
+    void SetCountFromOutside(int count);
+    // Brings the factory's items to the count; false when there was nothing
+    // to do.
+    bool UpdateItems();
     // Extra item variables of item `index` (-1: the prototype).
     virtual void AddItemAttributes(Containers::INamedAttributes& attributes, int index);
     // Whether item `index` may be built now; the slots from the first that
@@ -96,6 +101,12 @@ protected:
 
 private:
     void DisconnectItems(int from, int to);
+    // Counts this among the collections of the thread with slots a spent
+    // budget left empty, or takes it out.
+    void NoteShort();
+    // Tells the collections that follow this one to fill: a set from
+    // outside starts a pass, and the collections a pass reaches tell on.
+    void TellFilledAgain(bool startsPass);
 
     int m_count = 0;
     Core::CCharString m_id;
@@ -105,6 +116,9 @@ private:
     mutable Core::TArgEventProvider<int> m_countChangingEvent;
     mutable Core::CEventProvider m_countChangedEvent;
     mutable Core::CEventProvider m_filledAgainEvent;
+    bool m_countedShort = false;
+    // The last pass of "filled again" notifications that this one told on.
+    uint64_t m_filledAgainPass = 0;
     bool m_updating = false;
     // Items leaving with the model: the container they leave is not laid
     // out again, which for each collection walked every cell it holds.

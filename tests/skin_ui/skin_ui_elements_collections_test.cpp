@@ -312,6 +312,39 @@ TEST_F(CollectionElementTest, TheMessagesOfOneChangeShareOneBox)
     }
 }
 
+// So do the messages of one script run's changes, and of one load's
+// collections: a run of 100,000 changes of a failing item showed 4,001
+// boxes, and a load showed a box for each collection before its own.
+TEST_F(CollectionElementTest, TheMessagesOfAScriptRunOrALoadShareOneBox)
+{
+    const std::string failing = "<PARAM_TEXT param_id='nothing' width='1' height='1'/>";
+    const std::string unknown = "nothing: Unknown identifier (object does not exist).";
+    widget = std::make_unique<CGUISkinWidget>();
+    FactoryLoad(Write("skin.xml",
+                      "<SKIN width='300' height='100'><ROW><COLLECTION id='C' count='0' max_count='65536'>" +
+                          failing +
+                          "</COLLECTION></ROW><PARAM id='go' max='1'/><SCRIPT requires='C.count;go' "
+                          "script='int unused;'/><ACTION_TRIGGER event_id='go.value_changed' script='for (int i = 0; "
+                          "i &lt; 200; i++) { C.count = 0; C.count = 1; }'/></SKIN>"));
+    Boxes();
+    auto* go = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(), "go",
+                                                         false);
+    ASSERT_NE(go, nullptr);
+    go->SetValue(1);
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(unknown), boxes[0].text.rfind(unknown)) << boxes[0].text;
+
+    std::string body = "<ROW>";
+    for (int i = 0; i < 3; ++i)
+        body += "<COLLECTION id='C" + std::to_string(i) + "' count='2'>" + failing + "</COLLECTION>";
+    widget = std::make_unique<CGUISkinWidget>();
+    EXPECT_FALSE(Load(body + "</ROW>"));
+    boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(unknown), boxes[0].text.rfind(unknown)) << boxes[0].text;
+}
+
 TEST_F(CollectionElementTest, ForeachFollowsItsCollection)
 {
     ASSERT_TRUE(Load("<COLLECTION id='C' count='2'/><ROW><FOREACH collection_id='C'>"
@@ -578,6 +611,58 @@ TEST_F(CollectionElementTest, AFOREACHShortOfItsFullSourceFillsWhenTheCountIsSet
         Collection("C")->SetCount(count);
     EXPECT_EQ(TextCount(), static_cast<size_t>(count) * 3);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// What a same-count set fills is one change: each short FOREACH filled
+// with an allowance and a box of its own (8 boxes and 148,000 items for one
+// set), and in a lattice of FOREACHs over two of the level before, each told
+// its followers as often as it was told (15 s for 56 FOREACHs).
+TEST_F(CollectionElementTest, WhatASameCountSetFillsIsOneChange)
+{
+    std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                       "</COLLECTION>";
+    for (int i = 0; i < 8; ++i)
+        body += "<FOREACH id='E" + std::to_string(i) +
+                "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
+    ASSERT_TRUE(Load(body + "</ROW>")) << ::testing::PrintToString(Messages());
+    Collection("C")->SetCount(3000);
+    ExpectOneRefusal("FOREACH");
+    const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2;
+    for (int set = 0; set < 3; ++set)
+    {
+        const size_t before = TextCount();
+        Collection("C")->SetCount(3000);
+        EXPECT_LE(Boxes().size(), 1u);
+        EXPECT_LE(TextCount() - before, CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
+    }
+
+    // The lattice, with a collection S left short so that sets tell.
+    body = "<ROW><COLLECTION id='S' count='0' max_count='65536'><TEXT value='s' width='1' height='1'/>"
+           "</COLLECTION><COLLECTION id='C' count='0'><TEXT value='i' width='1' height='1'/></COLLECTION>";
+    constexpr int kLevels = 40;
+    for (int level = 1; level <= kLevels; ++level)
+    {
+        const std::string sources =
+            level == 1 ? std::string("C") : "A" + std::to_string(level - 1) + ";B" + std::to_string(level - 1);
+        for (const char* side : {"A", "B"})
+            body += std::string("<FOREACH id='") + side + std::to_string(level) + "' collection_id='" + sources +
+                    "'><TEXT value='e' width='1' height='1'/></FOREACH>";
+    }
+    ASSERT_TRUE(Load(body + "</ROW>")) << ::testing::PrintToString(Messages());
+    Collection("S")->SetCount(8000);
+    Boxes();
+    ASSERT_EQ(Collection("S")->GetItem(7999), nullptr);
+    const auto sets = [&] {
+        for (const int count : {1, 1, 2, 2, 1})
+            Collection("C")->SetCount(count);
+    };
+    Orrin::Testing::ExpectToReturn(sets, kHangGuardSeconds);
+    sets();
+    auto* last = FindTypedObject<DataModel::IConstCollection>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                              ("B" + std::to_string(kLevels)).c_str(), false);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetCount(), 1);
+    EXPECT_NE(last->GetItem(0), nullptr);
 }
 
 // A change lays the row out once and leaves the switches of the cells inside
