@@ -74,14 +74,8 @@ public:
         Leave();
     }
     // Adds an item's messages to those the cascade reports, said with the
-    // others; an item that `charged` a load's budget says them with the
-    // load's (a box for each collection came before the load's own).
-    void Tell(const CoreUtilities::CMemMessageLog& messages, const CSkinLoadBudget& charged)
-    {
-        SState& state = State();
-        Core::IMessageLog* load = &charged != state.budget.get() ? charged.GetLog() : nullptr;
-        Copy(messages, load != nullptr ? *load : state.log);
-    }
+    // others.
+    void Tell(const CoreUtilities::CMemMessageLog& messages) { Copy(messages, State().log); }
     // Ends an update leaving its messages to a collection that reports them.
     void EndQuietly()
     {

@@ -196,8 +196,10 @@ void CModelState::ApplyCollectionCounts(const Runtime::IConstDynamicObjectsDicti
             if (set[i] || !CutSuffix(entries[i]->GetName(), sizeof kCountSuffix - 1, name))
                 continue;
             auto* collection = FindObjectInterface<ICollection>(objects, name.c_str());
+            // The same count is set too: it fills what a spent budget left
+            // empty, in the collection and in the FOREACHs that follow it.
             const int32_t count = entries[i]->GetValue();
-            if (!collection || collection->GetCount() == count)
+            if (!collection)
                 continue;
             if (const IConstObjectInfo* countInfo = collection->GetCountInfo();
                 countInfo && !policy->ShouldLoadObject(&m_context, countInfo))

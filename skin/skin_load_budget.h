@@ -85,8 +85,6 @@ public:
     static constexpr uint64_t kMaxFormulaCharacters = uint64_t{256} << 10;
 
     explicit CSkinLoadBudget(Core::IMessageLog* log = nullptr) : m_log(log) {}
-    // Where the refusals go; may be null.
-    Core::IMessageLog* GetLog() const { return m_log; }
 
     static uint64_t Limit(EKind kind);
 

@@ -221,7 +221,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     // ends: a box each made one change of 4,000 failing items 4,000 boxes.
     const bool errors = log.GetCountOfType(Core::IMessageLog::kError) != 0;
     if (errors || (prototype && log.GetCountOfType(Core::IMessageLog::kWarning) != 0))
-        m_budget.Tell(log, *charged);
+        m_budget.Tell(log);
     return result && !errors;
 }
 

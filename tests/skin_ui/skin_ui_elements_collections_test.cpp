@@ -312,10 +312,9 @@ TEST_F(CollectionElementTest, TheMessagesOfOneChangeShareOneBox)
     }
 }
 
-// So do the messages of one script run's changes, and of one load's
-// collections: a run of 100,000 changes of a failing item showed 4,001
-// boxes, and a load showed a box for each collection before its own.
-TEST_F(CollectionElementTest, TheMessagesOfAScriptRunOrALoadShareOneBox)
+// So do the messages of one script run's changes: a run of 100,000 changes
+// of a failing item showed 4,001 boxes.
+TEST_F(CollectionElementTest, TheMessagesOfAScriptRunShareOneBox)
 {
     const std::string failing = "<PARAM_TEXT param_id='nothing' width='1' height='1'/>";
     const std::string unknown = "nothing: Unknown identifier (object does not exist).";
@@ -331,18 +330,33 @@ TEST_F(CollectionElementTest, TheMessagesOfAScriptRunOrALoadShareOneBox)
                                                          false);
     ASSERT_NE(go, nullptr);
     go->SetValue(1);
-    auto boxes = Boxes();
+    const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(unknown), boxes[0].text.rfind(unknown)) << boxes[0].text;
+}
 
-    std::string body = "<ROW>";
-    for (int i = 0; i < 3; ++i)
-        body += "<COLLECTION id='C" + std::to_string(i) + "' count='2'>" + failing + "</COLLECTION>";
-    widget = std::make_unique<CGUISkinWidget>();
-    EXPECT_FALSE(Load(body + "</ROW>"));
-    boxes = Boxes();
+// The messages of failing items inside the sub-skins that a change's items
+// load are the change's too: they went to the skin's log, missed the box
+// and made the next load of the same skin fail.
+TEST_F(CollectionElementTest, TheMessagesOfItemsInsideSubSkinsAreTheChanges)
+{
+    // The outer item's index is played into the inner skin: the first item
+    // (and the prototype) finds its parameter, the others fail.
+    const std::string inner =
+        "&lt;SKIN&gt;&lt;PARAM id=&quot;nothing0&quot;/&gt;&lt;ROW&gt;&lt;COLLECTION id=&quot;K&quot; "
+        "count=&quot;2&quot;&gt;&lt;PARAM_TEXT param_id=&quot;nothing$item_index$&quot; width=&quot;1&quot; "
+        "height=&quot;1&quot;/&gt;&lt;/COLLECTION&gt;&lt;/ROW&gt;&lt;/SKIN&gt;";
+    const std::string body = "<ROW><COLLECTION id='O' count='0' max_count='100'><OUIML_WIDGET width='30' "
+                             "height='10' innerOUIML='" + inner + "'/></COLLECTION></ROW>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    Boxes();
+    Collection("O")->SetCount(3);
+    const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(unknown), boxes[0].text.rfind(unknown)) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("nothing2: Unknown identifier (object does not exist)."), std::string::npos)
+        << boxes[0].text;
+    EXPECT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(CollectionElementTest, ForeachFollowsItsCollection)
@@ -792,6 +806,11 @@ TEST_F(CollectionElementTest, AStateRestoreBuildsWithinOneBudget)
     EXPECT_GT(TextCount(), 0u);
     EXPECT_LE(TextCount(), CSkinLoadBudget::kMaxElementsPlayed / perItem + 1);
     ExpectOneRefusal("COLLECTION");
+    // The same state again fills what the budget left: counts already as
+    // they are set were passed by.
+    const size_t before = TextCount();
+    widget->ApplyState(state);
+    EXPECT_GT(TextCount(), before);
 }
 
 // An image the items share is decoded once into the cache and charged once:
