@@ -47,24 +47,17 @@ private:
     private:
         CForEachSkinCollection& m_owner;
     };
-    class CChangedListener : public Core::INotify
+    // Calls one of the owner's functions.
+    class COwnerListener : public Core::INotify
     {
     public:
-        explicit CChangedListener(CForEachSkinCollection& owner) : m_owner(owner) {}
-        void Notify() override { m_owner.Recount(); }
+        using FCall = void (CForEachSkinCollection::*)();
+        COwnerListener(CForEachSkinCollection& owner, FCall call) : m_owner(owner), m_call(call) {}
+        void Notify() override { (m_owner.*m_call)(); }
 
     private:
         CForEachSkinCollection& m_owner;
-    };
-
-    class CFilledAgainListener : public Core::INotify
-    {
-    public:
-        explicit CFilledAgainListener(CForEachSkinCollection& owner) : m_owner(owner) {}
-        void Notify() override { m_owner.OnSourceFilledAgain(); }
-
-    private:
-        CForEachSkinCollection& m_owner;
+        FCall m_call;
     };
 
     void OnSourceCountChanging(int count);
@@ -72,8 +65,8 @@ private:
 
     std::vector<SSource> m_sources;
     CChangingListener m_changingListener{*this};
-    CChangedListener m_changedListener{*this};
-    CFilledAgainListener m_filledAgainListener{*this};
+    COwnerListener m_changedListener{*this, &CForEachSkinCollection::Recount};
+    COwnerListener m_filledAgainListener{*this, &CForEachSkinCollection::OnSourceFilledAgain};
 };
 
 } // namespace Orrin::AppEngine

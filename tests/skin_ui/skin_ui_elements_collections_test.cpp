@@ -132,6 +132,18 @@ protected:
 // other tests running beside them, the largest builds here take minutes.
 constexpr unsigned kHangGuardSeconds = 300;
 
+// A row holding collection C of one text an item, none at first, and eight
+// FOREACHs over it, of one text an item.
+std::string CollectionFollowedByEightFOREACHs()
+{
+    std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
+                       "</COLLECTION>";
+    for (int i = 0; i < 8; ++i)
+        body += "<FOREACH id='E" + std::to_string(i) +
+                "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
+    return body + "</ROW>";
+}
+
 // A row holding collection C of one text an item, none at first.
 constexpr const char* kPlainCollection =
     "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/></COLLECTION></ROW>";
@@ -453,13 +465,7 @@ TEST_F(CollectionElementTest, TheItemsOfOneUpdateShareOneBudget)
 // collection build within its budget and its one message.
 TEST_F(CollectionElementTest, TheFOREACHsThatFollowACountChangeShareItsBudget)
 {
-    std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
-                       "</COLLECTION>";
-    for (int i = 0; i < 8; ++i)
-        body += "<FOREACH id='E" + std::to_string(i) +
-                "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
-    body += "</ROW>";
-    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    ASSERT_TRUE(Load(CollectionFollowedByEightFOREACHs())) << ::testing::PrintToString(Messages());
     Boxes();
     Orrin::Testing::ExpectToReturn([&] { Collection("C")->SetCount(3000); }, kHangGuardSeconds);
     Collection("C")->SetCount(3000);
@@ -633,12 +639,7 @@ TEST_F(CollectionElementTest, AFOREACHShortOfItsFullSourceFillsWhenTheCountIsSet
 // its followers as often as it was told (15 s for 56 FOREACHs).
 TEST_F(CollectionElementTest, WhatASameCountSetFillsIsOneChange)
 {
-    std::string body = "<ROW><COLLECTION id='C' count='0' max_count='65536'><TEXT value='i' width='1' height='1'/>"
-                       "</COLLECTION>";
-    for (int i = 0; i < 8; ++i)
-        body += "<FOREACH id='E" + std::to_string(i) +
-                "' collection_id='C'><TEXT value='e' width='1' height='1'/></FOREACH>";
-    ASSERT_TRUE(Load(body + "</ROW>")) << ::testing::PrintToString(Messages());
+    ASSERT_TRUE(Load(CollectionFollowedByEightFOREACHs())) << ::testing::PrintToString(Messages());
     Collection("C")->SetCount(3000);
     ExpectOneRefusal("FOREACH");
     const size_t perItem = CSkinLoadBudget::kElementsPerItemBuilt + 2;
@@ -651,7 +652,7 @@ TEST_F(CollectionElementTest, WhatASameCountSetFillsIsOneChange)
     }
 
     // The lattice, with a collection S left short so that sets tell.
-    body = "<ROW><COLLECTION id='S' count='0' max_count='65536'><TEXT value='s' width='1' height='1'/>"
+    std::string body = "<ROW><COLLECTION id='S' count='0' max_count='65536'><TEXT value='s' width='1' height='1'/>"
            "</COLLECTION><COLLECTION id='C' count='0'><TEXT value='i' width='1' height='1'/></COLLECTION>";
     constexpr int kLevels = 40;
     for (int level = 1; level <= kLevels; ++level)
