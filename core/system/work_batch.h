@@ -8,8 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 namespace Orrin::Core {
 
@@ -23,30 +24,33 @@ public:
         if (--state.depth != 0)
             return;
         ++state.ended;
-        if (state.atEnd.empty())
-            return;
         // Taken out first: a call may open a batch of its own.
-        const std::vector<FAtEnd> calls = std::move(state.atEnd);
-        state.atEnd.clear();
-        for (const FAtEnd call : calls)
-            call();
+        const size_t count = std::exchange(state.atEndCount, size_t{0});
+        FAtEnd calls[kMaxAtEnd];
+        std::copy_n(state.atEnd, count, calls);
+        for (size_t i = 0; i < count; ++i)
+            calls[i]();
     }
     CWorkBatch(const CWorkBatch&) = delete;
     CWorkBatch& operator=(const CWorkBatch&) = delete;
 
     using FAtEnd = void (*)();
+    static constexpr size_t kMaxAtEnd = 4;
 
     static bool IsOpen() { return State().depth != 0; }
     // Calls `call` once when the outermost batch ends, however often it is
     // asked for (what a batch keeps is said once, at its end); outside a
-    // batch, at once.
+    // batch, or past the few calls a batch keeps, at once.
     static void CallAtEnd(FAtEnd call)
     {
         SState& state = State();
-        if (state.depth == 0)
+        FAtEnd* const end = state.atEnd + state.atEndCount;
+        if (std::find(state.atEnd, end, call) != end)
+            return;
+        if (state.depth == 0 || state.atEndCount == kMaxAtEnd)
             call();
-        else if (std::find(state.atEnd.begin(), state.atEnd.end(), call) == state.atEnd.end())
-            state.atEnd.push_back(call);
+        else
+            state.atEnd[state.atEndCount++] = call;
     }
     // How many outermost batches have ended on this thread: what was kept
     // for a batch is stale once this moves.
@@ -57,7 +61,10 @@ private:
     {
         uint64_t depth = 0;
         uint64_t ended = 0;
-        std::vector<FAtEnd> atEnd;
+        // Fixed: the state stays trivial to destroy (threads that run scripts
+        // end with it) and a batch allocates nothing.
+        FAtEnd atEnd[kMaxAtEnd] = {};
+        size_t atEndCount = 0;
     };
     static SState& State()
     {
