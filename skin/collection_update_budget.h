@@ -49,6 +49,26 @@ public:
         CCascade& operator=(const CCascade&) = delete;
     };
 
+    // Runs `load`, a skin load, as one change whose items' messages go to
+    // `log`, the load's own, and are said in the load's box: a box for each
+    // collection came before it.
+    template <typename F>
+    static auto RunLoad(Core::IMessageLog& log, F&& load)
+    {
+        const uint32_t from = State().log.GetCount();
+        const CCascade cascade;
+        auto result = load();
+        // Only what this load told: a load inside a change leaves the
+        // change's own to it.
+        CoreUtilities::CMemMessageLog& told = State().log;
+        CoreUtilities::CMemMessageLog kept;
+        for (uint32_t i = 0; i < told.GetCount(); ++i)
+            Copy(told.GetMessage(static_cast<int>(i)), i < from ? static_cast<Core::IMessageLog&>(kept) : log);
+        told.Clear();
+        Copy(kept, told);
+        return result;
+    }
+
     // Brackets one update of this collection's items; an update begun inside
     // another joins it.
     void Begin()
@@ -182,10 +202,14 @@ private:
         if (messages.GetCount() != 0)
             report(messages);
     }
+    static void Copy(const CoreUtilities::CMemMessageLog::CMessage& message, Core::IMessageLog& to)
+    {
+        to.LogMessage(message.type, message.text.GetString(), 0);
+    }
     static void Copy(const CoreUtilities::CMemMessageLog& from, Core::IMessageLog& to)
     {
         for (int i = 0; i < static_cast<int>(from.GetCount()); ++i)
-            to.LogMessage(from.GetMessage(i).type, from.GetMessage(i).text.GetString(), 0);
+            Copy(from.GetMessage(i), to);
     }
     static void Reset(SState& state) { state.budget.reset(); }
 

@@ -9,6 +9,7 @@
 #include "gui/layout/layout_cell.h"
 #include "gui/native_window.h"
 #include "gui/resources_manager.h"
+#include "skin/collection_update_budget.h"
 #include "skin/skin_loading_messages.h"
 
 namespace Orrin::AppEngine {
@@ -122,8 +123,14 @@ bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
     m_loadedZoom = 0.0;
     PublishObjects();
     m_skinData.SetZoom(zoom);
-    const bool parsed = isFile ? m_factory.LoadFile(source, &m_savedState) : m_factory.LoadString(source, &m_savedState);
-    const uint32_t errors = m_log.GetCountOfType(Core::IMessageLog::kError);
+    uint32_t errors = 0;
+    const bool parsed = CCollectionUpdateBudget::RunLoad(m_log, [&] {
+        const bool loaded =
+            isFile ? m_factory.LoadFile(source, &m_savedState) : m_factory.LoadString(source, &m_savedState);
+        // A failing item fails its collection, not the load.
+        errors = m_log.GetCountOfType(Core::IMessageLog::kError);
+        return loaded;
+    });
     m_skinData.GetModel().Enable(true);
 
     const char* path = isFile ? source : nullptr;

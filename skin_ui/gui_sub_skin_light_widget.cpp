@@ -11,6 +11,7 @@
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "graphics/2d_empty_graphics.h"
 #include "gui/layout/layout_cell.h"
+#include "skin/collection_update_budget.h"
 #include "skin/skin_loading_messages.h"
 #include "skin/skin_model_exposure.h"
 #include "skin/skin_parser.h"
@@ -493,7 +494,9 @@ bool CGUISubSkinLightWidget::LoadCurrentSource(const CModelState* state)
             m_host->AddCaptureObject(&m_skinData);
 
         bool found = true;
-        result = LoadSource(type == kSourceFile ? name.GetString() : text.GetString(), type, restore, found);
+        result = CCollectionUpdateBudget::RunLoad(m_log, [&] {
+            return LoadSource(type == kSourceFile ? name.GetString() : text.GetString(), type, restore, found);
+        });
         if (found && (!result || m_log.GetCountOfType(Core::IMessageLog::kError) > 0))
             ReportMessages(name.GetString(), name.GetString());
         m_log.Clear();
@@ -507,7 +510,8 @@ bool CGUISubSkinLightWidget::LoadCurrentSource(const CModelState* state)
                 m_host->AddCaptureObject(&m_skinData);
             const std::string initial = ResolveFile(m_initialSource.GetString(), nullptr);
             bool fallbackFound = true;
-            result = LoadSource(initial.c_str(), kSourceFile, restore, fallbackFound);
+            result = CCollectionUpdateBudget::RunLoad(
+                m_log, [&] { return LoadSource(initial.c_str(), kSourceFile, restore, fallbackFound); });
             // A missing file stays silent unless its fallback fails too.
             if (!found && (!result || m_log.GetCountOfType(Core::IMessageLog::kError) > 0))
                 ReportMessages(m_initialSource.GetString(), name.GetString());

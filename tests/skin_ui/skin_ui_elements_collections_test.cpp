@@ -371,6 +371,33 @@ TEST_F(CollectionElementTest, TheMessagesOfItemsInsideSubSkinsAreTheChanges)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// The messages of the items a load builds are the load's: each collection
+// showed a box of its own before the load's.
+TEST_F(CollectionElementTest, TheMessagesOfItemsBuiltByALoadAreInTheLoadsBox)
+{
+    std::string body = "<PARAM id='nothing0'/><ROW>";
+    for (const char* id : {"A", "B", "C"})
+        body += std::string("<COLLECTION id='") + id +
+                "' count='2'><PARAM_TEXT param_id='nothing$item_index$' width='1' height='1'/></COLLECTION>";
+    body += "</ROW><PARAM_TEXT param_id='missing' width='1' height='1'/>";
+    EXPECT_FALSE(Load(body));
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string unknown = "nothing1: Unknown identifier (object does not exist).";
+    size_t found = 0;
+    for (size_t at = boxes[0].text.find(unknown); at != std::string::npos; at = boxes[0].text.find(unknown, at + 1))
+        ++found;
+    EXPECT_EQ(found, 3u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("missing: Unknown identifier"), std::string::npos) << boxes[0].text;
+    // A load that fails on its items alone still loads.
+    widget = std::make_unique<CGUISkinWidget>();
+    body.erase(body.find("<PARAM_TEXT param_id='missing'"));
+    EXPECT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    const auto alone = Boxes();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_NE(alone[0].text.find(unknown), std::string::npos) << alone[0].text;
+}
+
 TEST_F(CollectionElementTest, ForeachFollowsItsCollection)
 {
     ASSERT_TRUE(Load("<COLLECTION id='C' count='2'/><ROW><FOREACH collection_id='C'>"

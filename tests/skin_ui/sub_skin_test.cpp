@@ -610,6 +610,28 @@ TEST_F(SubSkinTest, NestingStopsAtSixteenLevels)
     EXPECT_TRUE(Load("<OUIML_WIDGET id='s' src='" + folder.Path() + "/l1.xml'/>"));
 }
 
+// A page switch says the messages of the items its collections build in the
+// page's own box: each collection showed one before it.
+TEST_F(SubSkinTest, APageSwitchSaysItsItemsMessagesInOneBox)
+{
+    std::string page = "<SKIN width='30' height='20'><PARAM id='nothing0'/><ROW>";
+    for (const char* id : {"A", "B", "C"})
+        page += std::string("<COLLECTION id='") + id +
+                "' count='2'><PARAM_TEXT param_id='nothing$item_index$' width='1' height='1'/></COLLECTION>";
+    const std::string path = Write("page.xml", page + "</ROW></SKIN>");
+    ASSERT_TRUE(Load(std::string("<OUIML_WIDGET id='s' width='50' height='40'/>") + kRefs));
+    GUI::TakeRecordedMessageBoxes();
+    String("s.src")->SetValue(path.c_str());
+    StandIn::Cocoa::RunUntilIdle();
+    const auto boxes = GUI::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string unknown = "nothing1: Unknown identifier (object does not exist).";
+    size_t found = 0;
+    for (size_t at = boxes[0].text.find(unknown); at != std::string::npos; at = boxes[0].text.find(unknown, at + 1))
+        ++found;
+    EXPECT_EQ(found, 3u) << boxes[0].text;
+}
+
 TEST_F(SubSkinTest, ASourceAskedForDuringTheLoadWaitsForItsEnd)
 {
     // A page that, while it loads, writes each of `next` into its own
