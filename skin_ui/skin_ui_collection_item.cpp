@@ -5,7 +5,6 @@
 #include "core/containers/named_attributes.h"
 #include "core/files/mem_message_log.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
-#include "gui/layout/group_layout_cell.h"
 #include "gui/layout/layout_cell.h"
 #include "skin/skin_loading_messages.h"
 #include "skin/skin_model_mt_exposure.h"
@@ -57,25 +56,10 @@ CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI& parent, cons
       m_actionFactories(actionFactories)
 {
     m_states.push_back(state);
-    // Right in a table the items may be rows: they keep the place they follow.
-    auto* group = dynamic_cast<Layout::CGroupLayoutCell*>(state.layoutParent);
-    if (group == nullptr)
-        return;
-    m_end = std::make_unique<Layout::CGroupLayoutCell>(0, 0, 0, 0, 0, Layout::kHorizontal);
-    m_end->SetDisplay(false);
-    group->SetInsertionPoint(state.layoutInsertion);
-    // What follows the element goes after the cell: the insertion point
-    // stays behind it.
-    group->AddCell(m_end.get(), Layout::CLayoutOptions(), false);
-    m_endParent = group;
+    m_place = std::make_unique<CCollectionPlace>(state);
 }
 
-CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory()
-{
-    // A row that went first let the cell go.
-    if (m_end != nullptr && m_end->GetParent() != nullptr)
-        m_endParent->RemoveCell(m_end.get(), false);
-}
+CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
 
 void CSkinUICollectionItemFactory::BeginUpdate()
 {
@@ -171,12 +155,9 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
     delete m_items.Put(index, item);
     m_itemsMoved = true;
 
-    const bool atEnd = m_end != nullptr && m_end->GetParent() != nullptr;
-    if (atEnd)
-    {
-        m_endParent->SetInsertionPointBefore(m_end.get());
-        m_states[index].layoutInsertion = m_endParent->GetInsertionPoint();
-    }
+    const bool placed = m_place->IsKept();
+    if (placed)
+        m_place->Prepare(m_states[index]);
 
     CoreUtilities::CMemMessageLog log;
     CSkinParser parser(&log);
@@ -195,6 +176,8 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
             handler.SetSubSkinLoadBudget(m_subSkinBudget);
         m_actionFactories.CopyCustomActionFactoriesTo(handler.GetModelFactory());
         handler.RestoreContext(m_states[index]);
+        if (placed)
+            m_place->PlaceInTable();
         // EndUpdate updates the container and lays it out once, for every
         // item: each item walking it made building n items quadratic.
         handler.SetContainerUpdatedByCaller(true);
@@ -207,8 +190,8 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         handler.SaveContext(m_states[index + 1]);
     }
     // What the load builds after the element goes after its items.
-    if (atEnd && m_end->GetParent() != nullptr)
-        m_endParent->SetInsertionPoint(m_end.get());
+    if (placed)
+        m_place->Leave();
     if (parentObjects != nullptr)
         parentObjects->SetLog(parentLog);
     if (!prototype && CCollectionUpdateBudget::CutShort(*charged))

@@ -18,6 +18,7 @@
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
 #include "skin/skin_parser_context.h"
+#include "skin_ui/collection_place.h"
 #include "skin_ui/element_context.h"
 #include "skin_ui/gui_skin_data.h"
 #include "skin_ui/sub_skin_load_budget.h"
@@ -25,10 +26,6 @@
 namespace Orrin::GUI {
 class IResourcesManager;
 } // namespace Orrin::GUI
-
-namespace Orrin::Layout {
-class CGroupLayoutCell;
-} // namespace Orrin::Layout
 
 namespace Orrin::AppEngine {
 
@@ -109,13 +106,8 @@ private:
     CActionFactoryMap m_actionFactories;
     // State i is what item i starts from; one more than there are items.
     std::vector<CElementContext> m_states;
-    // In a row or column, a hidden cell where the element stands: items go
-    // right before it. A place kept as the cell an item follows was lost once
-    // that cell went (a nested collection's item), and was one place for
-    // every empty collection side by side: items went to the end of the row
-    // or before the collection they follow.
-    std::unique_ptr<Layout::CGroupLayoutCell> m_end;
-    Layout::CGroupLayoutCell* m_endParent = nullptr;
+    // Where the element stands: the items go right before it.
+    std::unique_ptr<CCollectionPlace> m_place;
     TCollectionSlots<CSkinUICollectionItem> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
     CCollectionUpdateBudget m_budget;

@@ -114,6 +114,8 @@ public:
         ILayoutCell* cell;
         CLayoutOptions options;
         int32_t owned;
+        // A place kept among the cells, which takes no column of a table.
+        bool marker = false;
     };
 
     CLayoutCell();

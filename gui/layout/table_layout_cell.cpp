@@ -44,11 +44,47 @@ CTableLayoutCell::CRows::iterator CTableLayoutCell::FindRow(const ITableLayoutRo
                         [row](const CRow* candidate) { return static_cast<const ITableLayoutRow*>(candidate) == row; });
 }
 
+CTableLayoutCell::CRow* CTableLayoutCell::CurrentRow() const
+{
+    for (auto it = CRows::const_iterator(m_rowInsertionPoint); it != m_rows.begin();)
+        if (!(*--it)->marker)
+            return *it;
+    return nullptr;
+}
+
+void CTableLayoutCell::PlaceAt(CRows::iterator rowAt, const ILayoutCell* cell, bool afterCell)
+{
+    CRow* const before = CurrentRow();
+    m_rowInsertionPoint = rowAt;
+    CRow* const row = CurrentRow();
+    if (row == nullptr)
+        return;
+    const auto marker = std::find_if(row->cells.begin(), row->cells.end(),
+                                     [cell](const CLayoutElement& element) { return element.cell == cell; });
+    if (cell != nullptr && marker != row->cells.end())
+        m_cellInsertionPoint = afterCell ? std::next(marker) : marker;
+    else if (row != before)
+        m_cellInsertionPoint = row->cells.end();
+}
+
+void CTableLayoutCell::PlaceBefore(const ITableLayoutRow* row, const ILayoutCell* cell)
+{
+    if (const auto it = FindRow(row); it != m_rows.end())
+        PlaceAt(it, cell, false);
+}
+
+void CTableLayoutCell::PlaceAfter(const ITableLayoutRow* row, const ILayoutCell* cell)
+{
+    if (const auto it = FindRow(row); it != m_rows.end())
+        PlaceAt(std::next(it), cell, true);
+}
+
 void CTableLayoutCell::RecountColumns()
 {
     m_columnCount = 0;
     for (const CRow* row : m_rows)
-        m_columnCount = std::max(m_columnCount, row->cellCount);
+        if (!row->marker)
+            m_columnCount = std::max(m_columnCount, row->cellCount);
 }
 
 void CTableLayoutCell::DetachCell(CLayoutElement& element, bool deleteOwned)
@@ -76,20 +112,55 @@ ITableLayoutRow* CTableLayoutCell::AddRow(const CRowOptions& options)
     return row;
 }
 
+bool CTableLayoutCell::AddMarkerCell(ILayoutCell* cell)
+{
+    CRow* row = CurrentRow();
+    if (!cell || !row)
+        return false;
+    auto it = row->cells.emplace(m_cellInsertionPoint, cell, CLayoutOptions(), false);
+    it->marker = true;
+    cell->SetParent(this, &it->options);
+    UpdateLayout();
+    return true;
+}
+
+ITableLayoutRow* CTableLayoutCell::AddMarkerRow(ILayoutCell* cell)
+{
+    if (cell == nullptr)
+        return nullptr;
+    auto* row = new CRow(CRowOptions{-1.0, 0, 0.0}, *this);
+    row->marker = true;
+    m_rows.insert(m_rowInsertionPoint, row);
+    ++m_rowCount;
+    ++m_markerCount;
+    auto it = row->cells.emplace(row->cells.end(), cell, CLayoutOptions(), false);
+    it->marker = true;
+    cell->SetParent(this, &it->options);
+    UpdateLayout();
+    return row;
+}
+
 void CTableLayoutCell::RemoveRow(ITableLayoutRow* row)
 {
     auto it = FindRow(row);
     if (it == m_rows.end())
         return;
     CRow* removed = *it;
+    const bool current = removed == CurrentRow();
+    // Rows added next keep their place; cells leave a row that goes for the
+    // end of the row now current.
+    if (m_rowInsertionPoint == it)
+        ++m_rowInsertionPoint;
     m_rows.erase(it);
     --m_rowCount;
-    if (removed->cellCount >= m_columnCount)
+    if (removed->marker)
+        --m_markerCount;
+    else if (removed->cellCount >= m_columnCount)
         RecountColumns();
     delete removed;
-    m_rowInsertionPoint = m_rows.end();
-    if (!m_rows.empty())
-        m_cellInsertionPoint = m_rows.back()->cells.end();
+    if (current)
+        if (CRow* now = CurrentRow())
+            m_cellInsertionPoint = now->cells.end();
     UpdateLayout();
 }
 
@@ -110,14 +181,12 @@ void CTableLayoutCell::SetCurrentRow(ITableLayoutRow* row)
 
 ITableLayoutRow* CTableLayoutCell::GetCurrentRow() const
 {
-    if (m_rowInsertionPoint == m_rows.begin())
-        return nullptr;
-    return *std::prev(CRows::const_iterator(m_rowInsertionPoint));
+    return CurrentRow();
 }
 
 ILayoutOptions* CTableLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned)
 {
-    auto* row = static_cast<CRow*>(GetCurrentRow());
+    CRow* row = CurrentRow();
     if (!cell || !row)
         return nullptr;
     auto it = row->cells.emplace(m_cellInsertionPoint, cell, options, owned);
@@ -139,12 +208,14 @@ void CTableLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
         if (it == row->cells.end())
             continue;
         DetachCell(*it, deleteOwned);
+        const bool counted = !it->marker;
         row->cells.erase(it);
         const bool widest = row->cellCount >= m_columnCount;
-        --row->cellCount;
-        if (widest)
+        if (counted)
+            --row->cellCount;
+        if (counted && widest && !row->marker)
             RecountColumns();
-        if (row == GetCurrentRow())
+        if (row == CurrentRow())
             m_cellInsertionPoint = row->cells.end();
         UpdateLayout();
         return;
@@ -154,7 +225,7 @@ void CTableLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
 void CTableLayoutCell::SetInsertionPoint(ILayoutCell* cell)
 {
     if (!cell) {
-        if (auto* row = static_cast<CRow*>(GetCurrentRow()))
+        if (CRow* row = CurrentRow())
             m_cellInsertionPoint = row->cells.begin();
         return;
     }
@@ -172,7 +243,7 @@ void CTableLayoutCell::SetInsertionPoint(ILayoutCell* cell)
 
 ILayoutCell* CTableLayoutCell::GetInsertionPoint() const
 {
-    auto* row = static_cast<CRow*>(GetCurrentRow());
+    CRow* row = CurrentRow();
     if (!row || m_cellInsertionPoint == row->cells.begin())
         return nullptr;
     return std::prev(m_cellInsertionPoint)->cell;
@@ -185,6 +256,7 @@ void CTableLayoutCell::Clear()
     m_rows.clear();
     m_rowInsertionPoint = m_rows.end();
     m_rowCount = 0;
+    m_markerCount = 0;
     m_columnCount = 0;
     m_columnWidths.clear();
     m_columnWidths.shrink_to_fit();
@@ -213,7 +285,7 @@ bool CTableLayoutCell::EnableEvents(bool enable)
 
 int CTableLayoutCell::ContentHeight(bool reset)
 {
-    int height = (m_rowCount - 1) * m_vSpacing + 2 * m_vMargin;
+    int height = (m_rowCount - m_markerCount - 1) * m_vSpacing + 2 * m_vMargin;
     size_t i = 0;
     for (const CRow* row : m_rows) {
         const CRowOptions& options = row->options;
@@ -430,7 +502,8 @@ void CTableLayoutCell::ArrangeAt(const Geometry::Point& origin, const Core::C2DP
                 element.cell->ArrangeAt(GetChildOrigin(*this, origin, place, scale), Core::C2DPoint(place.x, place.y - y));
                 x += columnWidth + m_hSpacing;
             }
-            y += rowHeight + m_vSpacing;
+            if (!row->marker)
+                y += rowHeight + m_vSpacing;
             ++i;
         }
     }

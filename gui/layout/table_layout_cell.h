@@ -41,6 +41,9 @@ public:
         CRowOptions options;
         int32_t cellCount = 0;
         CTableLayoutCell& table;
+        // A place kept in the rows: no height, no spacing, no columns, and
+        // never the current row.
+        bool marker = false;
     };
 
     CTableLayoutCell(int width, int height, int hMargin, int vMargin, int hSpacing, int vSpacing);
@@ -48,6 +51,8 @@ public:
 
     virtual void RemoveRow(ITableLayoutRow* row);
     virtual void SetCurrentRow(ITableLayoutRow* row);
+    // The row cells are added to: the last row before the row insertion
+    // point that is not a marker.
     virtual ITableLayoutRow* GetCurrentRow() const;
     // Null when the cell is null or there is no current row.
     ILayoutOptions* AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned) override;
@@ -57,6 +62,20 @@ public:
 
     // The new row becomes the current row.
     ITableLayoutRow* AddRow(const CRowOptions& options);
+    // Markers keep a place where cells and rows are being added, for adding
+    // more there later, before or after what was added since. Each holds a
+    // cell that stays the caller's and lets it go when the marker goes.
+    //
+    // A marker cell, at the cell insertion point, takes no column.
+    bool AddMarkerCell(ILayoutCell* cell);
+    // A marker row, at the row insertion point: rows added later go after
+    // it, and the current row and the cell insertion point stay.
+    ITableLayoutRow* AddMarkerRow(ILayoutCell* cell);
+    // Rows added next go right before, or right after, the marker `row`;
+    // cells go right before, or right after, the marker `cell` when it is in
+    // the current row, else to the end of a current row that changed.
+    void PlaceBefore(const ITableLayoutRow* row, const ILayoutCell* cell);
+    void PlaceAfter(const ITableLayoutRow* row, const ILayoutCell* cell);
 
     void Clear() override;
     void UpdateVisibility() override;
@@ -66,7 +85,8 @@ public:
     void ArrangeAt(const Geometry::Point& origin, const Core::C2DPoint& position) override;
 
     int GetColumnCount() const { return m_columnCount; }
-    int GetRowCount() const { return m_rowCount; }
+    // Marker rows not counted.
+    int GetRowCount() const { return m_rowCount - m_markerCount; }
     const std::vector<int32_t>& GetColumnWidths() const { return m_columnWidths; }
     const std::vector<int32_t>& GetRowHeights() const { return m_rowHeights; }
 
@@ -76,6 +96,8 @@ private:
     template <typename F>
     void ForEachCell(F&& visit);
     CRows::iterator FindRow(const ITableLayoutRow* row);
+    CRow* CurrentRow() const;
+    void PlaceAt(CRows::iterator rowAt, const ILayoutCell* cell, bool afterCell);
     void RecountColumns();
     void DetachCell(CLayoutElement& element, bool deleteOwned);
     int ContentHeight(bool reset);
@@ -83,7 +105,9 @@ private:
     int32_t m_hSpacing;
     int32_t m_vSpacing;
     int32_t m_columnCount = 0;
+    // Marker rows included.
     int32_t m_rowCount = 0;
+    int32_t m_markerCount = 0;
     std::vector<int32_t> m_columnWidths;
     std::vector<int32_t> m_rowHeights;
     CRows m_rows;

@@ -63,6 +63,19 @@ protected:
             values.emplace_back(text->text.GetValue());
         return values;
     }
+    // The same, by their y positions.
+    std::vector<std::string> TextsFromTop()
+    {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
+            return a->GetPosition().y < b->GetPosition().y;
+        });
+        std::vector<std::string> values;
+        for (CTextLightWidget* text : texts)
+            values.emplace_back(text->text.GetValue());
+        return values;
+    }
     size_t TextCount()
     {
         std::vector<CTextLightWidget*> texts;
@@ -198,71 +211,93 @@ TEST_F(CollectionElementTest, GrowingBuildsOnlyTheNewItemAndShrinkingRemovesTheL
 // An item goes where the items before it end, whatever came or went since:
 // the place was kept as the cell it follows, and once a nested collection or
 // the collection before had taken that cell away, the item went to the end
-// of the row (after Z).
+// of the row (after Z). Right in a table, where the items are rows, empty
+// collections side by side all followed the same row: the one grown second
+// came first.
 TEST_F(CollectionElementTest, ItemsGoWhereTheItemsBeforeThemEndAfterCellsBeforeThemWent)
 {
-    ASSERT_TRUE(Load("<ROW><TEXT value='A' width='10' height='10'/>"
-                     "<COLLECTION id='C' count='0'><TEXT value='c$item_index$' width='10' height='10'/>"
-                     "<COLLECTION id='$item_id$.N' count='0'><TEXT value='n$item_index$' width='10' height='10'/>"
-                     "</COLLECTION></COLLECTION>"
-                     "<COLLECTION id='P' count='0'><TEXT value='p$item_index$' width='10' height='10'/></COLLECTION>"
-                     "<COLLECTION id='Q' count='0'><TEXT value='q$item_index$' width='10' height='10'/></COLLECTION>"
-                     "<TEXT value='Z' width='10' height='10'/></ROW>"))
-        << ::testing::PrintToString(Messages());
-    // The texts the counts show, in order.
-    const auto expected = [&] {
-        std::vector<std::string> texts{"A"};
-        for (int i = 0; i < Collection("C")->GetCount(); ++i)
-        {
-            texts.push_back("c" + std::to_string(i));
-            const std::string nested = "C[" + std::to_string(i) + "].N";
-            // The outer item's index: its content was expanded as it played.
-            for (int j = 0; j < Collection(nested.c_str())->GetCount(); ++j)
-                texts.push_back("n" + std::to_string(i));
-        }
-        for (const char* id : {"P", "Q"})
-            for (int j = 0; j < Collection(id)->GetCount(); ++j)
-                texts.push_back(std::string(1, static_cast<char>(id[0] + 'p' - 'P')) + std::to_string(j));
-        texts.emplace_back("Z");
-        return texts;
-    };
-    // The cases found: the last item's nested collection shrinks, then the
-    // collection grows; the collection before an empty one shrinks, then the
-    // empty one grows.
-    Collection("C")->SetCount(1);
-    Collection("C[0].N")->SetCount(1);
-    Collection("C[0].N")->SetCount(0);
-    Collection("C")->SetCount(2);
-    EXPECT_EQ(TextsFromLeft(), expected());
-    Collection("P")->SetCount(1);
-    Collection("P")->SetCount(0);
-    Collection("Q")->SetCount(1);
-    EXPECT_EQ(TextsFromLeft(), expected());
-    // And every order of such changes.
-    uint32_t seed = 12345;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % bound;
-    };
-    for (int step = 0; step < 2000; ++step)
+    enum EPlace
     {
-        const int count = static_cast<int>(next(4));
-        switch (next(4))
-        {
-        case 0: Collection("C")->SetCount(count); break;
-        case 1: Collection("P")->SetCount(count); break;
-        case 2: Collection("Q")->SetCount(count); break;
-        default:
-            if (Collection("C")->GetCount() != 0)
+        kRow,
+        kTableRows,
+        kTableCells
+    };
+    for (const EPlace place : {kRow, kTableRows, kTableCells})
+    {
+        SCOPED_TRACE(place);
+        const bool table = place == kTableRows;
+        // A text as an item's content: as rows of a table, in a row of its
+        // own.
+        const auto text = [table](const std::string& value) {
+            return std::string(table ? "<TABLE_ROW/>" : "") + "<TEXT value='" + value + "' width='10' height='10'/>";
+        };
+        const std::string body =
+            text("A") + "<COLLECTION id='C' count='0'>" + text("c$item_index$") +
+            "<COLLECTION id='$item_id$.N' count='0'>" + text("n$item_index$") + "</COLLECTION></COLLECTION>" +
+            "<COLLECTION id='P' count='0'>" + text("p$item_index$") + "</COLLECTION>" +
+            "<COLLECTION id='Q' count='0'>" + text("q$item_index$") + "</COLLECTION>" + text("Z");
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load(place == kRow ? "<ROW>" + body + "</ROW>"
+                                       : "<TABLE>" + std::string(table ? "" : "<TABLE_ROW/>") + body + "</TABLE>"))
+            << ::testing::PrintToString(Messages());
+        const auto shown = [&] { return table ? TextsFromTop() : TextsFromLeft(); };
+        // The texts the counts show, in order.
+        const auto expected = [&] {
+            std::vector<std::string> texts{"A"};
+            for (int i = 0; i < Collection("C")->GetCount(); ++i)
             {
-                const std::string nested =
-                    "C[" + std::to_string(next(static_cast<uint32_t>(Collection("C")->GetCount()))) + "].N";
-                Collection(nested.c_str())->SetCount(count);
+                texts.push_back("c" + std::to_string(i));
+                const std::string nested = "C[" + std::to_string(i) + "].N";
+                // The outer item's index: its content was expanded as it played.
+                for (int j = 0; j < Collection(nested.c_str())->GetCount(); ++j)
+                    texts.push_back("n" + std::to_string(i));
             }
+            for (const char* id : {"P", "Q"})
+                for (int j = 0; j < Collection(id)->GetCount(); ++j)
+                    texts.push_back(std::string(1, static_cast<char>(id[0] + 'p' - 'P')) + std::to_string(j));
+            texts.emplace_back("Z");
+            return texts;
+        };
+        // The cases found: the last item's nested collection shrinks, then the
+        // collection grows; the collection before an empty one shrinks, then
+        // the empty one grows; empty ones grow in turn.
+        Collection("C")->SetCount(1);
+        Collection("C[0].N")->SetCount(1);
+        Collection("C[0].N")->SetCount(0);
+        Collection("C")->SetCount(2);
+        EXPECT_EQ(shown(), expected());
+        Collection("P")->SetCount(1);
+        Collection("P")->SetCount(0);
+        Collection("Q")->SetCount(1);
+        EXPECT_EQ(shown(), expected());
+        Collection("P")->SetCount(1);
+        EXPECT_EQ(shown(), expected());
+        // And every order of such changes.
+        uint32_t seed = 12345;
+        const auto next = [&seed](uint32_t bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        for (int step = 0; step < 2000; ++step)
+        {
+            const int count = static_cast<int>(next(4));
+            switch (next(4))
+            {
+            case 0: Collection("C")->SetCount(count); break;
+            case 1: Collection("P")->SetCount(count); break;
+            case 2: Collection("Q")->SetCount(count); break;
+            default:
+                if (Collection("C")->GetCount() != 0)
+                {
+                    const std::string nested =
+                        "C[" + std::to_string(next(static_cast<uint32_t>(Collection("C")->GetCount()))) + "].N";
+                    Collection(nested.c_str())->SetCount(count);
+                }
+            }
+            ASSERT_EQ(shown(), expected()) << "step " << step;
         }
-        ASSERT_EQ(TextsFromLeft(), expected()) << "step " << step;
+        EXPECT_TRUE(Boxes().empty());
     }
-    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(CollectionElementTest, AnItemWithAnErrorIsCountedAndItsMessagesShownOnce)

@@ -255,5 +255,72 @@ TEST(TableLayoutCell, FilledWhileItsParentsLayoutIsOffItIsMeasuredOnceWhenTheLay
     }
 }
 
+// A marker row keeps a place among the rows and takes no room: no height, no
+// spacing, no column; cells still go to the row before it. Rows placed before
+// markers at one place keep the markers' order.
+TEST(TableLayoutCell, MarkerRowsKeepPlacesAndTakeNoRoom)
+{
+    auto table = Table(-1, -1, 4);
+    ITableLayoutRow* first = table->AddRow(Row());
+    table->AddCell(Box(10, 5), TopLeft(), true);
+    auto* firstPlace = Box(0, 0);
+    firstPlace->SetDisplay(false);
+    auto* secondPlace = Box(0, 0);
+    secondPlace->SetDisplay(false);
+    auto* inRow = Box(0, 0);
+    inRow->SetDisplay(false);
+    ASSERT_TRUE(table->AddMarkerCell(inRow));
+    ITableLayoutRow* p = table->AddMarkerRow(firstPlace);
+    ITableLayoutRow* q = table->AddMarkerRow(secondPlace);
+    EXPECT_EQ(table->GetCurrentRow(), first);
+    auto* beside = Box(10, 5);
+    table->AddCell(beside, TopLeft(), true);
+    // Cells placed before the marker cell go before it, and before what
+    // followed it.
+    table->PlaceBefore(p, inRow);
+    auto* before = Box(3, 5);
+    table->AddCell(before, TopLeft(), true);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(before->GetOrigin(), Geometry::Point(14, 0));
+    EXPECT_EQ(beside->GetOrigin(), Geometry::Point(21, 0));
+    table->RemoveCell(before, true);
+    table->PlaceAfter(q, inRow);
+    auto* last = Box(10, 5);
+    table->AddRow(Row());
+    table->AddCell(last, TopLeft(), true);
+    EXPECT_EQ(table->GetRowCount(), 2);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(table->GetColumnWidths(), (std::vector<int32_t>{10, 10}));
+    EXPECT_EQ(table->GetSize(), C2DSize(24, 14));
+    EXPECT_EQ(beside->GetOrigin(), Geometry::Point(14, 0));
+    EXPECT_EQ(last->GetOrigin(), Geometry::Point(0, 9));
+
+    // The second place grows first, then the first: the order stays.
+    table->PlaceBefore(q, nullptr);
+    table->AddRow(Row());
+    auto* fromQ = Box(10, 5);
+    table->AddCell(fromQ, TopLeft(), true);
+    table->PlaceBefore(p, nullptr);
+    EXPECT_EQ(table->GetCurrentRow(), first);
+    table->AddRow(Row());
+    auto* fromP = Box(10, 5);
+    table->AddCell(fromP, TopLeft(), true);
+    table->Arrange(Geometry::Point());
+    EXPECT_EQ(fromP->GetOrigin(), Geometry::Point(0, 9));
+    EXPECT_EQ(fromQ->GetOrigin(), Geometry::Point(0, 18));
+    EXPECT_EQ(last->GetOrigin(), Geometry::Point(0, 27));
+    EXPECT_EQ(table->GetSize(), C2DSize(24, 32));
+
+    // A removed marker lets its cell go, which stays the caller's.
+    table->RemoveRow(p);
+    EXPECT_EQ(firstPlace->GetParent(), nullptr);
+    table.reset();
+    EXPECT_EQ(secondPlace->GetParent(), nullptr);
+    EXPECT_EQ(inRow->GetParent(), nullptr);
+    delete firstPlace;
+    delete secondPlace;
+    delete inRow;
+}
+
 } // namespace
 } // namespace Orrin::Layout
