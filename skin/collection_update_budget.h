@@ -13,6 +13,8 @@
 // One thread: the thread of the collections.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,7 +59,14 @@ public:
     {
         const uint32_t from = State().log.GetCount();
         const CCascade cascade;
-        auto result = load();
+        auto result = [&] {
+            struct SCounted
+            {
+                SCounted() { ++State().loads; }
+                ~SCounted() { --State().loads; }
+            } counted;
+            return load();
+        }();
         // Only what this load told: a load inside a change leaves the
         // change's own to it.
         CoreUtilities::CMemMessageLog& told = State().log;
@@ -105,13 +114,70 @@ public:
         Leave();
     }
 
-    // The budget an item built now charges: the running load's, else the
-    // cascade's. Outside an update each item has its own.
-    std::shared_ptr<CSkinLoadBudget> For(const CSkinParserContext* context)
+    // Brackets the part of a load that only builds collections' items, once
+    // everything else is built: within it what waits for a change's end
+    // waits for the bracket's end instead (it runs then).
+    // Inside a change, what waits waits for the change.
+    class CItemsOnly
+    {
+    public:
+        CItemsOnly() : m_active(State().depth == State().loads)
+        {
+            State().itemsOnly += m_active ? 1 : 0;
+            Enter();
+        }
+        ~CItemsOnly()
+        {
+            if (m_active)
+            {
+                RunAtChangeEnd();
+                --State().itemsOnly;
+            }
+            Leave();
+        }
+        CItemsOnly(const CItemsOnly&) = delete;
+        CItemsOnly& operator=(const CItemsOnly&) = delete;
+
+    private:
+        bool m_active;
+    };
+    static bool InItemsOnly() { return State().itemsOnly != 0; }
+
+    // Whether a change (a cascade) is open on this thread.
+    static bool InChange() { return State().depth != 0; }
+    // Runs `call` once when the change open on this thread ends, before its
+    // messages are said; false when there is no change, or no room (up to
+    // kMaxAtChangeEnd different calls).
+    static bool CallAtChangeEnd(void (*call)())
+    {
+        SState& state = State();
+        if (state.depth == 0)
+            return false;
+        const auto end = state.atChangeEnd.begin() + static_cast<std::ptrdiff_t>(state.atChangeEndCount);
+        if (std::find(state.atChangeEnd.begin(), end, call) != end)
+            return true;
+        if (state.atChangeEndCount == kMaxAtChangeEnd)
+            return false;
+        state.atChangeEnd[state.atChangeEndCount++] = call;
+        return true;
+    }
+    static constexpr size_t kMaxAtChangeEnd = 4;
+
+    // The skin load running for the collection of `context`, if any.
+    static std::shared_ptr<CSkinLoadBudget> RunningLoad(const CSkinParserContext* context)
     {
         if (context != nullptr)
             if (std::shared_ptr<CSkinLoadBudget> load = context->budget.lock(); load != nullptr && !load->IsClosed())
                 return load;
+        return nullptr;
+    }
+
+    // The budget an item built now charges: the running load's, else the
+    // cascade's. Outside an update each item has its own.
+    std::shared_ptr<CSkinLoadBudget> For(const CSkinParserContext* context)
+    {
+        if (std::shared_ptr<CSkinLoadBudget> load = RunningLoad(context))
+            return load;
         SState& state = State();
         if (state.depth == 0)
             return std::make_shared<CSkinLoadBudget>();
@@ -155,6 +221,12 @@ private:
         uint64_t batch = 0;
         // Who shows the messages when the cascade ends; null: nobody.
         FReport report = nullptr;
+        // What runs when the cascade ends.
+        std::array<void (*)(), kMaxAtChangeEnd> atChangeEnd{};
+        size_t atChangeEndCount = 0;
+        size_t itemsOnly = 0;
+        // Cascades that are loads (RunLoad), not changes.
+        size_t loads = 0;
     };
     static SState& State()
     {
@@ -175,6 +247,7 @@ private:
         SState& state = State();
         if (--state.depth != 0)
             return;
+        RunAtChangeEnd();
         // Inside a batch the budget stays for the batch's later changes, and
         // their messages are said together when it ends: a script run of
         // 100,000 changes of a failing item showed thousands of boxes.
@@ -186,6 +259,15 @@ private:
         }
         Reset(state);
         ReportPending();
+    }
+    static void RunAtChangeEnd()
+    {
+        SState& state = State();
+        // Taken out first: a call may start and end a change of its own.
+        const std::array<void (*)(), kMaxAtChangeEnd> calls = state.atChangeEnd;
+        const size_t count = std::exchange(state.atChangeEndCount, 0);
+        for (size_t i = 0; i < count; ++i)
+            calls[i]();
     }
     static void ReportPending()
     {

@@ -245,7 +245,11 @@ bool CSkinCollectionBase::UpdateItems()
     m_itemFactory->Shrink(m_count - existing);
     NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
-    m_countChangedEvent.Notify();
+    // A same count that built nothing changed nothing: its followers, told
+    // by each of their sources, told theirs as often, and a lattice of short
+    // FOREACHs 50 levels deep never ended.
+    if (existing != m_count || itemsChanged)
+        m_countChangedEvent.Notify();
     return true;
 }
 

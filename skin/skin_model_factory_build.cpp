@@ -2,6 +2,7 @@
 // publishes, and the build sequence its end runs.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "math/function_proxy.h"
 #include "script/app_script_engine_factory.h"
+#include "skin/collection_update_budget.h"
 #include "skin/skin_model_factory.h"
 
 namespace Orrin::AppEngine {
@@ -313,6 +315,9 @@ bool CSkinModelFactory::EndModel()
     result = RunCommands(m_preLinkCommands, true) && result;
 
     ISkinModel& target = m_hostModel != nullptr ? *m_hostModel : *m_model;
+    // Every element is built: the rows the collections' items go to are laid
+    // out once, when their items are, not once for each collection.
+    std::optional<CCollectionUpdateBudget::CItemsOnly> itemsOnly(std::in_place);
     if (m_hostModel == nullptr || m_preCompileMode)
     {
         Log(IMessageLog::kInfo, "Pre-Compiling Collections...");
@@ -349,6 +354,7 @@ bool CSkinModelFactory::EndModel()
     if (result && !m_preCompileMode)
         RunCommands(m_collectionCountCommands, false);
     m_collectionCountCommands.clear();
+    itemsOnly.reset();
 
     Log(IMessageLog::kInfo, "Linking objects...");
     result = RunLinkCommands() && result;

@@ -229,16 +229,18 @@ void CGUISkinData::Disconnect()
     if (!m_topLevelCells.empty()) {
         for (auto it = m_topLevelCells.rbegin(); it != m_topLevelCells.rend(); ++it)
             (*it)->EnableLayout(false, false);
-        Layout::ILayoutCell* parent = m_topLevelCells.front()->GetParent();
+        auto* parent = dynamic_cast<Layout::IGroupLayoutCell*>(m_topLevelCells.front()->GetParent());
         // A parent already off (a collection taking many items out at once)
-        // stays so: switching it walks every cell it holds.
+        // stays so. Only the parent's own switch: switching every cell it
+        // holds walked the row once for each item that left, and a load
+        // whose row held 2,000 prototypes walked it 2,000 times.
         const bool parentEnabled = parent != nullptr && parent->IsLayoutEnabled();
         if (parentEnabled)
-            parent->EnableLayout(false, false);
+            parent->HoldLayout(true, false);
         for (auto& cell : m_topLevelCells)
             cell->RemoveFromParent();
         if (parentEnabled)
-            parent->EnableLayout(true, true);
+            parent->HoldLayout(false, true);
     }
 
     for (auto& widget : m_lightWidgets)

@@ -57,6 +57,7 @@ CSkinUICollectionItemFactory::CSkinUICollectionItemFactory(ISkinUI& parent, cons
 {
     m_states.push_back(state);
     m_place = std::make_unique<CCollectionPlace>(state);
+    m_hold = std::make_unique<CCollectionLayoutHold>(state.layoutParent, *m_place);
 }
 
 CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
@@ -68,12 +69,7 @@ void CSkinUICollectionItemFactory::BeginUpdate()
     if (!m_budget.IsUpdating() && m_subSkinBudget != nullptr)
         m_subSkinRun = std::make_unique<CSubSkinLoadBudget::CRun>(m_subSkinBudget.get());
     m_budget.Begin();
-    if (m_states.empty() || m_states.front().layoutParent == nullptr || m_updating)
-        return;
-    Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
-    m_savedLayoutFlag = container->IsLayoutEnabled();
-    m_updating = true;
-    container->HoldLayout(true, false);
+    m_hold->Begin();
 }
 
 void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
@@ -81,15 +77,10 @@ void CSkinUICollectionItemFactory::EndUpdate(bool relayout)
     m_budget.End([](CoreUtilities::CMemMessageLog& log) { ShowSkinLoadingMessages(log, nullptr, true, false, nullptr); });
     if (!m_budget.IsUpdating())
         m_subSkinRun.reset();
-    if (m_states.empty() || m_states.front().layoutParent == nullptr || !m_updating)
-        return;
-    m_updating = false;
-    // The items left the container to this one update; an update that moved
-    // none (a count crossing empty slots) walks none of its cells.
-    Layout::IGroupLayoutCell* container = m_states.front().layoutParent;
-    if (std::exchange(m_itemsMoved, false))
-        container->UpdateVisibility();
-    container->HoldLayout(!m_savedLayoutFlag, relayout);
+    // While a load builds elements, what it builds after the element goes
+    // to a container held no longer.
+    m_hold->End(relayout, CCollectionUpdateBudget::RunningLoad(m_context.get()) == nullptr ||
+                              CCollectionUpdateBudget::InItemsOnly());
 }
 
 void CSkinUICollectionItemFactory::Grow(int delta)
@@ -113,7 +104,10 @@ void CSkinUICollectionItemFactory::Shrink(int delta)
 DataModel::ICollectionItem* CSkinUICollectionItemFactory::DetachItem(int index)
 {
     DataModel::ICollectionItem* item = m_items.Take(index);
-    m_itemsMoved = m_itemsMoved || item != nullptr;
+    // The items left the container to this one update; an update that moved
+    // none (a count crossing empty slots) walks none of its cells.
+    if (item != nullptr)
+        m_hold->NoteItemsMoved();
     return item;
 }
 
@@ -153,7 +147,7 @@ bool CSkinUICollectionItemFactory::Build(int index, const char* name,
         m_states.resize(static_cast<size_t>(index) + 2, m_states.back());
     auto* item = new CSkinUICollectionItem(m_parent, name);
     delete m_items.Put(index, item);
-    m_itemsMoved = true;
+    m_hold->NoteItemsMoved();
 
     const bool placed = m_place->IsKept();
     if (placed)

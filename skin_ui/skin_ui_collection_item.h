@@ -18,6 +18,7 @@
 #include "skin/parsed_template.h"
 #include "skin/skin_collection_item_factory.h"
 #include "skin/skin_parser_context.h"
+#include "skin_ui/collection_layout_hold.h"
 #include "skin_ui/collection_place.h"
 #include "skin_ui/element_context.h"
 #include "skin_ui/gui_skin_data.h"
@@ -99,15 +100,12 @@ private:
     std::unique_ptr<IParsedTemplate> m_content;
     GUI::IResourcesManager* m_resources;
     std::unique_ptr<CSkinParserContext> m_context;
-    bool m_savedLayoutFlag = true;
-    bool m_updating = false;
-    // Items came or went since the update began.
-    bool m_itemsMoved = false;
     CActionFactoryMap m_actionFactories;
     // State i is what item i starts from; one more than there are items.
     std::vector<CElementContext> m_states;
     // Where the element stands: the items go right before it.
     std::unique_ptr<CCollectionPlace> m_place;
+    std::unique_ptr<CCollectionLayoutHold> m_hold;
     TCollectionSlots<CSkinUICollectionItem> m_items;
     std::shared_ptr<CSubSkinLoadBudget> m_subSkinBudget;
     CCollectionUpdateBudget m_budget;

@@ -16,6 +16,7 @@
 #include "datamodel/values/collection.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
+#include "gui/layout/group_layout_cell.h"
 #include "gui/text_light_widget.h"
 #include "skin/model_state.h"
 #include "skin/skin_load_budget.h"
@@ -763,6 +764,78 @@ TEST_F(CollectionElementTest, AChangeLeavesTheCellsItDoesNotTouchAlone)
     EXPECT_EQ(TextCount(), 2u * 1998);
 }
 
+// A cell that counts how often its row walks it: each layout, each pass that
+// shows or hides the row's cells, each switch of every cell's layout.
+class CCountingCell : public Layout::CGroupLayoutCell
+{
+public:
+    CCountingCell() : CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kHorizontal) {}
+    void UpdateVisibility() override
+    {
+        ++walks;
+        CGroupLayoutCell::UpdateVisibility();
+    }
+    void ArrangeAt(const Geometry::Point& origin, const Core::C2DPoint& position) override
+    {
+        ++walks;
+        CGroupLayoutCell::ArrangeAt(origin, position);
+    }
+    void EnableLayout(bool enable, bool update) override
+    {
+        ++walks;
+        CGroupLayoutCell::EnableLayout(enable, update);
+    }
+    int walks = 0;
+};
+
+// One change walks the row it changes a few times, however many collections
+// it updates there: each FOREACH that followed the change, and each item that
+// left, walked the whole row again. A chain of 6,000 FOREACHs in one row took
+// 11.6 s for one change, and 35 s to fill what a spent budget left; a lattice
+// of 200 levels, 4 s.
+TEST_F(CollectionElementTest, OneChangeWalksItsRowAFewTimes)
+{
+    const std::string text = "<TEXT value='e' width='1' height='1'/>";
+    std::string chain = "<ROW><COLLECTION id='C' count='0' max_count='65536'>" + text + "</COLLECTION>";
+    for (int i = 1, previous = 0; i <= 100; previous = i++)
+        chain += "<FOREACH id='E" + std::to_string(i) + "' collection_id='" +
+                 (previous == 0 ? std::string("C") : "E" + std::to_string(previous)) + "'>" + text + "</FOREACH>";
+    std::string lattice = "<ROW><COLLECTION id='C' count='0' max_count='65536'>" + text + "</COLLECTION>";
+    for (int level = 1; level <= 50; ++level)
+        for (const char* side : {"A", "B"})
+            lattice += std::string("<FOREACH id='") + side + std::to_string(level) + "' collection_id='" +
+                       (level == 1 ? std::string("C")
+                                   : "A" + std::to_string(level - 1) + ";B" + std::to_string(level - 1)) +
+                       "'>" + text + "</FOREACH>";
+    for (const std::string& row : {chain, lattice})
+    {
+        SCOPED_TRACE(row.substr(0, 200));
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load(row + "</ROW>")) << ::testing::PrintToString(Messages());
+        auto* layout = dynamic_cast<Layout::IGroupLayoutCell*>(widget->GetSkinData().GetTopLevelCell(0));
+        ASSERT_NE(layout, nullptr);
+        CCountingCell counter;
+        layout->AddCell(&counter, Layout::CLayoutOptions(), false);
+        const auto walks = [&](const std::function<void()>& change) {
+            counter.walks = 0;
+            change();
+            return counter.walks;
+        };
+        EXPECT_LE(walks([&] { Collection("C")->SetCount(1); }), 4);
+        EXPECT_EQ(TextCount(), 101u);
+        EXPECT_LE(walks([&] { Collection("C")->SetCount(3); }), 4);
+        EXPECT_LE(walks([&] { Collection("C")->SetCount(0); }), 4);
+        EXPECT_EQ(TextCount(), 0u);
+        // Past the budget, then filled by the same count set again.
+        Collection("C")->SetCount(4000);
+        const size_t spent = TextCount();
+        EXPECT_LE(walks([&] { Collection("C")->SetCount(4000); }), 4);
+        EXPECT_GT(TextCount(), spent);
+        layout->RemoveCell(&counter, false);
+        Boxes();
+    }
+}
+
 // A source changed again by a listener of the FOREACH's own update: its
 // notification passes the FOREACH by, which kept an item the source no
 // longer had. A listener lowering the source by one at every update lowers it
@@ -959,4 +1032,5 @@ TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
 }
 
 } // namespace
+
 } // namespace Orrin::AppEngine
