@@ -51,32 +51,21 @@ protected:
         const std::string path = Write("skin.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>");
         return widget->LoadSkinFile(path.c_str(), 1.0);
     }
-    // The texts shown, by their value, in the order of their x positions.
-    std::vector<std::string> TextsFromLeft()
+    // The texts shown, by their value, in the order of their x or y
+    // positions.
+    std::vector<std::string> TextsInOrder(bool vertical)
     {
         std::vector<CTextLightWidget*> texts;
         CollectTexts(widget->GetRootLightWidget(), texts);
-        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
-            return a->GetPosition().x < b->GetPosition().x;
+        std::sort(texts.begin(), texts.end(), [vertical](CTextLightWidget* a, CTextLightWidget* b) {
+            return vertical ? a->GetPosition().y < b->GetPosition().y : a->GetPosition().x < b->GetPosition().x;
         });
         std::vector<std::string> values;
         for (CTextLightWidget* text : texts)
             values.emplace_back(text->text.GetValue());
         return values;
     }
-    // The same, by their y positions.
-    std::vector<std::string> TextsFromTop()
-    {
-        std::vector<CTextLightWidget*> texts;
-        CollectTexts(widget->GetRootLightWidget(), texts);
-        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
-            return a->GetPosition().y < b->GetPosition().y;
-        });
-        std::vector<std::string> values;
-        for (CTextLightWidget* text : texts)
-            values.emplace_back(text->text.GetValue());
-        return values;
-    }
+    std::vector<std::string> TextsFromLeft() { return TextsInOrder(false); }
     size_t TextCount()
     {
         std::vector<CTextLightWidget*> texts;
@@ -241,7 +230,7 @@ TEST_F(CollectionElementTest, ItemsGoWhereTheItemsBeforeThemEndAfterCellsBeforeT
         ASSERT_TRUE(Load(place == kRow ? "<ROW>" + body + "</ROW>"
                                        : "<TABLE>" + std::string(table ? "" : "<TABLE_ROW/>") + body + "</TABLE>"))
             << ::testing::PrintToString(Messages());
-        const auto shown = [&] { return table ? TextsFromTop() : TextsFromLeft(); };
+        const auto shown = [&] { return TextsInOrder(table); };
         // The texts the counts show, in order.
         const auto expected = [&] {
             std::vector<std::string> texts{"A"};
@@ -420,10 +409,7 @@ TEST_F(CollectionElementTest, TheMessagesOfItemsBuiltByALoadAreInTheLoadsBox)
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     const std::string unknown = "nothing1: Unknown identifier (object does not exist).";
-    size_t found = 0;
-    for (size_t at = boxes[0].text.find(unknown); at != std::string::npos; at = boxes[0].text.find(unknown, at + 1))
-        ++found;
-    EXPECT_EQ(found, 3u) << boxes[0].text;
+    EXPECT_EQ(Testing::Occurrences(boxes[0].text, unknown), 3u) << boxes[0].text;
     EXPECT_NE(boxes[0].text.find("missing: Unknown identifier"), std::string::npos) << boxes[0].text;
     // A load that fails on its items alone still loads.
     widget = std::make_unique<CGUISkinWidget>();

@@ -35,6 +35,15 @@ inline bool Contains(const std::vector<std::string>& texts, const std::string& t
     return false;
 }
 
+// How many times `part` stands in `text`.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 // The position of the text, or -1.
 inline int IndexOf(const std::vector<std::string>& texts, const std::string& text)
 {

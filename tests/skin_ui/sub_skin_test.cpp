@@ -626,10 +626,7 @@ TEST_F(SubSkinTest, APageSwitchSaysItsItemsMessagesInOneBox)
     const auto boxes = GUI::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     const std::string unknown = "nothing1: Unknown identifier (object does not exist).";
-    size_t found = 0;
-    for (size_t at = boxes[0].text.find(unknown); at != std::string::npos; at = boxes[0].text.find(unknown, at + 1))
-        ++found;
-    EXPECT_EQ(found, 3u) << boxes[0].text;
+    EXPECT_EQ(Testing::Occurrences(boxes[0].text, unknown), 3u) << boxes[0].text;
 }
 
 TEST_F(SubSkinTest, ASourceAskedForDuringTheLoadWaitsForItsEnd)
