@@ -16,11 +16,15 @@ CActionTrigger::~CActionTrigger()
 
 void CActionTrigger::SetEvent(Core::IEventProvider* event)
 {
-    if (m_event != nullptr)
+    if (m_event != nullptr && (m_eventWatch == nullptr || !m_eventWatch->IsGone()))
         m_event->RemoveListener(this);
+    m_eventWatch.reset();
     m_event = event;
-    if (m_event != nullptr)
-        m_event->AttachListener(this);
+    if (m_event == nullptr)
+        return;
+    m_event->AttachListener(this);
+    if (Core::CLifeline* line = m_event->GetLifeline())
+        m_eventWatch = std::make_unique<Core::CLifeline::CWatch>(*line);
 }
 
 bool CActionTrigger::ReleaseCapture()

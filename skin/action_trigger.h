@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/command.h"
+#include "core/system/lifeline.h"
 #include "core/events/notify.h"
 #include "core/system/posted_relay.h"
 #include "core/system/thread_invoker.h"
@@ -56,6 +57,9 @@ private:
     void RunPosted();
 
     Core::IEventProvider* m_event = nullptr;
+    // The event may go before the trigger (its object was inside a
+    // collection item): then there is nothing to leave.
+    std::unique_ptr<Core::CLifeline::CWatch> m_eventWatch;
     DataModel::Objects::IConstAction* m_action = nullptr;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_missed{false};

@@ -162,6 +162,8 @@ public:
         return true;
     }
     static constexpr size_t kMaxAtChangeEnd = 4;
+    // Runs now what waits for the change's end, as if it ended here.
+    static void CallChangeEndCallsNow() { RunAtChangeEnd(); }
 
     // The skin load running for the collection of `context`, if any.
     static std::shared_ptr<CSkinLoadBudget> RunningLoad(const CSkinParserContext* context)

@@ -15,10 +15,11 @@ CCollectionLayoutHold::CCollectionLayoutHold(Layout::IGroupLayoutCell* container
 
 CCollectionLayoutHold::~CCollectionLayoutHold()
 {
-    if (!m_kept)
-        return;
-    Unlink();
-    if (m_place.IsKept())
+    if (m_kept)
+        Unlink();
+    // A collection that goes mid-update, or before its change ends, lets its
+    // container go: left held, the container was never laid out again.
+    if (m_holding && m_place.IsKept())
         Release();
 }
 
@@ -100,7 +101,11 @@ void CCollectionLayoutHold::Release()
     }
     if (moved)
         m_container->UpdateVisibility();
-    m_container->HoldLayout(!m_first, relayout);
+    // A hold that found the layout off never turns it off again: whoever had
+    // it off (a script's layout change, a hold that went early) may have
+    // turned it on since, and it stayed off for good.
+    if (m_first || (relayout && m_container->IsLayoutEnabled()))
+        m_container->HoldLayout(false, relayout);
 }
 
 void CCollectionLayoutHold::ReleaseKept()

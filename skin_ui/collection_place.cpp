@@ -31,7 +31,8 @@ CCollectionPlace::CCollectionPlace(const CElementContext& state)
     if (m_table != nullptr)
     {
         m_rowCell = HiddenCell();
-        if (!m_table->AddMarkerCell(m_rowCell.get()))
+        m_cellRow = m_table->AddMarkerCell(m_rowCell.get());
+        if (m_cellRow == nullptr)
             m_rowCell.reset();
         m_row = m_table->AddMarkerRow(m_cell.get());
         return;
@@ -71,7 +72,7 @@ void CCollectionPlace::Prepare(CElementContext& state)
 void CCollectionPlace::PlaceInTable()
 {
     if (IsKept() && m_table != nullptr)
-        m_table->PlaceBefore(m_row, m_rowCell.get());
+        m_table->PlaceBefore(m_row, m_cellRow, m_rowCell.get());
 }
 
 void CCollectionPlace::Leave()
@@ -79,7 +80,7 @@ void CCollectionPlace::Leave()
     if (!IsKept())
         return;
     if (m_table != nullptr)
-        m_table->PlaceAfter(m_row, m_rowCell.get());
+        m_table->PlaceAfter(m_row, m_cellRow, m_rowCell.get());
     else
         m_group->SetInsertionPoint(m_cell.get());
 }

@@ -46,10 +46,11 @@ private:
     std::unique_ptr<Layout::CGroupLayoutCell> m_cell;
     Layout::CGroupLayoutCell* m_group = nullptr;
     Layout::CTableLayoutCell* m_table = nullptr;
-    // In a table: m_cell stands in this marker row, and this cell in the
-    // row the element stands in, when there was one.
+    // In a table: m_cell stands in this marker row, and m_rowCell in
+    // m_cellRow, the row the element stands in, when there was one.
     Layout::ITableLayoutRow* m_row = nullptr;
     std::unique_ptr<Layout::CGroupLayoutCell> m_rowCell;
+    Layout::ITableLayoutRow* m_cellRow = nullptr;
 };
 
 } // namespace Orrin::AppEngine

@@ -32,6 +32,7 @@ public:
     // registered. A null listener does nothing.
     void RemoveListener(INotify*& listener, bool deleteIt) override;
     void RemoveListener(INotify* listener) override;
+    CLifeline* GetLifeline() override { return &m_listeners.GetLifeline(); }
 
     void Notify() override;
 

@@ -148,6 +148,8 @@ public:
     }
 
     int GetCount() const { return m_count; }
+    // Gone with the list.
+    CLifeline& GetLifeline() { return m_lifeline; }
     SEntry* First() { return m_sentinel.next; }
 
     // Registers a cursor that stays for the list's lifetime (a provider's single

@@ -5,6 +5,8 @@
 
 namespace Orrin::Core {
 
+class CLifeline;
+
 class INotify
 {
 public:
@@ -32,6 +34,10 @@ public:
     // deleted and the caller's pointer nulled, registered or not.
     virtual void RemoveListener(INotify*& listener, bool deleteIt) = 0;
     virtual void RemoveListener(INotify* listener) = 0;
+    // What a listener that keeps the provider watches to learn that it went
+    // (a skin's trigger on an event of an object inside a collection item);
+    // null when the provider does not tell.
+    virtual CLifeline* GetLifeline() { return nullptr; }
     virtual ~IEventProvider() = default;
 };
 

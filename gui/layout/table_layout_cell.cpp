@@ -44,39 +44,55 @@ CTableLayoutCell::CRows::iterator CTableLayoutCell::FindRow(const ITableLayoutRo
                         [row](const CRow* candidate) { return static_cast<const ITableLayoutRow*>(candidate) == row; });
 }
 
-CTableLayoutCell::CRow* CTableLayoutCell::CurrentRow() const
+CTableLayoutCell::CRow* CTableLayoutCell::LastRowBefore(CRows::const_iterator end) const
 {
-    for (auto it = CRows::const_iterator(m_rowInsertionPoint); it != m_rows.begin();)
+    for (auto it = end; it != m_rows.begin();)
         if (!(*--it)->marker)
             return *it;
     return nullptr;
 }
 
-void CTableLayoutCell::PlaceAt(CRows::iterator rowAt, const ILayoutCell* cell, bool afterCell)
+void CTableLayoutCell::MakeCurrent(CRow* row)
 {
-    CRow* const before = CurrentRow();
-    m_rowInsertionPoint = rowAt;
-    CRow* const row = CurrentRow();
-    if (row == nullptr)
-        return;
-    const auto marker = std::find_if(row->cells.begin(), row->cells.end(),
-                                     [cell](const CLayoutElement& element) { return element.cell == cell; });
-    if (cell != nullptr && marker != row->cells.end())
-        m_cellInsertionPoint = afterCell ? std::next(marker) : marker;
-    else if (row != before)
+    m_cellRow = row;
+    if (row != nullptr)
         m_cellInsertionPoint = row->cells.end();
 }
 
-void CTableLayoutCell::PlaceBefore(const ITableLayoutRow* row, const ILayoutCell* cell)
+void CTableLayoutCell::PlaceAt(CRows::iterator rowAt, const ITableLayoutRow* cellRow, const ILayoutCell* cell,
+                               bool afterCell)
 {
-    if (const auto it = FindRow(row); it != m_rows.end())
-        PlaceAt(it, cell, false);
+    m_rowInsertionPoint = rowAt;
+    // The marker cell's row, wherever the rows added since stand.
+    if (cell != nullptr && cellRow != nullptr)
+        if (const auto found = FindRow(cellRow); found != m_rows.end())
+        {
+            auto& cells = (*found)->cells;
+            const auto marker = std::find_if(cells.begin(), cells.end(),
+                                             [cell](const CLayoutElement& element) { return element.cell == cell; });
+            if (marker != cells.end())
+            {
+                m_cellRow = *found;
+                m_cellInsertionPoint = afterCell ? std::next(marker) : marker;
+                return;
+            }
+        }
+    if (CRow* row = LastRowBefore(rowAt); row != m_cellRow)
+        MakeCurrent(row);
 }
 
-void CTableLayoutCell::PlaceAfter(const ITableLayoutRow* row, const ILayoutCell* cell)
+void CTableLayoutCell::PlaceBefore(const ITableLayoutRow* row, const ITableLayoutRow* cellRow,
+                                   const ILayoutCell* cell)
 {
     if (const auto it = FindRow(row); it != m_rows.end())
-        PlaceAt(std::next(it), cell, true);
+        PlaceAt(it, cellRow, cell, false);
+}
+
+void CTableLayoutCell::PlaceAfter(const ITableLayoutRow* row, const ITableLayoutRow* cellRow,
+                                  const ILayoutCell* cell)
+{
+    if (const auto it = FindRow(row); it != m_rows.end())
+        PlaceAt(std::next(it), cellRow, cell, true);
 }
 
 void CTableLayoutCell::RecountColumns()
@@ -106,22 +122,22 @@ ITableLayoutRow* CTableLayoutCell::AddRow(const CRowOptions& options)
     if (!(row->options.flex > 0) || !std::isfinite(row->options.flex))
         row->options.flex = 0;
     m_rows.insert(m_rowInsertionPoint, row);
-    m_cellInsertionPoint = row->cells.end();
+    MakeCurrent(row);
     ++m_rowCount;
     UpdateLayout();
     return row;
 }
 
-bool CTableLayoutCell::AddMarkerCell(ILayoutCell* cell)
+ITableLayoutRow* CTableLayoutCell::AddMarkerCell(ILayoutCell* cell)
 {
-    CRow* row = CurrentRow();
+    CRow* row = m_cellRow;
     if (!cell || !row)
-        return false;
+        return nullptr;
     auto it = row->cells.emplace(m_cellInsertionPoint, cell, CLayoutOptions(), false);
     it->marker = true;
     cell->SetParent(this, &it->options);
     UpdateLayout();
-    return true;
+    return row;
 }
 
 ITableLayoutRow* CTableLayoutCell::AddMarkerRow(ILayoutCell* cell)
@@ -146,9 +162,9 @@ void CTableLayoutCell::RemoveRow(ITableLayoutRow* row)
     if (it == m_rows.end())
         return;
     CRow* removed = *it;
-    const bool current = removed == CurrentRow();
+    const bool current = removed == m_cellRow;
     // Rows added next keep their place; cells leave a row that goes for the
-    // end of the row now current.
+    // end of the last row before them.
     if (m_rowInsertionPoint == it)
         ++m_rowInsertionPoint;
     m_rows.erase(it);
@@ -159,8 +175,7 @@ void CTableLayoutCell::RemoveRow(ITableLayoutRow* row)
         RecountColumns();
     delete removed;
     if (current)
-        if (CRow* now = CurrentRow())
-            m_cellInsertionPoint = now->cells.end();
+        MakeCurrent(LastRowBefore(m_rowInsertionPoint));
     UpdateLayout();
 }
 
@@ -170,23 +185,24 @@ void CTableLayoutCell::SetCurrentRow(ITableLayoutRow* row)
         return;
     if (!row) {
         m_rowInsertionPoint = m_rows.begin();
+        m_cellRow = nullptr;
         return;
     }
     auto it = FindRow(row);
-    if (it == m_rows.end())
+    if (it == m_rows.end() || (*it)->marker)
         return;
     m_rowInsertionPoint = std::next(it);
-    m_cellInsertionPoint = (*it)->cells.end();
+    MakeCurrent(*it);
 }
 
 ITableLayoutRow* CTableLayoutCell::GetCurrentRow() const
 {
-    return CurrentRow();
+    return m_cellRow;
 }
 
 ILayoutOptions* CTableLayoutCell::AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned)
 {
-    CRow* row = CurrentRow();
+    CRow* row = m_cellRow;
     if (!cell || !row)
         return nullptr;
     auto it = row->cells.emplace(m_cellInsertionPoint, cell, options, owned);
@@ -215,7 +231,7 @@ void CTableLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
             --row->cellCount;
         if (counted && widest && !row->marker)
             RecountColumns();
-        if (row == CurrentRow())
+        if (row == m_cellRow)
             m_cellInsertionPoint = row->cells.end();
         UpdateLayout();
         return;
@@ -225,8 +241,8 @@ void CTableLayoutCell::RemoveCell(ILayoutCell* cell, bool deleteOwned)
 void CTableLayoutCell::SetInsertionPoint(ILayoutCell* cell)
 {
     if (!cell) {
-        if (CRow* row = CurrentRow())
-            m_cellInsertionPoint = row->cells.begin();
+        if (m_cellRow != nullptr)
+            m_cellInsertionPoint = m_cellRow->cells.begin();
         return;
     }
     for (auto rowIt = m_rows.begin(); rowIt != m_rows.end(); ++rowIt) {
@@ -235,7 +251,10 @@ void CTableLayoutCell::SetInsertionPoint(ILayoutCell* cell)
                                [cell](const CLayoutElement& element) { return element.cell == cell; });
         if (it == cells.end())
             continue;
+        if ((*rowIt)->marker)
+            return;
         m_rowInsertionPoint = std::next(rowIt);
+        m_cellRow = *rowIt;
         m_cellInsertionPoint = std::next(it);
         return;
     }
@@ -243,7 +262,7 @@ void CTableLayoutCell::SetInsertionPoint(ILayoutCell* cell)
 
 ILayoutCell* CTableLayoutCell::GetInsertionPoint() const
 {
-    CRow* row = CurrentRow();
+    CRow* row = m_cellRow;
     if (!row || m_cellInsertionPoint == row->cells.begin())
         return nullptr;
     return std::prev(m_cellInsertionPoint)->cell;
@@ -255,6 +274,7 @@ void CTableLayoutCell::Clear()
         delete row;
     m_rows.clear();
     m_rowInsertionPoint = m_rows.end();
+    m_cellRow = nullptr;
     m_rowCount = 0;
     m_markerCount = 0;
     m_columnCount = 0;

@@ -51,8 +51,8 @@ public:
 
     virtual void RemoveRow(ITableLayoutRow* row);
     virtual void SetCurrentRow(ITableLayoutRow* row);
-    // The row cells are added to: the last row before the row insertion
-    // point that is not a marker.
+    // The row cells are added to: the row last added or made current, never
+    // a marker.
     virtual ITableLayoutRow* GetCurrentRow() const;
     // Null when the cell is null or there is no current row.
     ILayoutOptions* AddCell(ILayoutCell* cell, const CLayoutOptions& options, bool owned) override;
@@ -66,16 +66,18 @@ public:
     // more there later, before or after what was added since. Each holds a
     // cell that stays the caller's and lets it go when the marker goes.
     //
-    // A marker cell, at the cell insertion point, takes no column.
-    bool AddMarkerCell(ILayoutCell* cell);
+    // A marker cell, at the cell insertion point, takes no column; gives its
+    // row, null when there is no current row.
+    ITableLayoutRow* AddMarkerCell(ILayoutCell* cell);
     // A marker row, at the row insertion point: rows added later go after
     // it, and the current row and the cell insertion point stay.
     ITableLayoutRow* AddMarkerRow(ILayoutCell* cell);
-    // Rows added next go right before, or right after, the marker `row`;
-    // cells go right before, or right after, the marker `cell` when it is in
-    // the current row, else to the end of a current row that changed.
-    void PlaceBefore(const ITableLayoutRow* row, const ILayoutCell* cell);
-    void PlaceAfter(const ITableLayoutRow* row, const ILayoutCell* cell);
+    // Rows added next go right before, or right after, the marker `row`.
+    // Cells go right before, or right after, the marker `cell` in `cellRow`
+    // while it is there, whatever rows were added since; else to the end of
+    // the last row before the rows' place.
+    void PlaceBefore(const ITableLayoutRow* row, const ITableLayoutRow* cellRow, const ILayoutCell* cell);
+    void PlaceAfter(const ITableLayoutRow* row, const ITableLayoutRow* cellRow, const ILayoutCell* cell);
 
     void Clear() override;
     void UpdateVisibility() override;
@@ -96,8 +98,9 @@ private:
     template <typename F>
     void ForEachCell(F&& visit);
     CRows::iterator FindRow(const ITableLayoutRow* row);
-    CRow* CurrentRow() const;
-    void PlaceAt(CRows::iterator rowAt, const ILayoutCell* cell, bool afterCell);
+    CRow* LastRowBefore(CRows::const_iterator end) const;
+    void MakeCurrent(CRow* row);
+    void PlaceAt(CRows::iterator rowAt, const ITableLayoutRow* cellRow, const ILayoutCell* cell, bool afterCell);
     void RecountColumns();
     void DetachCell(CLayoutElement& element, bool deleteOwned);
     int ContentHeight(bool reset);
@@ -112,6 +115,8 @@ private:
     std::vector<int32_t> m_rowHeights;
     CRows m_rows;
     CRows::iterator m_rowInsertionPoint;
+    // Where cells go: a row that is not a marker, or null.
+    CRow* m_cellRow = nullptr;
     std::list<CLayoutElement>::iterator m_cellInsertionPoint;
 };
 

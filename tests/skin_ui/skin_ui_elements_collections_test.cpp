@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -822,6 +823,157 @@ TEST_F(CollectionElementTest, OneChangeWalksItsRowAFewTimes)
     }
 }
 
+// A row laid out at the change's end is laid out all the same when a script
+// reads positions inside the change (it read them one change behind), ends a
+// layout change of its own there, or a collection goes mid-change (either
+// left the row's layout off for good).
+TEST_F(CollectionElementTest, ARowLaidOutAtTheChangesEndIsLaidOutWhateverTheChangeDoes)
+{
+    const std::string text = " width='10' height='10'/>";
+    const auto param = [this](const char* id) {
+        return FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(), id,
+                                                         false);
+    };
+    for (const bool table : {false, true})
+    {
+        SCOPED_TRACE(table);
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load(std::string(table ? "<TABLE><TABLE_ROW/>" : "<ROW id='r'>") +
+                         "<COLLECTION id='C' count='0' max_count='64'><TEXT value='c'" + text +
+                         "</COLLECTION><FOREACH id='E' collection_id='C'><TEXT value='e'" + text +
+                         "</FOREACH><TEXT id='z' value='z'" + text + (table ? "</TABLE>" : "</ROW>") +
+                         "<PARAM id='seenC' min='-1' max='10000'/><PARAM id='seenE' min='-1' max='10000'/>"
+                         "<SCRIPT requires='C.count;E.count;z.h_position;seenC;seenE' script='int unused;'/>"
+                         "<ACTION_TRIGGER event_id='C.count.value_changed' script='seenC = z.h_position;'/>"
+                         "<ACTION_TRIGGER event_id='E.count.value_changed' script='seenE = z.h_position;'/>"))
+            << ::testing::PrintToString(Messages());
+        for (const int count : {3, 1, 5})
+        {
+            Collection("C")->SetCount(count);
+            const double z = param("z.h_position")->GetValue();
+            EXPECT_EQ(param("seenC")->GetValue(), z);
+            EXPECT_EQ(param("seenE")->GetValue(), z);
+        }
+    }
+
+    // The script's own layout change, begun outside and ended inside.
+    const std::string row = "<ROW id='r'><COLLECTION id='C' count='0' max_count='64'><TEXT value='c'" + text +
+                            "</COLLECTION><TEXT id='z' value='z'" + text + "</ROW>";
+    widget = std::make_unique<CGUISkinWidget>();
+    ASSERT_TRUE(Load(row)) << ::testing::PrintToString(Messages());
+    Collection("C")->SetCount(1);
+    const int zAfterOne = Text("z")->GetPosition().x;
+    widget = std::make_unique<CGUISkinWidget>();
+    ASSERT_TRUE(Load(row + "<PARAM id='go' max='10'/><SCRIPT requires='C.count;go;r.BeginLayoutChange;"
+                           "r.EndLayoutChange' script='int unused;'/><ACTION_TRIGGER event_id='go.value_changed' "
+                           "script='if (go == 1) r.BeginLayoutChange();'/><ACTION_TRIGGER "
+                           "event_id='C.count.value_changed' script='if (go == 1) { r.EndLayoutChange(); go = 2; }'/>"))
+        << ::testing::PrintToString(Messages());
+    param("go")->SetValue(1);
+    Collection("C")->SetCount(2);
+    Collection("C")->SetCount(4);
+    Collection("C")->SetCount(1);
+    EXPECT_EQ(Text("z")->GetPosition().x, zAfterOne);
+
+    // A collection that goes mid-change: its outer item goes from a trigger
+    // of its own count.
+    for (const bool table : {false, true})
+    {
+        SCOPED_TRACE(table);
+        const std::string inner = table ? "<TABLE_ROW/><COLLECTION id='$item_id$.N' item_name='n' count='0'>"
+                                          "<TABLE_ROW/><TEXT value='n'" + text + "</COLLECTION><TEXT value='w'" + text
+                                        : "<COLLECTION id='$item_id$.N' item_name='n' count='0'><TEXT value='n'" +
+                                              text + "</COLLECTION><TEXT value='w'" + text;
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load(std::string(table ? "<TABLE><TABLE_ROW/>" : "<ROW>") + "<TEXT value='A'" + text +
+                         "<COLLECTION id='O' count='2' max_count='8'>" + inner + "</COLLECTION><TEXT value='Z'" +
+                         text + (table ? "</TABLE>" : "</ROW>") +
+                         "<SCRIPT requires='O.count;O[1].N.count' script='int unused;'/>"
+                         "<ACTION_TRIGGER event_id='O[1].N.count.value_changed' script='O.count = 1;'/>"))
+            << ::testing::PrintToString(Messages());
+        Collection("O[1].N")->SetCount(3);
+        EXPECT_EQ(Collection("O")->GetCount(), 1);
+        Collection("O")->SetCount(3);
+        Collection("O[2].N")->SetCount(2);
+        // Laid out: no two texts in one place.
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        std::set<std::pair<int, int>> places;
+        for (CTextLightWidget* shown : texts)
+            places.emplace(shown->GetPosition().x, shown->GetPosition().y);
+        EXPECT_EQ(places.size(), texts.size()) << ::testing::PrintToString(TextsInOrder(table));
+        widget->UnloadSkin();
+    }
+    // The trigger on the gone item's collection lets go of nothing when the
+    // skin goes (it left the freed collection's event).
+    widget = std::make_unique<CGUISkinWidget>();
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><COLLECTION id='$item_id$.N' item_name='n' "
+                     "count='0'><TEXT value='n'" + text + "</COLLECTION></COLLECTION></ROW><PARAM id='x' max='10'/>"
+                     "<SCRIPT requires='O.count;O[1].N.count;x' script='int unused;'/>"
+                     "<ACTION_TRIGGER event_id='O[1].N.count.value_changed' script='x = 1;'/>"))
+        << ::testing::PrintToString(Messages());
+    Collection("O")->SetCount(1);
+    widget->UnloadSkin();
+    Boxes();
+}
+
+// Cells of a collection right in a table stay in the row where the element
+// stands, whatever rows a collection before them added since: they went to
+// that collection's last row, and were deleted with it, and their own item
+// read the freed cell as it left.
+TEST_F(CollectionElementTest, CellsInATableStayInTheirRowWhateverRowsComeBeforeThem)
+{
+    const std::string text = " width='10' height='10'/>";
+    ASSERT_TRUE(Load("<TABLE spacing='2'><TABLE_ROW/><TEXT value='A'" + text +
+                     "<COLLECTION id='R' count='0'><TABLE_ROW/><TEXT value='r$item_index$'" + text +
+                     "</COLLECTION><COLLECTION id='P' count='0'><TEXT value='p$item_index$'" + text +
+                     "</COLLECTION><TEXT value='Z'" + text + "<TABLE_ROW/><TEXT value='Y'" + text + "</TABLE>"))
+        << ::testing::PrintToString(Messages());
+    // A, the p's and Z side by side in the first row; the r's and Y below,
+    // a row each.
+    const auto rows = [&] {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
+            return std::make_pair(a->GetPosition().y, a->GetPosition().x) <
+                   std::make_pair(b->GetPosition().y, b->GetPosition().x);
+        });
+        std::vector<std::vector<std::string>> found;
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            if (i == 0 || texts[i]->GetPosition().y != texts[i - 1]->GetPosition().y)
+                found.emplace_back();
+            found.back().emplace_back(texts[i]->text.GetValue());
+        }
+        return found;
+    };
+    const auto expected = [&] {
+        std::vector<std::vector<std::string>> want{{"A"}};
+        for (int i = 0; i < Collection("P")->GetCount(); ++i)
+            want[0].push_back("p" + std::to_string(i));
+        want[0].emplace_back("Z");
+        for (int i = 0; i < Collection("R")->GetCount(); ++i)
+            want.push_back({"r" + std::to_string(i)});
+        want.push_back({"Y"});
+        return want;
+    };
+    // The case found: R grows, then P; R's rows go, then P's cells.
+    Collection("R")->SetCount(1);
+    Collection("P")->SetCount(1);
+    EXPECT_EQ(rows(), expected());
+    Collection("R")->SetCount(0);
+    Collection("P")->SetCount(0);
+    EXPECT_EQ(rows(), expected());
+    uint32_t seed = 777;
+    for (int step = 0; step < 2000; ++step)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        Collection((seed >> 20) % 2 != 0 ? "R" : "P")->SetCount(static_cast<int>((seed >> 8) % 4));
+        ASSERT_EQ(rows(), expected()) << "step " << step;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // A source changed again by a listener of the FOREACH's own update: its
 // notification passes the FOREACH by, which kept an item the source no
 // longer had. A listener lowering the source by one at every update lowers it
@@ -1018,5 +1170,6 @@ TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
 }
 
 } // namespace
+
 
 } // namespace Orrin::AppEngine

@@ -604,5 +604,18 @@ TEST(CCallbackHelper, KeepsTheListenerRegisteredWhileItLives)
     EXPECT_EQ(provider.GetListenerCount(), 0);
 }
 
+// A listener that keeps its provider watches its lifeline to learn that it
+// went.
+TEST(EventProvider, ItsLifelineTellsAKeptProviderWent)
+{
+    auto provider = std::make_unique<CEventProvider>();
+    IEventProvider& kept = *provider;
+    ASSERT_NE(kept.GetLifeline(), nullptr);
+    const CLifeline::CWatch watch(*kept.GetLifeline());
+    EXPECT_FALSE(watch.IsGone());
+    provider.reset();
+    EXPECT_TRUE(watch.IsGone());
+}
+
 } // namespace
 } // namespace Orrin::Core

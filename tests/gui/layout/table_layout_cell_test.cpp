@@ -269,7 +269,7 @@ TEST(TableLayoutCell, MarkerRowsKeepPlacesAndTakeNoRoom)
     secondPlace->SetDisplay(false);
     auto* inRow = Box(0, 0);
     inRow->SetDisplay(false);
-    ASSERT_TRUE(table->AddMarkerCell(inRow));
+    ASSERT_EQ(table->AddMarkerCell(inRow), first);
     ITableLayoutRow* p = table->AddMarkerRow(firstPlace);
     ITableLayoutRow* q = table->AddMarkerRow(secondPlace);
     EXPECT_EQ(table->GetCurrentRow(), first);
@@ -277,14 +277,14 @@ TEST(TableLayoutCell, MarkerRowsKeepPlacesAndTakeNoRoom)
     table->AddCell(beside, TopLeft(), true);
     // Cells placed before the marker cell go before it, and before what
     // followed it.
-    table->PlaceBefore(p, inRow);
+    table->PlaceBefore(p, first, inRow);
     auto* before = Box(3, 5);
     table->AddCell(before, TopLeft(), true);
     table->Arrange(Geometry::Point());
     EXPECT_EQ(before->GetOrigin(), Geometry::Point(14, 0));
     EXPECT_EQ(beside->GetOrigin(), Geometry::Point(21, 0));
     table->RemoveCell(before, true);
-    table->PlaceAfter(q, inRow);
+    table->PlaceAfter(q, first, inRow);
     auto* last = Box(10, 5);
     table->AddRow(Row());
     table->AddCell(last, TopLeft(), true);
@@ -296,11 +296,11 @@ TEST(TableLayoutCell, MarkerRowsKeepPlacesAndTakeNoRoom)
     EXPECT_EQ(last->GetOrigin(), Geometry::Point(0, 9));
 
     // The second place grows first, then the first: the order stays.
-    table->PlaceBefore(q, nullptr);
+    table->PlaceBefore(q, nullptr, nullptr);
     table->AddRow(Row());
     auto* fromQ = Box(10, 5);
     table->AddCell(fromQ, TopLeft(), true);
-    table->PlaceBefore(p, nullptr);
+    table->PlaceBefore(p, nullptr, nullptr);
     EXPECT_EQ(table->GetCurrentRow(), first);
     table->AddRow(Row());
     auto* fromP = Box(10, 5);
