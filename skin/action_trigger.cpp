@@ -27,6 +27,15 @@ void CActionTrigger::SetEvent(Core::IEventProvider* event)
         m_eventWatch = std::make_unique<Core::CLifeline::CWatch>(*line);
 }
 
+void CActionTrigger::SetAction(DataModel::Objects::IConstAction* action)
+{
+    m_action = action;
+    m_actionWatch.reset();
+    if (action != nullptr)
+        if (Core::CLifeline* line = action->GetRunningChangedEvent().GetLifeline())
+            m_actionWatch = std::make_unique<Core::CLifeline::CWatch>(*line);
+}
+
 bool CActionTrigger::ReleaseCapture()
 {
     int pending = m_pendingCaptures.load();
@@ -42,6 +51,8 @@ bool CActionTrigger::ReleaseCapture()
 
 void CActionTrigger::RunAction()
 {
+    if (m_actionWatch != nullptr && m_actionWatch->IsGone())
+        SetAction(nullptr);
     DataModel::Objects::IConstAction* action = m_action;
     if (action != nullptr && action->IsEnabled())
         action->Execute();
@@ -106,7 +117,7 @@ void CActionTrigger::Disconnect()
 {
     m_relay->Detach();
     SetEvent(nullptr);
-    m_action = nullptr;
+    SetAction(nullptr);
     while (ReleaseCapture())
     {
     }

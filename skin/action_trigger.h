@@ -36,7 +36,7 @@ public:
 
     // Listens to this event from now on, and no longer to the previous one.
     void SetEvent(Core::IEventProvider* event);
-    void SetAction(DataModel::Objects::IConstAction* action) { m_action = action; }
+    void SetAction(DataModel::Objects::IConstAction* action);
     void SetAsync(bool async) { m_async = async; }
     void SetCondition(const DataModel::IConstCaptureParam* condition) { m_condition = condition; }
 
@@ -60,6 +60,8 @@ private:
     // The event may go before the trigger (its object was inside a
     // collection item): then there is nothing to leave.
     std::unique_ptr<Core::CLifeline::CWatch> m_eventWatch;
+    // So may the action: watched through its running event.
+    std::unique_ptr<Core::CLifeline::CWatch> m_actionWatch;
     DataModel::Objects::IConstAction* m_action = nullptr;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_missed{false};

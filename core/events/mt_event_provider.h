@@ -36,6 +36,9 @@ public:
     void RemoveListener(Core::INotify* listener) override;
     void Notify() override;
     void NotifyWithoutWaiting();
+    // Passes on other threads watch the lifeline: a watch kept on it from
+    // this thread would race them.
+    Core::CLifeline* GetLifeline() override { return nullptr; }
 
 protected:
     CCriticalSection m_lock;

@@ -914,6 +914,19 @@ TEST_F(CollectionElementTest, ARowLaidOutAtTheChangesEndIsLaidOutWhateverTheChan
         << ::testing::PrintToString(Messages());
     Collection("O")->SetCount(1);
     widget->UnloadSkin();
+    // Nor runs an action that went with its item.
+    widget = std::make_unique<CGUISkinWidget>();
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i'" + text +
+                     "<ACTION type='Script' id='$item_id$.act' script='x = x + 1;' requires='x'/></COLLECTION></ROW>"
+                     "<PARAM id='x' max='1000'/><PARAM id='go' max='1000'/><SCRIPT requires='O.count;go;x' "
+                     "script='int unused;'/><ACTION_TRIGGER event_id='go.value_changed' action_id='O[1].act'/>"))
+        << ::testing::PrintToString(Messages());
+    param("go")->SetValue(1);
+    EXPECT_EQ(param("x")->GetValue(), 1.0);
+    Collection("O")->SetCount(1);
+    param("go")->SetValue(2);
+    EXPECT_EQ(param("x")->GetValue(), 1.0);
+    widget->UnloadSkin();
     Boxes();
 }
 
