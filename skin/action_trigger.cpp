@@ -27,8 +27,22 @@ void CActionTrigger::SetEvent(Core::IEventProvider* event)
         m_eventWatch = std::make_unique<Core::CLifeline::CWatch>(*line);
 }
 
+void CActionTrigger::LinkAction(DataModel::Objects::IConstAction* action)
+{
+    SetAction(action);
+    m_actionLinked = action != nullptr;
+}
+
+void CActionTrigger::Unlink()
+{
+    SetEvent(nullptr);
+    if (m_actionLinked)
+        SetAction(nullptr);
+}
+
 void CActionTrigger::SetAction(DataModel::Objects::IConstAction* action)
 {
+    m_actionLinked = false;
     m_action = action;
     m_actionWatch.reset();
     if (action != nullptr)

@@ -18,6 +18,7 @@
 #include "core/events/notify.h"
 #include "core/system/posted_relay.h"
 #include "core/system/thread_invoker.h"
+#include "datamodel/wrappers/connect_command.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/capture.h"
 #include "datamodel/objects/capture_object.h"
@@ -25,7 +26,10 @@
 
 namespace Orrin::AppEngine {
 
-class CActionTrigger : public DataModel::IDisconnectAndPause, public Core::ICommand, public virtual Core::INotify
+class CActionTrigger : public DataModel::IDisconnectAndPause,
+                       public Core::ICommand,
+                       public ILinkTarget,
+                       public virtual Core::INotify
 {
 public:
     // Nothing is owned; the invoker and the capture object may be null.
@@ -37,6 +41,8 @@ public:
     // Listens to this event from now on, and no longer to the previous one.
     void SetEvent(Core::IEventProvider* event);
     void SetAction(DataModel::Objects::IConstAction* action);
+    // The action found by identifier, which Unlink forgets.
+    void LinkAction(DataModel::Objects::IConstAction* action);
     void SetAsync(bool async) { m_async = async; }
     void SetCondition(const DataModel::IConstCaptureParam* condition) { m_condition = condition; }
 
@@ -46,6 +52,9 @@ public:
     // Stops listening, forgets event and action, drops queued posts and ends
     // every gesture the trigger holds.
     void Disconnect() override;
+    // Forgets what was found by identifier (the event, a linked action), to
+    // be linked again; queued posts still run.
+    void Unlink() override;
 
     bool IsPaused() const { return m_paused.load(); }
     int GetPendingCaptures() const { return m_pendingCaptures.load(); }
@@ -63,6 +72,7 @@ private:
     // So may the action: watched through its running event.
     std::unique_ptr<Core::CLifeline::CWatch> m_actionWatch;
     DataModel::Objects::IConstAction* m_action = nullptr;
+    bool m_actionLinked = false;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_missed{false};
     bool m_async = false;

@@ -1134,8 +1134,20 @@ void CSkinModel::Enable(bool enable)
     }
 }
 
+void CSkinModel::SetLinksFollowedBy(CLinkFollowers* followers)
+{
+    if (m_linksFollowedBy != nullptr && m_linksFollowedBy != followers)
+        m_linksFollowedBy->Forget(static_cast<ISkinModel*>(this));
+    m_linksFollowedBy = followers;
+}
+
 void CSkinModel::Disconnect()
 {
+    // Links stop following first: what they found may be going too.
+    if (m_linksFollowedBy != nullptr)
+        m_linksFollowedBy->Forget(static_cast<ISkinModel*>(this));
+    m_linksFollowedBy = nullptr;
+    m_linkFollowers.Stop();
     Enable(false);
     if (const std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> persistent(
             m_persistentObjects.NewIterator());

@@ -20,6 +20,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/values/data_model_persistency_policy.h"
 #include "datamodel/values/model_object_context.h"
+#include "datamodel/wrappers/link_followers.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "skin/skin_model_exposure.h"
 
@@ -148,6 +149,8 @@ public:
     Core::IEventProvider* GetPersistentChangedEvent() override { return &m_persistentChangedEvent; }
     Core::IEventProvider* GetNotifiedPersistentChangedEvent() override { return &m_notifiedChangedEvent; }
     void Disconnect() override;
+    CLinkFollowers* GetLinkFollowers() override { return &m_linkFollowers; }
+    void SetLinksFollowedBy(CLinkFollowers* followers) override;
     void Clear() override;
     bool IsEnabled() const override { return m_enabled; }
     void Enable(bool enable) override;
@@ -186,6 +189,9 @@ private:
     CAppObjectsDictionary m_persistentObjects;
     CAppObjectsDictionary m_exposedObjects;
     CAppObjectsDictionary m_allObjects;
+    // After the dictionary it follows.
+    CLinkFollowers m_linkFollowers{m_allObjects};
+    CLinkFollowers* m_linksFollowedBy = nullptr;
     Core::CCharString m_name;
     mutable Core::CEventProvider m_notifiedChangedEvent;
     mutable Core::CEventProvider m_persistentChangedEvent;

@@ -19,6 +19,8 @@ CSkinModelCollectionItem::~CSkinModelCollectionItem()
 
 void CSkinModelCollectionItem::Disconnect()
 {
+    // The item's own links need not follow its objects out.
+    m_model.SetLinksFollowedBy(nullptr);
     RemoveSkinModelObjects(m_target, m_model);
     m_model.Disconnect();
 }

@@ -337,6 +337,7 @@ void CSkinModelFactory::CacheModelServices()
     m_requiredObjects = source != nullptr ? source->GetRequiredObjects() : nullptr;
     m_exposedPatterns = source != nullptr ? source->GetExposedPatterns() : nullptr;
     m_lookUpDictionary = source != nullptr ? source->GetAllObjects() : nullptr;
+    m_linkFollowers = source != nullptr ? source->GetLinkFollowers() : nullptr;
 }
 
 void CSkinModelFactory::SetModel(ISkinModel* hostModel)

@@ -17,6 +17,7 @@
 #include "datamodel/objects/mux_functions.h"
 #include "datamodel/objects/object_info.h"
 #include "datamodel/values/param_value_to_text.h"
+#include "datamodel/wrappers/link_followers.h"
 #include "math/functions_aggregate.h"
 #include "skin/skin_model_exposure.h"
 
@@ -419,6 +420,9 @@ private:
     ISkinModelExposure* m_requiredObjects = nullptr;
     ISkinModelExposure* m_exposedPatterns = nullptr;
     CAppObjectsDictionary* m_lookUpDictionary = nullptr;
+    // Where the links of the model are kept to follow what they found: the
+    // lookup dictionary's.
+    CLinkFollowers* m_linkFollowers = nullptr;
     CCommandList m_preLinkCommands;
     CCommandList m_collectionCountCommands;
     CCommandList m_linkCommands;

@@ -213,7 +213,7 @@ bool CSkinModelFactory::StartActionTrigger(const IConstNamedAttributes& attribut
             trigger->SetAction(scriptAction);
         else
             AddLinkCommand(new TConnectCommand<CActionTrigger, Objects::IConstAction>(
-                m_lookUpDictionary, trigger, &CActionTrigger::SetAction, actionId, true));
+                m_lookUpDictionary, trigger, &CActionTrigger::LinkAction, actionId, true));
         AddLinkCommand(new TConnectCommand<CActionTrigger, Core::IEventProvider>(
             m_lookUpDictionary, trigger, &CActionTrigger::SetEvent, item.c_str(), true));
     }

@@ -221,7 +221,9 @@ bool CSkinModelFactory::RunLinkCommands()
         CAppObjectsDictionary* objects = m_lookUpDictionary;
         CLocatedMessageLog located(objects != nullptr ? objects->GetMessageLog() : nullptr, location);
         IMessageLog* previous = objects != nullptr && !location.empty() ? objects->SetLog(&located) : nullptr;
-        const bool ok = m_linkCommands[i]->Execute();
+        const bool ok = m_linkFollowers != nullptr && m_model != nullptr
+                            ? m_linkFollowers->Run(m_model, m_linkCommands[i])
+                            : m_linkCommands[i]->Execute();
         if (Math::ProxyDetail::CCall::TakeRefused() && !cutSaid)
         {
             located.LogMessage(IMessageLog::kWarning, CutValueMessage().c_str(), 0);
@@ -233,6 +235,8 @@ bool CSkinModelFactory::RunLinkCommands()
     }
     m_linkCommands.clear();
     m_linkLocations.clear();
+    if (m_linkFollowers != nullptr && m_model != nullptr)
+        m_model->SetLinksFollowedBy(m_linkFollowers);
     return result;
 }
 

@@ -34,6 +34,8 @@ void CSkinUICollectionItem::Disconnect()
     for (int guard = m_data.GetCaptureCount(); m_data.IsCapturing() && guard > 0; --guard)
         m_data.EndCapture();
     m_parent.RemoveCaptureObject(&m_data);
+    // The item's own links need not follow its objects out.
+    m_data.GetModel().SetLinksFollowedBy(nullptr);
     RemoveSkinModelObjects(m_parent.GetSkinModel(), m_data.GetModel());
     m_data.Disconnect();
 }

@@ -46,7 +46,7 @@ using CLoopParam =
 
 // Connects an action control at link time; the lookup reports a missing or
 // wrongly typed object.
-class CBindActionCommand : public Core::TIReturnCommand<bool>
+class CBindActionCommand : public ILinkCommand
 {
 public:
     CBindActionCommand(const IConstAppObjectsDictionary* objects, const char* identifier,
@@ -64,6 +64,8 @@ public:
             m_control.Connect(*action);
         return action != nullptr;
     }
+    const void* GetLinkTarget() const override { return &m_control; }
+    void Unlink() override { m_control.Disconnect(); }
 
 private:
     const IConstAppObjectsDictionary* m_objects;

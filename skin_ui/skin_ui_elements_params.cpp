@@ -58,14 +58,16 @@ void Describe(CParamInfo& info, const char* name, unsigned type, double min, dou
 }
 
 // Finds the object of the identifier at link time and hands it over; the
-// lookup reports a missing or wrongly typed object.
+// lookup reports a missing or wrongly typed object. Its link is cut by
+// disconnecting `linked`, the control it connects.
 template <typename Interface>
-class CBindCommand : public Core::TIReturnCommand<bool>
+class CBindCommand : public ILinkCommand
 {
 public:
     CBindCommand(const IConstAppObjectsDictionary* objects, const char* identifier,
-                 std::function<void(Interface&)> connect)
-        : m_objects(objects), m_identifier(identifier != nullptr ? identifier : ""), m_connect(std::move(connect))
+                 std::function<void(Interface&)> connect, Core::IDisconnect* linked = nullptr)
+        : m_objects(objects), m_identifier(identifier != nullptr ? identifier : ""), m_connect(std::move(connect)),
+          m_linked(linked)
     {
     }
 
@@ -78,11 +80,18 @@ public:
             m_connect(*object);
         return object != nullptr;
     }
+    const void* GetLinkTarget() const override { return m_linked; }
+    void Unlink() override
+    {
+        if (m_linked != nullptr)
+            m_linked->Disconnect();
+    }
 
 private:
     const IConstAppObjectsDictionary* m_objects;
     std::string m_identifier;
     std::function<void(Interface&)> m_connect;
+    Core::IDisconnect* m_linked;
 };
 
 class CDisconnectCommand : public Core::ICommand
@@ -117,9 +126,8 @@ template <typename Interface, typename Target>
 static void AppendBinding(CSkinUIElementsHandler& handler, Target& target, const char* identifier)
 {
     handler.GetModelFactory().AddLinkCommand(new CBindCommand<Interface>(
-        handler.GetModelFactory().GetLookUpDictionary(), identifier, [&target](Interface& object) {
-            target.Connect(object);
-        }));
+        handler.GetModelFactory().GetLookUpDictionary(), identifier,
+        [&target](Interface& object) { target.Connect(object); }, &target));
     if (ISkinUI* skinUI = handler.GetSkinUI())
         skinUI->AddDisconnectCommand(new CDisconnectCommand(target));
 }

@@ -8,12 +8,19 @@
 // Execute answers whether the connection was made (or, for a command that is
 // not required, whether the link may go on). The target and the dictionary
 // are not owned and must outlive the command; the texts are copied.
+//
+// Each names what it links, so that its links can follow the objects they
+// found (CLinkFollowers): a target cuts them with Unlink when it is an
+// ILinkTarget, else with Disconnect when it is an IDisconnect; a target that
+// is neither is not followed.
 #pragma once
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/command.h"
+#include "core/events/notify.h"
 #include "datamodel/wrappers/find_typed_object.h"
 
 namespace Orrin::AppEngine {
@@ -37,10 +44,76 @@ private:
 
 } // namespace ConnectDetail
 
+// An object that links others by identifier and lets go of them all on
+// Unlink, to be linked again by its commands; for one whose Disconnect would
+// end more than its links.
+class ILinkTarget
+{
+public:
+    virtual void Unlink() = 0;
+
+protected:
+    ~ILinkTarget() = default;
+};
+
+// A link command whose links can be cut and made again.
+class ILinkCommand : public virtual Core::TIReturnCommand<bool>
+{
+public:
+    // What the command links (the commands of one target are cut together);
+    // null when it cannot be cut.
+    virtual const void* GetLinkTarget() const = 0;
+    // Makes the target let go of everything its commands linked.
+    virtual void Unlink() = 0;
+};
+
+namespace ConnectDetail {
+
+template <typename Target>
+ILinkTarget* AsLinkTarget(Target* target)
+{
+    if constexpr (std::is_polymorphic_v<Target>)
+        return dynamic_cast<ILinkTarget*>(target);
+    else
+        return nullptr;
+}
+
+template <typename Target>
+Core::IDisconnect* AsDisconnect(Target* target)
+{
+    if constexpr (std::is_polymorphic_v<Target>)
+        return dynamic_cast<Core::IDisconnect*>(target);
+    else
+        return nullptr;
+}
+
+// The ILinkCommand members of a command linking `target`.
+template <typename Target>
+class TLinkOf : public virtual ILinkCommand
+{
+public:
+    const void* GetLinkTarget() const override
+    {
+        return AsLinkTarget(Linked()) != nullptr || AsDisconnect(Linked()) != nullptr ? Linked() : nullptr;
+    }
+    void Unlink() override
+    {
+        if (ILinkTarget* linked = AsLinkTarget(Linked()))
+            linked->Unlink();
+        else if (Core::IDisconnect* disconnect = AsDisconnect(Linked()))
+            disconnect->Disconnect();
+    }
+
+protected:
+    virtual Target* Linked() const = 0;
+};
+
+} // namespace ConnectDetail
+
 // Hands the object by pointer. A command that is not required (a weak link)
 // looks up silently and succeeds whether or not it found anything.
 template <typename Target, typename Interface, typename Result = void>
-class TConnectCommand : public virtual Core::TIReturnCommand<bool>
+class TConnectCommand : public ConnectDetail::TLinkOf<Target>
 {
 public:
     using Method = Result (Target::*)(Interface*);
@@ -60,6 +133,8 @@ public:
     }
 
 private:
+    Target* Linked() const override { return m_target; }
+
     const IConstAppObjectsDictionary* m_objects;
     Target* m_target;
     Method m_method;
@@ -69,7 +144,7 @@ private:
 
 // Hands the object by reference; always required.
 template <typename Target, typename Interface, typename Result = void>
-class TConnectByRefCommand : public virtual Core::TIReturnCommand<bool>
+class TConnectByRefCommand : public ConnectDetail::TLinkOf<Target>
 {
 public:
     using Method = Result (Target::*)(Interface&);
@@ -89,6 +164,8 @@ public:
     }
 
 private:
+    Target* Linked() const override { return m_target; }
+
     const IConstAppObjectsDictionary* m_objects;
     Target* m_target;
     Method m_method;
@@ -97,7 +174,7 @@ private:
 
 // Hands a name and the object; the name is the identifier unless one was given.
 template <typename Target, typename Interface, typename Result = void>
-class TConnectByRefWithIdCommand : public virtual Core::TIReturnCommand<bool>
+class TConnectByRefWithIdCommand : public ConnectDetail::TLinkOf<Target>
 {
 public:
     using Method = Result (Target::*)(const char*, Interface&);
@@ -117,6 +194,8 @@ public:
     }
 
 private:
+    Target* Linked() const override { return m_target; }
+
     const IConstAppObjectsDictionary* m_objects;
     Target* m_target;
     Method m_method;

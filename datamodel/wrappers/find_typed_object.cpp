@@ -2,7 +2,31 @@
 
 #include <string>
 
-namespace Orrin::AppEngine::LookupDetail {
+namespace Orrin::AppEngine {
+
+namespace {
+
+thread_local CFoundIdentifiers* t_found = nullptr;
+
+} // namespace
+
+CFoundIdentifiers::CFoundIdentifiers() : m_outer(t_found)
+{
+    t_found = this;
+}
+
+CFoundIdentifiers::~CFoundIdentifiers()
+{
+    t_found = m_outer;
+}
+
+void CFoundIdentifiers::Found(const char* identifier)
+{
+    if (t_found != nullptr && identifier != nullptr)
+        t_found->m_found.emplace_back(identifier);
+}
+
+namespace LookupDetail {
 
 namespace {
 
@@ -27,6 +51,8 @@ const char* TextOf(const char* identifier)
 Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
 {
     Runtime::IDynamicObject* object = objects.FindObject(identifier);
+    if (object)
+        CFoundIdentifiers::Found(identifier);
     if (!object && report)
         Log(objects, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
     return object;
@@ -42,6 +68,8 @@ void ReportWrongType(const IConstAppObjectsDictionary& objects, const char* iden
 Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* identifier, Core::IMessageLog* log)
 {
     Runtime::IDynamicObject* object = identifier ? model.FindObject(identifier) : nullptr;
+    if (object)
+        CFoundIdentifiers::Found(identifier);
     if (!object && log)
         Log(log, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
     return object;
@@ -53,4 +81,6 @@ void ReportWrongType(Core::IMessageLog* log, const char* identifier, const char*
         Log(log, std::string(TextOf(identifier)) + ": Unknown " + TextOf(kindWord) + " identifier (wrong object type).");
 }
 
-} // namespace Orrin::AppEngine::LookupDetail
+} // namespace LookupDetail
+
+} // namespace Orrin::AppEngine

@@ -14,7 +14,9 @@
 //   m_alive = FindTypedObject<ICaptureParam>(model, id, m_log, "object");
 #pragma once
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/events/notify.h"
 #include "core/files/message_log.h"
@@ -81,6 +83,24 @@ ORRIN_OBJECT_KIND(Core::IEventProvider, 13);
 ORRIN_OBJECT_KIND(ISkinModel, 14);
 
 #undef ORRIN_OBJECT_KIND
+
+// The identifiers that lookups on this thread find while it lives; the
+// innermost of nested ones collects them.
+class CFoundIdentifiers
+{
+public:
+    CFoundIdentifiers();
+    ~CFoundIdentifiers();
+    CFoundIdentifiers(const CFoundIdentifiers&) = delete;
+    CFoundIdentifiers& operator=(const CFoundIdentifiers&) = delete;
+
+    std::vector<std::string>& Get() { return m_found; }
+    static void Found(const char* identifier);
+
+private:
+    CFoundIdentifiers* m_outer;
+    std::vector<std::string> m_found;
+};
 
 namespace LookupDetail {
 

@@ -41,6 +41,8 @@ struct SScriptOptions;
 // The snapshot of a model's persistent values.
 class CModelState;
 
+class CLinkFollowers;
+
 class ISkinModel : public virtual Serialization::ISerializable, public virtual Core::IEnable
 {
 public:
@@ -188,6 +190,12 @@ public:
     virtual Core::IEventProvider* GetNotifiedPersistentChangedEvent() = 0;
     virtual void Disconnect() = 0;
     virtual void Clear() = 0;
+    // The followers of the links that look up in this model's objects; null
+    // when they are not followed.
+    virtual CLinkFollowers* GetLinkFollowers() { return nullptr; }
+    // Where this model's links are followed; they are forgotten there when
+    // it disconnects.
+    virtual void SetLinksFollowedBy(CLinkFollowers* /*followers*/) {}
     virtual bool IsEnabled() const override = 0;
     virtual void Enable(bool enable) = 0;
     virtual Core::IEventProvider* GetEnableEvents() = 0;

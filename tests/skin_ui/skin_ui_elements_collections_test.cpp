@@ -1182,6 +1182,105 @@ TEST_F(CollectionElementTest, TheSubSkinsOfOneUpdatesItemsShareOneRun)
     EXPECT_NE(Text("Z"), nullptr);
 }
 
+// Every kind of link made by identifier from outside a collection item to
+// one of the item's objects: it lets go when the item goes (each kind read or
+// wrote the freed object, at the latest when the skin went), and follows the
+// object when the item is built again.
+TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
+{
+    const std::string text = " width='10' height='10'/>";
+    const auto objects = [this] { return widget->GetSkinData().GetSkinModel().GetAllObjects(); };
+    const auto param = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*objects(), id, false); };
+    const auto value = [&](const char* id) {
+        auto* found = FindTypedObject<DataModel::IConstCaptureParam>(*objects(), id, false);
+        return found != nullptr ? found->GetValue() : -1.0;
+    };
+    const auto string = [&](const char* id) {
+        auto* found = FindTypedObject<DataModel::IConstCaptureString>(*objects(), id, false);
+        return std::string(found != nullptr && found->GetValue() != nullptr ? found->GetValue() : "");
+    };
+    // What shows that the link follows the rebuilt item's objects; none for
+    // the kinds that show nothing a test can read.
+    using CCheck = std::function<void()>;
+    const CCheck none = [] {};
+    const std::vector<std::pair<std::string, CCheck>> links = {
+        {"<PARAM_LINK from='O[1].p' to='x'/>", [&] { param("O[1].p")->SetValue(5); EXPECT_EQ(value("x"), 5); }},
+        {"<PARAM_LINK from='x' to='O[1].p'/>", [&] { param("x")->SetValue(7); EXPECT_EQ(value("O[1].p"), 7); }},
+        {"<PARAM_MULTI_LINK from='O[1].p' to='x'/>", [&] { param("O[1].p")->SetValue(6); EXPECT_EQ(value("x"), 6); }},
+        {"<PARAM_CONNECTION id1='O[1].p' id2='x'/>", [&] { param("O[1].p")->SetValue(4); EXPECT_EQ(value("x"), 4); }},
+        {"<PARAM_ANIMATED_LINK from='O[1].p' to='x'/>", none},
+        {"<FORMULA_PARAM id='f' formula='O[1].p*2'/>", [&] { param("O[1].p")->SetValue(4); EXPECT_EQ(value("f"), 8); }},
+        {"<ACTION_TRIGGER event_id='O[1].p.value_changed' script='x = x + 1;'/>",
+         [&] {
+             const double before = value("x");
+             param("O[1].p")->SetValue(9);
+             EXPECT_EQ(value("x"), before + 1);
+         }},
+        {"<ACTION_TRIGGER event_id='go.value_changed' condition_formula='O[1].p' script='x = x + 1;'/>", none},
+        {"<ACTION_TRIGGER event_id='go.value_changed' action_id='O[1].act'/>",
+         [&] {
+             const double before = value("x");
+             param("go")->SetValue(value("go") + 1);
+             EXPECT_EQ(value("x"), before + 1);
+         }},
+        {"<ACTION type='Script' id='a2' script='x = x + 1;' requires='O[1].p;x'/>", none},
+        {"<STRING_LINK from='O[1].s' to='str'/>",
+         [&] {
+             FindTypedObject<DataModel::ICaptureString>(*objects(), "O[1].s", false)->SetValue("back");
+             EXPECT_EQ(string("str"), "back");
+         }},
+        {"<STRING_MULTI_LINK from='O[1].s' to='str'/>", none},
+        {"<PARAM_TO_STRING_LINK from='O[1].p' to='str'/>", none},
+        {"<CONST_PARAM_SELECTOR id='sel' param_ids='O[1].p;x'/>", none},
+        {"<PARAM_SELECTOR id='sel' param_ids='O[1].p;x'/>", none},
+        {"<STRING_SELECTOR id='ss' string_ids='O[1].s;str'/>", none},
+        {"<GROUP id='g' object_ids='O[1].p'/>", none},
+        {"<PERSISTENT_PARAMS param_ids='O[1].p'/>", none},
+        {"<EXPOSED_OBJECTS object_ids='O[1].p'/>", none},
+        {"<PARAM_ANIMATOR id='an' param_id='O[1].p'/>", none},
+        {"<CURVE_FROM_PARAM_OVER_TIME id='cv' param_id='O[1].p'/>", none},
+        {"<CURVE_VALUE_PARAM id='cvp' curve_id='O[1].c' x_param_id='x'/>", none},
+        {"<CURVE_LINK from='O[1].c' to='cc'/>", none},
+        {"<FORMULA_CURVE id='fc' formula='O[1].c(x)'/>", none},
+        {"<SURFACE_FROM_CURVE_OVER_TIME id='sf' curve_id='O[1].c'/>", none},
+        {"<SCRIPT requires='O[1].p;x' script='void f() {}'/>", none},
+        {"<PARAM_TEXT param_id='O[1].p'" + text, none},
+        {"<IMAGE_PARAM_KNOB param_id='O[1].p'" + text, none},
+        {"<PARAM_TOOLTIP param_id='O[1].p'/>", none},
+        {"<TEXT string_id='O[1].s'" + text, none},
+        {"<CURVE_GRAPH curve_id='O[1].c'" + text, none},
+        {"<INVISIBLE_ACTION_BUTTON action_id='O[1].act'" + text, none},
+    };
+    for (const auto& [link, follows] : links)
+    {
+        SCOPED_TRACE(link);
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i'" + text +
+                         "<PARAM id='$item_id$.p' max='10' default='1'/><STRING id='$item_id$.s'/>"
+                         "<CURVE id='$item_id$.c'/><ACTION type='Script' id='$item_id$.act' script='x = x + 1;' "
+                         "requires='x'/></COLLECTION>" + link +
+                         "</ROW><PARAM id='x' max='1000'/><PARAM id='go' max='1000'/><STRING id='str'/>"
+                         "<CURVE id='cc'/><SCRIPT requires='O.count;go;x;f;O[1].p;O[1].s' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        // Many times: each round the link lets go and takes hold again.
+        for (int round = 0; round < 20; ++round)
+        {
+            param("go")->SetValue(round % 2);
+            param("x")->SetValue(round);
+            Collection("O")->SetCount(1);
+            ASSERT_EQ(param("O[1].p"), nullptr);
+            param("go")->SetValue(2 + round % 2);
+            param("x")->SetValue(round + 1);
+            Collection("O")->SetCount(2);
+            ASSERT_NE(param("O[1].p"), nullptr);
+            follows();
+        }
+        Collection("O")->SetCount(1);
+        widget->UnloadSkin();
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
 } // namespace
 
 

@@ -1,0 +1,77 @@
+// Links made by identifier that follow the objects they found. An object may
+// link another that lives in a collection item by its identifier, and the
+// item may go and be built again. When an object a link found leaves the
+// dictionary, the target that linked it lets go of all its links at once,
+// while what it found still exists; when every identifier its commands found
+// is back, they run again, with no message.
+//
+// One per dictionary that links look up in, shared by every model that links
+// through it (a skin and its collection items); each model's commands are
+// kept under the model, and forgotten when it goes. Not synchronized: links
+// are made and dictionaries changed on the model's thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/unordered_map.hpp>
+#include <boost/unordered_set.hpp>
+
+#include "core/command.h"
+#include "core/runtime/dynamic_objects_dictionary.h"
+#include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/connect_command.h"
+
+namespace Orrin::AppEngine {
+
+class CLinkFollowers
+{
+public:
+    // Follows the objects of `objects`, which must outlive this.
+    explicit CLinkFollowers(CAppObjectsDictionary& objects);
+    ~CLinkFollowers();
+    CLinkFollowers(const CLinkFollowers&) = delete;
+    CLinkFollowers& operator=(const CLinkFollowers&) = delete;
+
+    // Runs the command once and answers its result; takes it over, kept
+    // under `owner`, when it found an object for a target that can be cut.
+    bool Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command);
+    // Forgets the commands kept under `owner`, cutting nothing.
+    void Forget(const void* owner);
+    // Cuts and links nothing more until the next Run: the dictionary's model
+    // is going.
+    void Stop() { m_stopped = true; }
+
+    int GetTargetCount() const { return static_cast<int>(m_targets.size()); }
+
+private:
+    using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
+
+    struct CTarget
+    {
+        const void* owner = nullptr;
+        std::vector<std::unique_ptr<ILinkCommand>> commands;
+        std::vector<std::string> identifiers;
+        bool cut = false;
+    };
+
+    void OnRemoved(Entry& entry);
+    void OnAdded(Entry& entry);
+    // The targets that found the identifier, copied: cutting or linking one
+    // may change the sets.
+    std::vector<CTarget*> TargetsOf(const char* identifier) const;
+    void Relink(CTarget& target);
+    void Follow(CTarget& target, const std::vector<std::string>& found);
+
+    CAppObjectsDictionary& m_objects;
+    bool m_stopped = false;
+    boost::unordered_map<const void*, std::unique_ptr<CTarget>> m_targets;
+    boost::unordered_map<const void*, std::vector<CTarget*>> m_byOwner;
+    boost::unordered_map<std::string, boost::unordered_set<CTarget*>> m_byIdentifier;
+    using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CLinkFollowers, Entry&>, Entry&>;
+    CEntryCommand m_addedListener{&CLinkFollowers::OnAdded, this};
+    CEntryCommand m_removedListener{&CLinkFollowers::OnRemoved, this};
+};
+
+} // namespace Orrin::AppEngine
