@@ -29,6 +29,9 @@ public:
     virtual int GetItemsCount() = 0;
     virtual void SetItemChecked(int index, bool checked) = 0;
     virtual void SetItemEnabled(int index, bool enabled) = 0;
+    // Replaces the action of an item that AddAction added, not owned; null
+    // leaves the item disabled, doing nothing. Other items are left alone.
+    virtual void SetItemAction(int index, DataModel::Objects::IConstAction* action) = 0;
     // Raised after an item of this menu or of any of its sub-menus was chosen.
     virtual Core::IEventProvider& GetItemSelectedEventProvider() = 0;
     virtual id GetNativeMenu() = 0;

@@ -23,20 +23,15 @@ System::ITimerProvider* ModelTimerProvider(const CSkinModelFactory& factory)
 
 } // namespace
 
+CLinkAppModel::CLinkAppModel(CSkinModelFactory& factory)
+    : m_objects(factory.GetLookUpDictionary()), m_invoker(ModelThreadInvoker(factory)),
+      m_timers(ModelTimerProvider(factory))
+{
+}
+
 Runtime::IDynamicObject* CLinkAppModel::FindObject(const char* identifier)
 {
-    CAppObjectsDictionary* objects = m_factory.GetLookUpDictionary();
-    return objects != nullptr && identifier != nullptr ? objects->FindObject(identifier) : nullptr;
-}
-
-System::IThreadInvoker* CLinkAppModel::GetThreadInvoker()
-{
-    return ModelThreadInvoker(m_factory);
-}
-
-System::ITimerProvider* CLinkAppModel::GetTimerProvider()
-{
-    return ModelTimerProvider(m_factory);
+    return m_objects != nullptr && identifier != nullptr ? m_objects->FindObject(identifier) : nullptr;
 }
 
 Runtime::IDynamicObject* CPreProAppModel::FindObject(const char* identifier)

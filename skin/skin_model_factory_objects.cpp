@@ -30,7 +30,7 @@ namespace {
 
 // Adds the object found under an identifier, of any kind, to a group under
 // a name; reports a missing one.
-class CGroupMemberConnect : public Core::TIReturnCommand<bool>
+class CGroupMemberConnect : public ILinkCommand
 {
 public:
     CGroupMemberConnect(const IConstAppObjectsDictionary* objects, DataModel::IObjectsGroup* group,
@@ -46,6 +46,8 @@ public:
             m_group->AddMember(m_name, object);
         return object != nullptr;
     }
+    const void* GetLinkTarget() const override { return m_group; }
+    void Unlink() override { m_group->RemoveMember(m_name); }
 
 private:
     const IConstAppObjectsDictionary* m_objects;

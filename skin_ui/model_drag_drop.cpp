@@ -168,8 +168,22 @@ void CModelDropTargetCapture::Disconnect()
 
 // ---------------------------------------------------------------------------
 
+void CTransferLinks::Cut()
+{
+    for (const auto& [identifier, set] : m_links)
+        set(nullptr);
+}
+
+void CTransferLinks::Relink(const IConstAppObjectsDictionary& objects)
+{
+    for (const auto& [identifier, set] : m_links)
+        set(objects.FindObject(identifier.c_str()));
+}
+
 void CDragSourcesConnect::CCleanupCb::Execute()
 {
+    if (m_object == nullptr)
+        return;
     auto* capture = static_cast<Core::ICapture*>(m_object->GetMember(Runtime::GetInterfaceGUID<Core::ICapture>()));
     if (capture != nullptr)
         capture->BeginCapture();
@@ -189,12 +203,18 @@ CDragSourcesConnect::CDragSourcesConnect(const char* identifiers, const char* ap
                                          GUI::IWidgetBase* widget, bool resetOnMove)
     : m_identifiers(Core::NonNullString(identifiers)), m_applicativeTypes(Core::NonNullString(applicativeTypes)),
       m_context(Core::NonNullString(context)), m_source(source), m_handler(handler), m_widget(widget),
-      m_resetOnMove(resetOnMove)
+      m_resetOnMove(resetOnMove), m_objects(handler->GetModelFactory().GetLookUpDictionary())
 {
 }
 
 bool CDragSourcesConnect::Execute()
 {
+    if (m_made) {
+        if (m_objects != nullptr)
+            m_links.Relink(*m_objects);
+        return true;
+    }
+    m_made = true;
     const std::vector<std::string> identifiers = SplitItems(m_identifiers.c_str(), ';');
     const std::vector<std::string> types = SplitItems(m_applicativeTypes.c_str(), ';');
     bool any = false;
@@ -223,6 +243,12 @@ bool CDragSourcesConnect::Execute()
         auto* provider = new CObjectDataProvider(ItemAt(types, i), m_context.c_str());
         model->AddDisconnect(provider, 1);
         provider->SetObject(object);
+        m_links.Add(identifier, [provider](Runtime::IDynamicObject* found) {
+            if (found != nullptr)
+                provider->SetObject(found);
+            else
+                provider->ClearObject();
+        });
         // Each data type travels once: a second object of the same type would
         // silently not be carried.
         if (!m_source->AddDataProvider(provider)) {
@@ -232,6 +258,7 @@ bool CDragSourcesConnect::Execute()
         }
         if (m_resetOnMove) {
             auto* cleanup = new CCleanupCb(object, model);
+            m_links.Add(identifier, [cleanup](Runtime::IDynamicObject* found) { cleanup->SetObject(found); });
             model->AddOwnedObject(new CoreUtilities::TDestroyAdapter<Core::ICommand>(cleanup));
             m_source->AddMoveCommand(cleanup);
         }
@@ -246,12 +273,19 @@ bool CDragSourcesConnect::Execute()
 
 CDropTargetsConnect::CDropTargetsConnect(SLists lists, CModelDropTargetCapture* target,
                                          CSkinUIElementsHandler* handler, GUI::IWidgetBase* widget)
-    : m_lists(std::move(lists)), m_target(target), m_handler(handler), m_widget(widget)
+    : m_lists(std::move(lists)), m_target(target), m_handler(handler), m_widget(widget),
+      m_objects(handler->GetModelFactory().GetLookUpDictionary())
 {
 }
 
 bool CDropTargetsConnect::Execute()
 {
+    if (m_made) {
+        if (m_objects != nullptr)
+            m_links.Relink(*m_objects);
+        return true;
+    }
+    m_made = true;
     const std::vector<std::string> identifiers = SplitItems(m_lists.identifiers.c_str(), ';');
     const std::vector<std::string> types = SplitItems(m_lists.applicativeTypes.c_str(), ';');
     const std::vector<std::string> fileTypes = SplitItems(m_lists.fileTypes.c_str(), ';');
@@ -285,6 +319,12 @@ bool CDropTargetsConnect::Execute()
             model->AddDisconnect(receiver, 1);
             receiver->SetObject(object);
             receiver->SetAliveParam(alive);
+            m_links.Add(identifier, [receiver](Runtime::IDynamicObject* found) {
+                if (found != nullptr)
+                    receiver->SetObject(found);
+                else
+                    receiver->ClearObject();
+            });
             result = m_target->AddModelReceiver(receiver, GUI::kDragDropCopy | GUI::kDragDropMove) && result;
         }
 
@@ -294,6 +334,8 @@ bool CDropTargetsConnect::Execute()
             model->AddDisconnect(receiver, 1);
             receiver->GetLoader().SetObject(object);
             receiver->GetLoader().SetAliveParam(alive);
+            m_links.Add(identifier,
+                        [receiver](Runtime::IDynamicObject* found) { receiver->GetLoader().SetObject(found); });
             receiver->SetFileTypes(fileType);
             const auto findString = [&](const char* stringId) -> DataModel::ICaptureString* {
                 if (stringId == nullptr || *stringId == '\0')
@@ -305,6 +347,19 @@ bool CDropTargetsConnect::Execute()
             };
             receiver->SetFileNameString(findString(ItemAt(nameIds, i)));
             receiver->SetFilePathString(findString(ItemAt(pathIds, i)));
+            const auto asString = [](Runtime::IDynamicObject* found) {
+                return found != nullptr ? static_cast<DataModel::ICaptureString*>(found->GetMember(
+                                              Runtime::GetInterfaceGUID<DataModel::ICaptureString>()))
+                                        : nullptr;
+            };
+            if (const char* nameId = ItemAt(nameIds, i); nameId != nullptr && *nameId != '\0')
+                m_links.Add(nameId, [receiver, asString](Runtime::IDynamicObject* found) {
+                    receiver->SetFileNameString(asString(found));
+                });
+            if (const char* pathId = ItemAt(pathIds, i); pathId != nullptr && *pathId != '\0')
+                m_links.Add(pathId, [receiver, asString](Runtime::IDynamicObject* found) {
+                    receiver->SetFilePathString(asString(found));
+                });
             receiver->SetRootPaths(ItemAt(roots, i));
             result = m_target->AddModelReceiver(receiver, GUI::kDragDropCopy) && result;
         }

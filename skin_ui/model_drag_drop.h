@@ -7,12 +7,16 @@
 // only.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "actions/gui/object_file_loader.h"
 #include "core/command.h"
+#include "datamodel/wrappers/connect_command.h"
 #include "core/events/arg_event_provider.h"
 #include "core/events/notify.h"
 #include "datamodel/objects/capture.h"
@@ -81,8 +85,25 @@ private:
 // place, an empty text has none.
 std::vector<std::string> SplitItems(const char* text, char separator);
 
-// Connects a drag source to the objects it carries, when the model links.
-class CDragSourcesConnect : public Core::TIReturnCommand<bool>
+// The objects a drag source or drop target took by identifier, each with how
+// it is handed over: cut, each is handed null; linked again, what its
+// identifier finds now.
+class CTransferLinks
+{
+public:
+    using CSet = std::function<void(Runtime::IDynamicObject*)>;
+
+    void Add(const char* identifier, CSet set) { m_links.emplace_back(identifier, std::move(set)); }
+    void Cut();
+    void Relink(const IConstAppObjectsDictionary& objects);
+
+private:
+    std::vector<std::pair<std::string, CSet>> m_links;
+};
+
+// Connects a drag source to the objects it carries, when the model links; a
+// second link hands the same carriers what the identifiers find then.
+class CDragSourcesConnect : public ILinkCommand
 {
 public:
     // Resets a source object after it was moved away.
@@ -91,6 +112,7 @@ public:
     public:
         CCleanupCb(Runtime::IDynamicObject* object, ISkinModel* model) : m_object(object), m_model(model) {}
         void Execute() override;
+        void SetObject(Runtime::IDynamicObject* object) { m_object = object; }
 
     private:
         Runtime::IDynamicObject* m_object;
@@ -101,6 +123,8 @@ public:
                         CModelDragSourceCapture* source, CSkinUIElementsHandler* handler, GUI::IWidgetBase* widget,
                         bool resetOnMove);
     bool Execute() override;
+    const void* GetLinkTarget() const override { return this; }
+    void Unlink() override { m_links.Cut(); }
 
 private:
     std::string m_identifiers;
@@ -110,10 +134,14 @@ private:
     CSkinUIElementsHandler* m_handler;
     GUI::IWidgetBase* m_widget;
     bool m_resetOnMove;
+    const IConstAppObjectsDictionary* m_objects;
+    CTransferLinks m_links;
+    bool m_made = false;
 };
 
-// Connects a drop target to the objects it fills, when the model links.
-class CDropTargetsConnect : public Core::TIReturnCommand<bool>
+// Connects a drop target to the objects it fills, when the model links; a
+// second link hands the same receivers what the identifiers find then.
+class CDropTargetsConnect : public ILinkCommand
 {
 public:
     struct SLists
@@ -130,12 +158,17 @@ public:
     CDropTargetsConnect(SLists lists, CModelDropTargetCapture* target, CSkinUIElementsHandler* handler,
                         GUI::IWidgetBase* widget);
     bool Execute() override;
+    const void* GetLinkTarget() const override { return this; }
+    void Unlink() override { m_links.Cut(); }
 
 private:
     SLists m_lists;
     CModelDropTargetCapture* m_target;
     CSkinUIElementsHandler* m_handler;
     GUI::IWidgetBase* m_widget;
+    const IConstAppObjectsDictionary* m_objects;
+    CTransferLinks m_links;
+    bool m_made = false;
 };
 
 // Loads a dropped file into one model object, and reports its path and name

@@ -78,15 +78,57 @@ CFileSubMenu::~CFileSubMenu()
 
 } // namespace
 
+// Keeps an entry's check mark on the value of a parameter; owned by the
+// model, which disconnects it.
+class CMenuItemCheckListener : public Core::ICommand, public Core::IDisconnect
+{
+public:
+    CMenuItemCheckListener(GUI::IMenu* menu, int index) : m_menu(menu), m_index(index) {}
+    ~CMenuItemCheckListener() override { Disconnect(); }
+    // Follows `param` from now on, and shows its value.
+    void Connect(DataModel::IConstCaptureParam* param)
+    {
+        Disconnect();
+        m_param = param;
+        if (m_param != nullptr)
+            m_param->GetValueChangedEvent().AddListener(&m_listener);
+        Execute();
+    }
+    void Execute() override
+    {
+        if (m_param == nullptr || m_menu == nullptr)
+            return;
+        // NaN != 0 would check the entry: NaN counts as 0.
+        const double value = m_param->GetValue();
+        m_menu->SetItemChecked(m_index, value == value && value != 0.0);
+    }
+    void Disconnect() override
+    {
+        if (m_param != nullptr)
+            m_param->GetValueChangedEvent().RemoveListener(&m_listener);
+        m_param = nullptr;
+    }
+
+private:
+    DataModel::IConstCaptureParam* m_param = nullptr;
+    GUI::IMenu* m_menu;
+    int m_index;
+    Core::TCommandListener<Core::TCommand<CMenuItemCheckListener>> m_listener{&CMenuItemCheckListener::Execute,
+                                                                              this};
+};
+
 // One entry of a menu, added when the skin is linked. The sub-menu of an
 // item holding other items is the item's own until the parent menu takes it.
-class CSkinUIElementsHandler::CMenuItemConnect : public Core::TIReturnCommand<bool>
+// Linked again (what it found came back) the entry stays where it is and
+// takes the action and the parameter found now; cut, it does nothing.
+class CSkinUIElementsHandler::CMenuItemConnect : public ILinkCommand
 {
 public:
     CMenuItemConnect(const char* name, const char* actionId, const char* checkedParamId, GUI::IMenu* parentMenu,
                      CMenuItemConnect* parentItem, CSkinModelFactory* factory)
         : m_name(name), m_actionId(actionId), m_checkedParamId(checkedParamId), m_parentMenu(parentMenu),
-          m_parentItem(parentItem), m_factory(factory)
+          m_parentItem(parentItem), m_objects(factory != nullptr ? factory->GetLookUpDictionary() : nullptr),
+          m_model(factory != nullptr ? factory->GetModel() : nullptr)
     {
     }
     CMenuItemConnect(const CMenuItemConnect&) = delete;
@@ -98,6 +140,14 @@ public:
     }
 
     bool Execute() override;
+    const void* GetLinkTarget() const override { return this; }
+    void Unlink() override
+    {
+        if (m_placedIn != nullptr && !m_actionId.IsEmpty())
+            m_placedIn->SetItemAction(m_index, nullptr);
+        if (m_checkListener != nullptr)
+            m_checkListener->Disconnect();
+    }
 
     void SetSeparator() { m_separator = true; }
     void SetHasSubItems() { m_hasSubItems = true; }
@@ -114,6 +164,7 @@ public:
     Core::TIReturnCommand<bool>* TakeEndCommand() { return m_endCommand.release(); }
 
 private:
+    bool Relink();
     GUI::IMenu* GetParentMenu() const
     {
         return m_parentItem != nullptr ? m_parentItem->GetSubMenu() : m_parentMenu;
@@ -125,7 +176,13 @@ private:
     bool m_separator = false;
     GUI::IMenu* m_parentMenu;
     CMenuItemConnect* m_parentItem;
-    CSkinModelFactory* m_factory;
+    // Taken from the factory when made: the entry may link again after it went.
+    const IConstAppObjectsDictionary* m_objects;
+    ISkinModel* m_model;
+    // Where the entry went at the first link, and its index there.
+    GUI::IMenu* m_placedIn = nullptr;
+    int m_index = -1;
+    CMenuItemCheckListener* m_checkListener = nullptr;
     GUI::IMenu* m_subMenu = nullptr;
     bool m_subMenuOwned = false;
     bool m_hasSubItems = false;
@@ -134,44 +191,12 @@ private:
 
 bool CSkinUIElementsHandler::CMenuItemConnect::Execute()
 {
-    // Keeps an entry's check mark on the value of a parameter.
-    class CMenuItemCheckListener : public Core::ICommand, public Core::IDisconnect
-    {
-    public:
-        CMenuItemCheckListener(DataModel::IConstCaptureParam* param, GUI::IMenu* menu, int index)
-            : m_param(param), m_menu(menu), m_index(index)
-        {
-            m_param->GetValueChangedEvent().AddListener(&m_listener);
-        }
-        ~CMenuItemCheckListener() override { Disconnect(); }
-        void Execute() override
-        {
-            if (m_param == nullptr || m_menu == nullptr)
-                return;
-            // NaN != 0 would check the entry: NaN counts as 0.
-            const double value = m_param->GetValue();
-            m_menu->SetItemChecked(m_index, value == value && value != 0.0);
-        }
-        void Disconnect() override
-        {
-            if (m_param != nullptr)
-                m_param->GetValueChangedEvent().RemoveListener(&m_listener);
-            m_param = nullptr;
-            m_menu = nullptr;
-        }
-
-    private:
-        DataModel::IConstCaptureParam* m_param;
-        GUI::IMenu* m_menu;
-        int m_index;
-        Core::TCommandListener<Core::TCommand<CMenuItemCheckListener>> m_listener{&CMenuItemCheckListener::Execute,
-                                                                                  this};
-    };
-
+    if (m_placedIn != nullptr)
+        return Relink();
     GUI::IMenu* menu = GetParentMenu();
     if (menu == nullptr)
         return true;
-    const IConstAppObjectsDictionary* objects = m_factory != nullptr ? m_factory->GetLookUpDictionary() : nullptr;
+    const IConstAppObjectsDictionary* objects = m_objects;
     bool result = true;
     int index = -1;
     if (m_hasSubItems) {
@@ -198,18 +223,32 @@ bool CSkinUIElementsHandler::CMenuItemConnect::Execute()
         index = menu->AddItem(m_name.GetString(), nullptr);
     }
 
+    m_placedIn = menu;
+    m_index = index;
     if (m_checkedParamId.IsEmpty())
         return result;
     auto* param = objects != nullptr ? FindTypedObject<DataModel::IConstCaptureParam>(
                                            *objects, m_checkedParamId.GetString(), true)
                                      : nullptr;
-    ISkinModel* model = m_factory != nullptr ? m_factory->GetModel() : nullptr;
-    if (index == -1 || param == nullptr || model == nullptr)
+    if (index == -1 || param == nullptr || m_model == nullptr)
         return false;
-    auto* listener = new CMenuItemCheckListener(param, menu, index);
-    listener->Execute();
-    model->AddDisconnect(listener, 1);
+    m_checkListener = new CMenuItemCheckListener(menu, index);
+    m_model->AddDisconnect(m_checkListener, 1);
+    m_checkListener->Connect(param);
     return result;
+}
+
+bool CSkinUIElementsHandler::CMenuItemConnect::Relink()
+{
+    if (m_objects == nullptr || m_index < 0)
+        return false;
+    if (!m_actionId.IsEmpty())
+        m_placedIn->SetItemAction(
+            m_index, FindTypedObject<DataModel::Objects::IConstAction>(*m_objects, m_actionId.GetString(), false));
+    if (m_checkListener != nullptr)
+        m_checkListener->Connect(
+            FindTypedObject<DataModel::IConstCaptureParam>(*m_objects, m_checkedParamId.GetString(), false));
+    return true;
 }
 
 void CSkinUIElementsHandler::ResetMenus()

@@ -1,6 +1,7 @@
 // The root element "SKIN": it starts and ends the skin's model, hands the
 // skin's description, message options, background and size to the skin
 // widget, and publishes "window.opacity" and "window.loaded".
+#include <string>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,33 @@ public:
 
 private:
     ISkinWidget& m_widget;
+};
+
+// Links the right-click action by identifier; cut, the widget has none. Not
+// the widget's Disconnect: a sub-skin's would end far more than the link.
+class CLinkRightClickCommand : public ILinkCommand
+{
+public:
+    CLinkRightClickCommand(const IConstAppObjectsDictionary* objects, ISkinWidget& widget, const char* identifier)
+        : m_objects(objects), m_widget(widget), m_identifier(identifier)
+    {
+    }
+    bool Execute() override
+    {
+        auto* action = m_objects != nullptr ? FindTypedObject<DataModel::Objects::IConstAction>(
+                                                  *m_objects, m_identifier.c_str(), true)
+                                            : nullptr;
+        if (action != nullptr)
+            m_widget.SetRightClickAction(action);
+        return action != nullptr;
+    }
+    const void* GetLinkTarget() const override { return &m_widget; }
+    void Unlink() override { m_widget.SetRightClickAction(nullptr); }
+
+private:
+    const IConstAppObjectsDictionary* m_objects;
+    ISkinWidget& m_widget;
+    std::string m_identifier;
 };
 
 using CWindowOpacityParam =
@@ -170,8 +198,8 @@ void CSkinUIElementsHandler::ApplyRightClickAttribute(const CAttributes& attribu
         // included.
         widget.SetRightClickCommand(new DataModel::Objects::CAction, true);
     } else {
-        m_modelFactory.AddLinkCommand(new TConnectCommand<ISkinWidget, DataModel::Objects::IConstAction>(
-            m_modelFactory.GetLookUpDictionary(), &widget, &ISkinWidget::SetRightClickAction, action, true));
+        m_modelFactory.AddLinkCommand(
+            new CLinkRightClickCommand(m_modelFactory.GetLookUpDictionary(), widget, action));
         m_skinInteractive = true;
     }
     if (m_skinUI != nullptr)

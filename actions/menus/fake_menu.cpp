@@ -97,6 +97,18 @@ void CFakeMenu::SetItemEnabled(int index, bool enabled)
         item.replayTarget->SetItemEnabled(item.replayIndex, enabled);
 }
 
+void CFakeMenu::SetItemAction(int index, DataModel::Objects::IConstAction* action)
+{
+    if (index < 0 || index >= GetItemsCount())
+        return;
+    SItem& item = m_items[static_cast<std::size_t>(index)];
+    if (item.kind != kItem || item.owned)
+        return;
+    item.action = action;
+    if (item.replayTarget && item.replayIndex >= 0)
+        item.replayTarget->SetItemAction(item.replayIndex, action);
+}
+
 void CFakeMenu::ReplayInto(GUI::IMenu* target)
 {
     for (SItem& item : m_items)

@@ -60,6 +60,7 @@ public:
     // Indexes outside the items are ignored.
     void SetItemChecked(int index, bool checked) override;
     void SetItemEnabled(int index, bool enabled) override;
+    void SetItemAction(int index, DataModel::Objects::IConstAction* action) override;
     // Never raised by the recorder itself.
     Core::IEventProvider& GetItemSelectedEventProvider() override { return m_itemSelectedEvent; }
     id GetNativeMenu() override { return nil; }

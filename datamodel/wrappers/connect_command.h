@@ -63,7 +63,8 @@ public:
     // What the command links (the commands of one target are cut together);
     // null when it cannot be cut.
     virtual const void* GetLinkTarget() const = 0;
-    // Makes the target let go of everything its commands linked.
+    // Makes the target let go of what this command linked; the commands of
+    // one target are all told, in order. Repeated calls are harmless.
     virtual void Unlink() = 0;
 };
 

@@ -93,7 +93,8 @@ void CLinkFollowers::OnRemoved(Entry& entry)
         if (target->cut)
             continue;
         target->cut = true;
-        target->commands.front()->Unlink();
+        for (const std::unique_ptr<ILinkCommand>& command : target->commands)
+            command->Unlink();
     }
 }
 

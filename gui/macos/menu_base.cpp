@@ -179,6 +179,17 @@ void CMenuBase::SetItemEnabled(int index, bool enabled)
         objc_msgSend<void, BOOL>(item, Selector("setEnabled:"), enabled ? YES : NO);
 }
 
+void CMenuBase::SetItemAction(int index, DataModel::Objects::IConstAction* action)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()) || m_items[index] == nullptr ||
+        m_items[index]->GetSubMenu() != nullptr)
+        return;
+    delete m_items[index];
+    m_items[index] = new CItemData(action, false, nullptr, false, index, this);
+    m_items[index]->Connect();
+    SetItemEnabled(index, action != nullptr && action->IsEnabled());
+}
+
 void CMenuBase::ExecuteItemAction(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_items.size()) || !m_items[index])

@@ -64,6 +64,7 @@ public:
     int GetItemsCount() override;
     void SetItemChecked(int index, bool checked) override;
     void SetItemEnabled(int index, bool enabled) override;
+    void SetItemAction(int index, DataModel::Objects::IConstAction* action) override;
     Core::IEventProvider& GetItemSelectedEventProvider() override { return m_itemSelectedEvent; }
     id GetNativeMenu() override { return m_menu; }
 

@@ -1250,6 +1250,19 @@ TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
         {"<TEXT string_id='O[1].s'" + text, none},
         {"<CURVE_GRAPH curve_id='O[1].c'" + text, none},
         {"<INVISIBLE_ACTION_BUTTON action_id='O[1].act'" + text, none},
+        {"<ACTION type='Sequence' id='seq' action_ids='O[1].act'/><ACTION_TRIGGER event_id='go.value_changed' "
+         "action_id='seq'/>",
+         [&] {
+             const double before = value("x");
+             param("go")->SetValue(value("go") + 1);
+             EXPECT_EQ(value("x"), before + 1);
+         }},
+        {"<GROUP id='g' object_ids='O[1].p'/><PERSISTENT_OBJECTS object_ids='g'/>", none},
+        {"<POPUP_MENU id='m'><MENU_ITEM name='a' action_id='O[1].act' checked_param_id='O[1].p'/></POPUP_MENU>", none},
+        {"<WIDGET id='dw' drag_source_ids='O[1].p' reset_drag_source_on_move='true'" + text, none},
+        {"<WIDGET id='dt' drop_target_ids='O[1].p;O[1].s' drop_file_types='txt;' "
+         "dropped_file_name_string_ids='O[1].s'" + text, none},
+        {"<WIDGET right_click_action='O[1].act'" + text, none},
     };
     for (const auto& [link, follows] : links)
     {
@@ -1269,6 +1282,9 @@ TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
             param("x")->SetValue(round);
             Collection("O")->SetCount(1);
             ASSERT_EQ(param("O[1].p"), nullptr);
+            // A state captured meanwhile reads no gone object.
+            CModelState state;
+            widget->GetSkinData().GetSkinModel().GetState(state, nullptr, false);
             param("go")->SetValue(2 + round % 2);
             param("x")->SetValue(round + 1);
             Collection("O")->SetCount(2);
