@@ -249,13 +249,7 @@ bool CSkinCollectionBase::UpdateItems()
     // by each of their sources, told theirs as often, and a lattice of short
     // FOREACHs 50 levels deep never ended.
     if (existing != m_count || itemsChanged)
-    {
-        // Listeners besides the FOREACHs that follow (a script reading where
-        // the items went) find the change laid out.
-        if (m_countChangedEvent.GetListenerCount() > m_filledAgainEvent.GetListenerCount())
-            CCollectionUpdateBudget::CallChangeEndCallsNow();
         m_countChangedEvent.Notify();
-    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "graphics/bitmap_conversions.h"
 #include "gui/layout/group_layout_cell.h"
 #include "gui/layout/layout_options.h"
+#include "skin/collection_update_budget.h"
 #include "skin/skin_parser.h"
 #include "skin_ui/function_property.h"
 #include "skin_ui/skin_ui.h"
@@ -28,6 +29,16 @@ namespace {
 using CPropertyParam =
     DataModel::TCaptureValueWrapper<CFunctionProperty, DataModel::Objects::IConstParamInfo, DataModel::Objects::CParamInfo,
                                     double, double, DataModel::DefaultGetValueConverter<double, double, double>>;
+
+// The cell with the layouts a change holds until its end done first: a
+// script reading where a cell went, inside the change, reads where it is now.
+// Only readers pay: a change told to many listeners lays out once.
+Layout::IGroupLayoutCell* LaidOut(Layout::IGroupLayoutCell* cell)
+{
+    if (CCollectionUpdateBudget::InChange())
+        CCollectionUpdateBudget::CallChangeEndCallsNow();
+    return cell;
+}
 
 // Written values come from scripts and skins: a checked conversion.
 int ToInt(double value)
@@ -140,12 +151,12 @@ bool CSkinUIElementsHandler::PublishLayoutCellObjects(Layout::IGroupLayoutCell& 
              }},
             {"width", "Width", kParamTypeInteger, double(std::max(minSize.width, 0)),
              maxSize.width >= 0 ? double(maxSize.width) : kMaxInt, nullptr, nullptr,
-             [c] { return double(c->GetSize().width); },
+             [c] { return double(LaidOut(c)->GetSize().width); },
              [c](double v) { c->SetSize(Core::C2DSize(ToInt(v), c->GetSize().height)); },
              &cell.GetSizeChangedEventProvider()},
             {"height", "Height", kParamTypeInteger, double(std::max(minSize.height, 0)),
              maxSize.height >= 0 ? double(maxSize.height) : kMaxInt, nullptr, nullptr,
-             [c] { return double(c->GetSize().height); },
+             [c] { return double(LaidOut(c)->GetSize().height); },
              [c](double v) { c->SetSize(Core::C2DSize(c->GetSize().width, ToInt(v))); },
              &cell.GetSizeChangedEventProvider()},
             {"min_width", "Min Width", kParamTypeInteger, -1, kMaxInt, nullptr, nullptr,
@@ -161,9 +172,9 @@ bool CSkinUIElementsHandler::PublishLayoutCellObjects(Layout::IGroupLayoutCell& 
              [c] { return double(c->GetMaxSize().height); },
              [c](double v) { c->SetMaxSize(Core::C2DSize(c->GetMaxSize().width, ToInt(v))); }},
             {"h_position", "H Position", kParamTypeInteger, 0, kMaxInt, nullptr, nullptr,
-             [c] { return double(c->GetPosition().x); }, nullptr, &cell.GetPositionChangedEventProvider()},
+             [c] { return double(LaidOut(c)->GetPosition().x); }, nullptr, &cell.GetPositionChangedEventProvider()},
             {"v_position", "V Position", kParamTypeInteger, 0, kMaxInt, nullptr, nullptr,
-             [c] { return double(c->GetPosition().y); }, nullptr, &cell.GetPositionChangedEventProvider()},
+             [c] { return double(LaidOut(c)->GetPosition().y); }, nullptr, &cell.GetPositionChangedEventProvider()},
             {"h_offset", "Horizontal Offset", kParamTypeInteger, 0, kMaxInt, &kZero, nullptr,
              [c] { return double(c->GetOffset().x); },
              [c](double v) { c->SetOffset(Core::C2DVector(ToInt(v), c->GetOffset().y)); }},

@@ -776,8 +776,8 @@ public:
 };
 
 // One change walks the row it changes a few times, however many collections
-// it updates there: each FOREACH that followed the change, and each item that
-// left, walked the whole row again. A chain of 6,000 FOREACHs in one row took
+// it updates there and whoever listens to their counts: each FOREACH that
+// followed the change, and each item that left, walked the whole row again. A chain of 6,000 FOREACHs in one row took
 // 11.6 s for one change, and 35 s to fill what a spent budget left; a lattice
 // of 200 levels, 4 s.
 TEST_F(CollectionElementTest, OneChangeWalksItsRowAFewTimes)
@@ -794,11 +794,20 @@ TEST_F(CollectionElementTest, OneChangeWalksItsRowAFewTimes)
                        (level == 1 ? std::string("C")
                                    : "A" + std::to_string(level - 1) + ";B" + std::to_string(level - 1)) +
                        "'>" + text + "</FOREACH>";
-    for (const std::string& row : {chain, lattice})
+    // A trigger on each count of the chain that reads no position costs no
+    // layout: each laid the row out before it was told.
+    std::string triggers = "<PARAM id='x' max='1000000'/><SCRIPT requires='x";
+    for (int i = 1; i <= 100; ++i)
+        triggers += ";E" + std::to_string(i) + ".count";
+    triggers += "' script='int unused;'/>";
+    for (int i = 1; i <= 100; ++i)
+        triggers += "<ACTION_TRIGGER event_id='E" + std::to_string(i) + ".count.value_changed' script='x = x + 1;'/>";
+    for (const auto& [row, after] : {std::pair{chain, std::string()}, std::pair{lattice, std::string()},
+                                    std::pair{chain, triggers}})
     {
-        SCOPED_TRACE(row.substr(0, 200));
+        SCOPED_TRACE(row.substr(0, 200) + after.substr(0, 100));
         widget = std::make_unique<CGUISkinWidget>();
-        ASSERT_TRUE(Load(row + "</ROW>")) << ::testing::PrintToString(Messages());
+        ASSERT_TRUE(Load(row + "</ROW>" + after)) << ::testing::PrintToString(Messages());
         auto* layout = dynamic_cast<Layout::IGroupLayoutCell*>(widget->GetSkinData().GetTopLevelCell(0));
         ASSERT_NE(layout, nullptr);
         CCountingCell counter;
