@@ -71,8 +71,20 @@ void CCollectionPlace::Prepare(CElementContext& state)
 
 void CCollectionPlace::PlaceInTable()
 {
-    if (IsKept() && m_table != nullptr)
-        m_table->PlaceBefore(m_row, m_cellRow, m_rowCell.get());
+    if (!IsKept() || m_table == nullptr)
+        return;
+    m_table->PlaceBefore(m_row, m_cellRow, m_rowCell.get());
+    LeaveCellsOutBeforeTheFirstRow();
+}
+
+void CCollectionPlace::LeaveCellsOutBeforeTheFirstRow()
+{
+    // The element stood before the table's first row: cells there have no
+    // row, as a cell written there has none, and the rows other collections
+    // added since are not theirs (they went into the last of them at a load
+    // and nowhere later, and were deleted with it).
+    if (m_cellRow == nullptr)
+        m_table->ClearCellRow();
 }
 
 void CCollectionPlace::Leave()
@@ -80,7 +92,10 @@ void CCollectionPlace::Leave()
     if (!IsKept())
         return;
     if (m_table != nullptr)
+    {
         m_table->PlaceAfter(m_row, m_cellRow, m_rowCell.get());
+        LeaveCellsOutBeforeTheFirstRow();
+    }
     else
         m_group->SetInsertionPoint(m_cell.get());
 }

@@ -43,6 +43,8 @@ public:
     void Leave();
 
 private:
+    void LeaveCellsOutBeforeTheFirstRow();
+
     std::unique_ptr<Layout::CGroupLayoutCell> m_cell;
     Layout::CGroupLayoutCell* m_group = nullptr;
     Layout::CTableLayoutCell* m_table = nullptr;

@@ -78,6 +78,9 @@ public:
     // the last row before the rows' place.
     void PlaceBefore(const ITableLayoutRow* row, const ITableLayoutRow* cellRow, const ILayoutCell* cell);
     void PlaceAfter(const ITableLayoutRow* row, const ITableLayoutRow* cellRow, const ILayoutCell* cell);
+    // Cells added next go nowhere, as before the first row, until a row is
+    // added or made current; rows keep their insertion point.
+    void ClearCellRow() { m_cellRow = nullptr; }
 
     void Clear() override;
     void UpdateVisibility() override;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/containers/iterators.h"
@@ -67,6 +68,30 @@ protected:
         return values;
     }
     std::vector<std::string> TextsFromLeft() { return TextsInOrder(false); }
+    // The texts shown, by their value, a row of them for each height; those
+    // `left` says were left out of the layout are not counted.
+    std::vector<std::vector<std::string>> Rows(const std::function<bool(const std::string&)>& left = nullptr)
+    {
+        std::vector<CTextLightWidget*> texts;
+        CollectTexts(widget->GetRootLightWidget(), texts);
+        if (left)
+            texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                       [&](CTextLightWidget* t) { return left(t->text.GetValue()); }),
+                        texts.end());
+        // Texts in one place (left out of the layout) by value.
+        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
+            return std::make_tuple(a->GetPosition().y, a->GetPosition().x, std::string(a->text.GetValue())) <
+                   std::make_tuple(b->GetPosition().y, b->GetPosition().x, std::string(b->text.GetValue()));
+        });
+        std::vector<std::vector<std::string>> found;
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            if (i == 0 || texts[i]->GetPosition().y != texts[i - 1]->GetPosition().y)
+                found.emplace_back();
+            found.back().emplace_back(texts[i]->text.GetValue());
+        }
+        return found;
+    }
     size_t TextCount()
     {
         std::vector<CTextLightWidget*> texts;
@@ -953,22 +978,7 @@ TEST_F(CollectionElementTest, CellsInATableStayInTheirRowWhateverRowsComeBeforeT
         << ::testing::PrintToString(Messages());
     // A, the p's and Z side by side in the first row; the r's and Y below,
     // a row each.
-    const auto rows = [&] {
-        std::vector<CTextLightWidget*> texts;
-        CollectTexts(widget->GetRootLightWidget(), texts);
-        std::sort(texts.begin(), texts.end(), [](CTextLightWidget* a, CTextLightWidget* b) {
-            return std::make_pair(a->GetPosition().y, a->GetPosition().x) <
-                   std::make_pair(b->GetPosition().y, b->GetPosition().x);
-        });
-        std::vector<std::vector<std::string>> found;
-        for (size_t i = 0; i < texts.size(); ++i)
-        {
-            if (i == 0 || texts[i]->GetPosition().y != texts[i - 1]->GetPosition().y)
-                found.emplace_back();
-            found.back().emplace_back(texts[i]->text.GetValue());
-        }
-        return found;
-    };
+    const auto rows = [&] { return Rows(); };
     const auto expected = [&] {
         std::vector<std::vector<std::string>> want{{"A"}};
         for (int i = 0; i < Collection("P")->GetCount(); ++i)
@@ -992,6 +1002,54 @@ TEST_F(CollectionElementTest, CellsInATableStayInTheirRowWhateverRowsComeBeforeT
         seed = seed * 1664525u + 1013904223u;
         Collection((seed >> 20) % 2 != 0 ? "R" : "P")->SetCount(static_cast<int>((seed >> 8) % 4));
         ASSERT_EQ(rows(), expected()) << "step " << step;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Collections standing in a table before its first row: cells there have no
+// row, as a text written there has none, whether the items come with the load
+// or later. A load put them into the last row another collection made, and
+// a later count dropped them; the text after them went with it.
+TEST_F(CollectionElementTest, CellsBeforeATablesFirstRowHaveNoRowAtALoadAsLater)
+{
+    const std::string text = " width='10' height='10'/>";
+    const auto body = [&](int r, int p, int q) {
+        return "<TABLE spacing='2'><COLLECTION id='R' count='" + std::to_string(r) +
+               "'><TABLE_ROW/><TEXT value='r$item_index$'" + text + "<TEXT value='rr$item_index$'" + text +
+               "</COLLECTION><COLLECTION id='P' count='" + std::to_string(p) + "'><TEXT value='p$item_index$'" +
+               text + "</COLLECTION><COLLECTION id='Q' count='" + std::to_string(q) +
+               "'><TEXT value='q$item_index$'" + text + "<TABLE_ROW/><TEXT value='qq$item_index$'" + text +
+               "</COLLECTION><TEXT value='W'" + text + "<TABLE_ROW/><TEXT value='A'" + text + "<TEXT value='Z'" +
+               text + "</TABLE>";
+    };
+    const auto expected = [&] {
+        std::vector<std::vector<std::string>> want;
+        for (int i = 0; i < Collection("R")->GetCount(); ++i)
+            want.push_back({"r" + std::to_string(i), "rr" + std::to_string(i)});
+        for (int i = 0; i < Collection("Q")->GetCount(); ++i)
+            want.push_back({"qq" + std::to_string(i)});
+        want.push_back({"A", "Z"});
+        return want;
+    };
+    ASSERT_TRUE(Load(body(0, 0, 0))) << ::testing::PrintToString(Messages());
+    uint32_t seed = 4242;
+    for (int step = 0; step < 600; ++step)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const char* ids[] = {"R", "P", "Q"};
+        Collection(ids[(seed >> 20) % 3])->SetCount(static_cast<int>((seed >> 8) % 4));
+        // The p's and W have no row; nor have the q's before their item's row.
+        const auto left = [](const std::string& value) {
+            return value == "W" || value[0] == 'p' || (value[0] == 'q' && value[1] != 'q');
+        };
+        ASSERT_EQ(Rows(left), expected()) << "step " << step;
+        if (step % 50 != 0)
+            continue;
+        // A load with these counts shows the same.
+        const auto set = Rows();
+        const int r = Collection("R")->GetCount(), p = Collection("P")->GetCount(), q = Collection("Q")->GetCount();
+        ASSERT_TRUE(Load(body(r, p, q))) << ::testing::PrintToString(Messages());
+        ASSERT_EQ(Rows(), set) << r << p << q;
     }
     EXPECT_TRUE(Boxes().empty());
 }
