@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datamodel/wrappers/link_followers.h"
 #include "skin/collection_update_budget.h"
 
 namespace Orrin::AppEngine {
@@ -200,6 +201,23 @@ bool CSkinCollectionBase::UpdateItems()
     m_countChangingEvent.Notify(m_count);
     if (watch.IsGone())
         return true;
+    const bool itemsChanged = ChangeItems(existing, watch);
+    // The links made again at its end may have ended this.
+    if (watch.IsGone())
+        return true;
+    // A same count that built nothing changed nothing: its followers, told
+    // by each of their sources, told theirs as often, and a lattice of short
+    // FOREACHs 50 levels deep never ended.
+    if (existing != m_count || itemsChanged)
+        m_countChangedEvent.Notify();
+    return true;
+}
+
+bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatch& watch)
+{
+    // Links into the items built here are made again once they all are, not
+    // while one is half built: what a link sets off may end it.
+    const CLinkFollowers::CDeferRelinks deferRelinks;
     OpenUpdate();
     // Whether an item came or went: a change across empty slots only lays
     // nothing out again.
@@ -245,12 +263,7 @@ bool CSkinCollectionBase::UpdateItems()
     m_itemFactory->Shrink(m_count - existing);
     NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
-    // A same count that built nothing changed nothing: its followers, told
-    // by each of their sources, told theirs as often, and a lattice of short
-    // FOREACHs 50 levels deep never ended.
-    if (existing != m_count || itemsChanged)
-        m_countChangedEvent.Notify();
-    return true;
+    return itemsChanged;
 }
 
 bool CSkinCollectionBase::Prepare()

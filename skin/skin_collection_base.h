@@ -90,6 +90,9 @@ protected:
     virtual bool PrepareSources() { return true; }
     void OpenUpdate();
     void CloseUpdate(bool relayout);
+    // Builds or removes items up to the count; whether an item came or went.
+    // Answers at once when the collection went meanwhile.
+    bool ChangeItems(int existing, const Core::CLifeline::CWatch& watch);
     bool IsUpdating() const { return m_updating; }
     // "<id>[index]", "<id>[]" for a negative index.
     Core::CCharString ItemId(int index) const;

@@ -64,7 +64,7 @@ public:
             m_control.Connect(*action);
         return action != nullptr;
     }
-    const void* GetLinkTarget() const override { return &m_control; }
+    const void* GetLinkTarget() const override { return dynamic_cast<const void*>(&m_control); }
     void Unlink() override { m_control.Disconnect(); }
 
 private:

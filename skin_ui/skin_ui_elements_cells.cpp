@@ -181,7 +181,12 @@ bool CSkinUIElementsHandler::AddCellToParent(Layout::ILayoutCell* cell, const CA
     bool result = true;
     if (parent != nullptr) {
         Layout::CLayoutOptions defaults;
-        result = ApplyLayoutOptionsAttributes(parent->AddCell(cell, defaults, true), attributes);
+        Layout::ILayoutOptions* options = parent->AddCell(cell, defaults, true);
+        // Refused (a table before its first row): the skin keeps it instead,
+        // unless it keeps it as one of its top-level cells already.
+        if (options == nullptr && cell != nullptr && m_skinUI != nullptr && parent != m_root.layoutParent)
+            m_skinUI->GetSkinModel().AddOwnedObject(new CoreUtilities::TDestroyAdapter<Layout::ILayoutCell>(cell));
+        result = ApplyLayoutOptionsAttributes(options, attributes);
     }
     if (cell != nullptr && (parent == nullptr || parent == m_root.layoutParent)) {
         if (m_skinUI != nullptr)

@@ -80,7 +80,10 @@ public:
             m_connect(*object);
         return object != nullptr;
     }
-    const void* GetLinkTarget() const override { return m_linked; }
+    const void* GetLinkTarget() const override
+    {
+        return m_linked != nullptr ? dynamic_cast<const void*>(m_linked) : nullptr;
+    }
     void Unlink() override
     {
         if (m_linked != nullptr)

@@ -20,9 +20,10 @@ void CMultipleCaptureCurveLink::Update(IConstCaptureCurve* excluded)
     int index = 0;
     for (const CItem& item : GetSources())
         m_operation->SetFunction(index++, item.source->GetValue().Clone());
-    for (ICaptureCurve* target : GetTargets())
+    ForEachTarget([&](ICaptureCurve* target) {
         if (!IsSame(target, excluded))
             target->SetValue(*m_operation);
+    });
     m_operation->SetCount(0);
 }
 

@@ -16,6 +16,8 @@
 // link runs on the thread that raises its sources' events.
 #pragma once
 
+#include <cstdint>
+
 #include <list>
 
 #include "core/command.h"
@@ -58,6 +60,7 @@ public:
         SetEnabled(false);
         DisconnectAll();
         m_targets.clear();
+        ++m_targetsChanged;
     }
 
     bool IsEnabled() const override { return m_enabled; }
@@ -75,9 +78,10 @@ public:
             if (!m_paused && IsAnySourceCapturing() && m_captureForwarding && !m_beginning)
             {
                 m_beginning = true;
-                for (ITarget* target : m_targets)
+                ForEachTarget([](ITarget* target) {
                     if (!target->IsCapturing())
                         target->BeginCapture();
+                });
                 m_beginning = false;
             }
             if (!m_modifyOnly && !m_paused && m_enabled && !m_updating)
@@ -105,6 +109,7 @@ public:
     void Disconnect() override
     {
         m_targets.clear();
+        ++m_targetsChanged;
         DisconnectAll();
     }
 
@@ -152,6 +157,21 @@ public:
 
     const std::list<CItem>& GetSources() const { return m_sources; }
     const std::list<ITarget*>& GetTargets() const { return m_targets; }
+    // Calls `call` on each target until the targets change: a target's
+    // listener may cut the link (its collection item going), which empties
+    // the list under the walk.
+    template <typename Call>
+    void ForEachTarget(Call call)
+    {
+        const uint64_t changed = m_targetsChanged;
+        for (auto it = m_targets.begin(); it != m_targets.end();)
+        {
+            ITarget* target = *it++;
+            call(target);
+            if (m_targetsChanged != changed)
+                return;
+        }
+    }
     bool IsPaused() const { return m_paused; }
 
     // Set by the owner right after construction.
@@ -219,9 +239,10 @@ private:
         if (m_paused || !m_enabled || !m_captureForwarding || m_beginning)
             return;
         m_beginning = true;
-        for (ITarget* target : m_targets)
+        ForEachTarget([source](ITarget* target) {
             if (!IsSame(target, source) && !target->IsCapturing())
                 target->BeginCapture();
+        });
         m_beginning = false;
     }
 
@@ -230,14 +251,17 @@ private:
         if (m_paused || !m_enabled || !m_captureForwarding || m_ending)
             return;
         m_ending = true;
-        for (ITarget* target : m_targets)
+        ForEachTarget([source](ITarget* target) {
             if (!IsSame(target, source) && target->IsCapturing())
                 target->EndCapture();
+        });
         m_ending = false;
     }
 
     std::list<CItem> m_sources;
     std::list<ITarget*> m_targets; // not owned
+    // Counts the times the targets were let go, for walks under way.
+    uint64_t m_targetsChanged = 0;
     bool m_enabled = false;
     bool m_paused = false;
     bool m_modifyOnly = false;

@@ -75,14 +75,13 @@ void CMultipleCaptureParamLink::Update(IConstCaptureParam* excluded)
         return;
     const double v = Combine(true);
     const bool triggerOn = m_triggerMinOn || m_triggerMaxOn;
-    for (ICaptureParam* target : GetTargets())
-    {
+    ForEachTarget([&](ICaptureParam* target) {
         if (IsSame(target, excluded))
-            continue;
+            return;
         if (!excluded && triggerOn && IsSource(target) && IsInTriggerWindow(ValueOrPosition(*target)))
-            continue;
+            return;
         target->SetValue(m_normalized ? target->GetInfo().GetPositionMapper().PositionToValue(v) : v);
-    }
+    });
 }
 
 void CMultipleCaptureParamLink::UpdateWhenEnabled()

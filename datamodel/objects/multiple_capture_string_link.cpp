@@ -16,8 +16,7 @@ void CMultipleCaptureStringLink::Update(IConstCaptureString*)
         if (const char* text = item.source->GetValue())
             joined.Append(text);
     }
-    for (ICaptureString* target : GetTargets())
-        target->SetValue(joined.GetString());
+    ForEachTarget([&](ICaptureString* target) { target->SetValue(joined.GetString()); });
 }
 
 void CMultipleCaptureStringLink::SetSeparator(const char* separator)

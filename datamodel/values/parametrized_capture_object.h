@@ -213,11 +213,18 @@ private:
             handlers.erase(found);
             old->Uncount();
         }
-        auto handler = std::make_unique<THandler<TInput>>(*this, key.c_str(), input);
+        // Held before anyone is told: a listener may let every input go (the
+        // input's own item ending), which must find this one too.
+        auto* handler = new THandler<TInput>(*this, key.c_str(), input);
+        handlers.emplace(key, std::unique_ptr<THandler<TInput>>(handler));
+        const auto held = [&] {
+            const auto found = handlers.find(key);
+            return found != handlers.end() && found->second.get() == handler;
+        };
         if (input.IsCapturing())
             handler->OnInputBeginCapture();
-        HandOver(key.c_str(), input);
-        handlers.emplace(key, std::move(handler));
+        if (held())
+            HandOver(key.c_str(), input);
     }
 
     template <typename TInput>

@@ -93,9 +93,16 @@ template <typename Target>
 class TLinkOf : public virtual ILinkCommand
 {
 public:
+    // The whole object: commands seeing it through different bases are cut
+    // together.
     const void* GetLinkTarget() const override
     {
-        return AsLinkTarget(Linked()) != nullptr || AsDisconnect(Linked()) != nullptr ? Linked() : nullptr;
+        if constexpr (std::is_polymorphic_v<Target>)
+            return AsLinkTarget(Linked()) != nullptr || AsDisconnect(Linked()) != nullptr
+                       ? dynamic_cast<const void*>(Linked())
+                       : nullptr;
+        else
+            return nullptr;
     }
     void Unlink() override
     {

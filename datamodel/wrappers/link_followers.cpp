@@ -1,10 +1,51 @@
 #include "datamodel/wrappers/link_followers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "datamodel/wrappers/find_typed_object.h"
 
 namespace Orrin::AppEngine {
+
+namespace {
+
+using CWaiting = std::vector<std::pair<CLinkFollowers*, const void*>>;
+
+// On this thread: how many CDeferRelinks are open, the relinks waiting for
+// the last to close, and those being run. Plain pointers: nothing to destroy
+// when the thread ends, whatever is destroyed after.
+thread_local int t_depth = 0;
+thread_local CWaiting* t_waiting = nullptr;
+thread_local CWaiting* t_running = nullptr;
+
+} // namespace
+
+CLinkFollowers::CDeferRelinks::CDeferRelinks()
+{
+    ++t_depth;
+}
+
+CLinkFollowers::CDeferRelinks::~CDeferRelinks()
+{
+    if (--t_depth == 0)
+        RunWaitingRelinks();
+}
+
+void CLinkFollowers::RunWaitingRelinks()
+{
+    // A relink may build items, whose relinks wait for the next round.
+    ++t_depth;
+    while (t_waiting != nullptr)
+    {
+        const std::unique_ptr<CWaiting> round(std::exchange(t_waiting, nullptr));
+        CWaiting* outer = std::exchange(t_running, round.get());
+        for (const auto& [followers, key] : *round)
+            if (followers != nullptr)
+                followers->RelinkWhenComplete(key);
+        t_running = outer;
+    }
+    --t_depth;
+}
 
 CLinkFollowers::CLinkFollowers(CAppObjectsDictionary& objects) : m_objects(objects)
 {
@@ -14,6 +55,11 @@ CLinkFollowers::CLinkFollowers(CAppObjectsDictionary& objects) : m_objects(objec
 
 CLinkFollowers::~CLinkFollowers()
 {
+    for (CWaiting* list : {t_waiting, t_running})
+        if (list != nullptr)
+            for (auto& relink : *list)
+                if (relink.first == this)
+                    relink.first = nullptr;
     m_objects.GetAddedEventProvider().RemoveListener(&m_addedListener);
     m_objects.GetRemovedEventProvider().RemoveListener(&m_removedListener);
 }
@@ -33,6 +79,7 @@ bool CLinkFollowers::Run(const void* owner, std::unique_ptr<Core::TIReturnComman
     if (slot == nullptr)
     {
         slot = std::make_unique<CTarget>();
+        slot->key = linked;
         slot->owner = owner;
         m_byOwner[owner].push_back(slot.get());
     }
@@ -49,7 +96,7 @@ void CLinkFollowers::Follow(CTarget& target, const std::vector<std::string>& fou
         if (std::find(target.identifiers.begin(), target.identifiers.end(), identifier) != target.identifiers.end())
             continue;
         target.identifiers.push_back(identifier);
-        m_byIdentifier[identifier].insert(&target);
+        m_byIdentifier[identifier].insert(target.key);
     }
 }
 
@@ -67,58 +114,83 @@ void CLinkFollowers::Forget(const void* owner)
             const auto followers = m_byIdentifier.find(identifier);
             if (followers == m_byIdentifier.end())
                 continue;
-            followers->second.erase(target);
+            followers->second.erase(target->key);
             if (followers->second.empty())
                 m_byIdentifier.erase(followers);
         }
-        // Keyed by what the commands link, which each command names.
-        m_targets.erase(target->commands.front()->GetLinkTarget());
+        m_targets.erase(target->key);
     }
 }
 
-std::vector<CLinkFollowers::CTarget*> CLinkFollowers::TargetsOf(const char* identifier) const
+std::vector<const void*> CLinkFollowers::TargetsOf(const char* identifier) const
 {
     if (m_stopped || m_byIdentifier.empty() || identifier == nullptr)
         return {};
     const auto found = m_byIdentifier.find(std::string(identifier));
     if (found == m_byIdentifier.end())
         return {};
-    return std::vector<CTarget*>(found->second.begin(), found->second.end());
+    return std::vector<const void*>(found->second.begin(), found->second.end());
+}
+
+CLinkFollowers::CTarget* CLinkFollowers::Find(const void* key) const
+{
+    const auto found = m_targets.find(key);
+    return found != m_targets.end() ? found->second.get() : nullptr;
+}
+
+template <typename Call>
+void CLinkFollowers::ForEachCommand(const void* key, Call call)
+{
+    for (size_t i = 0;; ++i)
+    {
+        CTarget* target = Find(key);
+        if (target == nullptr || i >= target->commands.size())
+            return;
+        call(*target->commands[i]);
+    }
 }
 
 void CLinkFollowers::OnRemoved(Entry& entry)
 {
-    for (CTarget* target : TargetsOf(entry.name))
+    for (const void* key : TargetsOf(entry.name))
     {
-        if (target->cut)
+        CTarget* target = Find(key);
+        if (target == nullptr || target->cut)
             continue;
         target->cut = true;
-        for (const std::unique_ptr<ILinkCommand>& command : target->commands)
-            command->Unlink();
+        ForEachCommand(key, [](ILinkCommand& command) { command.Unlink(); });
     }
 }
 
 void CLinkFollowers::OnAdded(Entry& entry)
 {
-    for (CTarget* target : TargetsOf(entry.name))
+    for (const void* key : TargetsOf(entry.name))
     {
-        if (!target->cut)
+        if (t_depth == 0)
+        {
+            RelinkWhenComplete(key);
             continue;
-        const bool complete =
-            std::all_of(target->identifiers.begin(), target->identifiers.end(),
-                        [this](const std::string& identifier) { return m_objects.FindObject(identifier.c_str()); });
-        if (complete)
-            Relink(*target);
+        }
+        if (t_waiting == nullptr)
+            t_waiting = new CWaiting;
+        // A target of many identifiers is told of each as its items come.
+        if (t_waiting->empty() || t_waiting->back() != std::make_pair(this, key))
+            t_waiting->emplace_back(this, key);
     }
 }
 
-void CLinkFollowers::Relink(CTarget& target)
+void CLinkFollowers::RelinkWhenComplete(const void* key)
 {
-    target.cut = false;
+    CTarget* target = Find(key);
+    if (target == nullptr || !target->cut || m_stopped)
+        return;
+    for (const std::string& identifier : target->identifiers)
+        if (m_objects.FindObject(identifier.c_str()) == nullptr)
+            return;
+    target->cut = false;
     // What the load said about these links it said once.
     Core::IMessageLog* log = m_objects.SetLog(nullptr);
-    for (const std::unique_ptr<ILinkCommand>& command : target.commands)
-        command->Execute();
+    ForEachCommand(key, [](ILinkCommand& command) { command.Execute(); });
     m_objects.SetLog(log);
 }
 

@@ -3,7 +3,12 @@
 // item may go and be built again. When an object a link found leaves the
 // dictionary, the target that linked it lets go of all its links at once,
 // while what it found still exists; when every identifier its commands found
-// is back, they run again, with no message.
+// is back, they run again, with no message. While items are built (a
+// CDeferRelinks is open on the thread) links wait for the last one to close:
+// what a link sets off may end the item that is being built.
+//
+// Cutting or linking may set off anything (a script that ends the item the
+// target lives in): targets are found again by key after each call.
 //
 // One per dictionary that links look up in, shared by every model that links
 // through it (a skin and its collection items); each model's commands are
@@ -45,11 +50,22 @@ public:
 
     int GetTargetCount() const { return static_cast<int>(m_targets.size()); }
 
+    // Links that come back while one is open wait for the last to close.
+    class CDeferRelinks
+    {
+    public:
+        CDeferRelinks();
+        ~CDeferRelinks();
+        CDeferRelinks(const CDeferRelinks&) = delete;
+        CDeferRelinks& operator=(const CDeferRelinks&) = delete;
+    };
+
 private:
     using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
 
     struct CTarget
     {
+        const void* key = nullptr;
         const void* owner = nullptr;
         std::vector<std::unique_ptr<ILinkCommand>> commands;
         std::vector<std::string> identifiers;
@@ -58,17 +74,23 @@ private:
 
     void OnRemoved(Entry& entry);
     void OnAdded(Entry& entry);
-    // The targets that found the identifier, copied: cutting or linking one
-    // may change the sets.
-    std::vector<CTarget*> TargetsOf(const char* identifier) const;
-    void Relink(CTarget& target);
+    // The keys of the targets that found the identifier, copied.
+    std::vector<const void*> TargetsOf(const char* identifier) const;
+    CTarget* Find(const void* key) const;
+    // Runs `call` on each command of the target while the target is there.
+    template <typename Call>
+    void ForEachCommand(const void* key, Call call);
+    // Links the target again when it is cut and all it found is back.
+    void RelinkWhenComplete(const void* key);
     void Follow(CTarget& target, const std::vector<std::string>& found);
+    // Runs the relinks that waited, on followers still there.
+    static void RunWaitingRelinks();
 
     CAppObjectsDictionary& m_objects;
     bool m_stopped = false;
     boost::unordered_map<const void*, std::unique_ptr<CTarget>> m_targets;
     boost::unordered_map<const void*, std::vector<CTarget*>> m_byOwner;
-    boost::unordered_map<std::string, boost::unordered_set<CTarget*>> m_byIdentifier;
+    boost::unordered_map<std::string, boost::unordered_set<const void*>> m_byIdentifier;
     using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CLinkFollowers, Entry&>, Entry&>;
     CEntryCommand m_addedListener{&CLinkFollowers::OnAdded, this};
     CEntryCommand m_removedListener{&CLinkFollowers::OnRemoved, this};

@@ -1362,6 +1362,36 @@ TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
         widget->UnloadSkin();
         EXPECT_TRUE(Boxes().empty());
     }
+    // What a link made again sets off may end the item it links, while it
+    // links: a relink that changed a formula whose trigger ended the item
+    // being built read it freed.
+    const std::string churn = "n = n + 1; if (n &lt; 40) O.count = (n % 3 == 0) ? 0 : 1;";
+    for (const auto& [link, follows] : links)
+    {
+        SCOPED_TRACE("ended while linked again: " + link);
+        widget = std::make_unique<CGUISkinWidget>();
+        std::string triggers;
+        for (const char* event : {"x", "f", "str", "cc", "go"})
+            if (*event != 'f' || link.find("id='f'") != std::string::npos)
+                triggers +=
+                    std::string("<ACTION_TRIGGER event_id='") + event + ".value_changed' script='" + churn + "'/>";
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i'" + text +
+                         "<PARAM id='$item_id$.p' max='10' default='1'/><STRING id='$item_id$.s'/>"
+                         "<CURVE id='$item_id$.c'/><ACTION type='Script' id='$item_id$.act' script='x = x + 1;' "
+                         "requires='x'/></COLLECTION>" + link +
+                         "</ROW><PARAM id='x' max='1000'/><PARAM id='go' max='1000'/><PARAM id='n' max='100000'/>"
+                         "<STRING id='str'/><CURVE id='cc'/><SCRIPT requires='O.count;go;x;f;n;str;cc;O[1].p;O[1].s' "
+                         "script='int unused;'/>" + triggers))
+            << ::testing::PrintToString(Messages());
+        for (int round = 0; round < 20; ++round)
+        {
+            Collection("O")->SetCount(round % 2);
+            param("x")->SetValue(round);
+            Collection("O")->SetCount(2);
+        }
+        widget->UnloadSkin();
+        Boxes();
+    }
 }
 
 } // namespace
