@@ -143,6 +143,40 @@ TEST_F(LinkFollowers, AStoppedFollowerCutsNothingUntilItLinksAgain)
     EXPECT_EQ(target.cuts, 2) << "each of the target's commands is told";
 }
 
+// Inside a deferral a link comes back only when the outermost one closes;
+// followers that go meanwhile are passed by.
+TEST_F(LinkFollowers, LinksWaitForTheLastDeferralAndSkipFollowersThatWent)
+{
+    Add("a");
+    CLinked target(objects);
+    Link(&owner, target, &CLinked::SetFirst, "a");
+    objects.Remove("a");
+    {
+        const CLinkFollowers::CDeferRelinks outer;
+        {
+            const CLinkFollowers::CDeferRelinks inner;
+            Add("a");
+        }
+        EXPECT_EQ(target.first, nullptr);
+    }
+    EXPECT_EQ(target.first, objects.FindObject("a"));
+
+    CAppObjectsDictionary others;
+    auto gone = std::make_unique<CLinkFollowers>(others);
+    others.AddObject("b", new Runtime::CDynamicObject, true);
+    CLinked elsewhere(others);
+    std::unique_ptr<Core::TIReturnCommand<bool>> command(
+        new CFirst(&others, &elsewhere, &CLinked::SetFirst, "b", true));
+    gone->Run(&owner, command);
+    others.Remove("b");
+    {
+        const CLinkFollowers::CDeferRelinks waiting;
+        others.AddObject("b", new Runtime::CDynamicObject, true);
+        gone.reset();
+    }
+    EXPECT_EQ(elsewhere.first, nullptr);
+}
+
 // 100,000 goings and comings of one object followed by 1,000 targets, and
 // 1,000 owners forgotten among 100,000 other followed identifiers, in one
 // call each.
