@@ -1,6 +1,8 @@
 #include "skin/skin_collection_base.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "datamodel/wrappers/link_followers.h"
 #include "skin/collection_update_budget.h"
@@ -222,6 +224,7 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
     // Whether an item came or went: a change across empty slots only lays
     // nothing out again.
     bool itemsChanged = false;
+    bool shrunk = false;
     m_itemFactory->Grow(m_count - existing);
     // Slots a spent budget left empty are built by a later change.
     if (const int filled = m_itemFactory->GetFilledCount(); m_count > filled)
@@ -252,15 +255,25 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
     }
     else
     {
-        // Every leaving item lets go of the others before any is deleted.
-        DisconnectItems(m_count, existing);
+        // Out of their slots, and the slots gone, before they let go: what
+        // letting go sets off (a script setting the count again) finds only
+        // the items that stay. Each went on to use items such a script had
+        // deleted.
+        std::vector<std::unique_ptr<DataModel::ICollectionItem>> leaving;
         for (int i = m_count, filled = m_itemFactory->GetFilledCount(); i < filled; ++i)
-        {
-            delete m_itemFactory->DetachItem(i);
-            itemsChanged = true;
-        }
+            leaving.emplace_back(m_itemFactory->DetachItem(i));
+        itemsChanged = !leaving.empty();
+        m_itemFactory->Shrink(m_count - existing);
+        shrunk = true;
+        // Every leaving item lets go of the others before any is deleted.
+        for (const auto& item : leaving)
+            if (item != nullptr)
+                item->Disconnect();
+        if (watch.IsGone())
+            return true;
     }
-    m_itemFactory->Shrink(m_count - existing);
+    if (!shrunk)
+        m_itemFactory->Shrink(m_count - existing);
     NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
     return itemsChanged;

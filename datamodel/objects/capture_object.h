@@ -21,6 +21,7 @@
 
 #include <type_traits>
 
+#include "core/system/lifeline.h"
 #include "core/lock.h"
 #include "core/events/notify.h"
 #include "core/runtime/type_info.h"
@@ -324,8 +325,20 @@ public:
     void SetValue(T value) override
     {
         CaptureDetail::CLockScope scope(m_lock);
+        // A listener of the change may end this object (a script ending the
+        // collection item it lives in): then there is no one left to tell.
+        // Multi-thread providers give no lifeline; their objects live on.
+        Core::CLifeline* line = m_valueSetEvent.GetLifeline();
+        if (line == nullptr)
+        {
+            StoreValue(value);
+            m_valueSetEvent.Notify();
+            return;
+        }
+        const Core::CLifeline::CWatch watch(*line);
         StoreValue(value);
-        m_valueSetEvent.Notify();
+        if (!watch.IsGone())
+            m_valueSetEvent.Notify();
     }
 
     // A plain store past the StoreValue hook (no clamping, no shaping) and

@@ -25,12 +25,14 @@ CCaptureSurfaceFromCurveOverTime::~CCaptureSurfaceFromCurveOverTime()
 void CCaptureSurfaceFromCurveOverTime::SetCurve(IConstCaptureCurve* curve)
 {
     DetachCurve();
+    if (curve != nullptr)
+    {
+        m_curve = curve;
+        FollowCurveInfo();
+        curve->GetInfo().GetChangedEvent().AttachListener(&m_curveInfoListener);
+    }
+    // Told last: a listener may end the curve's item, which lets it go.
     m_valueChangedEvent.Notify();
-    if (!curve)
-        return;
-    m_curve = curve;
-    FollowCurveInfo();
-    curve->GetInfo().GetChangedEvent().AttachListener(&m_curveInfoListener);
 }
 
 void CCaptureSurfaceFromCurveOverTime::Disconnect()

@@ -1371,8 +1371,9 @@ TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
         SCOPED_TRACE("ended while linked again: " + link);
         widget = std::make_unique<CGUISkinWidget>();
         std::string triggers;
-        for (const char* event : {"x", "f", "str", "cc", "go"})
-            if (*event != 'f' || link.find("id='f'") != std::string::npos)
+        for (const char* event : {"x", "str", "cc", "go", "f", "sf", "fc", "cv", "cvp", "an", "sel", "ss"})
+            if (std::string("x str cc go").find(event) != std::string::npos ||
+                link.find("id='" + std::string(event) + "'") != std::string::npos)
                 triggers +=
                     std::string("<ACTION_TRIGGER event_id='") + event + ".value_changed' script='" + churn + "'/>";
         ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i'" + text +
@@ -1388,6 +1389,40 @@ TEST_F(CollectionElementTest, LinksIntoAnItemLetGoWhenItGoesAndFollowItBack)
             Collection("O")->SetCount(round % 2);
             param("x")->SetValue(round);
             Collection("O")->SetCount(2);
+        }
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
+// A script that ends an item from inside the item's own notifications: a
+// value of the item set from outside (a control inside it), or an item that
+// lets go (a link cut tells its listeners) while the items after it wait to
+// let go. The value, and the items after it, were read freed.
+TEST_F(CollectionElementTest, AnItemMayBeEndedFromInsideItsOwnNotifications)
+{
+    const std::string text = " width='10' height='10'/>";
+    for (const char* script : {"O.count = 1;", "O.count = 0;", "O.count = 3;", "O.count = 1; O.count = 4;"})
+    {
+        SCOPED_TRACE(script);
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i'" + text +
+                         "<PARAM id='$item_id$.p' max='10'/><CURVE id='$item_id$.c'/></COLLECTION></ROW>"
+                         "<SURFACE_FROM_CURVE_OVER_TIME id='sf' curve_id='O[1].c'/><PARAM id='n' max='1000'/>"
+                         "<SCRIPT requires='O.count;O[1].p;n;sf' script='int unused;'/>"
+                         "<ACTION_TRIGGER event_id='O[1].p.value_changed' script='" + std::string(script) + "'/>"
+                         "<ACTION_TRIGGER event_id='sf.value_changed' script='n = n + 1; if (n &lt; 20) { " +
+                         script + " }'/>"))
+            << ::testing::PrintToString(Messages());
+        for (int round = 0; round < 10; ++round)
+        {
+            Collection("O")->SetCount(3);
+            if (auto* p = FindTypedObject<DataModel::ICaptureParam>(
+                    *widget->GetSkinData().GetSkinModel().GetAllObjects(), "O[1].p", false))
+                p->SetValue(round % 10 + 1);
+            // What the count says is what is shown.
+            ASSERT_EQ(TextCount(), static_cast<size_t>(Collection("O")->GetCount())) << "round " << round;
+            Collection("O")->SetCount(0);
+            ASSERT_EQ(TextCount(), static_cast<size_t>(Collection("O")->GetCount())) << "round " << round;
         }
         widget->UnloadSkin();
         Boxes();
