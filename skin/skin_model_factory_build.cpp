@@ -10,6 +10,7 @@
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/events/event_provider_mux.h"
+#include "core/files/mem_message_log.h"
 #include "core/ownership.h"
 #include "core/refresh_time.h"
 #include "core/runtime/dynamic_object.h"
@@ -18,6 +19,7 @@
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "datamodel/wrappers/capture_value_wrapper.h"
 #include "datamodel/wrappers/common_property_wrappers.h"
+#include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "math/function_proxy.h"
 #include "script/app_script_engine_factory.h"
@@ -198,6 +200,41 @@ private:
     const std::string& m_location;
 };
 
+// Whether the message says an item of a collection was not found: "O[1].p"
+// where "O" names a collection, whose items come when the counts are set.
+bool NamesAnItemStillToCome(const IConstAppObjectsDictionary& objects, const std::string& text)
+{
+    const std::string unknown = LookupDetail::kUnknownIdentifier;
+    if (text.size() <= unknown.size() || text.compare(text.size() - unknown.size(), unknown.size(), unknown) != 0)
+        return false;
+    const std::string identifier = text.substr(0, text.size() - unknown.size());
+    const std::size_t open = identifier.find('[');
+    const std::size_t close = identifier.find(']', open);
+    if (open == std::string::npos || open == 0 || close == std::string::npos || close == open + 1)
+        return false;
+    for (std::size_t i = open + 1; i < close; ++i)
+        if (identifier[i] < '0' || identifier[i] > '9')
+            return false;
+    return FindTypedObject<DataModel::IConstCollection>(objects, identifier.substr(0, open).c_str(), false) != nullptr;
+}
+
+// A prototype's links run before any collection has items: a link that only
+// missed items of collections is made by the real items, and is no error here.
+bool OnlyItemsStillToComeMissed(const IConstAppObjectsDictionary& objects, const CoreUtilities::CMemMessageLog& held)
+{
+    bool missed = false;
+    for (int i = 0; i < static_cast<int>(held.GetCount()); ++i)
+    {
+        const auto& message = held.GetMessage(i);
+        if (message.type != IMessageLog::kError)
+            continue;
+        if (!NamesAnItemStillToCome(objects, message.text.GetString()))
+            return false;
+        missed = true;
+    }
+    return missed;
+}
+
 } // namespace
 
 std::string CSkinModelFactory::CutValueMessage()
@@ -220,16 +257,27 @@ bool CSkinModelFactory::RunLinkCommands()
         const std::string location = i < m_linkLocations.size() ? m_linkLocations[i] : std::string();
         CAppObjectsDictionary* objects = m_lookUpDictionary;
         CLocatedMessageLog located(objects != nullptr ? objects->GetMessageLog() : nullptr, location);
-        IMessageLog* previous = objects != nullptr && !location.empty() ? objects->SetLog(&located) : nullptr;
-        const bool ok = m_linkFollowers != nullptr && m_model != nullptr
-                            ? m_linkFollowers->Run(m_model, m_linkCommands[i])
-                            : m_linkCommands[i]->Execute();
+        CoreUtilities::CMemMessageLog held;
+        const bool hold = objects != nullptr && m_preCompileMode;
+        IMessageLog* previous = objects != nullptr && (hold || !location.empty())
+                                    ? objects->SetLog(hold ? static_cast<IMessageLog*>(&held) : &located)
+                                    : nullptr;
+        bool ok = m_linkFollowers != nullptr && m_model != nullptr ? m_linkFollowers->Run(m_model, m_linkCommands[i])
+                                                                   : m_linkCommands[i]->Execute();
+        if (hold)
+        {
+            if (!ok && OnlyItemsStillToComeMissed(*objects, held))
+                ok = true;
+            else
+                for (int m = 0; m < static_cast<int>(held.GetCount()); ++m)
+                    located.LogMessage(held.GetMessage(m).type, held.GetMessage(m).text.GetString(), 0);
+        }
         if (Math::ProxyDetail::CCall::TakeRefused() && !cutSaid)
         {
             located.LogMessage(IMessageLog::kWarning, CutValueMessage().c_str(), 0);
             cutSaid = true;
         }
-        if (objects != nullptr && !location.empty())
+        if (objects != nullptr && (hold || !location.empty()))
             objects->SetLog(previous);
         result = ok && result;
     }

@@ -54,7 +54,7 @@ Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects,
     if (object)
         CFoundIdentifiers::Found(identifier);
     if (!object && report)
-        Log(objects, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
+        Log(objects, std::string(TextOf(identifier)) + kUnknownIdentifier);
     return object;
 }
 
@@ -71,7 +71,7 @@ Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* ident
     if (object)
         CFoundIdentifiers::Found(identifier);
     if (!object && log)
-        Log(log, std::string(TextOf(identifier)) + ": Unknown identifier (object does not exist).");
+        Log(log, std::string(TextOf(identifier)) + kUnknownIdentifier);
     return object;
 }
 

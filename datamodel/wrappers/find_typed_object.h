@@ -104,6 +104,9 @@ private:
 
 namespace LookupDetail {
 
+// What follows the identifier in the message of a lookup that found nothing.
+inline constexpr const char* kUnknownIdentifier = ": Unknown identifier (object does not exist).";
+
 // The object under the identifier; when there is none, "<identifier>: Unknown
 // identifier (object does not exist)." goes to the log if `report` is set.
 Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects, const char* identifier,

@@ -1429,6 +1429,69 @@ TEST_F(CollectionElementTest, AnItemMayBeEndedFromInsideItsOwnNotifications)
     }
 }
 
+// The content of a collection is first built as a prototype, before any
+// collection has items: a link it makes into another collection's item waits
+// for the real items, and a name that is wrong still fails the load.
+TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
+{
+    const auto value = [this](const char* id) {
+        auto* found = FindTypedObject<DataModel::IConstCaptureParam>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), id, false);
+        return found != nullptr ? found->GetValue() : -1.0;
+    };
+    const std::string o = "<PARAM id='x' max='100'/><ROW><COLLECTION id='O' count='2' max_count='8'>"
+                          "<TEXT value='i' width='10' height='10'/><PARAM id='$item_id$.p' max='10' default='5'/>"
+                          "</COLLECTION>";
+    struct CCase
+    {
+        std::string content;
+        bool loads;
+        double x; // after the load, when the link is made; -1 where nothing reads x
+    };
+    const std::vector<CCase> cases = {
+        {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='O[1].p' to='x'/></COLLECTION>", true, -1},
+        {"<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='O[1].p' to='x'/></COLLECTION>", true, 5},
+        {"<COLLECTION id='B' count='1' max_count='8'><FORMULA_PARAM id='$item_id$.f' formula='O[0].p*2'/>"
+         "<PARAM_LINK from='$item_id$.f' to='x'/></COLLECTION>",
+         true, 10},
+        {"<FOREACH id='E' collection_id='O'><PARAM_LINK from='O[1].p' to='x'/></FOREACH>", true, 5},
+        {"<COLLECTION id='B' count='1' max_count='8'><PARAM_TEXT param_id='O[1].p' width='10' height='10'/>"
+         "</COLLECTION>",
+         true, -1},
+        {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='nothere' to='x'/></COLLECTION>", false, 0},
+        {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='Q[1].p' to='x'/></COLLECTION>", false, 0},
+        {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='O[1].p' to='nothere'/></COLLECTION>", false,
+         0},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.content);
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_EQ(Load(o + c.content + "</ROW>"), c.loads) << ::testing::PrintToString(Messages());
+        if (!c.loads)
+            continue;
+        if (c.x >= 0)
+            EXPECT_EQ(value("x"), c.x);
+        // The link follows O's item away and back.
+        for (int round = 0; round < 3; ++round)
+        {
+            Collection("O")->SetCount(0);
+            Collection("O")->SetCount(2);
+        }
+        if (c.x >= 0)
+        {
+            // Only the linked one of the two is kept.
+            for (const char* id : {"O[0].p", "O[1].p"})
+                if (auto* p = FindTypedObject<DataModel::ICaptureParam>(
+                        *widget->GetSkinData().GetSkinModel().GetAllObjects(), id, false))
+                    p->SetValue(3);
+            EXPECT_EQ(value("x"), c.x / 5 * 3);
+        }
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
 } // namespace
 
 
