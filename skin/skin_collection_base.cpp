@@ -189,6 +189,9 @@ bool CSkinCollectionBase::UpdateItems()
 {
     if (!m_itemFactory)
         return false;
+    // The change letting go makes this count once they have.
+    if (m_lettingGo)
+        return true;
     const int existing = m_itemFactory->GetCount();
     // The same count updates still when a spent budget left slots empty.
     if (existing == m_count && m_itemFactory->GetFilledCount() >= m_count)
@@ -203,10 +206,20 @@ bool CSkinCollectionBase::UpdateItems()
     m_countChangingEvent.Notify(m_count);
     if (watch.IsGone())
         return true;
-    const bool itemsChanged = ChangeItems(existing, watch);
+    bool itemsChanged = ChangeItems(existing, watch);
     // The links made again at its end may have ended this.
     if (watch.IsGone())
         return true;
+    // A count set while items let go is made now.
+    while (m_itemFactory->GetCount() != m_count)
+    {
+        m_countChangingEvent.Notify(m_count);
+        if (watch.IsGone())
+            return true;
+        itemsChanged = ChangeItems(m_itemFactory->GetCount(), watch) || itemsChanged;
+        if (watch.IsGone())
+            return true;
+    }
     // A same count that built nothing changed nothing: its followers, told
     // by each of their sources, told theirs as often, and a lattice of short
     // FOREACHs 50 levels deep never ended.
@@ -266,11 +279,13 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
         m_itemFactory->Shrink(m_count - existing);
         shrunk = true;
         // Every leaving item lets go of the others before any is deleted.
+        m_lettingGo = true;
         for (const auto& item : leaving)
             if (item != nullptr)
                 item->Disconnect();
         if (watch.IsGone())
             return true;
+        m_lettingGo = false;
     }
     if (!shrunk)
         m_itemFactory->Shrink(m_count - existing);

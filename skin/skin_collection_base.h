@@ -126,6 +126,9 @@ private:
     // Items leaving with the model: the container they leave is not laid
     // out again, which for each collection walked every cell it holds.
     bool m_leaving = false;
+    // Items of a change are letting go: a count set meanwhile waits for them,
+    // whose names the items it would build take.
+    bool m_lettingGo = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

@@ -1429,6 +1429,62 @@ TEST_F(CollectionElementTest, AnItemMayBeEndedFromInsideItsOwnNotifications)
     }
 }
 
+// A script run while items let go may set the count back up: the items it
+// asks for take the names the leaving ones still held, so they are built
+// once those are gone, whole, and the links follow them.
+TEST_F(CollectionElementTest, ACountSetWhileItemsLetGoIsMadeOnceTheyHave)
+{
+    struct CCase
+    {
+        int start;
+        const char* script;
+        int target;
+        int count; // once the change and what it set off are done
+    };
+    const std::vector<CCase> cases = {
+        {3, "O.count = 3;", 1, 3}, {2, "O.count = 2;", 1, 2}, {2, "O.count = 3;", 1, 3},
+        {3, "O.count = 0; O.count = 3;", 1, 3}, {3, "O.count = 4;", 0, 4}, {3, "O.count = 0;", 1, 0},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='" + std::to_string(c.start) +
+                         "' max_count='8'><TEXT value='i' width='10' height='10'/>"
+                         "<PARAM id='$item_id$.p' max='10' default='7'/><CURVE id='$item_id$.c'/>"
+                         "</COLLECTION><SURFACE_FROM_CURVE_OVER_TIME id='sf' curve_id='O[1].c'/>"
+                         "<PARAM_LINK from='O[1].p' to='x'/>" +
+                         (c.start > 2 ? "<PARAM_LINK from='O[2].p' to='y'/>" : "") + "</ROW>"
+                         "<PARAM id='n' max='1000'/><PARAM id='x' max='100'/><PARAM id='y' max='100'/>"
+                         "<SCRIPT requires='O.count;n;sf;x;y' script='int unused;'/>"
+                         "<ACTION_TRIGGER event_id='sf.value_changed' script='n = n + 1; if (n &lt; 2) { " +
+                         std::string(c.script) + " }'/>"))
+            << ::testing::PrintToString(Messages());
+        Boxes();
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto value = [&](const char* id) {
+            auto* found = FindTypedObject<DataModel::IConstCaptureParam>(*objects, id, false);
+            return found != nullptr ? found->GetValue() : -1.0;
+        };
+        Collection("O")->SetCount(c.target);
+        EXPECT_EQ(Collection("O")->GetCount(), c.count);
+        EXPECT_EQ(TextCount(), static_cast<size_t>(c.count));
+        EXPECT_TRUE(Boxes().empty());
+        // Only what is linked is kept.
+        EXPECT_EQ(Has("O[1].c"), c.count > 1);
+        for (int i = 1; i < std::min(c.count, c.start > 2 ? 3 : 2); ++i)
+        {
+            const std::string id = "O[" + std::to_string(i) + "].p";
+            auto* p = FindTypedObject<DataModel::ICaptureParam>(*objects, id.c_str(), false);
+            ASSERT_NE(p, nullptr) << id;
+            p->SetValue(i + 2);
+            EXPECT_EQ(value(i == 1 ? "x" : "y"), i + 2) << id;
+        }
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
 // The content of a collection is first built as a prototype, before any
 // collection has items: a link it makes into another collection's item waits
 // for the real items, and a name that is wrong still fails the load.
