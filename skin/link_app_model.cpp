@@ -1,6 +1,7 @@
 #include "skin/link_app_model.h"
 
 #include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/skin_model_exposure.h"
 #include "skin/skin_model_factory.h"
@@ -31,7 +32,12 @@ CLinkAppModel::CLinkAppModel(CSkinModelFactory& factory)
 
 Runtime::IDynamicObject* CLinkAppModel::FindObject(const char* identifier)
 {
-    return m_objects != nullptr && identifier != nullptr ? m_objects->FindObject(identifier) : nullptr;
+    Runtime::IDynamicObject* object =
+        m_objects != nullptr && identifier != nullptr ? m_objects->FindObject(identifier) : nullptr;
+    // What an action or a widget keeps, it must let go of when it goes.
+    if (object != nullptr)
+        CFoundIdentifiers::Found(identifier);
+    return object;
 }
 
 Runtime::IDynamicObject* CPreProAppModel::FindObject(const char* identifier)

@@ -1,11 +1,15 @@
 #include "actions/gui/custom_widget_wrapper.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <cairo.h>
 
 #include "core/runtime/dynamic_object.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
+#include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "graphics/cairo_glue.h"
 #include "graphics/draw_surface.h"
@@ -184,27 +188,43 @@ void CCustomWidgetWrapper::UpdateSize()
 
 // -------------------------------------------------------------------- link
 
+CCustomWidgetConnect::CCustomWidgetConnect(CSkinModelFactory& factory, CCustomWidgetWrapper& wrapper)
+    : m_model(factory), m_objects(factory.GetModel() ? factory.GetModel()->GetAllObjects() : nullptr),
+      m_factory(&factory), m_wrapper(wrapper)
+{
+}
+
 bool CCustomWidgetConnect::Execute()
 {
     ICustomWidget* widget = m_wrapper.GetCustomWidget();
     if (!widget)
         return false;
-    CAppObjectsDictionary* objects = m_factory.GetModel() ? m_factory.GetModel()->GetAllObjects() : nullptr;
     bool published = false;
-    if (GUI::IWidget* host = m_wrapper.GetParentWidget(); host && objects)
+    if (GUI::IWidget* host = m_wrapper.GetParentWidget(); host && m_objects)
     {
         auto* object = new Runtime::CDynamicObject;
         object->AddMember(new Core::TOwnership<GUI::IWidget>(host, false), Runtime::GetInterfaceGUID<GUI::IWidget>());
         // A name still taken refuses (and deletes) the new object; it is then
         // not ours to remove.
-        published = objects->Add(kCurrentWidgetName, object, true);
+        published = m_objects->Add(kCurrentWidgetName, object, true);
     }
-    Core::IMessageLog* previous = widget->SetLog(m_factory.GetLog());
-    CLinkGuiConnect connect(m_factory, m_wrapper);
-    const bool connected = widget->Connect(connect);
+    Core::IMessageLog* previous = widget->SetLog(m_factory != nullptr ? m_factory->GetLog() : nullptr);
+    m_factory = nullptr;
+    CLinkGuiConnect connect(m_model, m_wrapper);
+    std::vector<std::string> found;
+    bool connected = false;
+    {
+        CFoundIdentifiers lookups;
+        connected = widget->Connect(connect);
+        found = std::move(lookups.Get());
+    }
     widget->SetLog(previous);
     if (published)
-        objects->Remove(kCurrentWidgetName);
+        m_objects->Remove(kCurrentWidgetName);
+    // The host widget is published for the connection only: it is not followed.
+    for (const std::string& identifier : found)
+        if (identifier != kCurrentWidgetName)
+            CFoundIdentifiers::Found(identifier.c_str());
     return connected;
 }
 

@@ -11,6 +11,7 @@
 #include "actions/gui/custom_widget.h"
 #include "core/command.h"
 #include "core/events/notify.h"
+#include "datamodel/wrappers/connect_command.h"
 #include "graphics/2d_graphics_base.h"
 #include "gui/keyboard_target.h"
 #include "gui/light_widget.h"
@@ -115,7 +116,7 @@ private:
 class CLinkGuiConnect : public IAppGuiConnect
 {
 public:
-    CLinkGuiConnect(CSkinModelFactory& factory, CCustomWidgetWrapper& wrapper) : m_model(factory), m_wrapper(wrapper)
+    CLinkGuiConnect(const CLinkAppModel& model, CCustomWidgetWrapper& wrapper) : m_model(model), m_wrapper(wrapper)
     {
     }
     Runtime::IDynamicObject* FindObject(const char* identifier) override { return m_model.FindObject(identifier); }
@@ -145,18 +146,21 @@ private:
     CCustomWidgetWrapper& m_wrapper;
 };
 
-// The link step of one wrapper: owns neither.
-class CCustomWidgetConnect : public Core::TIReturnCommand<bool>
+// The link step of one wrapper: owns neither. The widget lets go of what it
+// found when that goes, and connects again when it is back.
+class CCustomWidgetConnect : public ILinkCommand
 {
 public:
-    CCustomWidgetConnect(CSkinModelFactory& factory, CCustomWidgetWrapper& wrapper)
-        : m_factory(factory), m_wrapper(wrapper)
-    {
-    }
+    CCustomWidgetConnect(CSkinModelFactory& factory, CCustomWidgetWrapper& wrapper);
     bool Execute() override;
+    const void* GetLinkTarget() const override { return &m_wrapper; }
+    void Unlink() override { m_wrapper.Disconnect(); }
 
 private:
-    CSkinModelFactory& m_factory;
+    CLinkAppModel m_model;
+    CAppObjectsDictionary* m_objects;
+    // Its log is the first connection's; it may be gone by the next.
+    CSkinModelFactory* m_factory;
     CCustomWidgetWrapper& m_wrapper;
 };
 

@@ -14,13 +14,16 @@
 //   refreshed whenever that info changes, sharing its metadata; the kind's
 //   default info when nothing is selected.
 // - Targets are not owned and may be null entries; a selected target must
-//   stay alive while it is selected. Disconnect lets go of all of them.
+//   stay alive while it is selected. Disconnect lets go of all of them;
+//   Unlink too, keeping the choice for when they are linked again.
 // - Requests out of range select nothing: above the range the index is
 //   stored as the number of targets, below it as -1. Without a valid
 //   selection reads give the info's default (a null text, not capturing) and
 //   writes are dropped.
 // No lock: a selector belongs to the thread of its model.
 #pragma once
+
+#include <algorithm>
 
 #include "core/containers/dynamic_vector.h"
 #include "core/events/event_provider_wrapper.h"
@@ -29,6 +32,7 @@
 #include "datamodel/objects/custom_property_info.h"
 #include "datamodel/values/param_info.h"
 #include "datamodel/values/string_info.h"
+#include "datamodel/wrappers/connect_command.h"
 
 namespace Orrin::DataModel {
 
@@ -49,7 +53,9 @@ struct TTraits<TIConstCaptureObject<T, IInfo>>
 // IConstValue: the read-only interface implemented; CInfo: the info class
 // kept; Element: the interface of the targets (read-only or writable).
 template <typename IConstValue, typename CInfo, typename Element>
-class TConstCaptureObjectSelector : public virtual IConstValue, public virtual Core::IDisconnect
+class TConstCaptureObjectSelector : public virtual IConstValue,
+                                    public virtual Core::IDisconnect,
+                                    public AppEngine::ILinkTarget
 {
     using T = typename SelectorDetail::TTraits<IConstValue>::Value;
     using IInfo = typename SelectorDetail::TTraits<IConstValue>::Info;
@@ -91,10 +97,26 @@ public:
     // Appends a target (null allowed) and nothing else: no event, no copy of
     // its info, even when it lands at the stored index; it is relayed from the
     // next SetSelectedIndex that moves the index.
-    virtual void AddTarget(Element* target) { m_targets.Add(target); }
+    // Linked again after Unlink, the choice comes back with its target.
+    virtual void AddTarget(Element* target)
+    {
+        m_targets.Add(target);
+        if (m_keptIndex >= 0 && m_keptIndex < m_targets.GetCount())
+        {
+            const int kept = m_keptIndex;
+            m_keptIndex = -1;
+            SetSelectedIndex(kept);
+        }
+    }
 
     virtual void SetSelectedIndex(int index)
     {
+        // Unlinked, a choice waits for the targets.
+        if (m_keptIndex >= 0)
+        {
+            m_keptIndex = std::max(index, -1);
+            return;
+        }
         const int count = m_targets.GetCount();
         int selected = index < count ? index : count;
         if (selected < 0)
@@ -135,8 +157,8 @@ public:
     }
 
     // The stored index: -1, a target's index, or the number of targets after
-    // a request above the range.
-    virtual int GetSelectedIndex() const { return m_selectedIndex; }
+    // a request above the range; unlinked, the choice kept.
+    virtual int GetSelectedIndex() const { return m_keptIndex >= 0 ? m_keptIndex : m_selectedIndex; }
     virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
 
     // Lets go of every target without an event. The info keeps its last copy,
@@ -149,7 +171,16 @@ public:
         ReleaseRelays();
         m_targets.SetSize(0, true);
         m_selectedIndex = -1;
+        m_keptIndex = -1;
         m_info.CopyObjectsFactory(m_info.GetObjectsFactory());
+    }
+
+    // Lets go as Disconnect does; the targets come back one by one.
+    void Unlink() override
+    {
+        const int chosen = IsTargetValid() ? m_selectedIndex : m_keptIndex;
+        Disconnect();
+        m_keptIndex = chosen;
     }
 
     int GetTargetCount() const { return m_targets.GetCount(); }
@@ -196,6 +227,8 @@ private:
     // Grows one entry at a time: targets are added once, when the model links.
     Core::TDynamicVector<Element*> m_targets;
     int m_selectedIndex = -1;
+    // The choice to make again when the targets are linked again, or -1.
+    int m_keptIndex = -1;
 };
 
 // The writable form: over writable targets, to which it hands writes and

@@ -1485,6 +1485,50 @@ TEST_F(CollectionElementTest, ACountSetWhileItemsLetGoIsMadeOnceTheyHave)
     }
 }
 
+// A selector listing an item's object lets go of all its targets when the
+// item goes, and its choice comes back with them.
+TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
+{
+    for (const char* kind : {"PARAM_SELECTOR", "CONST_PARAM_SELECTOR"})
+        for (int chosen : {0, 1, 2})
+        {
+            SCOPED_TRACE(std::string(kind) + " choosing " + std::to_string(chosen));
+            widget = std::make_unique<CGUISkinWidget>();
+            ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' "
+                             "height='10'/><PARAM id='$item_id$.p' max='10' default='7'/></COLLECTION><" +
+                             std::string(kind) + " id='sel' param_ids='x;O[1].p;O[2].p'/></ROW>"
+                             "<PARAM id='x' max='10' default='2'/>"
+                             "<SCRIPT requires='O.count;x;sel;sel.selected_index' script='int unused;'/>"))
+                << ::testing::PrintToString(Messages());
+            auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+            auto* index = FindTypedObject<DataModel::ICaptureParam>(*objects, "sel.selected_index", false);
+            auto* sel = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "sel", false);
+            ASSERT_NE(index, nullptr);
+            ASSERT_NE(sel, nullptr);
+            index->SetValue(chosen);
+            const std::string id = chosen == 0 ? "x" : "O[" + std::to_string(chosen) + "].p";
+            const auto chosenParam = [&] { return FindTypedObject<DataModel::ICaptureParam>(*objects, id.c_str(), false); };
+            for (int round = 0; round < 3; ++round)
+            {
+                Collection("O")->SetCount(1);
+                // Chosen while the targets are gone: the choice waits for them.
+                if (round == 2)
+                    index->SetValue(chosen);
+                Collection("O")->SetCount(3);
+                EXPECT_EQ(index->GetValue(), chosen) << round;
+                chosenParam()->SetValue(4 + round);
+                EXPECT_EQ(sel->GetValue(), 4 + round) << round;
+            }
+            if (auto* writable = FindTypedObject<DataModel::ICaptureParam>(*objects, "sel", false))
+            {
+                writable->SetValue(9);
+                EXPECT_EQ(chosenParam()->GetValue(), 9);
+            }
+            widget->UnloadSkin();
+            Boxes();
+        }
+}
+
 // The content of a collection is first built as a prototype, before any
 // collection has items: a link it makes into another collection's item waits
 // for the real items, and a name that is wrong still fails the load.

@@ -10,6 +10,7 @@
 #include "actions/gui/custom_widget_factory.h"
 #include "actions/gui/custom_widget_wrapper.h"
 #include "core/containers/iterators.h"
+#include "datamodel/values/collection.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/widget.h"
 #include "skin_ui/custom_widget_elements.h"
@@ -42,11 +43,19 @@ public:
     int width, height;
 };
 
+// What widgets hold of the object named `follow`, found at their last link.
+struct SFollowed
+{
+    const char* follow = nullptr;
+    Runtime::IDynamicObject* held = nullptr;
+    int connects = 0;
+};
+
 class CWidget : public ICustomWidget
 {
 public:
-    CWidget(int width, int height, std::vector<SConnection>& connections)
-        : m_view(width, height), m_connections(connections)
+    CWidget(int width, int height, std::vector<SConnection>& connections, SFollowed& followed)
+        : m_view(width, height), m_connections(connections), m_followed(followed)
     {
     }
     Core::IMessageLog* SetLog(Core::IMessageLog* log) override
@@ -63,9 +72,21 @@ public:
             connection.currentWidget =
                 static_cast<GUI::IWidget*>(object->GetMember(Runtime::GetInterfaceGUID<GUI::IWidget>()));
         m_connections.push_back(connection);
+        // The link step, not the declaration pass: it shows the hosting widget.
+        if (m_followed.follow != nullptr && connection.currentWidget != nullptr)
+        {
+            m_followed.held = connect.FindObject(m_followed.follow);
+            ++m_followed.connects;
+            m_linked = true;
+        }
         return connect.GetNotifier() != nullptr;
     }
-    void Disconnect() override {}
+    void Disconnect() override
+    {
+        if (m_linked)
+            m_followed.held = nullptr;
+        m_linked = false;
+    }
     ICustomWidgetView* GetView() override { return &m_view; }
     ICustomWidgetKeyboard* GetKeyboard() override { return nullptr; }
     ICustomWidgetMouse* GetMouse() override { return nullptr; }
@@ -73,6 +94,8 @@ public:
 private:
     CView m_view;
     std::vector<SConnection>& m_connections;
+    SFollowed& m_followed;
+    bool m_linked = false;
     Core::IMessageLog* m_log = nullptr;
 };
 
@@ -82,13 +105,15 @@ public:
     ICustomWidget* CreateWidget(const Containers::IConstNamedAttributes&) const override
     {
         ++created;
-        return refuseFrom > 0 && created >= refuseFrom ? nullptr : new CWidget(width, height, connections);
+        return refuseFrom > 0 && created >= refuseFrom ? nullptr
+                                                       : new CWidget(width, height, connections, followed);
     }
     int width = 80, height = 40;
     // The creation (counted from 1) from which on no widget is made.
     int refuseFrom = 0;
     mutable int created = 0;
     mutable std::vector<SConnection> connections;
+    mutable SFollowed followed;
 };
 
 CCustomWidgetWrapper* FindWrapper(GUI::ILightWidget* widget)
@@ -242,6 +267,39 @@ TEST_F(CustomWidgetElementTest, DeclarationLooksUpWithoutLogAndLinkSeesTheHostin
     EXPECT_TRUE(required->Matches("named_by_the_widget_alone"));
     EXPECT_FALSE(required->Matches("named_by_nobody"));
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
+// A widget that found an object of a collection's item lets go of it when
+// the item goes, and finds the new one when it is built again. The link
+// keeps the item's parameter in the model.
+TEST_F(CustomWidgetElementTest, AWidgetFollowsAnItemsObjectAwayAndBack)
+{
+    factory.followed.follow = "O[1].p";
+    ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i' width='10' height='10'/>"
+                     "<PARAM id='$item_id$.p' max='10'/></COLLECTION><MY_WIDGET/></ROW><PARAM id='x'/>"
+                     "<PARAM_LINK from='O[1].p' to='x'/>"))
+        << ::testing::PrintToString(Messages());
+    CAppObjectsDictionary* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+    Runtime::IDynamicObject* found = objects->FindObject("O");
+    ASSERT_NE(found, nullptr);
+    auto* collection =
+        static_cast<DataModel::ICollection*>(found->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
+    ASSERT_NE(collection, nullptr);
+    ASSERT_NE(factory.followed.held, nullptr);
+    EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p"));
+    for (int round = 0; round < 20; ++round)
+    {
+        collection->SetCount(1);
+        EXPECT_EQ(factory.followed.held, nullptr) << round;
+        collection->SetCount(2);
+        ASSERT_NE(factory.followed.held, nullptr) << round;
+        EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p")) << round;
+    }
+    EXPECT_EQ(factory.followed.connects, 21);
+    // The hosting widget is there for a link alone, the ones made again too.
+    EXPECT_EQ(objects->Find("orrinUI.current_widget"), nullptr);
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    widget->UnloadSkin();
 }
 
 } // namespace
