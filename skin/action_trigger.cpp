@@ -68,9 +68,12 @@ void CActionTrigger::RunAction()
     if (m_actionWatch != nullptr && m_actionWatch->IsGone())
         SetAction(nullptr);
     DataModel::Objects::IConstAction* action = m_action;
+    // The action may end this trigger: a script removing the item it is in.
+    const Core::CLifeline::CWatch watch(m_lifeline);
     if (action != nullptr && action->IsEnabled())
         action->Execute();
-    ReleaseCapture();
+    if (!watch.IsGone())
+        ReleaseCapture();
 }
 
 void CActionTrigger::Notify()

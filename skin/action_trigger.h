@@ -82,6 +82,8 @@ private:
     std::atomic<int> m_pendingCaptures{0};
     Core::TCommand<CActionTrigger> m_postedCommand{&CActionTrigger::RunPosted, this};
     std::shared_ptr<System::CPostedRelay> m_relay;
+    // Runs watch it: what a run sets off may end this.
+    Core::CLifeline m_lifeline;
 };
 
 } // namespace Orrin::AppEngine

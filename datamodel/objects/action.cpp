@@ -12,12 +12,18 @@ void CAction::SetEnabled(bool enabled)
 
 void CAction::Execute()
 {
-    Core::ICommand* command = m_command.Get();
-    if (!m_enabled || !command)
+    if (!m_enabled || !m_command.Get())
         return;
+    // What runs may end this action: a script removing the item it belongs to.
+    const Core::CLifeline::CWatch watch(m_lifeline);
     BeginRun();
-    command->Execute();
-    EndRun();
+    if (watch.IsGone())
+        return;
+    // A listener of the start may have taken the command away.
+    if (Core::ICommand* command = m_command.Get())
+        command->Execute();
+    if (!watch.IsGone())
+        EndRun();
 }
 
 void CAction::BeginRun()

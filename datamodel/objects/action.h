@@ -10,6 +10,7 @@
 #include "core/events/notify.h"
 #include "core/ownership.h"
 #include "core/runtime/type_info.h"
+#include "core/system/lifeline.h"
 #include "datamodel/objects/action_info.h"
 #include "datamodel/objects/capture_object_proxy.h"
 
@@ -79,6 +80,7 @@ private:
     Core::TOwnership<Core::ICommand> m_command;
     mutable Core::CEventProvider m_enabledChangedEvent;
     bool m_enabled = true;
+    Core::CLifeline m_lifeline;
 };
 
 } // namespace Orrin::DataModel::Objects

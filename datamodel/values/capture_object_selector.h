@@ -15,15 +15,14 @@
 //   default info when nothing is selected.
 // - Targets are not owned and may be null entries; a selected target must
 //   stay alive while it is selected. Disconnect lets go of all of them;
-//   Unlink too, keeping the choice for when they are linked again.
+//   Unlink too, keeping the choice (and any made meanwhile) for when they
+//   are linked again.
 // - Requests out of range select nothing: above the range the index is
 //   stored as the number of targets, below it as -1. Without a valid
 //   selection reads give the info's default (a null text, not capturing) and
 //   writes are dropped.
 // No lock: a selector belongs to the thread of its model.
 #pragma once
-
-#include <algorithm>
 
 #include "core/containers/dynamic_vector.h"
 #include "core/events/event_provider_wrapper.h"
@@ -97,24 +96,14 @@ public:
     // Appends a target (null allowed) and nothing else: no event, no copy of
     // its info, even when it lands at the stored index; it is relayed from the
     // next SetSelectedIndex that moves the index.
-    // Linked again after Unlink, the choice comes back with its target.
-    virtual void AddTarget(Element* target)
-    {
-        m_targets.Add(target);
-        if (m_keptIndex >= 0 && m_keptIndex < m_targets.GetCount())
-        {
-            const int kept = m_keptIndex;
-            m_keptIndex = -1;
-            SetSelectedIndex(kept);
-        }
-    }
+    virtual void AddTarget(Element* target) { m_targets.Add(target); }
 
     virtual void SetSelectedIndex(int index)
     {
         // Unlinked, a choice waits for the targets.
-        if (m_keptIndex >= 0)
+        if (m_unlinked)
         {
-            m_keptIndex = std::max(index, -1);
+            m_keptIndex = index;
             return;
         }
         const int count = m_targets.GetCount();
@@ -158,7 +147,7 @@ public:
 
     // The stored index: -1, a target's index, or the number of targets after
     // a request above the range; unlinked, the choice kept.
-    virtual int GetSelectedIndex() const { return m_keptIndex >= 0 ? m_keptIndex : m_selectedIndex; }
+    virtual int GetSelectedIndex() const { return m_unlinked ? m_keptIndex : m_selectedIndex; }
     virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
 
     // Lets go of every target without an event. The info keeps its last copy,
@@ -171,16 +160,25 @@ public:
         ReleaseRelays();
         m_targets.SetSize(0, true);
         m_selectedIndex = -1;
-        m_keptIndex = -1;
+        m_unlinked = false;
         m_info.CopyObjectsFactory(m_info.GetObjectsFactory());
     }
 
-    // Lets go as Disconnect does; the targets come back one by one.
+    // Lets go as Disconnect does, keeping the choice; the targets come back
+    // one by one, then Relinked chooses again.
     void Unlink() override
     {
-        const int chosen = IsTargetValid() ? m_selectedIndex : m_keptIndex;
+        const int chosen = GetSelectedIndex();
         Disconnect();
+        m_unlinked = true;
         m_keptIndex = chosen;
+    }
+    void Relinked() override
+    {
+        if (!m_unlinked)
+            return;
+        m_unlinked = false;
+        SetSelectedIndex(m_keptIndex);
     }
 
     int GetTargetCount() const { return m_targets.GetCount(); }
@@ -227,7 +225,8 @@ private:
     // Grows one entry at a time: targets are added once, when the model links.
     Core::TDynamicVector<Element*> m_targets;
     int m_selectedIndex = -1;
-    // The choice to make again when the targets are linked again, or -1.
+    // Between Unlink and Relinked: the choice to make again then.
+    bool m_unlinked = false;
     int m_keptIndex = -1;
 };
 

@@ -51,6 +51,8 @@ class ILinkTarget
 {
 public:
     virtual void Unlink() = 0;
+    // Told when its commands have all run again.
+    virtual void Relinked() {}
 
 protected:
     ~ILinkTarget() = default;
@@ -66,6 +68,8 @@ public:
     // Makes the target let go of what this command linked; the commands of
     // one target are all told, in order. Repeated calls are harmless.
     virtual void Unlink() = 0;
+    // Told, as all the target's commands are, once they have all run again.
+    virtual void Relinked() {}
 };
 
 namespace ConnectDetail {
@@ -110,6 +114,11 @@ public:
             linked->Unlink();
         else if (Core::IDisconnect* disconnect = AsDisconnect(Linked()))
             disconnect->Disconnect();
+    }
+    void Relinked() override
+    {
+        if (ILinkTarget* linked = AsLinkTarget(Linked()))
+            linked->Relinked();
     }
 
 protected:

@@ -1485,6 +1485,44 @@ TEST_F(CollectionElementTest, ACountSetWhileItemsLetGoIsMadeOnceTheyHave)
     }
 }
 
+// What runs in an item may end that item: its action run by a trigger or a
+// sequence, or a trigger of its own.
+TEST_F(CollectionElementTest, WhatRunsInAnItemMayEndIt)
+{
+    const std::string item = "<ACTION type='Script' id='$item_id$.act' script='m = m + 1; if ($item_index$ == 1) { ";
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"", "<ACTION_TRIGGER event_id='go.value_changed' action_id='O[1].act'/>"},
+        {"", "<ACTION type='Sequence' id='seq' action_ids='O[1].act;O[2].act;O[1].act'/>"
+             "<ACTION_TRIGGER event_id='go.value_changed' action_id='seq'/>"},
+        {"<ACTION_TRIGGER event_id='go.value_changed' action_id='$item_id$.act'/>", ""},
+    };
+    for (const char* script : {"O.count = 1;", "O.count = 0;", "O.count = 1; O.count = 3;", "O.count = 0; O.count = 3;"})
+        for (const auto& [inItem, outside] : runs)
+        {
+            SCOPED_TRACE(std::string(script) + " " + inItem + outside);
+            widget = std::make_unique<CGUISkinWidget>();
+            ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' "
+                             "height='10'/>" + item + script + " }' requires='m;O.count'/>" + inItem +
+                             "</COLLECTION>" + outside + "</ROW><PARAM id='m' max='1000'/><PARAM id='go' max='1000'/>"
+                             "<SCRIPT requires='O.count;go;m' script='int unused;'/>"))
+                << ::testing::PrintToString(Messages());
+            auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+            auto* go = FindTypedObject<DataModel::ICaptureParam>(*objects, "go", false);
+            auto* m = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "m", false);
+            ASSERT_NE(go, nullptr);
+            for (int round = 1; round <= 3; ++round)
+            {
+                const double before = m->GetValue();
+                go->SetValue(round);
+                EXPECT_GT(m->GetValue(), before) << round;
+                EXPECT_EQ(TextCount(), static_cast<size_t>(Collection("O")->GetCount())) << round;
+                Collection("O")->SetCount(3);
+            }
+            widget->UnloadSkin();
+            Boxes();
+        }
+}
+
 // A selector listing an item's object lets go of all its targets when the
 // item goes, and its choice comes back with them.
 TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
@@ -1508,13 +1546,31 @@ TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
             index->SetValue(chosen);
             const std::string id = chosen == 0 ? "x" : "O[" + std::to_string(chosen) + "].p";
             const auto chosenParam = [&] { return FindTypedObject<DataModel::ICaptureParam>(*objects, id.c_str(), false); };
-            for (int round = 0; round < 3; ++round)
+            for (int round = 0; round < 4; ++round)
             {
                 Collection("O")->SetCount(1);
-                // Chosen while the targets are gone: the choice waits for them.
+                // Chosen while the targets are gone: the choice waits for
+                // them, out of range as in it.
+                if (round == 1)
+                    index->SetValue(7);
                 if (round == 2)
+                {
+                    index->SetValue(-1);
                     index->SetValue(chosen);
+                }
+                if (round == 3)
+                    index->SetValue(-1);
                 Collection("O")->SetCount(3);
+                if (round == 1)
+                {
+                    EXPECT_EQ(index->GetValue(), 3);
+                    index->SetValue(chosen);
+                }
+                if (round == 3)
+                {
+                    EXPECT_EQ(index->GetValue(), -1);
+                    index->SetValue(chosen);
+                }
                 EXPECT_EQ(index->GetValue(), chosen) << round;
                 chosenParam()->SetValue(4 + round);
                 EXPECT_EQ(sel->GetValue(), 4 + round) << round;
