@@ -12,6 +12,7 @@
 // Everything runs on the thread of the model that holds the collection.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +45,12 @@ public:
     void SetCountBounds(int minimum, int maximum, bool explicitMaximum = true);
     int GetMinCount() const { return m_minCount; }
     int GetMaxCount() const { return m_maxCount; }
+    // The most items a count may keep.
+    int GetCountLimit() const
+    {
+        const int limit = m_maxCount >= 0 ? m_maxCount : INT_MAX;
+        return m_explicitMaximum || limit < kMaxImplicitCount ? limit : kMaxImplicitCount;
+    }
     // Where the warning of the implicit limit goes; not owned, may be null.
     void SetLog(Core::IMessageLog* log) { m_log = log; }
     Core::IMessageLog* GetLog() const { return m_log; }

@@ -314,6 +314,9 @@ private:
 
     void Log(int type, const char* text) const;
     bool RunLinkCommands();
+    // A link command run where no followers are.
+    CLinkFollowers::ERun RunUnfollowed(Core::TIReturnCommand<bool>& command,
+                                       const CLinkFollowers::CMayCome& mayCome) const;
     // A formula that did not build: logs the error, with what the formula
     // parser found wrong in it, and gives false, the handler's result. A
     // formula the load's budget refused is no error: the budget warned once,

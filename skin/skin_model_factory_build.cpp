@@ -24,6 +24,7 @@
 #include "math/function_proxy.h"
 #include "script/app_script_engine_factory.h"
 #include "skin/collection_update_budget.h"
+#include "skin/item_identifier.h"
 #include "skin/skin_model_factory.h"
 
 namespace Orrin::AppEngine {
@@ -200,42 +201,36 @@ private:
     const std::string& m_location;
 };
 
-// Whether the message says an item of a collection was not found: "O[1].p"
-// where "O" names a collection, whose items come when the counts are set.
-bool NamesAnItemStillToCome(const IConstAppObjectsDictionary& objects, const std::string& text)
+int ErrorCount(const CoreUtilities::CMemMessageLog& held)
 {
-    const std::string unknown = LookupDetail::kUnknownIdentifier;
-    if (text.size() <= unknown.size() || text.compare(text.size() - unknown.size(), unknown.size(), unknown) != 0)
-        return false;
-    const std::string identifier = text.substr(0, text.size() - unknown.size());
-    const std::size_t open = identifier.find('[');
-    const std::size_t close = identifier.find(']', open);
-    if (open == std::string::npos || open == 0 || close == std::string::npos || close == open + 1)
-        return false;
-    for (std::size_t i = open + 1; i < close; ++i)
-        if (identifier[i] < '0' || identifier[i] > '9')
-            return false;
-    return FindTypedObject<DataModel::IConstCollection>(objects, identifier.substr(0, open).c_str(), false) != nullptr;
+    int errors = 0;
+    for (int i = 0; i < static_cast<int>(held.GetCount()); ++i)
+        errors += held.GetMessage(i).type == IMessageLog::kError ? 1 : 0;
+    return errors;
 }
 
-// A prototype's links run before any collection has items: a link that only
-// missed items of collections is made by the real items, and is no error here.
-bool OnlyItemsStillToComeMissed(const IConstAppObjectsDictionary& objects, const CoreUtilities::CMemMessageLog& held)
+// Hands on what was held; the errors only when the link did not wait.
+void Forward(const CoreUtilities::CMemMessageLog& held, IMessageLog* log, bool errors)
 {
-    bool missed = false;
+    if (log == nullptr)
+        return;
     for (int i = 0; i < static_cast<int>(held.GetCount()); ++i)
-    {
-        const auto& message = held.GetMessage(i);
-        if (message.type != IMessageLog::kError)
-            continue;
-        if (!NamesAnItemStillToCome(objects, message.text.GetString()))
-            return false;
-        missed = true;
-    }
-    return missed;
+        if (errors || held.GetMessage(i).type != IMessageLog::kError)
+            log->LogMessage(held.GetMessage(i).type, held.GetMessage(i).text.GetString(), 0);
 }
 
 } // namespace
+
+CLinkFollowers::ERun CSkinModelFactory::RunUnfollowed(Core::TIReturnCommand<bool>& command,
+                                                      const CLinkFollowers::CMayCome& mayCome) const
+{
+    const CFoundIdentifiers found;
+    if (command.Execute())
+        return CLinkFollowers::ERun::kMade;
+    // A prototype's link that missed only items is made by the real items.
+    return m_preCompileMode && !found.GetMissed().empty() && mayCome(found.GetMissed()) ? CLinkFollowers::ERun::kWaiting
+                                                                                         : CLinkFollowers::ERun::kFailed;
+}
 
 std::string CSkinModelFactory::CutValueMessage()
 {
@@ -257,28 +252,32 @@ bool CSkinModelFactory::RunLinkCommands()
         const std::string location = i < m_linkLocations.size() ? m_linkLocations[i] : std::string();
         CAppObjectsDictionary* objects = m_lookUpDictionary;
         CLocatedMessageLog located(objects != nullptr ? objects->GetMessageLog() : nullptr, location);
-        CoreUtilities::CMemMessageLog held;
-        const bool hold = objects != nullptr && m_preCompileMode;
-        IMessageLog* previous = objects != nullptr && (hold || !location.empty())
-                                    ? objects->SetLog(hold ? static_cast<IMessageLog*>(&held) : &located)
-                                    : nullptr;
-        bool ok = m_linkFollowers != nullptr && m_model != nullptr ? m_linkFollowers->Run(m_model, m_linkCommands[i])
-                                                                   : m_linkCommands[i]->Execute();
-        if (hold)
-        {
-            if (!ok && OnlyItemsStillToComeMissed(*objects, held))
-                ok = true;
-            else
-                for (int m = 0; m < static_cast<int>(held.GetCount()); ++m)
-                    located.LogMessage(held.GetMessage(m).type, held.GetMessage(m).text.GetString(), 0);
-        }
+        // Held, from lookups and from the command itself: a link that missed
+        // only items still to come waits for them and is no error.
+        CoreUtilities::CMemMessageLog heldLookups;
+        CoreUtilities::CMemMessageLog heldOwn;
+        IMessageLog* previous = objects != nullptr ? objects->SetLog(&heldLookups) : nullptr;
+        IMessageLog* const own = std::exchange(m_log, &heldOwn);
+        const auto mayCome = [&](const std::vector<std::string>& missed) {
+            return objects != nullptr && ErrorCount(heldLookups) + ErrorCount(heldOwn) == static_cast<int>(missed.size()) &&
+                   std::all_of(missed.begin(), missed.end(), [&](const std::string& identifier) {
+                       return NamesAnItemThatMayCome(*objects, identifier);
+                   });
+        };
+        const CLinkFollowers::ERun run = m_linkFollowers != nullptr && m_model != nullptr
+                                             ? m_linkFollowers->Run(m_model, m_linkCommands[i], mayCome)
+                                             : RunUnfollowed(*m_linkCommands[i], mayCome);
+        m_log = own;
+        if (objects != nullptr)
+            objects->SetLog(previous);
+        const bool ok = run != CLinkFollowers::ERun::kFailed;
+        Forward(heldLookups, &located, run != CLinkFollowers::ERun::kWaiting);
+        Forward(heldOwn, m_log, run != CLinkFollowers::ERun::kWaiting);
         if (Math::ProxyDetail::CCall::TakeRefused() && !cutSaid)
         {
             located.LogMessage(IMessageLog::kWarning, CutValueMessage().c_str(), 0);
             cutSaid = true;
         }
-        if (objects != nullptr && (hold || !location.empty()))
-            objects->SetLog(previous);
         result = ok && result;
     }
     m_linkCommands.clear();

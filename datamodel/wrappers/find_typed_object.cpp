@@ -8,6 +8,11 @@ namespace {
 
 thread_local CFoundIdentifiers* t_found = nullptr;
 
+const char* TextOf(const char* identifier)
+{
+    return identifier ? identifier : "";
+}
+
 } // namespace
 
 CFoundIdentifiers::CFoundIdentifiers() : m_outer(t_found)
@@ -26,6 +31,12 @@ void CFoundIdentifiers::Found(const char* identifier)
         t_found->m_found.emplace_back(identifier);
 }
 
+void CFoundIdentifiers::Missed(const char* identifier)
+{
+    if (t_found != nullptr)
+        t_found->m_missed.emplace_back(TextOf(identifier));
+}
+
 namespace LookupDetail {
 
 namespace {
@@ -41,11 +52,6 @@ void Log(const IConstAppObjectsDictionary& objects, const std::string& message)
     Log(objects.GetMessageLog(), message);
 }
 
-const char* TextOf(const char* identifier)
-{
-    return identifier ? identifier : "";
-}
-
 } // namespace
 
 Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects, const char* identifier, bool report)
@@ -54,7 +60,10 @@ Runtime::IDynamicObject* FindReported(const IConstAppObjectsDictionary& objects,
     if (object)
         CFoundIdentifiers::Found(identifier);
     if (!object && report)
+    {
+        CFoundIdentifiers::Missed(identifier);
         Log(objects, std::string(TextOf(identifier)) + kUnknownIdentifier);
+    }
     return object;
 }
 
@@ -70,6 +79,8 @@ Runtime::IDynamicObject* FindReported(IAppModelConnect& model, const char* ident
     Runtime::IDynamicObject* object = identifier ? model.FindObject(identifier) : nullptr;
     if (object)
         CFoundIdentifiers::Found(identifier);
+    else
+        CFoundIdentifiers::Missed(identifier);
     if (!object && log)
         Log(log, std::string(TextOf(identifier)) + kUnknownIdentifier);
     return object;

@@ -84,8 +84,9 @@ ORRIN_OBJECT_KIND(ISkinModel, 14);
 
 #undef ORRIN_OBJECT_KIND
 
-// The identifiers that lookups on this thread find while it lives; the
-// innermost of nested ones collects them.
+// The identifiers that lookups on this thread find, and those they miss,
+// while it lives; the innermost of nested ones collects them. A miss counts
+// when the lookup reports it, or is an action's (whose log may be taken away).
 class CFoundIdentifiers
 {
 public:
@@ -95,11 +96,14 @@ public:
     CFoundIdentifiers& operator=(const CFoundIdentifiers&) = delete;
 
     std::vector<std::string>& Get() { return m_found; }
+    const std::vector<std::string>& GetMissed() const { return m_missed; }
     static void Found(const char* identifier);
+    static void Missed(const char* identifier);
 
 private:
     CFoundIdentifiers* m_outer;
     std::vector<std::string> m_found;
+    std::vector<std::string> m_missed;
 };
 
 namespace LookupDetail {

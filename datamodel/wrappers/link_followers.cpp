@@ -64,29 +64,52 @@ CLinkFollowers::~CLinkFollowers()
     m_objects.GetRemovedEventProvider().RemoveListener(&m_removedListener);
 }
 
-bool CLinkFollowers::Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command)
+CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command,
+                                         const CMayCome& mayCome)
 {
     m_stopped = false;
     CFoundIdentifiers found;
     const bool result = command->Execute();
+    const ERun made = result ? ERun::kMade : ERun::kFailed;
     auto* link = dynamic_cast<ILinkCommand*>(command.get());
-    if (link == nullptr || found.Get().empty())
-        return result;
-    const void* linked = link->GetLinkTarget();
+    const void* linked = link != nullptr ? link->GetLinkTarget() : nullptr;
     if (linked == nullptr)
-        return result;
-    std::unique_ptr<CTarget>& slot = m_targets[linked];
+        return made;
+    const bool wait = !result && !found.GetMissed().empty() && mayCome && mayCome(found.GetMissed());
+    if (!wait && found.Get().empty())
+        return made;
+    CTarget& target = Slot(owner, linked);
+    command.release();
+    target.commands.emplace_back(link);
+    Follow(target, found.Get());
+    if (!wait)
+        return made;
+    Follow(target, found.GetMissed());
+    // Partly made links go with the rest: a waiting target holds nothing.
+    Cut(linked);
+    return ERun::kWaiting;
+}
+
+CLinkFollowers::CTarget& CLinkFollowers::Slot(const void* owner, const void* key)
+{
+    std::unique_ptr<CTarget>& slot = m_targets[key];
     if (slot == nullptr)
     {
         slot = std::make_unique<CTarget>();
-        slot->key = linked;
+        slot->key = key;
         slot->owner = owner;
         m_byOwner[owner].push_back(slot.get());
     }
-    command.release();
-    slot->commands.emplace_back(link);
-    Follow(*slot, found.Get());
-    return result;
+    return *slot;
+}
+
+void CLinkFollowers::Cut(const void* key)
+{
+    CTarget* target = Find(key);
+    if (target == nullptr || target->cut)
+        return;
+    target->cut = true;
+    ForEachCommand(key, [](ILinkCommand& command) { command.Unlink(); });
 }
 
 void CLinkFollowers::Follow(CTarget& target, const std::vector<std::string>& found)
@@ -153,13 +176,7 @@ void CLinkFollowers::ForEachCommand(const void* key, Call call)
 void CLinkFollowers::OnRemoved(Entry& entry)
 {
     for (const void* key : TargetsOf(entry.name))
-    {
-        CTarget* target = Find(key);
-        if (target == nullptr || target->cut)
-            continue;
-        target->cut = true;
-        ForEachCommand(key, [](ILinkCommand& command) { command.Unlink(); });
-    }
+        Cut(key);
 }
 
 void CLinkFollowers::OnAdded(Entry& entry)

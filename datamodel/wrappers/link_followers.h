@@ -1,9 +1,12 @@
-// Links made by identifier that follow the objects they found. An object may
+// Links made by identifier that follow the objects they found, or wait for
+// those they missed. An object may
 // link another that lives in a collection item by its identifier, and the
 // item may go and be built again. When an object a link found leaves the
 // dictionary, the target that linked it lets go of all its links at once,
 // while what it found still exists; when every identifier its commands found
-// is back, they run again, with no message. While items are built (a
+// is back, they run again, with no message. A link that missed only objects
+// that may yet come (an item of a collection whose count is short) waits for
+// them as a cut one does. While items are built (a
 // CDeferRelinks is open on the thread) links wait for the last one to close:
 // what a link sets off may end the item that is being built.
 //
@@ -16,6 +19,7 @@
 // are made and dictionaries changed on the model's thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +43,22 @@ public:
     CLinkFollowers(const CLinkFollowers&) = delete;
     CLinkFollowers& operator=(const CLinkFollowers&) = delete;
 
-    // Runs the command once and answers its result; takes it over, kept
-    // under `owner`, when it found an object for a target that can be cut.
-    bool Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command);
+    enum class ERun
+    {
+        kFailed,
+        kMade,
+        // It failed having missed only what `mayCome` accepted, and waits.
+        kWaiting,
+    };
+    // Says whether the identifiers a failed command missed may all yet come.
+    using CMayCome = std::function<bool(const std::vector<std::string>& missed)>;
+
+    // Runs the command once; takes it over, kept under `owner`, when it found
+    // an object for a target that can be cut, or when it failed having missed
+    // only identifiers that `mayCome` accepts: then its target lets go of
+    // every link and is linked again once they are all there.
+    ERun Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command,
+             const CMayCome& mayCome = nullptr);
     // Forgets the commands kept under `owner`, cutting nothing.
     void Forget(const void* owner);
     // Cuts and links nothing more until the next Run: the dictionary's model
@@ -77,6 +94,10 @@ private:
     // The keys of the targets that found the identifier, copied.
     std::vector<const void*> TargetsOf(const char* identifier) const;
     CTarget* Find(const void* key) const;
+    // The target of `key`, made under `owner` when there is none.
+    CTarget& Slot(const void* owner, const void* key);
+    // Makes the target let go of every link, once.
+    void Cut(const void* key);
     // Runs `call` on each command of the target while the target is there.
     template <typename Call>
     void ForEachCommand(const void* key, Call call);

@@ -1604,7 +1604,7 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
         bool loads;
         double x; // after the load, when the link is made; -1 where nothing reads x
     };
-    const std::vector<CCase> cases = {
+    std::vector<CCase> cases = {
         {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='O[1].p' to='x'/></COLLECTION>", true, -1},
         {"<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='O[1].p' to='x'/></COLLECTION>", true, 5},
         {"<COLLECTION id='B' count='1' max_count='8'><FORMULA_PARAM id='$item_id$.f' formula='O[0].p*2'/>"
@@ -1619,6 +1619,14 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
         {"<COLLECTION id='B' count='0' max_count='8'><PARAM_LINK from='O[1].p' to='nothere'/></COLLECTION>", false,
          0},
     };
+    // Names that look like items of O and never can be, in the content
+    // alone and in an item too.
+    for (const char* count : {"0", "1"})
+        for (const char* id : {"O[8].p", "O[99999999999].p", "O[01].p", "O[-1].p", "O[x].p", "O[5]", "x[1].p"})
+            cases.push_back({std::string("<COLLECTION id='B' count='") + count + "' max_count='8'><PARAM_LINK from='" +
+                                 id + "' to='x'/></COLLECTION>",
+                             false, 0});
+
     for (const CCase& c : cases)
     {
         SCOPED_TRACE(c.content);
@@ -1646,6 +1654,65 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
         widget->UnloadSkin();
         Boxes();
     }
+}
+
+// An item whose link names another collection's item that is not there
+// (before it in the skin, or its count short) waits for it: no message, and
+// the link is made when the item comes, and follows it from then on.
+TEST_F(CollectionElementTest, AnItemsLinkToAnItemNotThereWaitsForIt)
+{
+    const auto objects = [this] { return widget->GetSkinData().GetSkinModel().GetAllObjects(); };
+    const auto value = [&](const std::string& id) {
+        auto* found = FindTypedObject<DataModel::IConstCaptureParam>(*objects(), id.c_str(), false);
+        return found != nullptr ? found->GetValue() : -1.0;
+    };
+    const auto set = [&](const char* id, double v) {
+        auto* found = FindTypedObject<DataModel::ICaptureParam>(*objects(), id, false);
+        ASSERT_NE(found, nullptr) << id;
+        found->SetValue(v);
+    };
+    const std::string o = "<COLLECTION id='O' count='OC' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                          "<PARAM id='$item_id$.p' max='10' default='5'/></COLLECTION>";
+    const std::vector<std::string> links = {
+        "<PARAM_LINK from='O[1].p' to='$item_id$.q'/>",
+        "<FORMULA_PARAM id='$item_id$.f' formula='O[1].p*2'/><PARAM_LINK from='$item_id$.f' to='$item_id$.r'/>"
+        "<PARAM_LINK from='O[1].p' to='$item_id$.q'/>",
+    };
+    for (const std::string& link : links)
+        for (const bool bFirst : {false, true})
+            for (const int oCount : {0, 1, 2})
+            {
+                SCOPED_TRACE(link + (bFirst ? " B first" : " O first") + ", O of " + std::to_string(oCount));
+                const std::string b = "<COLLECTION id='B' count='2' max_count='8'><TEXT value='b' width='10' "
+                                      "height='10'/><PARAM id='$item_id$.q' max='10'/><PARAM id='$item_id$.r' "
+                                      "max='30'/>" +
+                                      link + "</COLLECTION>";
+                std::string oc = o;
+                oc.replace(oc.find("OC"), 2, std::to_string(oCount));
+                widget = std::make_unique<CGUISkinWidget>();
+                ASSERT_TRUE(Load("<ROW>" + (bFirst ? b + oc : oc + b) +
+                                 "</ROW><SCRIPT requires='O.count;B.count' script='int unused;'/>"))
+                    << ::testing::PrintToString(Messages());
+                for (const auto& box : Boxes())
+                    ADD_FAILURE() << box.text;
+                for (int round = 0; round < 3; ++round)
+                {
+                    Collection("B")->SetCount(round == 1 ? 3 : 2);
+                    Collection("O")->SetCount(oCount);
+                    EXPECT_TRUE(Boxes().empty());
+                    Collection("O")->SetCount(2);
+                    EXPECT_TRUE(Boxes().empty());
+                    set("O[1].p", 3 + round);
+                    for (const char* item : {"B[0]", "B[1]"})
+                    {
+                        EXPECT_EQ(value(std::string(item) + ".q"), 3 + round) << item << " round " << round;
+                        if (link.find("FORMULA") != std::string::npos)
+                            EXPECT_EQ(value(std::string(item) + ".r"), 2 * (3 + round)) << item;
+                    }
+                }
+                widget->UnloadSkin();
+                Boxes();
+            }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     bool Link(const void* owner, CLinked& target, void (CLinked::*set)(Runtime::IDynamicObject*), const char* name)
     {
         std::unique_ptr<Core::TIReturnCommand<bool>> command(new CFirst(&objects, &target, set, name, true));
-        return followers.Run(owner, command);
+        return followers.Run(owner, command) == CLinkFollowers::ERun::kMade;
     }
 
     Testing::CRecordingLog log;
@@ -126,6 +127,42 @@ TEST_F(LinkFollowers, WhatAnOwnerForgetsOrWhatFoundNothingIsNotFollowed)
     Add("absent");
     EXPECT_EQ(forgotten.cuts, 0);
     EXPECT_EQ(missing.links, 0);
+}
+
+// A link that missed only what may yet come holds nothing meanwhile, is made
+// when it comes, and follows it from then on; one refused fails as before.
+TEST_F(LinkFollowers, ALinkThatMissedWhatMayComeWaitsForIt)
+{
+    using ERun = CLinkFollowers::ERun;
+    Add("a");
+    CLinked waiting(objects);
+    CLinked refused(objects);
+    const auto second = [&](CLinked& target, const char* name, const CLinkFollowers::CMayCome& mayCome) {
+        std::unique_ptr<Core::TIReturnCommand<bool>> command(
+            new CFirst(&objects, &target, &CLinked::SetSecond, name, true));
+        return followers.Run(&owner, command, mayCome);
+    };
+    ASSERT_TRUE(Link(&owner, waiting, &CLinked::SetFirst, "a"));
+    std::vector<std::string> asked;
+    EXPECT_EQ(second(waiting, "b",
+                     [&](const std::vector<std::string>& missed) {
+                         asked = missed;
+                         return true;
+                     }),
+              ERun::kWaiting);
+    EXPECT_EQ(asked, std::vector<std::string>{"b"});
+    EXPECT_EQ(waiting.first, nullptr) << "a waiting target holds nothing";
+    EXPECT_EQ(second(refused, "c", [](const std::vector<std::string>&) { return false; }), ERun::kFailed);
+
+    Add("b");
+    Add("c");
+    EXPECT_EQ(waiting.first, objects.FindObject("a"));
+    EXPECT_EQ(waiting.second, objects.FindObject("b"));
+    EXPECT_EQ(refused.second, nullptr);
+    objects.Remove("b");
+    EXPECT_EQ(waiting.second, nullptr);
+    Add("b");
+    EXPECT_EQ(waiting.second, objects.FindObject("b"));
 }
 
 TEST_F(LinkFollowers, AStoppedFollowerCutsNothingUntilItLinksAgain)
