@@ -1,6 +1,7 @@
 #include "actions/model/sequence_action.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/text/string_functions.h"
@@ -32,10 +33,27 @@ void CSequenceAction::Execute()
     if (m_running)
         return;
     m_running = true;
-    // By index: an action of the list may disconnect this one.
-    for (std::size_t i = 0; i < m_actions.size(); ++i)
-        if (DataModel::Objects::IConstAction* action = m_actions[i])
+    // An action of the list may end this sequence (its item), cut its links
+    // (an item it names going) or end actions after it. Each is watched from
+    // the start; a step runs the action linked now, or, while the sequence
+    // is cut, the one it started with if that is still there.
+    const Core::CLifeline::CWatch self(m_lifeline);
+    const std::vector<DataModel::Objects::IConstAction*> started = m_actions;
+    std::vector<std::unique_ptr<Core::CLifeline::CWatch>> watches(started.size());
+    for (std::size_t i = 0; i < started.size(); ++i)
+        if (started[i] != nullptr)
+            if (Core::CLifeline* line = started[i]->GetRunningChangedEvent().GetLifeline())
+                watches[i] = std::make_unique<Core::CLifeline::CWatch>(*line);
+    for (std::size_t i = 0; i < started.size(); ++i)
+    {
+        DataModel::Objects::IConstAction* action = i < m_actions.size() ? m_actions[i] : nullptr;
+        if (action == nullptr && m_actions.empty() && watches[i] != nullptr && !watches[i]->IsGone())
+            action = started[i];
+        if (action != nullptr)
             action->Execute();
+        if (self.IsGone())
+            return;
+    }
     m_running = false;
 }
 

@@ -7,10 +7,14 @@
 // A sequence that lists itself, directly or through other sequences, would
 // run forever: a sequence that is already running ignores a nested run of
 // itself, and the rest of the outer run goes on.
+//
+// What a step runs may change the list: an action whose item goes is passed
+// by, and the rest run; a sequence ended by its own run stops there.
 #pragma once
 
 #include <vector>
 
+#include "core/system/lifeline.h"
 #include "core/text/char_string.h"
 #include "datamodel/objects/action.h"
 #include "datamodel/objects/custom_action_factory.h"
@@ -32,6 +36,7 @@ private:
     // One slot per listed identifier, null where nothing was found.
     std::vector<DataModel::Objects::IConstAction*> m_actions;
     bool m_running = false;
+    Core::CLifeline m_lifeline;
 };
 
 class CSequenceActionFactory : public CBaseCustomActionFactory

@@ -1523,6 +1523,63 @@ TEST_F(CollectionElementTest, WhatRunsInAnItemMayEndIt)
         }
 }
 
+// A Sequence whose step cuts an item it names passes by what went and runs
+// the rest, the actions outside the collection too; one whose step ends its
+// own item stops there.
+TEST_F(CollectionElementTest, ASequenceRunsOnPastTheItemsItsStepsEnd)
+{
+    struct CCase
+    {
+        const char* script; // run by O[1].act
+        const char* sequence; // "seq", listed outside, or "O[1].seq", in the items
+        double steps;       // O[1].act runs per pass
+        double bumps;       // bump runs per pass
+    };
+    const std::vector<CCase> cases = {
+        {"O.count = 2;", "seq", 2, 1},
+        {"O.count = 1;", "seq", 1, 1},
+        {"O.count = 0;", "seq", 1, 1},
+        {"O.count = 1; O.count = 3;", "seq", 2, 1},
+        {"O.count = 0; O.count = 3;", "seq", 2, 1},
+        {"O.count = 2;", "O[1].seq", 2, 1},
+        {"O.count = 1;", "O[1].seq", 1, 0},
+        {"O.count = 0; O.count = 3;", "O[1].seq", 1, 0},
+    };
+    const std::string steps = "O[1].act;O[2].act;O[1].act;bump";
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script) + " " + c.sequence);
+        const bool inItems = std::string(c.sequence) != "seq";
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' height='10'/>"
+                         "<ACTION type='Script' id='$item_id$.act' script='if ($item_index$ == 1) { m = m + 1; " +
+                         std::string(c.script) + " }' requires='m;O.count'/>" +
+                         (inItems ? "<ACTION type='Sequence' id='$item_id$.seq' action_ids='" + steps + "'/>" : "") +
+                         "</COLLECTION>" +
+                         (inItems ? "" : "<ACTION type='Sequence' id='seq' action_ids='" + steps + "'/>") +
+                         "</ROW><ACTION type='Script' id='bump' script='b = b + 1;' requires='b'/>"
+                         "<PARAM id='m' max='1000'/><PARAM id='b' max='1000'/><PARAM id='go' max='1000'/>"
+                         "<ACTION_TRIGGER event_id='go.value_changed' action_id='" +
+                         c.sequence + "'/><SCRIPT requires='O.count;go;m;b' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        auto* go = FindTypedObject<DataModel::ICaptureParam>(*objects, "go", false);
+        auto* m = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "m", false);
+        auto* b = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "b", false);
+        ASSERT_NE(go, nullptr);
+        for (int round = 1; round <= 3; ++round)
+        {
+            go->SetValue(round);
+            EXPECT_EQ(m->GetValue(), c.steps * round) << round;
+            EXPECT_EQ(b->GetValue(), c.bumps * round) << round;
+            Collection("O")->SetCount(3);
+        }
+        widget->UnloadSkin();
+        for (const auto& box : Boxes())
+            ADD_FAILURE() << box.text;
+    }
+}
+
 // A selector listing an item's object lets go of all its targets when the
 // item goes, and its choice comes back with them.
 TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
