@@ -11,6 +11,7 @@
 #include "datamodel/objects/capture_custom_property.h"
 #include "datamodel/objects/objects_group.h"
 #include "datamodel/values/capture_object_selector.h"
+#include "datamodel/values/selector_connect_commands.h"
 #include "datamodel/values/selector_index_params.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "datamodel/wrappers/connect_command.h"
@@ -171,9 +172,13 @@ bool CSkinModelFactory::StartSelector(const IConstNamedAttributes& attributes, c
     const bool weak = constParam && Containers::IsAttributeTrue(attributes, "weak_link");
     const std::vector<std::string> items = SplitListItems(list);
     using Element = typename Selector::TargetInterface;
-    for (const std::string& item : items)
-        AddLinkCommand(new TConnectCommand<Selector, Element>(m_lookUpDictionary, selector, &Selector::AddTarget,
-                                                              item.c_str(), !weak));
+    for (std::size_t slot = 0; slot < items.size(); ++slot)
+        if (weak)
+            AddLinkCommand(new TConnectCommand<Selector, Element>(m_lookUpDictionary, selector, &Selector::AddTarget,
+                                                                  items[slot].c_str(), false));
+        else
+            AddLinkCommand(new DataModel::TSelectorSlotCommand<Selector, Element>(
+                m_lookUpDictionary, selector, static_cast<int>(slot), items[slot].c_str()));
     bool result = true;
     DataModel::TSelectedIndexParam<Selector>* selectedIndex = nullptr;
     CCharString name(id);

@@ -14,7 +14,8 @@
 //   refreshed whenever that info changes, sharing its metadata; the kind's
 //   default info when nothing is selected.
 // - Targets are not owned and may be null entries; a selected target must
-//   stay alive while it is selected. Disconnect lets go of all of them;
+//   stay alive while it is selected. A target may be put in its slot, or
+//   taken out, while the choice stays. Disconnect lets go of all of them;
 //   Unlink too, keeping the choice (and any made meanwhile) for when they
 //   are linked again.
 // - Requests out of range select nothing: above the range the index is
@@ -27,6 +28,7 @@
 #include "core/containers/dynamic_vector.h"
 #include "core/events/event_provider_wrapper.h"
 #include "core/events/notify.h"
+#include "core/system/lifeline.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/custom_property_info.h"
 #include "datamodel/values/param_info.h"
@@ -98,51 +100,37 @@ public:
     // next SetSelectedIndex that moves the index.
     virtual void AddTarget(Element* target) { m_targets.Add(target); }
 
+    // Puts the target (null: none) in its slot, growing the list with empty
+    // slots to reach it. The choice stays; a selected slot follows its new
+    // target as a change of selection would.
+    virtual void SetTarget(int slot, Element* target)
+    {
+        if (slot < 0)
+            return;
+        for (Element* none = nullptr; m_targets.GetCount() <= slot;)
+            m_targets.Add(none);
+        if (m_targets[slot] == target)
+            return;
+        if (slot != m_selectedIndex)
+            m_targets[slot] = target;
+        else
+            Reselect([&] { m_targets[slot] = target; });
+    }
+
     virtual void SetSelectedIndex(int index)
     {
-        // Unlinked, a choice waits for the targets.
+        // Unlinked, a choice waits for the targets, in the range they had.
         if (m_unlinked)
         {
-            m_keptIndex = index;
+            m_keptIndex = index < 0 ? -1 : (index < m_unlinkedCount ? index : m_unlinkedCount);
             return;
         }
         const int count = m_targets.GetCount();
         int selected = index < count ? index : count;
         if (selected < 0)
             selected = -1;
-        if (selected == m_selectedIndex)
-            return;
-
-        if (Element* previous = GetSelectedTarget())
-            previous->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
-        const bool wasCapturing = IsCapturing();
-        m_selectedIndex = selected;
-
-        if (Element* target = GetSelectedTarget())
-        {
-            m_beginCaptureEvent.SetProvider(&target->GetBeginCaptureEvent());
-            m_endCaptureEvent.SetProvider(&target->GetEndCaptureEvent());
-            m_valueChangedEvent.SetProvider(&target->GetValueChangedEvent());
-            target->GetObjectInfo().GetChangedEvent().AttachListener(&m_infoListener);
-        }
-        else
-        {
-            ReleaseRelays();
-        }
-        UpdateInfo();
-
-        if (wasCapturing)
-        {
-            m_valueChangedEvent.Notify();
-            if (!IsCapturing())
-                m_endCaptureEvent.Notify();
-        }
-        else
-        {
-            if (IsCapturing())
-                m_beginCaptureEvent.Notify();
-            m_valueChangedEvent.Notify();
-        }
+        if (selected != m_selectedIndex)
+            Reselect([&] { m_selectedIndex = selected; });
     }
 
     // The stored index: -1, a target's index, or the number of targets after
@@ -169,9 +157,11 @@ public:
     void Unlink() override
     {
         const int chosen = GetSelectedIndex();
+        const int count = m_unlinked ? m_unlinkedCount : m_targets.GetCount();
         Disconnect();
         m_unlinked = true;
         m_keptIndex = chosen;
+        m_unlinkedCount = count;
     }
     void Relinked() override
     {
@@ -197,6 +187,45 @@ private:
         m_beginCaptureEvent.SetProvider(nullptr);
         m_endCaptureEvent.SetProvider(nullptr);
         m_valueChangedEvent.SetProvider(nullptr);
+    }
+
+    // Makes `change` to what is selected, then relays the new target with the
+    // events of a change of selection. A listener may end this selector.
+    template <typename Change>
+    void Reselect(Change change)
+    {
+        if (Element* previous = GetSelectedTarget())
+            previous->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
+        const bool wasCapturing = IsCapturing();
+        change();
+
+        if (Element* target = GetSelectedTarget())
+        {
+            m_beginCaptureEvent.SetProvider(&target->GetBeginCaptureEvent());
+            m_endCaptureEvent.SetProvider(&target->GetEndCaptureEvent());
+            m_valueChangedEvent.SetProvider(&target->GetValueChangedEvent());
+            target->GetObjectInfo().GetChangedEvent().AttachListener(&m_infoListener);
+        }
+        else
+        {
+            ReleaseRelays();
+        }
+        UpdateInfo();
+
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        if (wasCapturing)
+        {
+            m_valueChangedEvent.Notify();
+            if (!watch.IsGone() && !IsCapturing())
+                m_endCaptureEvent.Notify();
+        }
+        else
+        {
+            if (IsCapturing())
+                m_beginCaptureEvent.Notify();
+            if (!watch.IsGone())
+                m_valueChangedEvent.Notify();
+        }
     }
 
     // Copies the selected target's info, sharing its metadata, or the kind's
@@ -225,9 +254,12 @@ private:
     // Grows one entry at a time: targets are added once, when the model links.
     Core::TDynamicVector<Element*> m_targets;
     int m_selectedIndex = -1;
-    // Between Unlink and Relinked: the choice to make again then.
+    // Between Unlink and Relinked: the choice to make again then, within the
+    // number of targets there were.
     bool m_unlinked = false;
     int m_keptIndex = -1;
+    int m_unlinkedCount = 0;
+    Core::CLifeline m_lifeline;
 };
 
 // The writable form: over writable targets, to which it hands writes and

@@ -208,9 +208,11 @@ void CLinkFollowers::RelinkWhenComplete(const void* key)
     // What the load said about these links it said once.
     Core::IMessageLog* log = m_objects.SetLog(nullptr);
     ForEachCommand(key, [](ILinkCommand& command) { command.Execute(); });
-    // Unless what they set off cut them again.
-    if (const CTarget* again = Find(key); again != nullptr && !again->cut)
-        ForEachCommand(key, [](ILinkCommand& command) { command.Relinked(); });
+    // Each, unless what they set off cut them again.
+    ForEachCommand(key, [this, key](ILinkCommand& command) {
+        if (const CTarget* again = Find(key); again != nullptr && !again->cut)
+            command.Relinked();
+    });
     m_objects.SetLog(log);
 }
 

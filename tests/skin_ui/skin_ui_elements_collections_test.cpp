@@ -1580,6 +1580,103 @@ TEST_F(CollectionElementTest, ASequenceRunsOnPastTheItemsItsStepsEnd)
     }
 }
 
+// A selector whose listed item goes works on with the targets still there:
+// the chosen one reads and takes writes, and the slot of the one away reads
+// as nothing until it comes back, chosen or not.
+TEST_F(CollectionElementTest, ASelectorWorksOnWhileAListedItemIsAway)
+{
+    for (const char* kind : {"PARAM_SELECTOR", "CONST_PARAM_SELECTOR"})
+    {
+        SCOPED_TRACE(kind);
+        const bool writable = std::string(kind) == "PARAM_SELECTOR";
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' "
+                         "height='10'/><PARAM id='$item_id$.p' max='10' default='7'/></COLLECTION><" +
+                         std::string(kind) + " id='sel' param_ids='x;O[1].p;O[2].p'/></ROW>"
+                         "<PARAM id='x' max='10' default='2'/><PARAM id='n' max='100000'/>"
+                         "<ACTION_TRIGGER event_id='sel.value_changed' script='n = n + 1;' requires='n'/>"
+                         "<SCRIPT requires='O.count;x;n;sel;sel.selected_index' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false); };
+        auto* index = param("sel.selected_index");
+        auto* sel = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "sel", false);
+        auto* writableSel = param("sel");
+        auto* n = param("n");
+        ASSERT_NE(sel, nullptr);
+        for (int round = 0; round < 3; ++round)
+        {
+            index->SetValue(0);
+            Collection("O")->SetCount(2);
+            param("x")->SetValue(6 - round);
+            EXPECT_EQ(sel->GetValue(), 6 - round) << "x, chosen, is there";
+            if (writable)
+            {
+                writableSel->SetValue(9);
+                EXPECT_EQ(param("x")->GetValue(), 9);
+            }
+            index->SetValue(1);
+            param("O[1].p")->SetValue(4);
+            EXPECT_EQ(sel->GetValue(), 4);
+            index->SetValue(2);
+            EXPECT_EQ(index->GetValue(), 2) << "the choice of the one away stays";
+            EXPECT_EQ(sel->GetValue(), 0) << "and reads as nothing";
+            const double told = n->GetValue();
+            Collection("O")->SetCount(3);
+            EXPECT_EQ(index->GetValue(), 2);
+            EXPECT_EQ(sel->GetValue(), 7) << "the new O[2].p, told";
+            EXPECT_GT(n->GetValue(), told);
+            if (writable)
+            {
+                writableSel->SetValue(5);
+                EXPECT_EQ(param("O[2].p")->GetValue(), 5);
+            }
+        }
+        widget->UnloadSkin();
+        for (const auto& box : Boxes())
+            ADD_FAILURE() << box.text;
+    }
+}
+
+// What a selector's change sets off may end the item the selector is in,
+// with its old target in a gesture or not.
+TEST_F(CollectionElementTest, ASelectorsChangeMayEndItsItem)
+{
+    for (const bool gesture : {true, false})
+        for (const char* event : {"$item_id$.sel.value_changed", "$item_id$.sel.selected_index.value_changed"})
+        {
+            SCOPED_TRACE(std::string(event) + (gesture ? " in a gesture" : ""));
+            widget = std::make_unique<CGUISkinWidget>();
+            ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' "
+                             "height='10'/><PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/><ACTION_TRIGGER "
+                             "event_id='" + std::string(event) + "' script='m = m + 1; if (go > 0) { O.count = 1; }' "
+                             "requires='m;O.count;go'/></COLLECTION></ROW><PARAM id='m' max='1000'/>"
+                             "<PARAM id='go' max='10'/><PARAM id='x' max='10' default='2'/><PARAM id='y' max='10' "
+                             "default='3'/><SCRIPT requires='O.count;m;go;x;y;O[1].sel;O[1].sel.selected_index' "
+                             "script='int unused;'/>"))
+                << ::testing::PrintToString(Messages());
+            auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+            const auto param = [&](const char* id) {
+                return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+            };
+            param("O[1].sel.selected_index")->SetValue(0);
+            auto* x = param("x");
+            if (gesture)
+                x->BeginCapture();
+            param("go")->SetValue(1);
+            const double before = param("m")->GetValue();
+            param("O[1].sel.selected_index")->SetValue(1);
+            EXPECT_GT(param("m")->GetValue(), before);
+            EXPECT_EQ(Collection("O")->GetCount(), 1);
+            if (gesture)
+                x->EndCapture();
+            EXPECT_FALSE(x->IsCapturing());
+            Collection("O")->SetCount(3);
+            widget->UnloadSkin();
+            Boxes();
+        }
+}
+
 // A selector listing an item's object lets go of all its targets when the
 // item goes, and its choice comes back with them.
 TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
