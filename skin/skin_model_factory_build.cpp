@@ -283,7 +283,19 @@ bool CSkinModelFactory::RunLinkCommands()
     m_linkCommands.clear();
     m_linkLocations.clear();
     if (m_linkFollowers != nullptr && m_model != nullptr)
+    {
         m_model->SetLinksFollowedBy(m_linkFollowers);
+        // An item built here may be one a link waited for, without what it
+        // waited for: that link fails now, with the message it held back.
+        if (m_lookUpDictionary != nullptr)
+            for (const std::string& identifier : m_linkFollowers->TakeHopeless([this](const std::string& id) {
+                     return NamesAnItemThatMayCome(*m_lookUpDictionary, id);
+                 }))
+            {
+                Log(IMessageLog::kError, (identifier + LookupDetail::kUnknownIdentifier).c_str());
+                result = false;
+            }
+    }
     return result;
 }
 

@@ -85,6 +85,8 @@ CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core
     if (!wait)
         return made;
     Follow(target, found.GetMissed());
+    target.awaited.insert(target.awaited.end(), found.GetMissed().begin(), found.GetMissed().end());
+    m_waiting.insert(linked);
     // Partly made links go with the rest: a waiting target holds nothing.
     Cut(linked);
     return ERun::kWaiting;
@@ -131,18 +133,47 @@ void CLinkFollowers::Forget(const void* owner)
     const std::vector<CTarget*> targets = std::move(found->second);
     m_byOwner.erase(found);
     for (CTarget* target : targets)
+        Drop(*target);
+}
+
+void CLinkFollowers::Drop(CTarget& target)
+{
+    for (const std::string& identifier : target.identifiers)
     {
-        for (const std::string& identifier : target->identifiers)
-        {
-            const auto followers = m_byIdentifier.find(identifier);
-            if (followers == m_byIdentifier.end())
-                continue;
-            followers->second.erase(target->key);
-            if (followers->second.empty())
-                m_byIdentifier.erase(followers);
-        }
-        m_targets.erase(target->key);
+        const auto followers = m_byIdentifier.find(identifier);
+        if (followers == m_byIdentifier.end())
+            continue;
+        followers->second.erase(target.key);
+        if (followers->second.empty())
+            m_byIdentifier.erase(followers);
     }
+    m_waiting.erase(target.key);
+    m_targets.erase(target.key);
+}
+
+std::vector<std::string> CLinkFollowers::TakeHopeless(const std::function<bool(const std::string&)>& mayCome)
+{
+    std::vector<std::string> hopeless;
+    // Copied: targets are dropped on the way.
+    const std::vector<const void*> waiting(m_waiting.begin(), m_waiting.end());
+    for (const void* key : waiting)
+    {
+        CTarget* target = Find(key);
+        if (target == nullptr)
+            continue;
+        const std::size_t before = hopeless.size();
+        for (const std::string& identifier : target->awaited)
+            if (m_objects.FindObject(identifier.c_str()) == nullptr && !mayCome(identifier))
+                hopeless.push_back(identifier);
+        if (hopeless.size() == before)
+            continue;
+        std::vector<CTarget*>& owned = m_byOwner[target->owner];
+        owned.erase(std::remove(owned.begin(), owned.end(), target), owned.end());
+        if (owned.empty())
+            m_byOwner.erase(target->owner);
+        Drop(*target);
+    }
+    return hopeless;
 }
 
 std::vector<const void*> CLinkFollowers::TargetsOf(const char* identifier) const
@@ -205,6 +236,8 @@ void CLinkFollowers::RelinkWhenComplete(const void* key)
         if (m_objects.FindObject(identifier.c_str()) == nullptr)
             return;
     target->cut = false;
+    target->awaited.clear();
+    m_waiting.erase(key);
     // What the load said about these links it said once.
     Core::IMessageLog* log = m_objects.SetLog(nullptr);
     ForEachCommand(key, [](ILinkCommand& command) { command.Execute(); });

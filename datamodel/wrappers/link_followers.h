@@ -61,6 +61,10 @@ public:
              const CMayCome& mayCome = nullptr);
     // Forgets the commands kept under `owner`, cutting nothing.
     void Forget(const void* owner);
+    // The identifiers waiting links missed that are still not there and that
+    // `mayCome` says never will be now (their item came without them); those
+    // links are dropped, as a failed one is.
+    std::vector<std::string> TakeHopeless(const std::function<bool(const std::string&)>& mayCome);
     // Cuts and links nothing more until the next Run: the dictionary's model
     // is going.
     void Stop() { m_stopped = true; }
@@ -86,6 +90,8 @@ private:
         const void* owner = nullptr;
         std::vector<std::unique_ptr<ILinkCommand>> commands;
         std::vector<std::string> identifiers;
+        // What it missed when it was first run, while it waits for it.
+        std::vector<std::string> awaited;
         bool cut = false;
     };
 
@@ -96,6 +102,8 @@ private:
     CTarget* Find(const void* key) const;
     // The target of `key`, made under `owner` when there is none.
     CTarget& Slot(const void* owner, const void* key);
+    // Forgets the target, cutting nothing; its owner's list is the caller's.
+    void Drop(CTarget& target);
     // Makes the target let go of every link, once.
     void Cut(const void* key);
     // Runs `call` on each command of the target while the target is there.
@@ -112,6 +120,7 @@ private:
     boost::unordered_map<const void*, std::unique_ptr<CTarget>> m_targets;
     boost::unordered_map<const void*, std::vector<CTarget*>> m_byOwner;
     boost::unordered_map<std::string, boost::unordered_set<const void*>> m_byIdentifier;
+    boost::unordered_set<const void*> m_waiting;
     using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CLinkFollowers, Entry&>, Entry&>;
     CEntryCommand m_addedListener{&CLinkFollowers::OnAdded, this};
     CEntryCommand m_removedListener{&CLinkFollowers::OnRemoved, this};

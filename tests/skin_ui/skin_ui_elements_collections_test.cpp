@@ -1781,6 +1781,7 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
                                  id + "' to='x'/></COLLECTION>",
                              false, 0});
 
+
     for (const CCase& c : cases)
     {
         SCOPED_TRACE(c.content);
@@ -1807,6 +1808,30 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
         }
         widget->UnloadSkin();
         Boxes();
+    }
+    // A member no item has: once B's item is built with O[1] there, it says
+    // so (the items' errors do not fail the load).
+    for (const char* oCount : {"2", "1"})
+    {
+        SCOPED_TRACE(oCount);
+        widget = std::make_unique<CGUISkinWidget>();
+        std::string skin = o + "<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='O[1].nothere' to='x'/>"
+                               "</COLLECTION></ROW><SCRIPT requires='O.count' script='int unused;'/>";
+        skin.replace(skin.find("count='2'"), 9, std::string("count='") + oCount + "'");
+        Load(skin);
+        const auto said = [this] {
+            std::string all = ::testing::PrintToString(Messages());
+            for (const auto& box : Boxes())
+                all += box.text;
+            return all.find("O[1].nothere: Unknown identifier") != std::string::npos;
+        };
+        if (std::string(oCount) == "1")
+        {
+            EXPECT_FALSE(said()) << "O[1] may yet come";
+            Collection("O")->SetCount(2);
+        }
+        EXPECT_TRUE(said());
+        widget->UnloadSkin();
     }
 }
 
