@@ -212,11 +212,13 @@ bool CCustomWidgetConnect::Execute()
     m_factory = nullptr;
     CLinkGuiConnect connect(m_model, m_wrapper);
     std::vector<std::string> found;
+    std::vector<std::string> missed;
     bool connected = false;
     {
         CFoundIdentifiers lookups;
         connected = widget->Connect(connect);
         found = std::move(lookups.Get());
+        missed = lookups.GetMissed();
     }
     widget->SetLog(previous);
     if (published)
@@ -225,6 +227,8 @@ bool CCustomWidgetConnect::Execute()
     for (const std::string& identifier : found)
         if (identifier != kCurrentWidgetName)
             CFoundIdentifiers::Found(identifier.c_str());
+    for (const std::string& identifier : missed)
+        CFoundIdentifiers::Missed(identifier.c_str());
     return connected;
 }
 

@@ -72,10 +72,12 @@ public:
             connection.currentWidget =
                 static_cast<GUI::IWidget*>(object->GetMember(Runtime::GetInterfaceGUID<GUI::IWidget>()));
         m_connections.push_back(connection);
-        // The link step, not the declaration pass: it shows the hosting widget.
+        // Both passes look the object up; only the link step, which shows
+        // the hosting widget, holds it.
+        Runtime::IDynamicObject* followed = m_followed.follow != nullptr ? connect.FindObject(m_followed.follow) : nullptr;
         if (m_followed.follow != nullptr && connection.currentWidget != nullptr)
         {
-            m_followed.held = connect.FindObject(m_followed.follow);
+            m_followed.held = followed;
             ++m_followed.connects;
             m_linked = true;
         }
@@ -270,36 +272,41 @@ TEST_F(CustomWidgetElementTest, DeclarationLooksUpWithoutLogAndLinkSeesTheHostin
 }
 
 // A widget that found an object of a collection's item lets go of it when
-// the item goes, and finds the new one when it is built again. The link
-// keeps the item's parameter in the model.
+// the item goes, and finds the new one when it is built again. Its own
+// declaration keeps the item's parameter in the model.
 TEST_F(CustomWidgetElementTest, AWidgetFollowsAnItemsObjectAwayAndBack)
 {
     factory.followed.follow = "O[1].p";
-    ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='i' width='10' height='10'/>"
-                     "<PARAM id='$item_id$.p' max='10'/></COLLECTION><MY_WIDGET/></ROW><PARAM id='x'/>"
-                     "<PARAM_LINK from='O[1].p' to='x'/>"))
-        << ::testing::PrintToString(Messages());
-    CAppObjectsDictionary* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
-    Runtime::IDynamicObject* found = objects->FindObject("O");
-    ASSERT_NE(found, nullptr);
-    auto* collection =
-        static_cast<DataModel::ICollection*>(found->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
-    ASSERT_NE(collection, nullptr);
-    ASSERT_NE(factory.followed.held, nullptr);
-    EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p"));
-    for (int round = 0; round < 20; ++round)
+    for (const int count : {2})
     {
-        collection->SetCount(1);
-        EXPECT_EQ(factory.followed.held, nullptr) << round;
-        collection->SetCount(2);
-        ASSERT_NE(factory.followed.held, nullptr) << round;
-        EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p")) << round;
+        SCOPED_TRACE(count);
+        factory.followed.connects = 0;
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='" + std::to_string(count) +
+                         "' max_count='8'><TEXT value='i' width='10' height='10'/>"
+                         "<PARAM id='$item_id$.p' max='10'/></COLLECTION><MY_WIDGET/></ROW>"))
+            << ::testing::PrintToString(Messages());
+        CAppObjectsDictionary* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        Runtime::IDynamicObject* found = objects->FindObject("O");
+        ASSERT_NE(found, nullptr);
+        auto* collection = static_cast<DataModel::ICollection*>(
+            found->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
+        ASSERT_NE(collection, nullptr);
+        EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p"));
+        for (int round = 0; round < 20; ++round)
+        {
+            collection->SetCount(1);
+            EXPECT_EQ(factory.followed.held, nullptr) << round;
+            collection->SetCount(2);
+            ASSERT_NE(factory.followed.held, nullptr) << round;
+            EXPECT_EQ(factory.followed.held, objects->FindObject("O[1].p")) << round;
+        }
+        EXPECT_EQ(factory.followed.connects, 21);
+        // The hosting widget is there for a link alone, the ones made again too.
+        EXPECT_EQ(objects->Find("orrinUI.current_widget"), nullptr);
+        EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Boxes().empty());
+        widget->UnloadSkin();
     }
-    EXPECT_EQ(factory.followed.connects, 21);
-    // The hosting widget is there for a link alone, the ones made again too.
-    EXPECT_EQ(objects->Find("orrinUI.current_widget"), nullptr);
-    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
-    widget->UnloadSkin();
 }
 
 } // namespace
