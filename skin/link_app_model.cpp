@@ -34,9 +34,12 @@ Runtime::IDynamicObject* CLinkAppModel::FindObject(const char* identifier)
 {
     Runtime::IDynamicObject* object =
         m_objects != nullptr && identifier != nullptr ? m_objects->FindObject(identifier) : nullptr;
-    // What an action or a widget keeps, it must let go of when it goes.
+    // What an action or a widget keeps, it must let go of when it goes; what
+    // it missed, it may take when it comes.
     if (object != nullptr)
         CFoundIdentifiers::Found(identifier);
+    else
+        CFoundIdentifiers::Missed(identifier);
     return object;
 }
 

@@ -228,8 +228,9 @@ CLinkFollowers::ERun CSkinModelFactory::RunUnfollowed(Core::TIReturnCommand<bool
     if (command.Execute())
         return CLinkFollowers::ERun::kMade;
     // A prototype's link that missed only items is made by the real items.
-    return m_preCompileMode && !found.GetMissed().empty() && mayCome(found.GetMissed()) ? CLinkFollowers::ERun::kWaiting
-                                                                                         : CLinkFollowers::ERun::kFailed;
+    return m_preCompileMode && !found.GetMissed().empty() && !mayCome(found.GetMissed(), false).empty()
+               ? CLinkFollowers::ERun::kWaiting
+               : CLinkFollowers::ERun::kFailed;
 }
 
 std::string CSkinModelFactory::CutValueMessage()
@@ -258,11 +259,18 @@ bool CSkinModelFactory::RunLinkCommands()
         CoreUtilities::CMemMessageLog heldOwn;
         IMessageLog* previous = objects != nullptr ? objects->SetLog(&heldLookups) : nullptr;
         IMessageLog* const own = std::exchange(m_log, &heldOwn);
-        const auto mayCome = [&](const std::vector<std::string>& missed) {
-            return objects != nullptr && ErrorCount(heldLookups) + ErrorCount(heldOwn) == static_cast<int>(missed.size()) &&
-                   std::all_of(missed.begin(), missed.end(), [&](const std::string& identifier) {
-                       return NamesAnItemThatMayCome(*objects, identifier);
-                   });
+        const auto mayCome = [&](const std::vector<std::string>& missed, bool made) {
+            std::vector<std::string> coming;
+            if (objects == nullptr)
+                return coming;
+            for (const std::string& identifier : missed)
+                if (NamesAnItemThatMayCome(*objects, identifier))
+                    coming.push_back(identifier);
+            // A failure waits only when its every error is such a miss.
+            if (!made && (coming.size() != missed.size() ||
+                          ErrorCount(heldLookups) + ErrorCount(heldOwn) != static_cast<int>(missed.size())))
+                coming.clear();
+            return coming;
         };
         const CLinkFollowers::ERun run = m_linkFollowers != nullptr && m_model != nullptr
                                              ? m_linkFollowers->Run(m_model, m_linkCommands[i], mayCome)

@@ -33,7 +33,8 @@ void CFoundIdentifiers::Found(const char* identifier)
 
 void CFoundIdentifiers::Missed(const char* identifier)
 {
-    if (t_found != nullptr)
+    // A lookup through a model that records its misses records one once.
+    if (t_found != nullptr && (t_found->m_missed.empty() || t_found->m_missed.back() != TextOf(identifier)))
         t_found->m_missed.emplace_back(TextOf(identifier));
 }
 

@@ -75,17 +75,24 @@ CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core
     const void* linked = link != nullptr ? link->GetLinkTarget() : nullptr;
     if (linked == nullptr)
         return made;
-    const bool wait = !result && !found.GetMissed().empty() && mayCome && mayCome(found.GetMissed());
-    if (!wait && found.Get().empty())
+    const std::vector<std::string> awaited =
+        !found.GetMissed().empty() && mayCome ? mayCome(found.GetMissed(), result) : std::vector<std::string>();
+    if (awaited.empty() && found.Get().empty())
         return made;
     CTarget& target = Slot(owner, linked);
     command.release();
     target.commands.emplace_back(link);
     Follow(target, found.Get());
-    if (!wait)
+    Follow(target, awaited);
+    if (result)
+    {
+        // Made without what it missed: made again when that comes.
+        target.hoped.insert(target.hoped.end(), awaited.begin(), awaited.end());
         return made;
-    Follow(target, found.GetMissed());
-    target.awaited.insert(target.awaited.end(), found.GetMissed().begin(), found.GetMissed().end());
+    }
+    if (awaited.empty())
+        return made;
+    target.awaited.insert(target.awaited.end(), awaited.begin(), awaited.end());
     m_waiting.insert(linked);
     // Partly made links go with the rest: a waiting target holds nothing.
     Cut(linked);
@@ -230,10 +237,24 @@ void CLinkFollowers::OnAdded(Entry& entry)
 void CLinkFollowers::RelinkWhenComplete(const void* key)
 {
     CTarget* target = Find(key);
-    if (target == nullptr || !target->cut || m_stopped)
+    if (target == nullptr || m_stopped)
         return;
+    const auto there = [this](const std::string& identifier) {
+        return m_objects.FindObject(identifier.c_str()) != nullptr;
+    };
+    if (!target->cut)
+    {
+        // Linked without what it hoped for, which came.
+        if (std::none_of(target->hoped.begin(), target->hoped.end(), there))
+            return;
+        Cut(key);
+        target = Find(key);
+        if (target == nullptr || !target->cut)
+            return;
+    }
     for (const std::string& identifier : target->identifiers)
-        if (m_objects.FindObject(identifier.c_str()) == nullptr)
+        if (!there(identifier) &&
+            std::find(target->hoped.begin(), target->hoped.end(), identifier) == target->hoped.end())
             return;
     target->cut = false;
     target->awaited.clear();

@@ -50,13 +50,15 @@ public:
         // It failed having missed only what `mayCome` accepted, and waits.
         kWaiting,
     };
-    // Says whether the identifiers a failed command missed may all yet come.
-    using CMayCome = std::function<bool(const std::vector<std::string>& missed)>;
+    // Of the identifiers a command missed, those it may wait for: all of them
+    // or none for one that failed, those that may yet come for one made.
+    using CMayCome = std::function<std::vector<std::string>(const std::vector<std::string>& missed, bool made)>;
 
     // Runs the command once; takes it over, kept under `owner`, when it found
-    // an object for a target that can be cut, or when it failed having missed
-    // only identifiers that `mayCome` accepts: then its target lets go of
-    // every link and is linked again once they are all there.
+    // an object for a target that can be cut, or when it missed identifiers
+    // that `mayCome` gives. Failed, its target then lets go of every link and
+    // is linked again once they are all there; made, it is made again as
+    // each comes.
     ERun Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command,
              const CMayCome& mayCome = nullptr);
     // Forgets the commands kept under `owner`, cutting nothing.
@@ -92,6 +94,9 @@ private:
         std::vector<std::string> identifiers;
         // What it missed when it was first run, while it waits for it.
         std::vector<std::string> awaited;
+        // What it missed and was made without: it is made again when that
+        // comes, and without it when it goes.
+        std::vector<std::string> hoped;
         bool cut = false;
     };
 

@@ -277,7 +277,8 @@ TEST_F(CustomWidgetElementTest, DeclarationLooksUpWithoutLogAndLinkSeesTheHostin
 TEST_F(CustomWidgetElementTest, AWidgetFollowsAnItemsObjectAwayAndBack)
 {
     factory.followed.follow = "O[1].p";
-    for (const int count : {2})
+    // Loaded with the item there, and before it is.
+    for (const int count : {2, 1})
     {
         SCOPED_TRACE(count);
         factory.followed.connects = 0;

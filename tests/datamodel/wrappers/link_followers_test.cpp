@@ -145,14 +145,15 @@ TEST_F(LinkFollowers, ALinkThatMissedWhatMayComeWaitsForIt)
     ASSERT_TRUE(Link(&owner, waiting, &CLinked::SetFirst, "a"));
     std::vector<std::string> asked;
     EXPECT_EQ(second(waiting, "b",
-                     [&](const std::vector<std::string>& missed) {
+                     [&](const std::vector<std::string>& missed, bool) {
                          asked = missed;
-                         return true;
+                         return missed;
                      }),
               ERun::kWaiting);
     EXPECT_EQ(asked, std::vector<std::string>{"b"});
     EXPECT_EQ(waiting.first, nullptr) << "a waiting target holds nothing";
-    EXPECT_EQ(second(refused, "c", [](const std::vector<std::string>&) { return false; }), ERun::kFailed);
+    EXPECT_EQ(second(refused, "c", [](const std::vector<std::string>&, bool) { return std::vector<std::string>(); }),
+              ERun::kFailed);
 
     Add("b");
     Add("c");
