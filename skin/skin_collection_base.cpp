@@ -189,8 +189,8 @@ bool CSkinCollectionBase::UpdateItems()
 {
     if (!m_itemFactory)
         return false;
-    // The change letting go makes this count once they have.
-    if (m_lettingGo)
+    // The change under way makes this count once it is done.
+    if (m_changing)
         return true;
     const int existing = m_itemFactory->GetCount();
     // The same count updates still when a spent budget left slots empty.
@@ -210,7 +210,7 @@ bool CSkinCollectionBase::UpdateItems()
     // The links made again at its end may have ended this.
     if (watch.IsGone())
         return true;
-    // A count set while items let go is made now.
+    // A count set while the change was under way is made now.
     while (m_itemFactory->GetCount() != m_count)
     {
         m_countChangingEvent.Notify(m_count);
@@ -238,13 +238,15 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
     // nothing out again.
     bool itemsChanged = false;
     bool shrunk = false;
-    m_itemFactory->Grow(m_count - existing);
+    // A count set by what the change sets off is made after it.
+    const int count = m_count;
+    m_itemFactory->Grow(count - existing);
     // Slots a spent budget left empty are built by a later change.
-    if (const int filled = m_itemFactory->GetFilledCount(); m_count > filled)
+    if (const int filled = m_itemFactory->GetFilledCount(); count > filled)
     {
         const CCharString idName = ItemVariable("_id");
         const CCharString indexName = ItemVariable("_index");
-        for (int i = filled; i < m_count && CanBuildItem(i); ++i)
+        for (int i = filled; i < count && CanBuildItem(i); ++i)
         {
             Containers::CNamedAttributes attributes;
             const CCharString itemId = ItemId(i);
@@ -253,10 +255,13 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
             attributes.SetValue(idName, itemId);
             attributes.SetValue(indexName, index);
             AddItemAttributes(attributes, i);
-            // A failed item still counts: it is kept.
+            // A failed item still counts: it is kept. What its build sets off
+            // may set the count: not under the item being built.
+            m_changing = true;
             m_itemFactory->CreateItem(i, itemId, attributes);
             if (watch.IsGone())
                 return true;
+            m_changing = false;
             // A slot left empty was refused by the budget, which refuses the
             // ones after it too: they stay empty, without the names and
             // attributes that cost a refused slot more than its place
@@ -273,22 +278,22 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
         // the items that stay. Each went on to use items such a script had
         // deleted.
         std::vector<std::unique_ptr<DataModel::ICollectionItem>> leaving;
-        for (int i = m_count, filled = m_itemFactory->GetFilledCount(); i < filled; ++i)
+        for (int i = count, filled = m_itemFactory->GetFilledCount(); i < filled; ++i)
             leaving.emplace_back(m_itemFactory->DetachItem(i));
         itemsChanged = !leaving.empty();
-        m_itemFactory->Shrink(m_count - existing);
+        m_itemFactory->Shrink(count - existing);
         shrunk = true;
         // Every leaving item lets go of the others before any is deleted.
-        m_lettingGo = true;
+        m_changing = true;
         for (const auto& item : leaving)
             if (item != nullptr)
                 item->Disconnect();
         if (watch.IsGone())
             return true;
-        m_lettingGo = false;
+        m_changing = false;
     }
     if (!shrunk)
-        m_itemFactory->Shrink(m_count - existing);
+        m_itemFactory->Shrink(count - existing);
     NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
     return itemsChanged;

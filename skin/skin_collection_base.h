@@ -133,9 +133,10 @@ private:
     // Items leaving with the model: the container they leave is not laid
     // out again, which for each collection walked every cell it holds.
     bool m_leaving = false;
-    // Items of a change are letting go: a count set meanwhile waits for them,
-    // whose names the items it would build take.
-    bool m_lettingGo = false;
+    // Items of a change are being built or letting go: a count set meanwhile
+    // waits for the change, which the items it would build or end are part
+    // of (letting go, they still hold the names new ones would take).
+    bool m_changing = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

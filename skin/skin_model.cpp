@@ -1115,12 +1115,17 @@ void CSkinModel::Enable(bool enable)
 {
     if (enable == m_enabled)
         return;
+    // What an object sets off when it runs again may end this model (a
+    // link's write ending the collection item it belongs to).
+    const Core::CLifeline::CWatch watch(m_lifeline);
     if (enable)
     {
-        for (std::size_t i = 0; i < m_proxies.size(); ++i)
+        for (std::size_t i = 0; !watch.IsGone() && i < m_proxies.size(); ++i)
             m_proxies[i]->UpdateValue();
-        for (std::size_t i = 0; i < m_pausables.size(); ++i)
+        for (std::size_t i = 0; !watch.IsGone() && i < m_pausables.size(); ++i)
             m_pausables[i]->Pause(false);
+        if (watch.IsGone())
+            return;
         m_enabled = true;
         m_enableEvent.Notify();
     }
@@ -1129,7 +1134,7 @@ void CSkinModel::Enable(bool enable)
         // Listeners see the objects still running.
         m_enabled = false;
         m_enableEvent.Notify();
-        for (std::size_t i = 0; i < m_pausables.size(); ++i)
+        for (std::size_t i = 0; !watch.IsGone() && i < m_pausables.size(); ++i)
             m_pausables[i]->Pause(true);
     }
 }

@@ -20,6 +20,7 @@
 #include "core/text/char_string.h"
 #include "datamodel/values/data_model_persistency_policy.h"
 #include "datamodel/values/model_object_context.h"
+#include "core/system/lifeline.h"
 #include "datamodel/wrappers/link_followers.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "skin/skin_model_exposure.h"
@@ -190,6 +191,7 @@ private:
     CAppObjectsDictionary m_exposedObjects;
     CAppObjectsDictionary m_allObjects;
     // After the dictionary it follows.
+    Core::CLifeline m_lifeline;
     CLinkFollowers m_linkFollowers{m_allObjects};
     CLinkFollowers* m_linksFollowedBy = nullptr;
     Core::CCharString m_name;

@@ -15,12 +15,16 @@
 // re-enters a listener it is still notifying, so two links driving each other
 // stop after one exchange.
 //
+// What a write or a gesture sets off may end the link (a script removing the
+// item it belongs to): each step that writes watches its lifeline.
+//
 // No locks: the link runs on the thread that raises its source's events.
 #pragma once
 
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
+#include "core/system/lifeline.h"
 #include "datamodel/objects/disconnect_and_pause.h"
 
 namespace Orrin::DataModel {
@@ -71,10 +75,13 @@ public:
     {
         if (enabled == m_enabled)
             return;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         if (m_source && enabled)
             RunEnablingSteps();
         if (m_source && !enabled)
             RunDisablingSteps();
+        if (watch.IsGone())
+            return;
         m_enabled = enabled;
         m_enabledEvent.Notify();
     }
@@ -90,8 +97,10 @@ public:
         m_paused = paused;
         if (paused || !m_enabled || !m_source)
             return;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         RunDisablingSteps();
-        RunEnablingSteps();
+        if (!watch.IsGone())
+            RunEnablingSteps();
     }
 
     void Disconnect() override
@@ -111,7 +120,10 @@ public:
     void SetSource(ISource* source)
     {
         const bool wasEnabled = m_enabled;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         SetEnabled(false);
+        if (watch.IsGone())
+            return;
         if (m_source)
         {
             m_source->GetValueChangedEvent().RemoveListener(&m_valueChangedListener);
@@ -136,8 +148,11 @@ public:
     // (when the link is enabled and not paused).
     void SetTarget(ITarget* target)
     {
+        const Core::CLifeline::CWatch watch(m_lifeline);
         if (target != m_target)
             EndForwardedCapture();
+        if (watch.IsGone())
+            return;
         DetachTarget();
         m_target = target;
         AttachTarget();
@@ -189,6 +204,8 @@ protected:
     }
 
     bool IsCaptureOpen() const { return m_captureOpen; }
+    // Watched across a step that may end the link.
+    Core::CLifeline& GetLifeline() { return m_lifeline; }
     // For links that hold a source's end of gesture back (time links).
     void SetCaptureOpen(bool open) { m_captureOpen = open; }
 
@@ -196,18 +213,23 @@ private:
     void RunEnablingSteps()
     {
         m_enabled = true;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         if (m_source->IsCapturing())
             OnSourceBeginCapture();
+        if (watch.IsGone())
+            return;
         OnEnabled();
-        if (!m_modifyOnly)
+        if (!watch.IsGone() && !m_modifyOnly && m_source != nullptr)
             OnSourceValueChanged();
     }
 
     void RunDisablingSteps()
     {
         m_enabled = false;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         EndForwardedCapture();
-        OnDisabled();
+        if (!watch.IsGone())
+            OnDisabled();
     }
 
     void EndForwardedCapture()
@@ -234,6 +256,7 @@ private:
     bool m_paused = false;
     bool m_captureForwarding = true;
     mutable Core::CEventProvider m_enabledEvent;
+    Core::CLifeline m_lifeline;
 };
 
 } // namespace Orrin::DataModel

@@ -110,7 +110,10 @@ public:
         if (position == 1.0)
             m_animating = false;
         m_stepping = true;
+        const Core::CLifeline::CWatch watch(this->GetLifeline());
         const bool goesOn = ApplyPosition(position);
+        if (watch.IsGone())
+            return;
         m_stepping = false;
         if (goesOn && position < 1.0)
             return;

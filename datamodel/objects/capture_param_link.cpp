@@ -33,6 +33,7 @@ void CCaptureParamLink::Update()
     if (IsModifyOnly() &&
         (std::isnan(x) || (!std::isnan(m_lastSourceValue) && ParamFloatEquals{}(x, m_lastSourceValue))))
         return;
+    const Core::CLifeline::CWatch watch(GetLifeline());
     if (ICaptureParam* target = GetTarget())
     {
         if (m_diffMode)
@@ -48,7 +49,8 @@ void CCaptureParamLink::Update()
             target->SetValue(MapValue(x));
         }
     }
-    m_lastSourceValue = x;
+    if (!watch.IsGone())
+        m_lastSourceValue = x;
 }
 
 double CCaptureParamLink::MapValue(double value) const

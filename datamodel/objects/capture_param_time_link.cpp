@@ -35,8 +35,10 @@ bool CCaptureParamTimeLink::ApplyPosition(double position)
         return true;
     if (!Differ(target->GetValue(), m_end))
         return false;
+    const Core::CLifeline::CWatch watch(GetLifeline());
     target->SetValue(m_start + (m_end - m_start) * position);
-    return Differ(target->GetValue(), m_end);
+    // Ended by what the write set off: nothing goes on.
+    return !watch.IsGone() && Differ(target->GetValue(), m_end);
 }
 
 } // namespace Orrin::DataModel::Objects

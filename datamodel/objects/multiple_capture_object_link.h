@@ -23,6 +23,7 @@
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
+#include "core/system/lifeline.h"
 #include "datamodel/objects/disconnect_and_pause.h"
 
 namespace Orrin::DataModel {
@@ -164,11 +165,12 @@ public:
     void ForEachTarget(Call call)
     {
         const uint64_t changed = m_targetsChanged;
+        const Core::CLifeline::CWatch watch(m_lifeline);
         for (auto it = m_targets.begin(); it != m_targets.end();)
         {
             ITarget* target = *it++;
             call(target);
-            if (m_targetsChanged != changed)
+            if (watch.IsGone() || m_targetsChanged != changed)
                 return;
         }
     }
@@ -209,8 +211,11 @@ protected:
     {
         const bool wasUpdating = m_updating;
         m_updating = true;
+        // What a write sets off may end the link.
+        const Core::CLifeline::CWatch watch(m_lifeline);
         Update(excluded);
-        m_updating = wasUpdating;
+        if (!watch.IsGone())
+            m_updating = wasUpdating;
     }
 
 private:
@@ -269,6 +274,7 @@ private:
     bool m_beginning = false;
     bool m_ending = false;
     mutable Core::CEventProvider m_enabledEvent;
+    Core::CLifeline m_lifeline;
     bool m_captureForwarding = true;
 };
 

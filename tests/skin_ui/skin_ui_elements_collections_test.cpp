@@ -1677,6 +1677,65 @@ TEST_F(CollectionElementTest, ASelectorsChangeMayEndItsItem)
         }
 }
 
+// What a link's write sets off may end the item the link is in: every kind
+// of link, written by its source and made again by its item coming back.
+TEST_F(CollectionElementTest, WhatALinksWriteSetsOffMayEndIt)
+{
+    struct CLink
+    {
+        const char* element; // in B's items
+        const char* written; // "x" or "sx", whose change ends B
+    };
+    const std::vector<CLink> links = {
+        {"<PARAM_LINK from='y' to='x'/>", "x"},
+        {"<PARAM_MULTI_LINK from='y' to='x'/>", "x"},
+        {"<PARAM_ANIMATED_LINK from='y' to='x' duration_ms='0'/>", "x"},
+        {"<PARAM_TO_STRING_LINK from='y' to='sx'/>", "sx"},
+        {"<STRING_LINK from='sy' to='sx'/>", "sx"},
+        {"<STRING_MULTI_LINK from='sy' to='sx'/>", "sx"},
+        // Made when O's item comes, and writing then.
+        {"<FORMULA_PARAM id='$item_id$.f' formula='O[1].p*2+y'/><PARAM_LINK from='$item_id$.f' to='x'/>", "x"},
+    };
+    for (const CLink& link : links)
+        for (const char* cut : {"B.count = 0;", "B.count = 0; B.count = 3;", "B.count = 1;"})
+        {
+            SCOPED_TRACE(std::string(link.element) + " " + cut);
+            widget = std::make_unique<CGUISkinWidget>();
+            ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' "
+                             "height='10'/><PARAM id='$item_id$.p' max='10' default='5'/></COLLECTION>"
+                             "<COLLECTION id='B' count='3' max_count='8'><TEXT value='b' width='10' height='10'/>" +
+                             std::string(link.element) + "</COLLECTION></ROW><ACTION_TRIGGER event_id='" +
+                             link.written + ".value_changed' script='m = m + 1; if (go > 0) { " + cut +
+                             " }' requires='m;B.count;go'/><PARAM id='x' max='1000'/><PARAM id='y' max='1000'/>"
+                             "<STRING id='sx'/><STRING id='sy'/><PARAM id='m' max='100000'/><PARAM id='go' max='10'/>"
+                             "<SCRIPT requires='O.count;B.count;x;y;sx;sy;m;go' script='int unused;'/>"))
+                << ::testing::PrintToString(Messages());
+            auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+            auto* m = FindTypedObject<DataModel::IConstCaptureParam>(*objects, "m", false);
+            FindTypedObject<DataModel::ICaptureParam>(*objects, "go", false)->SetValue(1);
+            for (int round = 1; round <= 3; ++round)
+            {
+                const double before = m->GetValue();
+                if (round == 3)
+                {
+                    Collection("O")->SetCount(0);
+                    Collection("O")->SetCount(2);
+                }
+                else if (std::string(link.written) == "x" || std::string(link.element).find("from='y'") != std::string::npos)
+                    FindTypedObject<DataModel::ICaptureParam>(*objects, "y", false)->SetValue(10 * round);
+                else
+                    FindTypedObject<DataModel::ICaptureString>(*objects, "sy", false)
+                        ->SetValue(std::to_string(round).c_str());
+                // The formula's link waits for O[1] until round 3.
+                if ((round < 3) != (std::string(link.element).find("O[1]") != std::string::npos))
+                    EXPECT_GT(m->GetValue(), before) << round;
+                Collection("B")->SetCount(3);
+            }
+            widget->UnloadSkin();
+            Boxes();
+        }
+}
+
 // A selector listing an item's object lets go of all its targets when the
 // item goes, and its choice comes back with them.
 TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
