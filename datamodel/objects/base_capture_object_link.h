@@ -78,7 +78,7 @@ public:
         const Core::CLifeline::CWatch watch(m_lifeline);
         if (m_source && enabled)
             RunEnablingSteps();
-        if (m_source && !enabled)
+        else if (m_source && !enabled)
             RunDisablingSteps();
         if (watch.IsGone())
             return;
@@ -105,7 +105,10 @@ public:
 
     void Disconnect() override
     {
+        const Core::CLifeline::CWatch watch(m_lifeline);
         EndForwardedCapture();
+        if (watch.IsGone())
+            return;
         DetachTarget();
         m_target = nullptr;
         AttachTarget();

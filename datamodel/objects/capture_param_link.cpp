@@ -75,9 +75,11 @@ void CCaptureParamLink::SetReverse(bool reverse)
     if (reverse == m_reverse)
         return;
     m_reverse = reverse;
+    const Core::CLifeline::CWatch watch(GetLifeline());
     if (!IsModifyOnly())
         Update();
-    m_reverseEvent.Notify();
+    if (!watch.IsGone())
+        m_reverseEvent.Notify();
 }
 
 void CCaptureParamLink::SetResponseCurve(int curve)

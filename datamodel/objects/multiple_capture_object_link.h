@@ -16,9 +16,11 @@
 // link runs on the thread that raises its sources' events.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include <list>
+#include <vector>
 
 #include "core/command.h"
 #include "core/events/event_provider.h"
@@ -58,6 +60,7 @@ public:
 
     ~TMultipleCaptureObjectLink() override
     {
+        EndBegunCaptures();
         SetEnabled(false);
         DisconnectAll();
         m_targets.clear();
@@ -73,20 +76,26 @@ public:
     void SetEnabled(bool enabled) override
     {
         const bool wasEnabled = m_enabled;
+        // What a gesture or a write sets off may end the link.
+        const Core::CLifeline::CWatch watch(m_lifeline);
         if (enabled && !wasEnabled)
         {
             m_enabled = true;
             if (!m_paused && IsAnySourceCapturing() && m_captureForwarding && !m_beginning)
             {
                 m_beginning = true;
-                ForEachTarget([](ITarget* target) {
+                ForEachTarget([this](ITarget* target) {
                     if (!target->IsCapturing())
-                        target->BeginCapture();
+                        Begin(target);
                 });
+                if (watch.IsGone())
+                    return;
                 m_beginning = false;
             }
             if (!m_modifyOnly && !m_paused && m_enabled && !m_updating)
                 GuardedUpdate(nullptr);
+            if (watch.IsGone())
+                return;
         }
         m_enabled = enabled;
         if (enabled != wasEnabled)
@@ -102,13 +111,20 @@ public:
         m_paused = paused;
         if (!paused && m_enabled)
         {
+            const Core::CLifeline::CWatch watch(m_lifeline);
             SetEnabled(false);
-            SetEnabled(true);
+            if (!watch.IsGone())
+                SetEnabled(true);
         }
     }
 
+    // A target let go is never left in a gesture the link began on it.
     void Disconnect() override
     {
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        EndBegunCaptures();
+        if (watch.IsGone())
+            return;
         m_targets.clear();
         ++m_targetsChanged;
         DisconnectAll();
@@ -183,6 +199,8 @@ public:
     bool IsCaptureForwarding() const { return m_captureForwarding; }
 
 protected:
+    // Watched across a step that may end the link.
+    Core::CLifeline& GetLifeline() { return m_lifeline; }
     // Hooks that do nothing here.
     virtual void OnSourceAdded() {}
     virtual void OnSourcesCleared() {}
@@ -219,6 +237,27 @@ protected:
     }
 
 private:
+    void Begin(ITarget* target)
+    {
+        m_begun.push_back(target);
+        target->BeginCapture();
+    }
+
+    // Ends the gestures the link began on targets it still has.
+    void EndBegunCaptures()
+    {
+        const std::vector<ITarget*> begun = std::move(m_begun);
+        m_begun.clear();
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        for (ITarget* target : begun)
+        {
+            if (std::find(m_targets.begin(), m_targets.end(), target) != m_targets.end() && target->IsCapturing())
+                target->EndCapture();
+            if (watch.IsGone())
+                return;
+        }
+    }
+
     Core::INotify* MakeListener(void (TMultipleCaptureObjectLink::*handler)(ISource*), ISource* source)
     {
         return new CSourceListener(CSourceCommand(handler, this), source);
@@ -244,11 +283,13 @@ private:
         if (m_paused || !m_enabled || !m_captureForwarding || m_beginning)
             return;
         m_beginning = true;
-        ForEachTarget([source](ITarget* target) {
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        ForEachTarget([this, source](ITarget* target) {
             if (!IsSame(target, source) && !target->IsCapturing())
-                target->BeginCapture();
+                Begin(target);
         });
-        m_beginning = false;
+        if (!watch.IsGone())
+            m_beginning = false;
     }
 
     void OnSourceEndCapture(ISource* source)
@@ -256,15 +297,22 @@ private:
         if (m_paused || !m_enabled || !m_captureForwarding || m_ending)
             return;
         m_ending = true;
-        ForEachTarget([source](ITarget* target) {
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        ForEachTarget([this, source](ITarget* target) {
             if (!IsSame(target, source) && target->IsCapturing())
+            {
+                m_begun.erase(std::remove(m_begun.begin(), m_begun.end(), target), m_begun.end());
                 target->EndCapture();
+            }
         });
-        m_ending = false;
+        if (!watch.IsGone())
+            m_ending = false;
     }
 
     std::list<CItem> m_sources;
     std::list<ITarget*> m_targets; // not owned
+    // The targets the link began a gesture on, until it ends it.
+    std::vector<ITarget*> m_begun;
     // Counts the times the targets were let go, for walks under way.
     uint64_t m_targetsChanged = 0;
     bool m_enabled = false;

@@ -133,8 +133,10 @@ void CMultipleCaptureParamLink::SetReverse(bool reverse)
     if (reverse == m_reverse)
         return;
     m_reverse = reverse;
+    const Core::CLifeline::CWatch watch(GetLifeline());
     UpdateWhenEnabled();
-    m_reverseEvent.Notify();
+    if (!watch.IsGone())
+        m_reverseEvent.Notify();
 }
 
 } // namespace Orrin::DataModel::Objects

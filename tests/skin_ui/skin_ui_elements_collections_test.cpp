@@ -1736,6 +1736,88 @@ TEST_F(CollectionElementTest, WhatALinksWriteSetsOffMayEndIt)
         }
 }
 
+// What a link passes on other than a write may end the item it is in too: a
+// gesture begun or ended, a setting written, a cut while a gesture is open.
+TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
+{
+    struct CCase
+    {
+        const char* link;  // in B's items; "l" where its settings are written
+        const char* event; // whose change ends B
+        char step;         // 'b' gesture begun, 'e' ended, 'r' reversed, 'n' enabled, 'c' cut in a gesture
+    };
+    const std::vector<CCase> cases = {
+        {"<PARAM_MULTI_LINK from='y' to='x'/>", "x.capturing", 'b'},
+        {"<PARAM_MULTI_LINK from='y' to='x'/>", "x.capturing", 'e'},
+        {"<PARAM_MULTI_LINK from='y' to='x;z'/>", "x.capturing", 'b'},
+        {"<PARAM_LINK from='y' to='x'/>", "x.capturing", 'b'},
+        {"<PARAM_LINK from='y' to='x'/>", "x.capturing", 'e'},
+        {"<PARAM_ANIMATED_LINK from='y' to='x' duration_ms='100'/>", "x.capturing", 'e'},
+        {"<PARAM_LINK id='$item_id$.l' from='y' to='x'/>", "x", 'r'},
+        {"<PARAM_MULTI_LINK id='$item_id$.l' from='y' to='x'/>", "x", 'r'},
+        {"<PARAM_LINK id='$item_id$.l' from='y' to='x' enabled='false'/>", "x", 'n'},
+        {"<PARAM_MULTI_LINK id='$item_id$.l' from='y' to='x' enabled='false'/>", "x", 'n'},
+        {"<PARAM_ANIMATED_LINK id='$item_id$.l' from='y' to='x' duration_ms='0' enabled='false'/>", "x", 'n'},
+        {"<PARAM_TO_STRING_LINK id='$item_id$.l' from='y' to='sx' enabled='false'/>", "sx", 'n'},
+        {"<STRING_MULTI_LINK id='$item_id$.l' from='sy' to='sx' enabled='false'/>", "sx", 'n'},
+        {"<PARAM_LINK from='O[1].p' to='x'/>", "x.capturing", 'c'},
+        {"<PARAM_MULTI_LINK from='O[1].p' to='x'/>", "x.capturing", 'c'},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.link) + " " + c.step);
+        const char* setting = c.step == 'r' ? "reverse" : "enabled";
+        const std::string itemTrigger =
+            c.step == 'r' || c.step == 'n'
+                ? std::string("<ACTION_TRIGGER event_id='go2.value_changed' condition_formula='$item_index$ == 0' "
+                              "script='$item_id$.l.") + setting + " = 1;' requires='$item_id$.l." + setting + "'/>"
+                : std::string();
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                         "<PARAM id='$item_id$.p' max='1000' default='5'/></COLLECTION><COLLECTION id='B' "
+                         "count='3' max_count='8'><TEXT value='b' width='10' height='10'/>" +
+                         std::string(c.link) + itemTrigger + "</COLLECTION></ROW><ACTION_TRIGGER event_id='" +
+                         c.event + ".value_changed' script='m = m + 1; if (go > 0) { B.count = 0; }' "
+                         "requires='m;B.count;go'/><PARAM id='x' max='1000'/><PARAM id='y' max='1000'/>"
+                         "<PARAM id='z' max='1000'/><STRING id='sx'/><STRING id='sy'/><PARAM id='m' max='100000'/>"
+                         "<PARAM id='go' max='10'/><PARAM id='go2' max='10'/>"
+                         "<SCRIPT requires='O.count;B.count;x;y;z;sx;sy;m;go;go2' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) {
+            return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+        };
+        switch (c.step)
+        {
+        case 'b':
+            param("go")->SetValue(1);
+            param("y")->BeginCapture();
+            param("y")->EndCapture();
+            break;
+        case 'e':
+            param("y")->BeginCapture();
+            param("go")->SetValue(1);
+            param("y")->EndCapture();
+            break;
+        case 'c':
+            param("O[1].p")->BeginCapture();
+            param("go")->SetValue(1);
+            Collection("O")->SetCount(1);
+            break;
+        default:
+            param("y")->SetValue(7);
+            FindTypedObject<DataModel::ICaptureString>(*objects, "sy", false)->SetValue("7");
+            param("go")->SetValue(1);
+            param("go2")->SetValue(1);
+            break;
+        }
+        EXPECT_EQ(Collection("B")->GetCount(), 0);
+        EXPECT_FALSE(param("x")->IsCapturing());
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
 // A selector listing an item's object lets go of all its targets when the
 // item goes, and its choice comes back with them.
 TEST_F(CollectionElementTest, ASelectorKeepsItsChoiceAcrossItsItemsRebuild)
