@@ -7,6 +7,12 @@
 // holding model and removing the items again are not timed.
 // collection_growth/flat: the baseline, one model file with the same 500
 // parameters, built by ParseModel without the declaration pass.
+//
+// items_beside_waiting_links/waiting: collection C grows from 0 to 1,000
+// items of one PARAM while 1,000 links of collection B wait for an item of O
+// that is not there; items_beside_waiting_links/none is the same growth with
+// those links made. The ratio stays near 1: what waits is found by the item
+// that comes.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -77,6 +83,20 @@ std::string FlatText()
     return text + "</MODEL>\n";
 }
 
+constexpr int kWaitingLinks = 1000;
+
+// O of `oCount` items, B of 1,000 items each linking O[1].p, C empty.
+std::string WaitingLinksText(int oCount)
+{
+    return "<MODEL><COLLECTION id=\"O\" count=\"" + std::to_string(oCount) +
+           "\" max_count=\"8\"><PARAM id=\"$item_id$.p\" max=\"10\"/></COLLECTION>"
+           "<COLLECTION id=\"B\" count=\"" + std::to_string(kWaitingLinks) +
+           "\" max_count=\"100000\"><PARAM id=\"$item_id$.q\" max=\"10\"/>"
+           "<PARAM_LINK from=\"O[1].p\" to=\"$item_id$.q\"/></COLLECTION>"
+           "<COLLECTION id=\"C\" max_count=\"100000\"><PARAM id=\"$item_id$.p\" max=\"10\"/></COLLECTION>"
+           "</MODEL>\n";
+}
+
 bool Build(CSkinModel& model, Orrin::CoreUtilities::CMemMessageLog& log, const std::string& path)
 {
     CSkinParser parser(&log);
@@ -84,29 +104,34 @@ bool Build(CSkinModel& model, Orrin::CoreUtilities::CMemMessageLog& log, const s
     return factory.ParseModel(path.c_str(), false);
 }
 
-void GrowCollection(benchmark::State& state)
+Orrin::DataModel::ICollection* FindCollection(CSkinModel& model, const char* id)
 {
-    static const CTempFile file(CollectionText());
+    Orrin::Runtime::IDynamicObject* object = model.GetAllObjects()->FindObject(id);
+    return object != nullptr ? static_cast<Orrin::DataModel::ICollection*>(
+                                   object->GetMember(Orrin::Runtime::GetInterfaceGUID<Orrin::DataModel::ICollection>()))
+                             : nullptr;
+}
+
+// Grows C of the model `file` builds to `items`, the last holding `last`;
+// the build and the removal are not timed.
+void GrowC(benchmark::State& state, const CTempFile& file, int items, const char* last)
+{
     for (auto _ : state)
     {
         state.PauseTiming();
         Orrin::CoreUtilities::CMemMessageLog log;
         auto model = std::make_unique<CSkinModel>(nullptr, nullptr, nullptr, &log);
-        Orrin::Runtime::IDynamicObject* object = nullptr;
-        if (Build(*model, log, file.GetPath()))
-            object = model->GetAllObjects()->FindObject("C");
-        auto* collection = object != nullptr ? static_cast<Orrin::DataModel::ICollection*>(object->GetMember(
-                                                   Orrin::Runtime::GetInterfaceGUID<Orrin::DataModel::ICollection>()))
-                                             : nullptr;
+        Orrin::DataModel::ICollection* collection =
+            Build(*model, log, file.GetPath()) ? FindCollection(*model, "C") : nullptr;
         if (collection == nullptr)
         {
             state.SkipWithError("the model did not build");
             break;
         }
         state.ResumeTiming();
-        collection->SetCount(kItems);
+        collection->SetCount(items);
         state.PauseTiming();
-        if (model->GetAllObjects()->FindObject("C[99].p4") == nullptr)
+        if (model->GetAllObjects()->FindObject(last) == nullptr)
         {
             state.SkipWithError("the items were not built");
             break;
@@ -114,6 +139,27 @@ void GrowCollection(benchmark::State& state)
         model.reset();
         state.ResumeTiming();
     }
+}
+
+void GrowBesideWaitingLinks(benchmark::State& state)
+{
+    static const CTempFile file(WaitingLinksText(1));
+    GrowC(state, file, kWaitingLinks, "C[999].p");
+}
+BENCHMARK(GrowBesideWaitingLinks)->Name("items_beside_waiting_links/waiting")->Unit(benchmark::kMillisecond);
+
+void GrowBesideMadeLinks(benchmark::State& state)
+{
+    MarkBaseline(state);
+    static const CTempFile file(WaitingLinksText(2));
+    GrowC(state, file, kWaitingLinks, "C[999].p");
+}
+BENCHMARK(GrowBesideMadeLinks)->Name("items_beside_waiting_links/none")->Unit(benchmark::kMillisecond);
+
+void GrowCollection(benchmark::State& state)
+{
+    static const CTempFile file(CollectionText());
+    GrowC(state, file, kItems, "C[99].p4");
 }
 BENCHMARK(GrowCollection)->Name("collection_growth/items")->Unit(benchmark::kMillisecond);
 

@@ -34,12 +34,32 @@ SFilledAgainPass& FilledAgainPass()
     return pass;
 }
 
+// Items being built or letting go on this thread, however deeply nested,
+// and the collections whose counts, set meanwhile, would end items: the
+// item being built may be inside one of them, several levels out.
+struct SItemWork
+{
+    int depth = 0;
+    std::vector<CSkinCollectionBase*> waiting;
+};
+
+SItemWork& ItemWork()
+{
+    thread_local SItemWork work;
+    return work;
+}
+
 } // namespace
 
 CSkinCollectionBase::CSkinCollectionBase(const char* id) : m_id(id) {}
 
 CSkinCollectionBase::~CSkinCollectionBase()
 {
+    if (m_waitingForItemWork)
+    {
+        std::vector<CSkinCollectionBase*>& waiting = ItemWork().waiting;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    }
     m_leaving = true;
     m_count = 0;
     UpdateItems();
@@ -190,8 +210,16 @@ bool CSkinCollectionBase::UpdateItems()
     if (!m_itemFactory)
         return false;
     // The change under way makes this count once it is done.
-    if (m_changing)
+    if (m_changing || m_waitingForItemWork)
         return true;
+    // Ending items while any item on this thread is built waits for that
+    // build: the item may be one of these, or inside one.
+    if (!m_leaving && ItemWork().depth > 0 && m_count < m_itemFactory->GetFilledCount())
+    {
+        m_waitingForItemWork = true;
+        ItemWork().waiting.push_back(this);
+        return true;
+    }
     const int existing = m_itemFactory->GetCount();
     // The same count updates still when a spent budget left slots empty.
     if (existing == m_count && m_itemFactory->GetFilledCount() >= m_count)
@@ -233,12 +261,13 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
     // Links into the items built here are made again once they all are, not
     // while one is half built: what a link sets off may end it.
     const CLinkFollowers::CDeferRelinks deferRelinks;
+    // A count set by what the change sets off is made after it.
+    m_changing = true;
     OpenUpdate();
     // Whether an item came or went: a change across empty slots only lays
     // nothing out again.
     bool itemsChanged = false;
     bool shrunk = false;
-    // A count set by what the change sets off is made after it.
     const int count = m_count;
     m_itemFactory->Grow(count - existing);
     // Slots a spent budget left empty are built by a later change.
@@ -255,13 +284,12 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
             attributes.SetValue(idName, itemId);
             attributes.SetValue(indexName, index);
             AddItemAttributes(attributes, i);
-            // A failed item still counts: it is kept. What its build sets off
-            // may set the count: not under the item being built.
-            m_changing = true;
+            // A failed item still counts: it is kept.
+            BeginItemWork();
             m_itemFactory->CreateItem(i, itemId, attributes);
+            EndItemWork();
             if (watch.IsGone())
                 return true;
-            m_changing = false;
             // A slot left empty was refused by the budget, which refuses the
             // ones after it too: they stay empty, without the names and
             // attributes that cost a refused slot more than its place
@@ -284,19 +312,41 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
         m_itemFactory->Shrink(count - existing);
         shrunk = true;
         // Every leaving item lets go of the others before any is deleted.
-        m_changing = true;
+        BeginItemWork();
         for (const auto& item : leaving)
             if (item != nullptr)
                 item->Disconnect();
+        EndItemWork();
         if (watch.IsGone())
             return true;
-        m_changing = false;
     }
     if (!shrunk)
         m_itemFactory->Shrink(count - existing);
     NoteShort();
     CloseUpdate(itemsChanged && !m_leaving);
+    m_changing = false;
     return itemsChanged;
+}
+
+void CSkinCollectionBase::BeginItemWork()
+{
+    ++ItemWork().depth;
+}
+
+void CSkinCollectionBase::EndItemWork()
+{
+    SItemWork& work = ItemWork();
+    if (--work.depth != 0)
+        return;
+    // Each made as a count set now would be; one may build items and
+    // make the ones after it wait again for those.
+    while (work.depth == 0 && !work.waiting.empty())
+    {
+        CSkinCollectionBase* next = work.waiting.front();
+        work.waiting.erase(work.waiting.begin());
+        next->m_waitingForItemWork = false;
+        next->UpdateItems();
+    }
 }
 
 bool CSkinCollectionBase::Prepare()

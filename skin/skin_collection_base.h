@@ -111,6 +111,10 @@ protected:
 
 private:
     void DisconnectItems(int from, int to);
+    // Around what items being built or letting go may set off; the counts
+    // that waited for the outermost are made at its end.
+    static void BeginItemWork();
+    static void EndItemWork();
     // Counts this among the collections of the thread with slots a spent
     // budget left empty, or takes it out.
     void NoteShort();
@@ -133,10 +137,12 @@ private:
     // Items leaving with the model: the container they leave is not laid
     // out again, which for each collection walked every cell it holds.
     bool m_leaving = false;
-    // Items of a change are being built or letting go: a count set meanwhile
-    // waits for the change, which the items it would build or end are part
-    // of (letting go, they still hold the names new ones would take).
+    // A change is under way: a count set meanwhile waits for it, which the
+    // items it would build or end are part of (letting go, they still hold
+    // the names new ones would take).
     bool m_changing = false;
+    // A count that would end items waits for the items being built.
+    bool m_waitingForItemWork = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

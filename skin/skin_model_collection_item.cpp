@@ -10,6 +10,8 @@ CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& target, const cha
       m_model(target.GetTimerProvider(), target.GetThreadInvoker(), target.GetPropertyValueFactory(), nullptr),
       m_name(name)
 {
+    // Links waiting for what this item holds are found by its name.
+    m_model.SetName(name);
 }
 
 CSkinModelCollectionItem::~CSkinModelCollectionItem()

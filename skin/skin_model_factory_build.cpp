@@ -296,7 +296,8 @@ bool CSkinModelFactory::RunLinkCommands()
         // An item built here may be one a link waited for, without what it
         // waited for: that link fails now, with the message it held back.
         if (m_lookUpDictionary != nullptr)
-            for (const std::string& identifier : m_linkFollowers->TakeHopeless([this](const std::string& id) {
+            for (const std::string& identifier :
+                 m_linkFollowers->TakeHopeless(m_model->GetName(), [this](const std::string& id) {
                      return NamesAnItemThatMayCome(*m_lookUpDictionary, id);
                  }))
             {

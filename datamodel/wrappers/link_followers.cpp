@@ -92,8 +92,7 @@ CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core
     }
     if (awaited.empty())
         return made;
-    target.awaited.insert(target.awaited.end(), awaited.begin(), awaited.end());
-    m_waiting.insert(linked);
+    Await(target, awaited);
     // Partly made links go with the rest: a waiting target holds nothing.
     Cut(linked);
     return ERun::kWaiting;
@@ -154,16 +153,52 @@ void CLinkFollowers::Drop(CTarget& target)
         if (followers->second.empty())
             m_byIdentifier.erase(followers);
     }
-    m_waiting.erase(target.key);
+    StopWaiting(target);
     m_targets.erase(target.key);
 }
 
-std::vector<std::string> CLinkFollowers::TakeHopeless(const std::function<bool(const std::string&)>& mayCome)
+void CLinkFollowers::Await(CTarget& target, const std::vector<std::string>& awaited)
+{
+    for (const std::string& identifier : awaited)
+    {
+        target.awaited.push_back(identifier);
+        m_awaitedBy[identifier].insert(target.key);
+    }
+    m_waiting.insert(target.key);
+}
+
+void CLinkFollowers::StopWaiting(CTarget& target)
+{
+    for (const std::string& identifier : target.awaited)
+        if (const auto found = m_awaitedBy.find(identifier); found != m_awaitedBy.end())
+        {
+            found->second.erase(target.key);
+            if (found->second.empty())
+                m_awaitedBy.erase(found);
+        }
+    target.awaited.clear();
+    m_waiting.erase(target.key);
+}
+
+std::vector<const void*> CLinkFollowers::WaitingWithin(const std::string& item) const
+{
+    if (item.empty())
+        return std::vector<const void*>(m_waiting.begin(), m_waiting.end());
+    boost::unordered_set<const void*> within;
+    for (auto at = m_awaitedBy.lower_bound(item);
+         at != m_awaitedBy.end() && at->first.compare(0, item.size(), item) == 0; ++at)
+        // "O[1]" holds "O[1].p", not "O[1]x".
+        if (at->first.size() > item.size() && (at->first[item.size()] == '.' || at->first[item.size()] == '['))
+            within.insert(at->second.begin(), at->second.end());
+    return std::vector<const void*>(within.begin(), within.end());
+}
+
+std::vector<std::string> CLinkFollowers::TakeHopeless(const std::string& item,
+                                                      const std::function<bool(const std::string&)>& mayCome)
 {
     std::vector<std::string> hopeless;
     // Copied: targets are dropped on the way.
-    const std::vector<const void*> waiting(m_waiting.begin(), m_waiting.end());
-    for (const void* key : waiting)
+    for (const void* key : WaitingWithin(item))
     {
         CTarget* target = Find(key);
         if (target == nullptr)
@@ -257,8 +292,7 @@ void CLinkFollowers::RelinkWhenComplete(const void* key)
             std::find(target->hoped.begin(), target->hoped.end(), identifier) == target->hoped.end())
             return;
     target->cut = false;
-    target->awaited.clear();
-    m_waiting.erase(key);
+    StopWaiting(*target);
     // What the load said about these links it said once.
     Core::IMessageLog* log = m_objects.SetLog(nullptr);
     ForEachCommand(key, [](ILinkCommand& command) { command.Execute(); });

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,10 @@ public:
     void Forget(const void* owner);
     // The identifiers waiting links missed that are still not there and that
     // `mayCome` says never will be now (their item came without them); those
-    // links are dropped, as a failed one is.
-    std::vector<std::string> TakeHopeless(const std::function<bool(const std::string&)>& mayCome);
+    // links are dropped, as a failed one is. Only identifiers within item
+    // `item` ("O[3]": "O[3].p", "O[3].I[0].p") are looked at; all for "".
+    std::vector<std::string> TakeHopeless(const std::string& item,
+                                          const std::function<bool(const std::string&)>& mayCome);
     // Cuts and links nothing more until the next Run: the dictionary's model
     // is going.
     void Stop() { m_stopped = true; }
@@ -117,6 +120,11 @@ private:
     // Links the target again when it is cut and all it found is back.
     void RelinkWhenComplete(const void* key);
     void Follow(CTarget& target, const std::vector<std::string>& found);
+    // Puts the target among the waiting, awaiting `awaited` too, or takes it out.
+    void Await(CTarget& target, const std::vector<std::string>& awaited);
+    void StopWaiting(CTarget& target);
+    // The waiting targets that await an identifier within `item`.
+    std::vector<const void*> WaitingWithin(const std::string& item) const;
     // Runs the relinks that waited, on followers still there.
     static void RunWaitingRelinks();
 
@@ -126,6 +134,10 @@ private:
     boost::unordered_map<const void*, std::vector<CTarget*>> m_byOwner;
     boost::unordered_map<std::string, boost::unordered_set<const void*>> m_byIdentifier;
     boost::unordered_set<const void*> m_waiting;
+    // Who awaits each identifier, ordered so that an item's come together: a
+    // walk of every waiting target per item built made building n items with
+    // n links waiting quadratic.
+    std::map<std::string, boost::unordered_set<const void*>> m_awaitedBy;
     using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CLinkFollowers, Entry&>, Entry&>;
     CEntryCommand m_addedListener{&CLinkFollowers::OnAdded, this};
     CEntryCommand m_removedListener{&CLinkFollowers::OnRemoved, this};

@@ -2035,6 +2035,59 @@ TEST_F(CollectionElementTest, AnItemsLinkToAnItemNotThereWaitsForIt)
             }
 }
 
+// What an inner collection's item build sets off may end the outer item that
+// holds it, or another: that waits for the build.
+TEST_F(CollectionElementTest, AnInnerItemsBuildMayEndTheItemItIsIn)
+{
+    struct CCase
+    {
+        const char* script; // run when an inner item's link writes x
+        int outer;          // O's count before the inner growth
+        int inner;          // the outer item whose collection grows to 3
+        int after;          // O's count once the growth and what it set off are done; -1: any
+    };
+    const std::vector<CCase> cases = {
+        {"O.count = 0;", 1, 0, 0},       {"O.count = 0; O.count = 2;", 1, 0, 2}, {"O.count = 1;", 2, 1, 1},
+        {"O.count = 1;", 2, 0, 1},       {"P.count = 0;", 1, 0, 1},
+        {"O.count = O.count + 1;", 1, 0, -1},
+    };
+    for (const CCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script) + " in O[" + std::to_string(c.inner) + "]");
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='" + std::to_string(c.outer) +
+                         "' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                         "<COLLECTION id='$item_id$.I' item_name='n' count='1' max_count='8'><TEXT value='i' "
+                         "width='10' height='10'/><PARAM id='$n_id$.q' max='1000' default='$n_index$'/>"
+                         "<PARAM_LINK from='$n_id$.q' to='x'/></COLLECTION></COLLECTION>"
+                         "<COLLECTION id='P' count='2' max_count='8'><TEXT value='p' width='10' height='10'/>"
+                         "</COLLECTION></ROW><ACTION_TRIGGER event_id='x.value_changed' script='m = m + 1; "
+                         "if (go > 0) { " + std::string(c.script) + " }' requires='m;go;O.count;P.count'/>"
+                         "<PARAM id='x' max='1000' default='100'/><PARAM id='m' max='100000'/>"
+                         "<PARAM id='go' max='10'/><SCRIPT requires='x;m;go' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        Boxes();
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "go", false)->SetValue(1);
+        const std::string inner = "O[" + std::to_string(c.inner) + "].I";
+        Collection(inner.c_str())->SetCount(3);
+        const int after = Collection("O")->GetCount();
+        if (c.after >= 0)
+        {
+            EXPECT_EQ(after, c.after);
+        }
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Has(("O[" + std::to_string(i) + "].I").c_str()), i < after) << i;
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "go", false)->SetValue(0);
+        Collection("O")->SetCount(2);
+        Collection("O[1].I")->SetCount(2);
+        EXPECT_TRUE(Has("O[1].I[1].q"));
+        EXPECT_EQ(TextCount(), static_cast<size_t>(2 + Collection("O[0].I")->GetCount() + 2 + Collection("P")->GetCount()));
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
 } // namespace
 
 
