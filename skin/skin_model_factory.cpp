@@ -375,8 +375,11 @@ std::string CSkinModelFactory::DescribeCurrentElement() const
     if (m_parser == nullptr)
         return std::string();
     const char* name = m_parser->GetCurrentElementName();
-    return std::string(Core::IsEmptyString(name) ? "element" : name) + " (line " +
-           std::to_string(m_parser->GetCurrentLine()) + ")";
+    const std::string element = Core::IsEmptyString(name) ? "element" : name;
+    // Content played after its document was read (a collection's items) has
+    // no line.
+    const int line = m_parser->GetCurrentLine();
+    return line > 0 ? element + " (line " + std::to_string(line) + ")" : element;
 }
 
 void CSkinModelFactory::AddLinkCommand(CBuildCommand* command)

@@ -273,7 +273,7 @@ bool CSkinModelFactory::RunLinkCommands()
             return coming;
         };
         const CLinkFollowers::ERun run = m_linkFollowers != nullptr && m_model != nullptr
-                                             ? m_linkFollowers->Run(m_model, m_linkCommands[i], mayCome)
+                                             ? m_linkFollowers->Run(m_model, m_linkCommands[i], mayCome, location)
                                              : RunUnfollowed(*m_linkCommands[i], mayCome);
         m_log = own;
         if (objects != nullptr)
@@ -296,12 +296,13 @@ bool CSkinModelFactory::RunLinkCommands()
         // An item built here may be one a link waited for, without what it
         // waited for: that link fails now, with the message it held back.
         if (m_lookUpDictionary != nullptr)
-            for (const std::string& identifier :
+            for (const CLinkFollowers::CHopeless& hopeless :
                  m_linkFollowers->TakeHopeless(m_model->GetName(), [this](const std::string& id) {
                      return NamesAnItemThatMayCome(*m_lookUpDictionary, id);
                  }))
             {
-                Log(IMessageLog::kError, (identifier + LookupDetail::kUnknownIdentifier).c_str());
+                CLocatedMessageLog(m_log, hopeless.where)
+                    .LogMessage(IMessageLog::kError, (hopeless.identifier + LookupDetail::kUnknownIdentifier).c_str(), 0);
                 result = false;
             }
     }

@@ -282,6 +282,9 @@ void CSkinParser::setDocumentLocator(const xercesc::Locator* locator)
 
 bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& attributes)
 {
+    // Played content names its elements too, in what their handlers say.
+    if (name != m_currentElementName.GetString())
+        m_currentElementName.Set(name);
     // Content is played outside any document too (a collection's items built
     // later): every element a parser handles charges its load's formulas.
     const Math::CFormulaParseScope formulas(this);

@@ -1,6 +1,7 @@
 #include "datamodel/wrappers/link_followers.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "datamodel/wrappers/find_typed_object.h"
@@ -65,7 +66,7 @@ CLinkFollowers::~CLinkFollowers()
 }
 
 CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command,
-                                         const CMayCome& mayCome)
+                                         const CMayCome& mayCome, const std::string& where)
 {
     m_stopped = false;
     CFoundIdentifiers found;
@@ -92,7 +93,7 @@ CLinkFollowers::ERun CLinkFollowers::Run(const void* owner, std::unique_ptr<Core
     }
     if (awaited.empty())
         return made;
-    Await(target, awaited);
+    Await(target, awaited, where);
     // Partly made links go with the rest: a waiting target holds nothing.
     Cut(linked);
     return ERun::kWaiting;
@@ -157,11 +158,12 @@ void CLinkFollowers::Drop(CTarget& target)
     m_targets.erase(target.key);
 }
 
-void CLinkFollowers::Await(CTarget& target, const std::vector<std::string>& awaited)
+void CLinkFollowers::Await(CTarget& target, const std::vector<std::string>& awaited, const std::string& where)
 {
     for (const std::string& identifier : awaited)
     {
         target.awaited.push_back(identifier);
+        target.awaitedWhere.push_back(where);
         m_awaitedBy[identifier].insert(target.key);
     }
     m_waiting.insert(target.key);
@@ -177,6 +179,7 @@ void CLinkFollowers::StopWaiting(CTarget& target)
                 m_awaitedBy.erase(found);
         }
     target.awaited.clear();
+    target.awaitedWhere.clear();
     m_waiting.erase(target.key);
 }
 
@@ -193,10 +196,10 @@ std::vector<const void*> CLinkFollowers::WaitingWithin(const std::string& item) 
     return std::vector<const void*>(within.begin(), within.end());
 }
 
-std::vector<std::string> CLinkFollowers::TakeHopeless(const std::string& item,
-                                                      const std::function<bool(const std::string&)>& mayCome)
+std::vector<CLinkFollowers::CHopeless> CLinkFollowers::TakeHopeless(
+    const std::string& item, const std::function<bool(const std::string&)>& mayCome)
 {
-    std::vector<std::string> hopeless;
+    std::vector<CHopeless> hopeless;
     // Copied: targets are dropped on the way.
     for (const void* key : WaitingWithin(item))
     {
@@ -204,9 +207,10 @@ std::vector<std::string> CLinkFollowers::TakeHopeless(const std::string& item,
         if (target == nullptr)
             continue;
         const std::size_t before = hopeless.size();
-        for (const std::string& identifier : target->awaited)
-            if (m_objects.FindObject(identifier.c_str()) == nullptr && !mayCome(identifier))
-                hopeless.push_back(identifier);
+        for (std::size_t i = 0; i < target->awaited.size(); ++i)
+            if (const std::string& identifier = target->awaited[i];
+                m_objects.FindObject(identifier.c_str()) == nullptr && !mayCome(identifier))
+                hopeless.push_back({identifier, target->awaitedWhere[i]});
         if (hopeless.size() == before)
             continue;
         std::vector<CTarget*>& owned = m_byOwner[target->owner];
@@ -215,6 +219,10 @@ std::vector<std::string> CLinkFollowers::TakeHopeless(const std::string& item,
             m_byOwner.erase(target->owner);
         Drop(*target);
     }
+    // The same messages in the same order at every run.
+    std::sort(hopeless.begin(), hopeless.end(), [](const CHopeless& a, const CHopeless& b) {
+        return std::tie(a.where, a.identifier) < std::tie(b.where, b.identifier);
+    });
     return hopeless;
 }
 

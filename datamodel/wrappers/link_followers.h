@@ -60,16 +60,22 @@ public:
     // that `mayCome` gives. Failed, its target then lets go of every link and
     // is linked again once they are all there; made, it is made again as
     // each comes.
+    // `where` names the command's element in the message it fails with later.
     ERun Run(const void* owner, std::unique_ptr<Core::TIReturnCommand<bool>>& command,
-             const CMayCome& mayCome = nullptr);
+             const CMayCome& mayCome = nullptr, const std::string& where = std::string());
     // Forgets the commands kept under `owner`, cutting nothing.
     void Forget(const void* owner);
     // The identifiers waiting links missed that are still not there and that
     // `mayCome` says never will be now (their item came without them); those
     // links are dropped, as a failed one is. Only identifiers within item
     // `item` ("O[3]": "O[3].p", "O[3].I[0].p") are looked at; all for "".
-    std::vector<std::string> TakeHopeless(const std::string& item,
-                                          const std::function<bool(const std::string&)>& mayCome);
+    struct CHopeless
+    {
+        std::string identifier;
+        std::string where; // as given to Run
+    };
+    std::vector<CHopeless> TakeHopeless(const std::string& item,
+                                        const std::function<bool(const std::string&)>& mayCome);
     // Cuts and links nothing more until the next Run: the dictionary's model
     // is going.
     void Stop() { m_stopped = true; }
@@ -97,6 +103,8 @@ private:
         std::vector<std::string> identifiers;
         // What it missed when it was first run, while it waits for it.
         std::vector<std::string> awaited;
+        // The element of the command that awaits each.
+        std::vector<std::string> awaitedWhere;
         // What it missed and was made without: it is made again when that
         // comes, and without it when it goes.
         std::vector<std::string> hoped;
@@ -121,7 +129,7 @@ private:
     void RelinkWhenComplete(const void* key);
     void Follow(CTarget& target, const std::vector<std::string>& found);
     // Puts the target among the waiting, awaiting `awaited` too, or takes it out.
-    void Await(CTarget& target, const std::vector<std::string>& awaited);
+    void Await(CTarget& target, const std::vector<std::string>& awaited, const std::string& where);
     void StopWaiting(CTarget& target);
     // The waiting targets that await an identifier within `item`.
     std::vector<const void*> WaitingWithin(const std::string& item) const;

@@ -1950,30 +1950,34 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
         widget->UnloadSkin();
         Boxes();
     }
-    // A member no item has: once B's item is built with O[1] there, it says
-    // so (the items' errors do not fail the load).
-    for (const char* oCount : {"2", "1"})
-    {
-        SCOPED_TRACE(oCount);
-        widget = std::make_unique<CGUISkinWidget>();
-        std::string skin = o + "<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='O[1].nothere' to='x'/>"
-                               "</COLLECTION></ROW><SCRIPT requires='O.count' script='int unused;'/>";
-        skin.replace(skin.find("count='2'"), 9, std::string("count='") + oCount + "'");
-        Load(skin);
-        const auto said = [this] {
-            std::string all = ::testing::PrintToString(Messages());
-            for (const auto& box : Boxes())
-                all += box.text;
-            return all.find("O[1].nothere: Unknown identifier") != std::string::npos;
-        };
-        if (std::string(oCount) == "1")
+    // A member no item has: once the link's item is built with O[1] there,
+    // it says so, naming the link's element (the items' errors do not fail
+    // the load). Items are played after their document: no line.
+    for (const bool inItem : {true, false})
+        for (const char* oCount : {"2", "1"})
         {
-            EXPECT_FALSE(said()) << "O[1] may yet come";
-            Collection("O")->SetCount(2);
+            SCOPED_TRACE(std::string(oCount) + (inItem ? " in B" : " at the root"));
+            widget = std::make_unique<CGUISkinWidget>();
+            const std::string link = "<PARAM_LINK from='O[1].nothere' to='x'/>";
+            std::string skin = o + (inItem ? "<COLLECTION id='B' count='1' max_count='8'>" + link + "</COLLECTION>" : "") +
+                               "</ROW>" + (inItem ? "" : link) + "<SCRIPT requires='O.count' script='int unused;'/>";
+            skin.replace(skin.find("count='2'"), 9, std::string("count='") + oCount + "'");
+            Load(skin);
+            const auto said = [&] {
+                std::string all = ::testing::PrintToString(Messages());
+                for (const auto& box : Boxes())
+                    all += box.text;
+                return all.find(std::string(inItem ? "PARAM_LINK" : "PARAM_LINK (line 1)") +
+                                ": O[1].nothere: Unknown identifier") != std::string::npos;
+            };
+            if (std::string(oCount) == "1")
+            {
+                EXPECT_FALSE(said()) << "O[1] may yet come";
+                Collection("O")->SetCount(2);
+            }
+            EXPECT_TRUE(said());
+            widget->UnloadSkin();
         }
-        EXPECT_TRUE(said());
-        widget->UnloadSkin();
-    }
 }
 
 // An item whose link names another collection's item that is not there

@@ -82,8 +82,9 @@ protected:
     bool Link() { return handler.GetModelFactory().EndModel(); }
     bool Logged(const std::string& text) const
     {
-        // A link-time message may name its element first: "NAME (line N): ".
-        const std::string placed = "): " + text;
+        // A link-time message may name its element first: "NAME (line N): ",
+        // or "NAME: " outside a document.
+        const std::string placed = ": " + text;
         for (uint32_t i = 0; i < log.GetCount(); ++i)
         {
             const std::string message = log.GetMessage(int(i)).text.GetString();

@@ -303,7 +303,7 @@ TEST_F(SystemActionButtonTest, DisabledUntilLinkedAndWhenTheActionIsUnknown)
     EXPECT_FALSE(unknown->IsEnabled());
     bool reported = false;
     for (uint32_t i = 0; i < log.GetCount(); ++i)
-        reported = reported || std::string(log.GetMessage(int(i)).text.GetString()).find("): nothing: ") != std::string::npos;
+        reported = reported || std::string(log.GetMessage(int(i)).text.GetString()).find(": nothing: ") != std::string::npos;
     EXPECT_TRUE(reported);
 
     auto* none = Start({}, &frame);
