@@ -1,5 +1,6 @@
 #include "skin/for_each_skin_collection.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace Orrin::AppEngine {
@@ -33,6 +34,15 @@ int CForEachSkinCollection::SmallestSourceCount() const
                 smallest = source.collection->GetCount();
         }
     return any ? smallest : 0;
+}
+
+int CForEachSkinCollection::GetCountLimit() const
+{
+    int limit = CSkinCollectionBase::GetCountLimit();
+    for (const SSource& source : m_sources)
+        if (const auto* skinSource = dynamic_cast<const CSkinCollectionBase*>(source.collection))
+            limit = std::min(limit, skinSource->GetCountLimit());
+    return limit;
 }
 
 void CForEachSkinCollection::Recount()

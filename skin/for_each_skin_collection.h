@@ -24,6 +24,8 @@ public:
     // The smallest count of the sources, 0 without any.
     void Recount();
     void Disconnect() override;
+    // No more than each source that is a collection of the skin may keep.
+    int GetCountLimit() const override;
 
 protected:
     void AddItemAttributes(Containers::INamedAttributes& attributes, int index) override;

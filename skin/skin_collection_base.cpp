@@ -59,7 +59,12 @@ CSkinCollectionBase::~CSkinCollectionBase()
     {
         std::vector<CSkinCollectionBase*>& waiting = ItemWork().waiting;
         waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+        m_waitingForItemWork = false;
     }
+    // Ended in its own change (an outer item letting go of it), it still
+    // lets go of its items; not under an item it builds, which is in use.
+    if (!m_building)
+        m_changing = false;
     m_leaving = true;
     m_count = 0;
     UpdateItems();
@@ -286,7 +291,10 @@ bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatc
             AddItemAttributes(attributes, i);
             // A failed item still counts: it is kept.
             BeginItemWork();
+            m_building = true;
             m_itemFactory->CreateItem(i, itemId, attributes);
+            if (!watch.IsGone())
+                m_building = false;
             EndItemWork();
             if (watch.IsGone())
                 return true;

@@ -46,7 +46,7 @@ public:
     int GetMinCount() const { return m_minCount; }
     int GetMaxCount() const { return m_maxCount; }
     // The most items a count may keep.
-    int GetCountLimit() const
+    virtual int GetCountLimit() const
     {
         const int limit = m_maxCount >= 0 ? m_maxCount : INT_MAX;
         return m_explicitMaximum || limit < kMaxImplicitCount ? limit : kMaxImplicitCount;
@@ -141,6 +141,8 @@ private:
     // items it would build or end are part of (letting go, they still hold
     // the names new ones would take).
     bool m_changing = false;
+    // One of its items is being built.
+    bool m_building = false;
     // A count that would end items waits for the items being built.
     bool m_waitingForItemWork = false;
     int m_minCount = 0;

@@ -158,8 +158,9 @@ public:
             return;
         DetachTarget();
         m_target = target;
+        // May pass on an end held back for it.
         AttachTarget();
-        if (!m_modifyOnly && m_target)
+        if (!watch.IsGone() && !m_modifyOnly && m_target)
             OnSourceValueChanged();
     }
 

@@ -90,7 +90,12 @@ public:
         m_stopwatch.Start();
         m_animating = BeginTransition();
         if (!m_animating)
+        {
+            const Core::CLifeline::CWatch watch(this->GetLifeline());
             PassDeferredEnd();
+            if (watch.IsGone())
+                return;
+        }
         if (m_duration <= 0.0)
             Step();
     }
@@ -149,13 +154,14 @@ protected:
             m_endCapturePending = false;
             return;
         }
+        m_endCapturePending = false;
         if (!this->IsPaused() && this->IsEnabled() && this->GetTarget())
         {
             this->SetCaptureOpen(true);
+            // Last: what the gesture sets off may end this.
             if (this->IsCaptureForwarding())
                 this->GetTarget()->BeginCapture();
         }
-        m_endCapturePending = false;
     }
 
     void OnSourceEndCapture() override

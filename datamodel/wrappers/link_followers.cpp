@@ -1,7 +1,6 @@
 #include "datamodel/wrappers/link_followers.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "datamodel/wrappers/find_typed_object.h"
@@ -166,7 +165,8 @@ void CLinkFollowers::Await(CTarget& target, const std::vector<std::string>& awai
         target.awaitedWhere.push_back(where);
         m_awaitedBy[identifier].insert(target.key);
     }
-    m_waiting.insert(target.key);
+    if (m_waiting.insert(target.key).second)
+        target.waitedSince = ++m_waitCount;
 }
 
 void CLinkFollowers::StopWaiting(CTarget& target)
@@ -199,19 +199,21 @@ std::vector<const void*> CLinkFollowers::WaitingWithin(const std::string& item) 
 std::vector<CLinkFollowers::CHopeless> CLinkFollowers::TakeHopeless(
     const std::string& item, const std::function<bool(const std::string&)>& mayCome)
 {
-    std::vector<CHopeless> hopeless;
+    // With when each began to wait: the messages come in the order of the
+    // links, as the load's own do.
+    std::vector<std::pair<std::uint64_t, CHopeless>> found;
     // Copied: targets are dropped on the way.
     for (const void* key : WaitingWithin(item))
     {
         CTarget* target = Find(key);
         if (target == nullptr)
             continue;
-        const std::size_t before = hopeless.size();
+        const std::size_t before = found.size();
         for (std::size_t i = 0; i < target->awaited.size(); ++i)
             if (const std::string& identifier = target->awaited[i];
                 m_objects.FindObject(identifier.c_str()) == nullptr && !mayCome(identifier))
-                hopeless.push_back({identifier, target->awaitedWhere[i]});
-        if (hopeless.size() == before)
+                found.push_back({target->waitedSince, {identifier, target->awaitedWhere[i]}});
+        if (found.size() == before)
             continue;
         std::vector<CTarget*>& owned = m_byOwner[target->owner];
         owned.erase(std::remove(owned.begin(), owned.end(), target), owned.end());
@@ -219,10 +221,12 @@ std::vector<CLinkFollowers::CHopeless> CLinkFollowers::TakeHopeless(
             m_byOwner.erase(target->owner);
         Drop(*target);
     }
-    // The same messages in the same order at every run.
-    std::sort(hopeless.begin(), hopeless.end(), [](const CHopeless& a, const CHopeless& b) {
-        return std::tie(a.where, a.identifier) < std::tie(b.where, b.identifier);
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CHopeless> hopeless;
+    hopeless.reserve(found.size());
+    for (auto& [since, one] : found)
+        hopeless.push_back(std::move(one));
     return hopeless;
 }
 

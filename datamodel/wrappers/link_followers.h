@@ -19,6 +19,7 @@
 // are made and dictionaries changed on the model's thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,6 +106,8 @@ private:
         std::vector<std::string> awaited;
         // The element of the command that awaits each.
         std::vector<std::string> awaitedWhere;
+        // When it began to wait, which orders its messages.
+        std::uint64_t waitedSince = 0;
         // What it missed and was made without: it is made again when that
         // comes, and without it when it goes.
         std::vector<std::string> hoped;
@@ -146,6 +149,7 @@ private:
     // walk of every waiting target per item built made building n items with
     // n links waiting quadratic.
     std::map<std::string, boost::unordered_set<const void*>> m_awaitedBy;
+    std::uint64_t m_waitCount = 0;
     using CEntryCommand = Core::TArgCommandListener<Core::TArgCommand<CLinkFollowers, Entry&>, Entry&>;
     CEntryCommand m_addedListener{&CLinkFollowers::OnAdded, this};
     CEntryCommand m_removedListener{&CLinkFollowers::OnRemoved, this};

@@ -1744,7 +1744,8 @@ TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
     {
         const char* link;  // in B's items; "l" where its settings are written
         const char* event; // whose change ends B
-        char step;         // 'b' gesture begun, 'e' ended, 'r' reversed, 'n' enabled, 'c' cut in a gesture
+        char step; // 'b' gesture begun, 'e' ended, 'r' reversed, 'n' enabled, 'g' enabled in a gesture,
+                   // 'c' cut in a gesture
     };
     const std::vector<CCase> cases = {
         {"<PARAM_MULTI_LINK from='y' to='x'/>", "x.capturing", 'b'},
@@ -1753,6 +1754,10 @@ TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
         {"<PARAM_LINK from='y' to='x'/>", "x.capturing", 'b'},
         {"<PARAM_LINK from='y' to='x'/>", "x.capturing", 'e'},
         {"<PARAM_ANIMATED_LINK from='y' to='x' duration_ms='100'/>", "x.capturing", 'e'},
+        {"<PARAM_ANIMATED_LINK from='y' to='x' duration_ms='100'/>", "x.capturing", 'b'},
+        {"<PARAM_ANIMATED_LINK id='$item_id$.l' from='y' to='x' duration_ms='100' enabled='false'/>", "x.capturing",
+         'g'},
+        {"<PARAM_LINK id='$item_id$.l' from='y' to='x' enabled='false'/>", "x.capturing", 'g'},
         {"<PARAM_LINK id='$item_id$.l' from='y' to='x'/>", "x", 'r'},
         {"<PARAM_MULTI_LINK id='$item_id$.l' from='y' to='x'/>", "x", 'r'},
         {"<PARAM_LINK id='$item_id$.l' from='y' to='x' enabled='false'/>", "x", 'n'},
@@ -1768,7 +1773,7 @@ TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
         SCOPED_TRACE(std::string(c.link) + " " + c.step);
         const char* setting = c.step == 'r' ? "reverse" : "enabled";
         const std::string itemTrigger =
-            c.step == 'r' || c.step == 'n'
+            c.step == 'r' || c.step == 'n' || c.step == 'g'
                 ? std::string("<ACTION_TRIGGER event_id='go2.value_changed' condition_formula='$item_index$ == 0' "
                               "script='$item_id$.l.") + setting + " = 1;' requires='$item_id$.l." + setting + "'/>"
                 : std::string();
@@ -1797,6 +1802,12 @@ TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
         case 'e':
             param("y")->BeginCapture();
             param("go")->SetValue(1);
+            param("y")->EndCapture();
+            break;
+        case 'g':
+            param("y")->BeginCapture();
+            param("go")->SetValue(1);
+            param("go2")->SetValue(1);
             param("y")->EndCapture();
             break;
         case 'c':
@@ -1921,7 +1932,10 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
             cases.push_back({std::string("<COLLECTION id='B' count='") + count + "' max_count='8'><PARAM_LINK from='" +
                                  id + "' to='x'/></COLLECTION>",
                              false, 0});
-
+    // A FOREACH keeps no more items than its sources may have.
+    cases.push_back({"<FOREACH id='E' collection_id='O'><TEXT value='e' width='10' height='10'/></FOREACH>"
+                     "<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='E[8].p' to='x'/></COLLECTION>",
+                     false, 0});
 
     for (const CCase& c : cases)
     {
@@ -1978,6 +1992,28 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
             EXPECT_TRUE(said());
             widget->UnloadSkin();
         }
+    // Many such links say so in the order of their lines.
+    std::string skin = o;
+    skin.replace(skin.find("count='2'"), 9, "count='1'");
+    skin += "</ROW>";
+    for (int line = 2; line <= 13; ++line)
+        skin += "\n<PARAM_LINK from='O[1].nothere" + std::to_string(line) + "' to='x'/>";
+    widget = std::make_unique<CGUISkinWidget>();
+    Load(skin + "<SCRIPT requires='O.count' script='int unused;'/>");
+    Boxes();
+    Collection("O")->SetCount(2);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    size_t at = 0;
+    for (int line = 2; line <= 13; ++line)
+    {
+        const std::string message = "PARAM_LINK (line " + std::to_string(line) + "): O[1].nothere" +
+                                    std::to_string(line) + ": Unknown identifier";
+        const size_t found = boxes[0].text.find(message, at);
+        ASSERT_NE(found, std::string::npos) << message << " after " << at << " in " << boxes[0].text;
+        at = found + message.size();
+    }
+    widget->UnloadSkin();
 }
 
 // An item whose link names another collection's item that is not there
