@@ -39,9 +39,14 @@ int CForEachSkinCollection::SmallestSourceCount() const
 int CForEachSkinCollection::GetCountLimit() const
 {
     int limit = CSkinCollectionBase::GetCountLimit();
+    // FOREACHs may follow each other round in a ring, which bounds nothing.
+    if (m_limiting)
+        return limit;
+    m_limiting = true;
     for (const SSource& source : m_sources)
         if (const auto* skinSource = dynamic_cast<const CSkinCollectionBase*>(source.collection))
             limit = std::min(limit, skinSource->GetCountLimit());
+    m_limiting = false;
     return limit;
 }
 

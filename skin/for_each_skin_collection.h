@@ -68,6 +68,8 @@ private:
     std::vector<SSource> m_sources;
     CChangingListener m_changingListener{*this};
     COwnerListener m_changedListener{*this, &CForEachSkinCollection::Recount};
+    // Its limit is being read, through a ring of FOREACHs.
+    mutable bool m_limiting = false;
     COwnerListener m_filledAgainListener{*this, &CForEachSkinCollection::OnSourceFilledAgain};
 };
 

@@ -37,8 +37,12 @@ bool CCaptureParamTimeLink::ApplyPosition(double position)
         return false;
     const Core::CLifeline::CWatch watch(GetLifeline());
     target->SetValue(m_start + (m_end - m_start) * position);
-    // Ended by what the write set off: nothing goes on.
-    return !watch.IsGone() && Differ(target->GetValue(), m_end);
+    // Ended by what the write set off, or its target (let go before it went):
+    // nothing goes on.
+    if (watch.IsGone())
+        return false;
+    target = GetTarget();
+    return target != nullptr && Differ(target->GetValue(), m_end);
 }
 
 } // namespace Orrin::DataModel::Objects

@@ -156,6 +156,12 @@ public:
     // one by one, then Relinked chooses again.
     void Unlink() override
     {
+        {
+            const Core::CLifeline::CWatch watch(m_lifeline);
+            LeaveSelectedTarget();
+            if (watch.IsGone())
+                return;
+        }
         const int chosen = GetSelectedIndex();
         const int count = m_unlinked ? m_unlinkedCount : m_targets.GetCount();
         Disconnect();
@@ -174,6 +180,10 @@ public:
     int GetTargetCount() const { return m_targets.GetCount(); }
 
 protected:
+    // The selection is about to change: what was handed to the target ends
+    // there. What that sets off may end this.
+    virtual void LeaveSelectedTarget() {}
+
     Element* GetSelectedTarget() const
     {
         if (m_selectedIndex < 0 || m_selectedIndex >= m_targets.GetCount())
@@ -194,6 +204,12 @@ private:
     template <typename Change>
     void Reselect(Change change)
     {
+        {
+            const Core::CLifeline::CWatch watch(m_lifeline);
+            LeaveSelectedTarget();
+            if (watch.IsGone())
+                return;
+        }
         if (Element* previous = GetSelectedTarget())
             previous->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
         const bool wasCapturing = IsCapturing();
@@ -263,9 +279,9 @@ private:
 };
 
 // The writable form: over writable targets, to which it hands writes and
-// gestures. It keeps no gesture state or value of its own: the target applies
-// its own equality test and events, which reach the selector's listeners
-// through the relays.
+// gestures. It keeps no value of its own: the target applies its own equality
+// test and events, which reach the selector's listeners through the relays.
+// It keeps only whether it handed a gesture on, to end it where it began.
 template <typename IValue, typename IConstValue, typename CInfo>
 class TCaptureObjectSelector : public virtual IValue, public TConstCaptureObjectSelector<IConstValue, CInfo, IValue>
 {
@@ -274,13 +290,19 @@ class TCaptureObjectSelector : public virtual IValue, public TConstCaptureObject
 public:
     void BeginCapture() override
     {
-        if (IValue* target = this->GetSelectedTarget())
+        if (IValue* target = this->GetSelectedTarget(); target != nullptr && !m_gestureHandedOn)
+        {
+            m_gestureHandedOn = true;
             target->BeginCapture();
+        }
     }
     void EndCapture() override
     {
-        if (IValue* target = this->GetSelectedTarget())
+        if (IValue* target = this->GetSelectedTarget(); target != nullptr && m_gestureHandedOn)
+        {
+            m_gestureHandedOn = false;
             target->EndCapture();
+        }
     }
     void SetValue(T value) override
     {
@@ -292,6 +314,20 @@ public:
         if (IValue* target = this->GetSelectedTarget())
             target->SetValueFromText(text);
     }
+    // Lets go without a word to anyone, the targets included.
+    void Disconnect() override
+    {
+        m_gestureHandedOn = false;
+        TConstCaptureObjectSelector<IConstValue, CInfo, IValue>::Disconnect();
+    }
+
+protected:
+    // A target that is no longer chosen is never left in a gesture it was
+    // handed, which nobody would end.
+    void LeaveSelectedTarget() override { EndCapture(); }
+
+private:
+    bool m_gestureHandedOn = false;
 };
 
 // The selectors of the three value kinds. The read-only selectors over

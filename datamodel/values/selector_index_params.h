@@ -11,6 +11,7 @@
 // raises, when there is none.
 #pragma once
 
+#include <cmath>
 #include <type_traits>
 
 #include "datamodel/objects/named_objects_factory.h"
@@ -23,9 +24,22 @@ inline constexpr const char* kSelectedIndexProperty = "selected_index";
 inline constexpr const char* kIsTargetValidProperty = "is_target_valid";
 
 // Writes truncate toward zero to the index, so 1.9 selects 1 and -0.5 selects 0.
+// A NaN names no target and changes nothing, as it does for a parameter.
 template <typename Selector>
-using TSelectedIndexParam = TCaptureValueWrapper<Selector, Objects::IConstParamInfo, Objects::CParamInfo, int, int,
-                                                 DefaultGetValueConverter<int, double, int>>;
+class TSelectedIndexParam : public TCaptureValueWrapper<Selector, Objects::IConstParamInfo, Objects::CParamInfo, int,
+                                                        int, DefaultGetValueConverter<int, double, int>>
+{
+    using Base = TCaptureValueWrapper<Selector, Objects::IConstParamInfo, Objects::CParamInfo, int, int,
+                                      DefaultGetValueConverter<int, double, int>>;
+
+public:
+    using Base::Base;
+    void SetValue(double value) override
+    {
+        if (!std::isnan(value))
+            Base::SetValue(value);
+    }
+};
 
 template <typename Selector>
 using TIsTargetValidParam = TConstCaptureValueWrapper<Selector, Objects::IConstParamInfo, Objects::CParamInfo, bool,

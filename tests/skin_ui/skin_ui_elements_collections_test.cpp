@@ -1736,6 +1736,37 @@ TEST_F(CollectionElementTest, WhatALinksWriteSetsOffMayEndIt)
         }
 }
 
+// A link's write may end the item its target is in, and the link goes on
+// without it.
+TEST_F(CollectionElementTest, ALinksWriteMayEndItsTargetsItem)
+{
+    for (const char* link : {"<PARAM_LINK from='y' to='O[0].p'/>", "<PARAM_MULTI_LINK from='y' to='O[0].p;z'/>",
+                             "<PARAM_ANIMATED_LINK from='y' to='O[0].p' duration_ms='0'/>"})
+    {
+        SCOPED_TRACE(link);
+        widget = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                         "<PARAM id='$item_id$.p' max='100' default='5'/><ACTION_TRIGGER "
+                         "event_id='$item_id$.p.value_changed' script='if (go > 0) { O.count = 0; }' "
+                         "requires='go;O.count'/></COLLECTION></ROW>" + std::string(link) +
+                         "<PARAM id='y' max='100'/><PARAM id='z' max='100'/><PARAM id='go' max='1'/>"
+                         "<SCRIPT requires='O.count;y;z;go' script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false); };
+        param("go")->SetValue(1);
+        param("y")->SetValue(50);
+        EXPECT_EQ(Collection("O")->GetCount(), 0);
+        param("go")->SetValue(0);
+        Collection("O")->SetCount(2);
+        param("y")->SetValue(60);
+        ASSERT_NE(param("O[0].p"), nullptr);
+        EXPECT_EQ(param("O[0].p")->GetValue(), 60);
+        widget->UnloadSkin();
+        Boxes();
+    }
+}
+
 // What a link passes on other than a write may end the item it is in too: a
 // gesture begun or ended, a setting written, a cut while a gesture is open.
 TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
@@ -1936,6 +1967,12 @@ TEST_F(CollectionElementTest, ContentMayLinkIntoAnotherCollectionsItem)
     cases.push_back({"<FOREACH id='E' collection_id='O'><TEXT value='e' width='10' height='10'/></FOREACH>"
                      "<COLLECTION id='B' count='1' max_count='8'><PARAM_LINK from='E[8].p' to='x'/></COLLECTION>",
                      false, 0});
+    // FOREACHs that follow each other round bound nothing.
+    for (const char* sources : {"E", "F", "F;O"})
+        cases.push_back({std::string("<FOREACH id='E' collection_id='") + sources +
+                             "'><TEXT value='e' width='10' height='10'/></FOREACH><FOREACH id='F' collection_id='E'>"
+                             "<TEXT value='f' width='10' height='10'/></FOREACH><PARAM_LINK from='E[3].p' to='x'/>",
+                         true, -1});
 
     for (const CCase& c : cases)
     {

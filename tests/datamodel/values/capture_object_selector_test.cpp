@@ -226,6 +226,34 @@ TEST_F(SelectorTest, AWritableSelectorForwardsToItsTargetAndDropsWritesWithoutOn
     EXPECT_EQ(events.Take(), "BVVE") << "the target's own events, relayed";
 }
 
+// A gesture handed to a target ends there when the choice moves on, whatever
+// moves it, and only the gesture handed on is ended.
+TEST_F(SelectorTest, AWritableSelectorEndsTheGestureItHandedOnWhereItBegan)
+{
+    for (const char* move : {"index", "slot", "unlink", "none"})
+    {
+        SCOPED_TRACE(move);
+        CCaptureParam others[3];
+        CParamSelector selector;
+        for (auto& param : others)
+            selector.AddTarget(&param);
+        selector.SetSelectedIndex(0);
+        selector.BeginCapture();
+        selector.BeginCapture();
+        ASSERT_TRUE(others[0].IsCapturing());
+        if (move == std::string("index"))
+            selector.SetSelectedIndex(1);
+        else if (move == std::string("slot"))
+            selector.SetTarget(0, &others[2]);
+        else if (move == std::string("unlink"))
+            selector.Unlink();
+        EXPECT_EQ(others[0].IsCapturing(), move == std::string("none"));
+        selector.EndCapture();
+        for (auto& param : others)
+            EXPECT_FALSE(param.IsCapturing());
+    }
+}
+
 TEST_F(SelectorTest, ATargetAddedAtTheStoredIndexIsRelayedOnlyAfterTheNextMove)
 {
     CParamSelector selector;

@@ -1,5 +1,6 @@
 #include "datamodel/values/selector_index_params.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,9 +104,14 @@ TEST_F(SelectorElementTest, TheIndexPropertyTruncatesWritesAndTheValidityFollows
     EXPECT_EQ(selector.GetSelectedIndex(), 0);
     index->SetValue(0.0);
     EXPECT_EQ(validChanges.count, 3) << "raised by every write of the index, changed or not";
+    index->SetValue(1.0);
+    index->SetValue(std::nan(""));
+    EXPECT_EQ(selector.GetSelectedIndex(), 1) << "a NaN names no target and changes nothing";
+    EXPECT_EQ(validChanges.count, 4);
+    index->SetValue(0.0);
 
     selector.SetSelectedIndex(2);
-    EXPECT_EQ(validChanges.count, 3) << "not when the index changes another way";
+    EXPECT_EQ(validChanges.count, 5) << "not when the index changes another way";
     EXPECT_EQ(valid->GetValue(), 0.0) << "nothing at index 2";
     EXPECT_EQ(index->GetValue(), 2.0);
 
