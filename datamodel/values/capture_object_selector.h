@@ -25,6 +25,8 @@
 // No lock: a selector belongs to the thread of its model.
 #pragma once
 
+#include <utility>
+
 #include "core/containers/dynamic_vector.h"
 #include "core/events/event_provider_wrapper.h"
 #include "core/events/notify.h"
@@ -288,21 +290,24 @@ class TCaptureObjectSelector : public virtual IValue, public TConstCaptureObject
     using T = typename SelectorDetail::TTraits<IConstValue>::Value;
 
 public:
+    TCaptureObjectSelector() { this->GetEndCaptureEvent().AttachListener(&m_endListener); }
+    ~TCaptureObjectSelector() override { this->GetEndCaptureEvent().RemoveListener(&m_endListener); }
+
+    // Only a gesture this began is this one's to end: one the target was in
+    // already, or that ended since, whoever ended it, is not.
     void BeginCapture() override
     {
-        if (IValue* target = this->GetSelectedTarget(); target != nullptr && !m_gestureHandedOn)
-        {
-            m_gestureHandedOn = true;
-            target->BeginCapture();
-        }
+        IValue* target = this->GetSelectedTarget();
+        if (target == nullptr || target->IsCapturing())
+            return;
+        m_gestureHandedOn = true;
+        target->BeginCapture();
     }
     void EndCapture() override
     {
-        if (IValue* target = this->GetSelectedTarget(); target != nullptr && m_gestureHandedOn)
-        {
-            m_gestureHandedOn = false;
+        IValue* target = this->GetSelectedTarget();
+        if (target != nullptr && std::exchange(m_gestureHandedOn, false))
             target->EndCapture();
-        }
     }
     void SetValue(T value) override
     {
@@ -327,7 +332,12 @@ protected:
     void LeaveSelectedTarget() override { EndCapture(); }
 
 private:
+    void OnTargetEnded() { m_gestureHandedOn = false; }
+
     bool m_gestureHandedOn = false;
+    // The chosen target's gesture ends, relayed.
+    Core::TCommandListener<Core::TCommand<TCaptureObjectSelector>> m_endListener{
+        &TCaptureObjectSelector::OnTargetEnded, this};
 };
 
 // The selectors of the three value kinds. The read-only selectors over

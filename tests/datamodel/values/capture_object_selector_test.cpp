@@ -254,6 +254,40 @@ TEST_F(SelectorTest, AWritableSelectorEndsTheGestureItHandedOnWhereItBegan)
     }
 }
 
+// A gesture the target was in already, or that someone else ended, is not the
+// selector's to end; a drag after someone else ended its gesture is handed on.
+TEST_F(SelectorTest, AWritableSelectorEndsOnlyTheGestureItBegan)
+{
+    CCaptureParam others[2];
+    CParamSelector selector;
+    for (auto& param : others)
+        selector.AddTarget(&param);
+    selector.SetSelectedIndex(0);
+    others[0].BeginCapture();
+    selector.BeginCapture();
+    selector.EndCapture();
+    EXPECT_TRUE(others[0].IsCapturing()) << "the host's own gesture";
+    selector.SetSelectedIndex(1);
+    selector.SetSelectedIndex(0);
+    EXPECT_TRUE(others[0].IsCapturing());
+    others[0].EndCapture();
+
+    selector.BeginCapture();
+    others[0].EndCapture();
+    others[0].BeginCapture();
+    selector.SetSelectedIndex(1);
+    EXPECT_TRUE(others[0].IsCapturing()) << "ended and begun again by someone else";
+    others[0].EndCapture();
+    selector.SetSelectedIndex(0);
+
+    selector.BeginCapture();
+    others[0].EndCapture();
+    selector.BeginCapture();
+    EXPECT_TRUE(others[0].IsCapturing()) << "the next drag is handed on";
+    selector.EndCapture();
+    EXPECT_FALSE(others[0].IsCapturing());
+}
+
 TEST_F(SelectorTest, ATargetAddedAtTheStoredIndexIsRelayedOnlyAfterTheNextMove)
 {
     CParamSelector selector;
