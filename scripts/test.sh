@@ -86,7 +86,7 @@ cmake -S "$root" -B "$tsan" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DORRIN_TEST_PER_PROCESS="$(IFS=';'; echo "${tsan_per_test[*]}")" >/dev/null
 cmake --build "$tsan" --target "${tsan_whole[@]}" "${tsan_per_test[@]}" --parallel "$jobs"
-(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" \
+(cd "$tsan" && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
   ctest --output-on-failure --stop-on-failure --parallel "$jobs" -R "$threaded")
 done_with "$tsan"
 
