@@ -1,7 +1,9 @@
 #include "skin/skin_collection_base.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "datamodel/wrappers/link_followers.h"
@@ -41,6 +43,7 @@ struct SItemWork
 {
     int depth = 0;
     std::vector<CSkinCollectionBase*> waiting;
+    std::vector<std::pair<const void*, std::function<void()>>> after;
 };
 
 SItemWork& ItemWork()
@@ -347,14 +350,43 @@ void CSkinCollectionBase::EndItemWork()
     if (--work.depth != 0)
         return;
     // Each made as a count set now would be; one may build items and
-    // make the ones after it wait again for those.
-    while (work.depth == 0 && !work.waiting.empty())
+    // make the ones after it wait again for those. What would tear a skin
+    // down goes last, once the counts are made.
+    while (work.depth == 0)
     {
-        CSkinCollectionBase* next = work.waiting.front();
-        work.waiting.erase(work.waiting.begin());
-        next->m_waitingForItemWork = false;
-        next->UpdateItems();
+        if (!work.waiting.empty())
+        {
+            CSkinCollectionBase* next = work.waiting.front();
+            work.waiting.erase(work.waiting.begin());
+            next->m_waitingForItemWork = false;
+            next->UpdateItems();
+        }
+        else if (!work.after.empty())
+        {
+            const std::function<void()> task = std::move(work.after.front().second);
+            work.after.erase(work.after.begin());
+            task();
+        }
+        else
+            break;
     }
+}
+
+bool CSkinCollectionBase::IsItemWorkUnderWay()
+{
+    return ItemWork().depth > 0;
+}
+
+void CSkinCollectionBase::AfterItemWork(const void* owner, std::function<void()> task)
+{
+    ItemWork().after.emplace_back(owner, std::move(task));
+}
+
+void CSkinCollectionBase::CancelAfterItemWork(const void* owner)
+{
+    auto& after = ItemWork().after;
+    after.erase(std::remove_if(after.begin(), after.end(), [owner](const auto& task) { return task.first == owner; }),
+                after.end());
 }
 
 bool CSkinCollectionBase::Prepare()

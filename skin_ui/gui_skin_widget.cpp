@@ -10,6 +10,7 @@
 #include "gui/native_window.h"
 #include "gui/resources_manager.h"
 #include "skin/collection_update_budget.h"
+#include "skin/skin_collection_base.h"
 #include "skin/skin_loading_messages.h"
 
 namespace Orrin::AppEngine {
@@ -64,6 +65,7 @@ CGUISkinWidget::~CGUISkinWidget()
 {
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
     m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
+    CSkinCollectionBase::CancelAfterItemWork(this);
     StopAndClear();
     // The queue and the timer thread post themselves to the view's thread;
     // they go before the view does, so nothing they posted may run later.
@@ -119,6 +121,8 @@ void CGUISkinWidget::PublishObjects()
 bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
 {
     ReleaseLayout();
+    if (RefusedWhileUnloadWaits(isFile ? source : nullptr))
+        return false;
     m_loadedPath.Set(nullptr);
     m_loadedZoom = 0.0;
     PublishObjects();
@@ -133,13 +137,7 @@ bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
     });
     m_skinData.GetModel().Enable(true);
 
-    const char* path = isFile ? source : nullptr;
-    if (m_information.showMessages)
-        ShowSkinLoadingMessages(m_log, GetOwningWindow(), m_information.showWarnings, m_information.showInfo, path);
-    if (!m_information.logFilePath.IsEmpty())
-        ReportSkinLoadingMessages(m_log, m_information.logFilePath.GetString(), m_information.showWarnings,
-                                  m_information.showInfo, path);
-    m_log.Clear();
+    ReportLoadMessages(isFile ? source : nullptr);
 
     m_resources.ReleaseResources(false);
     m_parser.Reset();
@@ -159,23 +157,53 @@ bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
 
 const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 {
+    if (RefusedWhileUnloadWaits(path))
+        return nullptr;
     const bool parsed = m_factory.PreParseFile(path);
     const uint32_t errors = m_log.GetCountOfType(Core::IMessageLog::kError);
     if (parsed && errors == 0)
         // Half a load: its messages wait for the full pass, so that the load
         // is reported once, and never as a success before it has failed.
         return m_skinData.GetSkinModel().GetRequiredObjects();
+    ReportLoadMessages(path);
+    return nullptr;
+}
+
+bool CGUISkinWidget::RefusedWhileUnloadWaits(const char* path)
+{
+    if (!m_unloadWaiting)
+        return false;
+    // The skin before it is still there, half built.
+    m_log.LogMessage(Core::IMessageLog::kError,
+                     "The skin cannot be loaded while the skin it replaces is still building an item.", 0);
+    ReportLoadMessages(path);
+    return true;
+}
+
+void CGUISkinWidget::ReportLoadMessages(const char* path)
+{
     if (m_information.showMessages)
         ShowSkinLoadingMessages(m_log, GetOwningWindow(), m_information.showWarnings, m_information.showInfo, path);
     if (!m_information.logFilePath.IsEmpty())
         ReportSkinLoadingMessages(m_log, m_information.logFilePath.GetString(), m_information.showWarnings,
                                   m_information.showInfo, path);
     m_log.Clear();
-    return nullptr;
 }
 
 void CGUISkinWidget::UnloadSkin()
 {
+    // A listener of the skin's may ask while one of its items is half built
+    // further up the stack, which would go on in freed memory.
+    if (CSkinCollectionBase::IsItemWorkUnderWay()) {
+        if (!m_unloadWaiting) {
+            m_unloadWaiting = true;
+            CSkinCollectionBase::AfterItemWork(this, [this] {
+                m_unloadWaiting = false;
+                UnloadSkin();
+            });
+        }
+        return;
+    }
     CloseSkin();
     StopAndClear();
     m_loadedPath.Set(nullptr);

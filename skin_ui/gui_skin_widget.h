@@ -191,6 +191,11 @@ private:
     // Timers off, the queue emptied unrun, the model's listeners off, the
     // skin data cleared.
     void StopAndClear();
+    // Shows and writes out the load's messages, then forgets them.
+    void ReportLoadMessages(const char* path);
+    // A load asked for while the unload before it waits is refused, with a
+    // message.
+    bool RefusedWhileUnloadWaits(const char* path);
     void AttachModelListeners();
     void DetachModelListeners();
     void PublishObjects();
@@ -219,6 +224,8 @@ private:
     CSkinUIFactory m_factory;
     Core::CCharString m_loadedPath;
     double m_loadedZoom = 0.0;
+    // Asked for while an item was half built: the skin goes once it is done.
+    bool m_unloadWaiting = false;
     double m_windowOpacity = 1.0;
     CModelState m_savedState;
     CSkinEventsTarget m_skinEventsTarget;

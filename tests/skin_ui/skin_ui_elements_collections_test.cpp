@@ -2165,6 +2165,63 @@ TEST_F(CollectionElementTest, AnInnerItemsBuildMayEndTheItemItIsIn)
     }
 }
 
+// The host unloads the skin from a listener while one of the skin's items is
+// built: the build went on in the freed collection. The skin goes once the
+// build is done, and a load asked for meanwhile is refused.
+TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
+{
+    struct CCase
+    {
+        const char* collection; // grown to 3; its items' links write x
+        bool reload;            // the listener loads a skin again after unloading
+    };
+    const std::string body =
+        "<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' height='10'/>"
+        "<PARAM id='$item_id$.q' max='100' default='$item_index$'/><PARAM_LINK from='$item_id$.q' to='x'/>"
+        "<COLLECTION id='$item_id$.I' item_name='n' count='1' max_count='8'><TEXT value='i' width='10' height='10'/>"
+        "<PARAM id='$n_id$.q' max='100' default='$n_index$'/><PARAM_LINK from='$n_id$.q' to='x'/>"
+        "</COLLECTION></COLLECTION></ROW><PARAM id='x' max='100' default='50'/>";
+    struct CListener : Core::INotify
+    {
+        std::function<void()> run;
+        void Notify() override
+        {
+            if (run)
+                std::exchange(run, nullptr)();
+        }
+    };
+    for (const CCase& c : {CCase{"O", false}, CCase{"O[0].I", false}, CCase{"O", true}})
+    {
+        SCOPED_TRACE(std::string(c.collection) + (c.reload ? " and loaded again" : ""));
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        auto* x = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                           "x", false);
+        ASSERT_NE(x, nullptr);
+        bool reloaded = true;
+        CListener listener;
+        listener.run = [&] {
+            widget->UnloadSkin();
+            if (c.reload)
+            {
+                const std::string path = Write("skin.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>");
+                reloaded = widget->LoadSkinFile(path.c_str(), 1.0);
+            }
+        };
+        x->GetValueChangedEvent().AddListener(&listener);
+        Collection(c.collection)->SetCount(3);
+        EXPECT_FALSE(Has("O"));
+        EXPECT_EQ(TextCount(), 0u);
+        EXPECT_EQ(reloaded, !c.reload);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), c.reload ? 1u : 0u);
+        if (c.reload)
+            EXPECT_NE(boxes[0].text.find("still building an item"), std::string::npos) << boxes[0].text;
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        Collection("O")->SetCount(2);
+        EXPECT_TRUE(Has("O[1].I[0].q"));
+    }
+}
+
 } // namespace
 
 
