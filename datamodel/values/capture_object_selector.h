@@ -140,11 +140,19 @@ public:
     virtual int GetSelectedIndex() const { return m_unlinked ? m_keptIndex : m_selectedIndex; }
     virtual bool IsTargetValid() const { return GetSelectedTarget() != nullptr; }
 
-    // Lets go of every target without an event. The info keeps its last copy,
-    // metadata included: the target's metadata, which the info only shared,
-    // is replaced by a copy of its own, since the target may go away next.
+    // Lets go of every target without an event, once a gesture handed on
+    // has ended where it began, as a link's does. The info keeps its last
+    // copy, metadata included: the target's metadata, which the info only
+    // shared, is replaced by a copy of its own, since the target may go away
+    // next.
     void Disconnect() override
     {
+        {
+            const Core::CLifeline::CWatch watch(m_lifeline);
+            LeaveSelectedTarget();
+            if (watch.IsGone())
+                return;
+        }
         if (Element* target = GetSelectedTarget())
             target->GetObjectInfo().GetChangedEvent().RemoveListener(&m_infoListener);
         ReleaseRelays();
@@ -306,7 +314,7 @@ public:
     void EndCapture() override
     {
         IValue* target = this->GetSelectedTarget();
-        if (target != nullptr && std::exchange(m_gestureHandedOn, false))
+        if (std::exchange(m_gestureHandedOn, false) && target != nullptr)
             target->EndCapture();
     }
     void SetValue(T value) override
@@ -319,13 +327,6 @@ public:
         if (IValue* target = this->GetSelectedTarget())
             target->SetValueFromText(text);
     }
-    // Lets go without a word to anyone, the targets included.
-    void Disconnect() override
-    {
-        m_gestureHandedOn = false;
-        TConstCaptureObjectSelector<IConstValue, CInfo, IValue>::Disconnect();
-    }
-
 protected:
     // A target that is no longer chosen is never left in a gesture it was
     // handed, which nobody would end.

@@ -2222,6 +2222,40 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
     }
 }
 
+// A selector in an item that goes while it holds a gesture it handed on to a
+// target outside: the target stayed in it for good.
+TEST_F(CollectionElementTest, ASelectorCutWithItsItemEndsTheGestureItHandedOn)
+{
+    for (const char* selector : {"<PARAM_SELECTOR id='$item_id$.s' param_ids='x;y'/>",
+                                 "<PARAM_SELECTOR id='$item_id$.s' param_ids='x;y' weak_link='true'/>",
+                                 "<STRING_SELECTOR id='$item_id$.s' string_ids='sx;sy'/>"})
+    {
+        SCOPED_TRACE(selector);
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='3' max_count='8'><TEXT value='i' width='10' height='10'/>" +
+                         std::string(selector) +
+                         "</COLLECTION></ROW><PARAM id='x' max='10'/><PARAM id='y' max='10'/><STRING id='sx'/>"
+                         "<STRING id='sy'/><SCRIPT requires='O.count;x;y;sx;sy;O[0].s;O[0].s.selected_index' "
+                         "script='int unused;'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "O[0].s.selected_index", false)->SetValue(0);
+        const bool strings = std::string(selector).find("STRING") != std::string::npos;
+        Core::ICapture* chosen =
+            strings ? static_cast<Core::ICapture*>(FindTypedObject<DataModel::ICaptureString>(*objects, "sx", false))
+                    : FindTypedObject<DataModel::ICaptureParam>(*objects, "x", false);
+        Core::ICapture* through =
+            strings ? static_cast<Core::ICapture*>(FindTypedObject<DataModel::ICaptureString>(*objects, "O[0].s", false))
+                    : FindTypedObject<DataModel::ICaptureParam>(*objects, "O[0].s", false);
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_NE(through, nullptr);
+        through->BeginCapture();
+        ASSERT_TRUE(chosen->IsCapturing());
+        Collection("O")->SetCount(0);
+        EXPECT_FALSE(chosen->IsCapturing());
+        widget->UnloadSkin();
+    }
+}
+
 } // namespace
 
 

@@ -230,7 +230,7 @@ TEST_F(SelectorTest, AWritableSelectorForwardsToItsTargetAndDropsWritesWithoutOn
 // moves it, and only the gesture handed on is ended.
 TEST_F(SelectorTest, AWritableSelectorEndsTheGestureItHandedOnWhereItBegan)
 {
-    for (const char* move : {"index", "slot", "unlink", "none"})
+    for (const char* move : {"index", "slot", "unlink", "disconnect", "none"})
     {
         SCOPED_TRACE(move);
         CCaptureParam others[3];
@@ -247,6 +247,8 @@ TEST_F(SelectorTest, AWritableSelectorEndsTheGestureItHandedOnWhereItBegan)
             selector.SetTarget(0, &others[2]);
         else if (move == std::string("unlink"))
             selector.Unlink();
+        else if (move == std::string("disconnect"))
+            selector.Disconnect();
         EXPECT_EQ(others[0].IsCapturing(), move == std::string("none"));
         selector.EndCapture();
         for (auto& param : others)
