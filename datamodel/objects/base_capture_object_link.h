@@ -192,10 +192,19 @@ protected:
             m_target->BeginCapture();
     }
 
+    // A target given to the link by what its own write sets off (an item
+    // rebuilt by a trigger on the target) is not written by it: each such
+    // write rebuilt the item again, until a budget ran out. A multi link
+    // leaves such targets alone in the same way.
     virtual void OnSourceValueChanged()
     {
-        if (!m_paused && m_enabled)
-            Update();
+        if (m_paused || !m_enabled || m_writing)
+            return;
+        m_writing = true;
+        const Core::CLifeline::CWatch watch(m_lifeline);
+        Update();
+        if (!watch.IsGone())
+            m_writing = false;
     }
 
     virtual void OnSourceEndCapture()
@@ -253,6 +262,8 @@ private:
     bool m_captureOpen = false;
     // Bound to virtual functions: registering them allocates nothing and a
     // derived override is the one called.
+    // A write of this link's is under way.
+    bool m_writing = false;
     CListener m_valueChangedListener{&TBaseCaptureObjectLink::OnSourceValueChanged, this};
     CListener m_beginCaptureListener{&TBaseCaptureObjectLink::OnSourceBeginCapture, this};
     CListener m_endCaptureListener{&TBaseCaptureObjectLink::OnSourceEndCapture, this};

@@ -1740,31 +1740,42 @@ TEST_F(CollectionElementTest, WhatALinksWriteSetsOffMayEndIt)
 // without it.
 TEST_F(CollectionElementTest, ALinksWriteMayEndItsTargetsItem)
 {
-    for (const char* link : {"<PARAM_LINK from='y' to='O[0].p'/>", "<PARAM_MULTI_LINK from='y' to='O[0].p;z'/>",
-                             "<PARAM_ANIMATED_LINK from='y' to='O[0].p' duration_ms='0'/>"})
-    {
-        SCOPED_TRACE(link);
-        widget = std::make_unique<CGUISkinWidget>();
-        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='o' width='10' height='10'/>"
-                         "<PARAM id='$item_id$.p' max='100' default='5'/><ACTION_TRIGGER "
-                         "event_id='$item_id$.p.value_changed' script='if (go > 0) { O.count = 0; }' "
-                         "requires='go;O.count'/></COLLECTION></ROW>" + std::string(link) +
-                         "<PARAM id='y' max='100'/><PARAM id='z' max='100'/><PARAM id='go' max='1'/>"
-                         "<SCRIPT requires='O.count;y;z;go' script='int unused;'/>"))
-            << ::testing::PrintToString(Messages());
-        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
-        const auto param = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false); };
-        param("go")->SetValue(1);
-        param("y")->SetValue(50);
-        EXPECT_EQ(Collection("O")->GetCount(), 0);
-        param("go")->SetValue(0);
-        Collection("O")->SetCount(2);
-        param("y")->SetValue(60);
-        ASSERT_NE(param("O[0].p"), nullptr);
-        EXPECT_EQ(param("O[0].p")->GetValue(), 60);
-        widget->UnloadSkin();
-        Boxes();
-    }
+    // Built again, the item's p is the link's new target, which the write
+    // under way does not write: each write rebuilt it, until the load's
+    // budget ran out (2 s, and O[0].p missing after).
+    for (const bool rebuild : {false, true})
+        for (const char* link : {"<PARAM_LINK from='y' to='O[0].p'/>", "<PARAM_MULTI_LINK from='y' to='O[0].p;z'/>",
+                                 "<PARAM_ANIMATED_LINK from='y' to='O[0].p' duration_ms='0'/>"})
+        {
+            SCOPED_TRACE(std::string(link) + (rebuild ? " rebuilding" : ""));
+            widget = std::make_unique<CGUISkinWidget>();
+            ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                             "<PARAM id='$item_id$.p' max='100' default='5'/><ACTION_TRIGGER "
+                             "event_id='$item_id$.p.value_changed' script='m = m + 1; if (go > 0) { O.count = 0; " +
+                             std::string(rebuild ? "O.count = 2; " : "") +
+                             "}' requires='go;m;O.count'/></COLLECTION></ROW>" + std::string(link) +
+                             "<PARAM id='y' max='100'/><PARAM id='z' max='100'/><PARAM id='go' max='1'/>"
+                             "<PARAM id='m' max='1000000'/><SCRIPT requires='O.count;y;z;go;m' script='int unused;'/>"))
+                << ::testing::PrintToString(Messages());
+            auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+            const auto param = [&](const char* id) {
+                return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+            };
+            param("go")->SetValue(1);
+            const double before = param("m")->GetValue();
+            param("y")->SetValue(50);
+            EXPECT_EQ(Collection("O")->GetCount(), rebuild ? 2 : 0);
+            EXPECT_LE(param("m")->GetValue() - before, 2);
+            EXPECT_EQ(Has("O[0].p"), rebuild);
+            EXPECT_TRUE(Boxes().empty());
+            param("go")->SetValue(0);
+            Collection("O")->SetCount(2);
+            param("y")->SetValue(60);
+            ASSERT_NE(param("O[0].p"), nullptr);
+            EXPECT_EQ(param("O[0].p")->GetValue(), 60);
+            widget->UnloadSkin();
+            Boxes();
+        }
 }
 
 // What a link passes on other than a write may end the item it is in too: a
