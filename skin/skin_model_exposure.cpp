@@ -43,6 +43,12 @@ void CSkinModelExposure::AddPattern(const char* pattern)
     std::string text(pattern);
     for (std::size_t at = text.find("[*]"); at != std::string::npos; at = text.find("[*]", at + 2))
         text.replace(at, 3, "[]");
+    // A pattern over every item of a collection whose own name holds an
+    // index ("Q[0].K[].q") stands for the names its items' objects take,
+    // which are matched without their indices ("Q[].K[].q").
+    if (text.find("[]") != std::string::npos)
+        if (const std::string general = WithoutIndices(text); general != text)
+            AddPattern(general.c_str());
 
     if (!m_expandPrefixes)
     {

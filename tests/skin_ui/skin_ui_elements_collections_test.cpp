@@ -2267,6 +2267,41 @@ TEST_F(CollectionElementTest, ASelectorCutWithItsItemEndsTheGestureItHandedOn)
     }
 }
 
+// A collection whose own name holds an index, as "$item_id$.K" gives in a
+// sub-skin of an item: its items' objects were never found.
+TEST_F(CollectionElementTest, ACollectionNamedWithAnIndexFindsItsItemsObjects)
+{
+    const auto collection = [](const std::string& id, const char* quote) {
+        const std::string q = quote;
+        return "<ROW><COLLECTION id=" + q + id + q + " item_name=" + q + "kk" + q + " count=" + q + "2" + q +
+               "><PARAM id=" + q + "$kk_id$.q" + q + "/><PARAM_TEXT param_id=" + q + "$kk_id$.q" + q +
+               " width=" + q + "1" + q + " height=" + q + "1" + q + "/></COLLECTION></ROW>";
+    };
+    const auto escaped = [](std::string text) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
+            for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    const auto sub = [&](const std::string& id, const char* widgetId) {
+        return "<OUIML_WIDGET id='" + std::string(widgetId) + "' width='30' height='10' innerOUIML='" +
+               escaped("<SKIN>" + collection(id, "\"") + "</SKIN>") + "'/>";
+    };
+    for (const std::string& body :
+         {collection("Q[0].K", "'"), sub("Q[0].K", "s"),
+          "<ROW><COLLECTION id='O' count='2' max_count='8'><TEXT value='o' width='10' height='10'/>" +
+              sub("$item_id$.K", "$item_id$.s") + "</COLLECTION></ROW>"})
+    {
+        SCOPED_TRACE(body);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+        const auto boxes = Boxes();
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    }
+    EXPECT_TRUE(Load(collection("Q[0].K", "'")));
+    EXPECT_TRUE(Has("Q[0].K[1].q"));
+}
+
 } // namespace
 
 
