@@ -1,6 +1,7 @@
 #include "skin_ui/gui_skin_widget.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/refresh_time.h"
 #include "core/runtime/dynamic_object.h"
@@ -123,6 +124,19 @@ bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
     ReleaseLayout();
     if (RefusedWhileUnloadWaits(isFile ? source : nullptr))
         return false;
+    m_loading = true;
+    const bool success = LoadSkinNow(source, isFile, zoom);
+    m_loading = false;
+    // Asked for by a listener while the skin loaded: it goes now.
+    if (std::exchange(m_unloadWaiting, false)) {
+        UnloadSkin();
+        return false;
+    }
+    return success;
+}
+
+bool CGUISkinWidget::LoadSkinNow(const char* source, bool isFile, double zoom)
+{
     m_loadedPath.Set(nullptr);
     m_loadedZoom = 0.0;
     PublishObjects();
@@ -171,11 +185,11 @@ const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 
 bool CGUISkinWidget::RefusedWhileUnloadWaits(const char* path)
 {
-    if (!m_unloadWaiting)
+    if (!m_unloadWaiting && !m_loading)
         return false;
     // The skin before it is still there, half built.
     m_log.LogMessage(Core::IMessageLog::kError,
-                     "The skin cannot be loaded while the skin it replaces is still building an item.", 0);
+                     "The skin cannot be loaded while the skin it replaces is still loading or building an item.", 0);
     ReportLoadMessages(path);
     return true;
 }
@@ -192,11 +206,11 @@ void CGUISkinWidget::ReportLoadMessages(const char* path)
 
 void CGUISkinWidget::UnloadSkin()
 {
-    // A listener of the skin's may ask while one of its items is half built
-    // further up the stack, which would go on in freed memory.
-    if (CSkinCollectionBase::IsItemWorkUnderWay()) {
-        if (!m_unloadWaiting) {
-            m_unloadWaiting = true;
+    // A listener of the skin's may ask while the skin loads or one of its
+    // items is half built further up the stack, which would go on in freed
+    // memory. A load ends by doing what was asked for meanwhile.
+    if (m_loading || CSkinCollectionBase::IsItemWorkUnderWay()) {
+        if (!std::exchange(m_unloadWaiting, true) && !m_loading) {
             CSkinCollectionBase::AfterItemWork(this, [this] {
                 m_unloadWaiting = false;
                 UnloadSkin();

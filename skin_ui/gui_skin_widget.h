@@ -109,7 +109,8 @@ public:
     const SSkinInformation& GetSkinInformation() const { return m_information; }
 
     // Callers unload first. False when a pass failed or an error was logged;
-    // the skin data is then cleared.
+    // the skin data is then cleared. False too when a listener unloaded the
+    // skin during the load, which goes at its end.
     bool LoadSkinFile(const char* path, double zoom) { return LoadSkin(path, true, zoom); }
     bool LoadSkin(const char* source, bool isFile, double zoom);
     // The skin's required objects, or null when the pass failed or logged an
@@ -180,6 +181,7 @@ private:
 
     using CListener = Core::TCommandListener<Core::TCommand<CGUISkinWidget>>;
 
+    bool LoadSkinNow(const char* source, bool isFile, double zoom);
     void OpenSkin();
     void CloseSkin();
     // From the skin's opening until its first drawing (or its closing), the
@@ -224,8 +226,10 @@ private:
     CSkinUIFactory m_factory;
     Core::CCharString m_loadedPath;
     double m_loadedZoom = 0.0;
-    // Asked for while an item was half built: the skin goes once it is done.
+    // Asked for while the skin loaded or an item was half built: the skin
+    // goes once that is done.
     bool m_unloadWaiting = false;
+    bool m_loading = false;
     double m_windowOpacity = 1.0;
     CModelState m_savedState;
     CSkinEventsTarget m_skinEventsTarget;

@@ -2226,10 +2226,38 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), c.reload ? 1u : 0u);
         if (c.reload)
-            EXPECT_NE(boxes[0].text.find("still building an item"), std::string::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find("still loading or building an item"), std::string::npos) << boxes[0].text;
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         Collection("O")->SetCount(2);
         EXPECT_TRUE(Has("O[1].I[0].q"));
+    }
+    // While the skin loads, through an object the host published: from an
+    // item the load builds, and from a link at the root.
+    for (const char* link : {"<PARAM_LINK from='$item_id$.q' to='h'/>", ""})
+    {
+        const std::string skin = std::string("<SKIN width='300' height='100'><ROW><COLLECTION id='O' count='2' "
+                                             "max_count='8'><TEXT value='o' width='10' height='10'/><PARAM "
+                                             "id='$item_id$.q' max='100' default='$item_index$'/>") +
+                                 link + "</COLLECTION></ROW><PARAM id='y' max='100' default='7'/>" +
+                                 (*link == 0 ? "<PARAM_LINK from='y' to='h'/>" : "") + "</SKIN>";
+        SCOPED_TRACE(skin);
+        widget->UnloadSkin();
+        const std::string path = Write("skin.xml", skin);
+        ASSERT_NE(widget->PreParseSkinFile(path.c_str()), nullptr);
+        auto* h = new DataModel::Objects::CCaptureParam();
+        h->GetWritableInfo().SetMax(100);
+        h->SetValue(50);
+        ASSERT_TRUE(widget->GetSkinData().GetSkinModel().AddParam("h", h, nullptr, 1));
+        CListener listener;
+        listener.run = [&] { widget->UnloadSkin(); };
+        h->GetValueChangedEvent().AddListener(&listener);
+        EXPECT_FALSE(widget->LoadSkinFile(path.c_str(), 1.0));
+        EXPECT_FALSE(listener.run);
+        EXPECT_FALSE(Has("O"));
+        EXPECT_EQ(TextCount(), 0u);
+        Boxes();
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Has("O[0].I[0].q"));
     }
 }
 
