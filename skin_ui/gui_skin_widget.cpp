@@ -208,8 +208,9 @@ void CGUISkinWidget::UnloadSkin()
 {
     // A listener of the skin's may ask while the skin loads or one of its
     // items is half built further up the stack, which would go on in freed
-    // memory. A load ends by doing what was asked for meanwhile.
-    if (m_loading || CSkinCollectionBase::IsItemWorkUnderWay()) {
+    // memory. A load ends by doing what was asked for meanwhile. A widget
+    // without a skin has nothing an item could be part of.
+    if (m_loading || (CSkinCollectionBase::IsItemWorkUnderWay() && !m_loadedPath.IsEmpty())) {
         if (!std::exchange(m_unloadWaiting, true) && !m_loading) {
             CSkinCollectionBase::AfterItemWork(this, [this] {
                 m_unloadWaiting = false;

@@ -2231,6 +2231,28 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
         Collection("O")->SetCount(2);
         EXPECT_TRUE(Has("O[1].I[0].q"));
     }
+    // Another widget, without a skin, loads one from inside the build, as a
+    // dialog opened by an item's action would.
+    {
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        auto other = std::make_unique<CGUISkinWidget>();
+        bool loaded = false;
+        CListener listener;
+        listener.run = [&] {
+            other->UnloadSkin();
+            const std::string path = Write("other.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>");
+            loaded = other->LoadSkinFile(path.c_str(), 1.0);
+        };
+        auto* x = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                           "x", false);
+        x->GetValueChangedEvent().AddListener(&listener);
+        Collection("O")->SetCount(3);
+        x->GetValueChangedEvent().RemoveListener(&listener);
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(Has("O[2].q"));
+        other.reset();
+        EXPECT_TRUE(Boxes().empty());
+    }
     // While the skin loads, through an object the host published: from an
     // item the load builds, and from a link at the root.
     for (const char* link : {"<PARAM_LINK from='$item_id$.q' to='h'/>", ""})
