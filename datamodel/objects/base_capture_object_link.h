@@ -21,6 +21,8 @@
 // No locks: the link runs on the thread that raises its source's events.
 #pragma once
 
+#include <utility>
+
 #include "core/command.h"
 #include "core/events/event_provider.h"
 #include "core/events/notify.h"
@@ -160,7 +162,11 @@ public:
         m_target = target;
         // May pass on an end held back for it.
         AttachTarget();
-        if (!watch.IsGone() && !m_modifyOnly && m_target)
+        // A target given by what the link's own write set off (its item
+        // rebuilt by a trigger on the old target) is not written: each such
+        // write rebuilt the item again, until a budget ran out. A multi link
+        // leaves such targets alone in the same way.
+        if (!watch.IsGone() && !m_modifyOnly && m_target && !m_writing)
             OnSourceValueChanged();
     }
 
@@ -192,19 +198,15 @@ protected:
             m_target->BeginCapture();
     }
 
-    // A target given to the link by what its own write sets off (an item
-    // rebuilt by a trigger on the target) is not written by it: each such
-    // write rebuilt the item again, until a budget ran out. A multi link
-    // leaves such targets alone in the same way.
     virtual void OnSourceValueChanged()
     {
-        if (m_paused || !m_enabled || m_writing)
+        if (m_paused || !m_enabled)
             return;
-        m_writing = true;
+        const bool outer = std::exchange(m_writing, true);
         const Core::CLifeline::CWatch watch(m_lifeline);
         Update();
         if (!watch.IsGone())
-            m_writing = false;
+            m_writing = outer;
     }
 
     virtual void OnSourceEndCapture()

@@ -1778,6 +1778,23 @@ TEST_F(CollectionElementTest, ALinksWriteMayEndItsTargetsItem)
         }
 }
 
+// A link enabled again inside its own write brings its target up to date, as
+// enabling does anywhere else: only a target its write gave it is left.
+TEST_F(CollectionElementTest, ALinkEnabledAgainInsideItsOwnWriteWritesItsTarget)
+{
+    ASSERT_TRUE(Load("<PARAM_LINK id='lnk' from='y' to='x'/><ACTION_TRIGGER event_id='x.value_changed' "
+                     "script='if (go > 0) { lnk.enabled = 0; y = 20; lnk.enabled = 1; }' "
+                     "requires='go;y;lnk.enabled'/><PARAM id='x' max='100'/><PARAM id='y' max='100'/>"
+                     "<PARAM id='go' max='1'/><SCRIPT requires='x;y;go' script='int unused;'/>"))
+        << ::testing::PrintToString(Messages());
+    auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+    const auto param = [&](const char* id) { return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false); };
+    param("go")->SetValue(1);
+    param("y")->SetValue(50);
+    EXPECT_EQ(param("y")->GetValue(), 20);
+    EXPECT_EQ(param("x")->GetValue(), 20);
+}
+
 // What a link passes on other than a write may end the item it is in too: a
 // gesture begun or ended, a setting written, a cut while a gesture is open.
 TEST_F(CollectionElementTest, WhatALinkPassesOnMayEndIt)
