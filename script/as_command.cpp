@@ -1,5 +1,7 @@
 #include "script/as_command.h"
 
+#include "datamodel/objects/model_work.h"
+
 namespace Orrin::AngelScriptEngine {
 
 CASCommand::CASCommand(IASScript* script, bool owned, Core::IMessageLog* listener)
@@ -9,8 +11,13 @@ CASCommand::CASCommand(IASScript* script, bool owned, Core::IMessageLog* listene
 
 void CASCommand::Execute()
 {
+    // A script goes on after what it sets off: the model it runs in stays
+    // until it has returned.
     if (IASScript* script = m_script.Get())
+    {
+        const DataModel::CModelWork work;
         script->Execute(m_listener);
+    }
 }
 
 void CASCommand::SetScript(IASScript* script, bool owned)

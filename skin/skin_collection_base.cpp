@@ -1,11 +1,10 @@
 #include "skin/skin_collection_base.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "datamodel/objects/model_work.h"
 #include "datamodel/wrappers/link_followers.h"
 #include "skin/collection_update_budget.h"
 
@@ -43,7 +42,6 @@ struct SItemWork
 {
     int depth = 0;
     std::vector<CSkinCollectionBase*> waiting;
-    std::vector<std::pair<const void*, std::function<void()>>> after;
 };
 
 SItemWork& ItemWork()
@@ -266,6 +264,9 @@ bool CSkinCollectionBase::UpdateItems()
 
 bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatch& watch)
 {
+    // A host's listener reached from here, or from the links made again at
+    // the end, finds the model in use.
+    const DataModel::CModelWork work;
     // Links into the items built here are made again once they all are, not
     // while one is half built: what a link sets off may end it.
     const CLinkFollowers::CDeferRelinks deferRelinks;
@@ -350,43 +351,14 @@ void CSkinCollectionBase::EndItemWork()
     if (--work.depth != 0)
         return;
     // Each made as a count set now would be; one may build items and
-    // make the ones after it wait again for those. What would tear a skin
-    // down goes last, once the counts are made.
-    while (work.depth == 0)
+    // make the ones after it wait again for those.
+    while (work.depth == 0 && !work.waiting.empty())
     {
-        if (!work.waiting.empty())
-        {
-            CSkinCollectionBase* next = work.waiting.front();
-            work.waiting.erase(work.waiting.begin());
-            next->m_waitingForItemWork = false;
-            next->UpdateItems();
-        }
-        else if (!work.after.empty())
-        {
-            const std::function<void()> task = std::move(work.after.front().second);
-            work.after.erase(work.after.begin());
-            task();
-        }
-        else
-            break;
+        CSkinCollectionBase* next = work.waiting.front();
+        work.waiting.erase(work.waiting.begin());
+        next->m_waitingForItemWork = false;
+        next->UpdateItems();
     }
-}
-
-bool CSkinCollectionBase::IsItemWorkUnderWay()
-{
-    return ItemWork().depth > 0;
-}
-
-void CSkinCollectionBase::AfterItemWork(const void* owner, std::function<void()> task)
-{
-    ItemWork().after.emplace_back(owner, std::move(task));
-}
-
-void CSkinCollectionBase::CancelAfterItemWork(const void* owner)
-{
-    auto& after = ItemWork().after;
-    after.erase(std::remove_if(after.begin(), after.end(), [owner](const auto& task) { return task.first == owner; }),
-                after.end());
 }
 
 bool CSkinCollectionBase::Prepare()

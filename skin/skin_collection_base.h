@@ -14,7 +14,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "core/events/arg_event_provider.h"
@@ -79,14 +78,6 @@ public:
     Core::IEventProvider& GetFilledAgainEvent() const { return m_filledAgainEvent; }
     // Disconnects the items (they keep their slots) and forgets the count info.
     void Disconnect() override;
-
-    // Whether an item is being built or letting go on this thread: what
-    // would tear its skin down waits for that.
-    static bool IsItemWorkUnderWay();
-    // Runs `task` once no item is built or letting go on this thread;
-    // `owner` withdraws what it asked for when it goes first.
-    static void AfterItemWork(const void* owner, std::function<void()> task);
-    static void CancelAfterItemWork(const void* owner);
 
 protected:
     // The new count, bounded, kept from 0 and from the implicit limit.

@@ -6,12 +6,12 @@
 #include "core/refresh_time.h"
 #include "core/runtime/dynamic_object.h"
 #include "datamodel/objects/action.h"
+#include "datamodel/objects/model_work.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/native_window.h"
 #include "gui/resources_manager.h"
 #include "skin/collection_update_budget.h"
-#include "skin/skin_collection_base.h"
 #include "skin/skin_loading_messages.h"
 
 namespace Orrin::AppEngine {
@@ -66,7 +66,7 @@ CGUISkinWidget::~CGUISkinWidget()
 {
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
     m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
-    CSkinCollectionBase::CancelAfterItemWork(this);
+    DataModel::CModelWork::Withdraw(this);
     StopAndClear();
     // The queue and the timer thread post themselves to the view's thread;
     // they go before the view does, so nothing they posted may run later.
@@ -122,6 +122,9 @@ void CGUISkinWidget::PublishObjects()
 bool CGUISkinWidget::LoadSkin(const char* source, bool isFile, double zoom)
 {
     ReleaseLayout();
+    // Asked for before, while the skin was in use, and no longer in use.
+    if (m_unloadWaiting && !IsInUse())
+        RunWaitingUnload();
     if (RefusedWhileUnloadWaits(isFile ? source : nullptr))
         return false;
     m_loading = true;
@@ -171,6 +174,8 @@ bool CGUISkinWidget::LoadSkinNow(const char* source, bool isFile, double zoom)
 
 const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 {
+    if (m_unloadWaiting && !IsInUse())
+        RunWaitingUnload();
     if (RefusedWhileUnloadWaits(path))
         return nullptr;
     const bool parsed = m_factory.PreParseFile(path);
@@ -185,11 +190,13 @@ const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 
 bool CGUISkinWidget::RefusedWhileUnloadWaits(const char* path)
 {
-    if (!m_unloadWaiting && !m_loading)
+    if (!m_unloadWaiting && !m_loading && !m_unloading)
         return false;
     // The skin before it is still there, half built.
     m_log.LogMessage(Core::IMessageLog::kError,
-                     "The skin cannot be loaded while the skin it replaces is still loading or building an item.", 0);
+                     "The skin cannot be loaded while the skin it replaces is still loading, building an item or "
+                     "closing.",
+                     0);
     ReportLoadMessages(path);
     return true;
 }
@@ -206,23 +213,43 @@ void CGUISkinWidget::ReportLoadMessages(const char* path)
 
 void CGUISkinWidget::UnloadSkin()
 {
-    // A listener of the skin's may ask while the skin loads or one of its
-    // items is half built further up the stack, which would go on in freed
-    // memory. A load ends by doing what was asked for meanwhile. A widget
-    // without a skin has nothing an item could be part of.
-    if (m_loading || (CSkinCollectionBase::IsItemWorkUnderWay() && !m_loadedPath.IsEmpty())) {
+    // Asked again by what the teardown under way sets off (a gesture it
+    // ends): the skin is going already.
+    if (m_unloading)
+        return;
+    // A listener of the skin's may ask while the skin loads, or while a
+    // script, a collection's change or a preset runs: what called it would go
+    // on in freed memory. A load ends by doing what was asked for meanwhile;
+    // otherwise the skin goes once the stack has unwound. A widget without a
+    // skin has nothing in use.
+    if (IsInUse()) {
         if (!std::exchange(m_unloadWaiting, true) && !m_loading) {
-            CSkinCollectionBase::AfterItemWork(this, [this] {
-                m_unloadWaiting = false;
-                UnloadSkin();
-            });
+            // A widget not shown has no loop: then once the outermost model
+            // code has returned.
+            auto* command = new Core::TCommand<CGUISkinWidget>(&CGUISkinWidget::RunWaitingUnload, this);
+            if (!GetThreadInvoker().InvokeAsync(command, true))
+                DataModel::CModelWork::WhenDone(this, [this] { RunWaitingUnload(); });
         }
         return;
     }
+    m_unloadWaiting = false;
+    m_unloading = true;
     CloseSkin();
     StopAndClear();
     m_loadedPath.Set(nullptr);
     m_loadedZoom = 0.0;
+    m_unloading = false;
+}
+
+bool CGUISkinWidget::IsInUse() const
+{
+    return m_loading || (DataModel::CModelWork::IsUnderWay() && !m_loadedPath.IsEmpty());
+}
+
+void CGUISkinWidget::RunWaitingUnload()
+{
+    if (std::exchange(m_unloadWaiting, false))
+        UnloadSkin();
 }
 
 bool CGUISkinWidget::IsSkinLoaded(const char* path, double zoom) const
@@ -407,7 +434,10 @@ void CGUISkinWidget::ApplyState(const CModelState& state)
     // modified.
     ISkinModel& model = m_skinData.GetSkinModel();
     model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
-    m_skinData.GetModel().SetState(state);
+    {
+        const DataModel::CModelWork work;
+        m_skinData.GetModel().SetState(state);
+    }
     // Only an open skin listens.
     if (m_skinData.IsOpen())
         model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);

@@ -182,6 +182,12 @@ private:
     using CListener = Core::TCommandListener<Core::TCommand<CGUISkinWidget>>;
 
     bool LoadSkinNow(const char* source, bool isFile, double zoom);
+    // The unload asked for while the skin was in use, unless a load or an
+    // unload came first.
+    void RunWaitingUnload();
+    // The skin loads, or model code (a script, a collection's change, a state
+    // applied) runs on this thread, perhaps the skin's own.
+    bool IsInUse() const;
     void OpenSkin();
     void CloseSkin();
     // From the skin's opening until its first drawing (or its closing), the
@@ -230,6 +236,7 @@ private:
     // goes once that is done.
     bool m_unloadWaiting = false;
     bool m_loading = false;
+    bool m_unloading = false;
     double m_windowOpacity = 1.0;
     CModelState m_savedState;
     CSkinEventsTarget m_skinEventsTarget;

@@ -20,6 +20,7 @@
 #include "datamodel/wrappers/skin_model.h"
 #include "gui/layout/group_layout_cell.h"
 #include "gui/text_light_widget.h"
+#include "platform/cocoa/driver.h"
 #include "skin/model_state.h"
 #include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
@@ -2237,13 +2238,15 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
         };
         x->GetValueChangedEvent().AddListener(&listener);
         Collection(c.collection)->SetCount(3);
+        // Gone once the host's call has returned and the loop runs.
+        StandIn::Cocoa::RunUntilIdle();
         EXPECT_FALSE(Has("O"));
         EXPECT_EQ(TextCount(), 0u);
         EXPECT_EQ(reloaded, !c.reload);
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), c.reload ? 1u : 0u);
         if (c.reload)
-            EXPECT_NE(boxes[0].text.find("still loading or building an item"), std::string::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find("still loading, building an item or"), std::string::npos) << boxes[0].text;
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         Collection("O")->SetCount(2);
         EXPECT_TRUE(Has("O[1].I[0].q"));
@@ -2367,6 +2370,93 @@ TEST_F(CollectionElementTest, ACollectionNamedWithAnIndexFindsItsItemsObjects)
     }
     EXPECT_TRUE(Load(collection("Q[0].K", "'")));
     EXPECT_TRUE(Has("Q[0].K[1].q"));
+}
+
+// The host unloads the skin from a listener while something of the skin is on
+// the stack: a script that set a count and goes on, a preset being applied,
+// items letting go, the host's own unload. Each went on in freed memory.
+TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='O' count='1' max_count='8' persistent='true'><TEXT value='o' width='10' height='10'/>"
+        "<PARAM id='$item_id$.q' max='100' default='$item_index$'/><PARAM_LINK from='$item_id$.q' to='x'/>"
+        "<PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/></COLLECTION></ROW>"
+        "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/><PARAM id='after' max='1000'/>"
+        "<PARAM id='grow' max='1'/><PARAM id='cut' max='1'/>"
+        "<ACTION_TRIGGER event_id='grow.value_changed' script='O.count = 3; after = after + 1;' "
+        "requires='O.count;after'/><ACTION_TRIGGER event_id='cut.value_changed' script='O.count = 0; "
+        "after = after + 1;' requires='O.count;after'/>"
+        "<SCRIPT requires='O.count;x;y;after;grow;cut;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
+    struct CListener : Core::INotify
+    {
+        std::function<void()> run;
+        void Notify() override
+        {
+            if (run)
+                std::exchange(run, nullptr)();
+        }
+    };
+    enum EHow { kScriptGrows, kPreset, kHostCuts, kScriptCuts, kHostUnloads, kHostLoads };
+    for (const EHow how : {kScriptGrows, kPreset, kHostCuts, kScriptCuts, kHostUnloads, kHostLoads})
+    {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) {
+            return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+        };
+        auto* x = param("x");
+        CListener listener;
+        listener.run = [&] {
+            widget->UnloadSkin();
+            if (how == kHostLoads)
+                EXPECT_FALSE(widget->LoadSkinFile(Write("skin.xml", "<SKIN>" + body + "</SKIN>").c_str(), 1.0));
+        };
+        const bool gesture = how != kScriptGrows && how != kPreset;
+        if (gesture)
+        {
+            // The item's selector hands x a gesture, which ends as it goes.
+            param("O[0].sel.selected_index")->SetValue(0);
+            param("O[0].sel")->BeginCapture();
+            ASSERT_TRUE(x->IsCapturing());
+            x->GetEndCaptureEvent().AddListener(&listener);
+        }
+        switch (how)
+        {
+        case kScriptGrows:
+            x->GetValueChangedEvent().AddListener(&listener);
+            param("grow")->SetValue(1);
+            break;
+        case kPreset:
+        {
+            Collection("O")->SetCount(3);
+            CModelState state;
+            widget->GetSkinData().GetModel().GetState(state, nullptr, false);
+            Collection("O")->SetCount(1);
+            x->GetValueChangedEvent().AddListener(&listener);
+            widget->ApplyState(state);
+            break;
+        }
+        case kHostCuts:
+            Collection("O")->SetCount(0);
+            break;
+        case kScriptCuts:
+            param("cut")->SetValue(1);
+            break;
+        case kHostUnloads:
+        case kHostLoads:
+            widget->UnloadSkin();
+            break;
+        }
+        EXPECT_FALSE(listener.run);
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_FALSE(Has("O"));
+        EXPECT_EQ(TextCount(), 0u);
+        Boxes();
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        Collection("O")->SetCount(2);
+        EXPECT_TRUE(Has("O[1].q"));
+    }
 }
 
 } // namespace
