@@ -162,12 +162,17 @@ bool ExposeObjectsWithMTProxies(ISkinModel& target, ISkinModel& source, const IS
 void RemoveSkinModelObjects(ISkinModel& target, ISkinModel& source)
 {
     // Names first: removing from the target may be removing from the source
-    // when a caller passes one model twice.
+    // when a caller passes one model twice. Only the source's own objects go:
+    // a name the target refused to the source is still another object's.
     std::vector<Core::CCharString> names;
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> walk(source.GetAllObjects()->NewNamesIterator());
-    if (walk)
-        for (walk->First(); !walk->IsEnd(); walk->Next())
-            names.emplace_back(walk->GetValue());
+    const Runtime::IConstDynamicObjectsDictionary& objects = *source.GetAllObjects();
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> walk(objects.NewNamesIterator());
+    std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> items(objects.NewIterator());
+    const CAppObjectsDictionary* held = target.GetAllObjects();
+    if (walk && items && held != nullptr)
+        for (walk->First(), items->First(); !walk->IsEnd() && !items->IsEnd(); walk->Next(), items->Next())
+            if (held->Find(walk->GetValue()) == &items->GetItem())
+                names.emplace_back(walk->GetValue());
     for (const Core::CCharString& name : names)
         target.RemoveObject(name.GetString());
 }

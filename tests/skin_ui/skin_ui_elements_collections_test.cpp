@@ -2459,6 +2459,38 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
     }
 }
 
+// An item's object refused because a root object has its name: when the item
+// went, the root object's name went with it.
+TEST_F(CollectionElementTest, AnItemLeavesTheNamesItWasRefused)
+{
+    struct CCase
+    {
+        const char* root;
+        const char* item;
+    };
+    for (const CCase& c :
+         {CCase{"<PARAM id='Q[1].p' max='100'/><PARAM id='y' max='100'/><PARAM_LINK from='y' to='Q[1].p'/>",
+                "<PARAM id='$item_id$.p' max='100'/>"},
+          CCase{"<STRING id='Q[1].p'/><STRING id='y'/><STRING_LINK from='y' to='Q[1].p'/>",
+                "<STRING id='$item_id$.p'/>"}})
+    {
+        SCOPED_TRACE(c.root);
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='Q' count='1' max_count='8'><TEXT value='q' width='10' height='10'/>" +
+                         std::string(c.item) + "</COLLECTION></ROW>" + c.root))
+            << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        Runtime::IDynamicObject* before = objects->FindObject("Q[1].p");
+        ASSERT_NE(before, nullptr);
+        Collection("Q")->SetCount(2);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("'Q[1].p' : this object identifier already exists"), std::string::npos)
+            << boxes[0].text;
+        Collection("Q")->SetCount(1);
+        EXPECT_EQ(objects->FindObject("Q[1].p"), before);
+    }
+}
+
 } // namespace
 
 
