@@ -218,6 +218,9 @@ bool CSkinCollectionBase::UpdateItems()
     // The change under way makes this count once it is done.
     if (m_changing || m_waitingForItemWork)
         return true;
+    // Set while the skin is torn down: its items go with it.
+    if (!m_leaving && DataModel::CModelTeardown::IsUnderWay())
+        return true;
     // Ending items while any item on this thread is built waits for that
     // build: the item may be one of these, or inside one.
     if (!m_leaving && ItemWork().depth > 0 && m_count < m_itemFactory->GetFilledCount())

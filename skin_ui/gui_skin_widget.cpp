@@ -77,6 +77,7 @@ CGUISkinWidget::~CGUISkinWidget()
 
 void CGUISkinWidget::StopAndClear()
 {
+    const DataModel::CModelTeardown teardown;
     ReleaseLayout();
     m_modelTimerThread.SetEnabled(false);
     m_refreshTimer.SetEnabled(false);
@@ -190,7 +191,8 @@ const ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path)
 
 bool CGUISkinWidget::RefusedWhileUnloadWaits(const char* path)
 {
-    if (!m_unloadWaiting && !m_loading && !m_unloading)
+    // A load in use clears the skin first when it fails.
+    if (!m_unloadWaiting && !m_unloading && !IsInUse())
         return false;
     // The skin before it is still there, half built.
     m_log.LogMessage(Core::IMessageLog::kError,
@@ -234,6 +236,7 @@ void CGUISkinWidget::UnloadSkin()
     }
     m_unloadWaiting = false;
     m_unloading = true;
+    const DataModel::CModelTeardown teardown;
     CloseSkin();
     StopAndClear();
     m_loadedPath.Set(nullptr);

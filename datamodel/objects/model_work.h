@@ -58,4 +58,25 @@ private:
     }
 };
 
+// A model being torn down on this thread. What its teardown sets off (a
+// gesture ended, heard by a listener that sets a count) changes nothing more
+// in it: the objects that change would touch are going.
+class CModelTeardown
+{
+public:
+    CModelTeardown() { ++Depth(); }
+    ~CModelTeardown() { --Depth(); }
+    CModelTeardown(const CModelTeardown&) = delete;
+    CModelTeardown& operator=(const CModelTeardown&) = delete;
+
+    static bool IsUnderWay() { return Depth() > 0; }
+
+private:
+    static int& Depth()
+    {
+        thread_local int depth = 0;
+        return depth;
+    }
+};
+
 } // namespace Orrin::DataModel

@@ -2457,6 +2457,44 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
         Collection("O")->SetCount(2);
         EXPECT_TRUE(Has("O[1].q"));
     }
+    // A load without an unload first, from inside a script's build: when it
+    // failed, it cleared the skin under the build. It is refused.
+    {
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        CListener listener;
+        bool loaded = true;
+        listener.run = [&] { loaded = widget->LoadSkinFile("/nonexistent/skin.xml", 1.0); };
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "x", false)->GetValueChangedEvent().AddListener(&listener);
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "grow", false)->SetValue(1);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(Collection("O")->GetCount(), 3);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("still loading, building an item or"), std::string::npos) << boxes[0].text;
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "x", false)->GetValueChangedEvent().RemoveListener(&listener);
+    }
+    // The host's own unload ends a gesture whose listener sets the count of
+    // the collection that is going: the items it built or let go were used
+    // by the teardown after.
+    for (const int count : {4, 0})
+    {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) {
+            return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+        };
+        param("O[0].sel.selected_index")->SetValue(0);
+        param("O[0].sel")->BeginCapture();
+        CListener listener;
+        listener.run = [&] { Collection("O")->SetCount(count); };
+        param("x")->GetEndCaptureEvent().AddListener(&listener);
+        widget->UnloadSkin();
+        EXPECT_FALSE(listener.run);
+        EXPECT_FALSE(Has("O"));
+        Boxes();
+    }
 }
 
 // An item's object refused because a root object has its name: when the item
