@@ -62,6 +62,8 @@ CSkinCollectionBase::~CSkinCollectionBase()
         waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
         m_waitingForItemWork = false;
     }
+    DataModel::CModelTeardown::Withdraw(this);
+    m_waitingForTeardown = false;
     // Ended in its own change (an outer item letting go of it), it still
     // lets go of its items; not under an item it builds, which is in use.
     if (!m_building)
@@ -216,11 +218,19 @@ bool CSkinCollectionBase::UpdateItems()
     if (!m_itemFactory)
         return false;
     // The change under way makes this count once it is done.
-    if (m_changing || m_waitingForItemWork)
+    if (m_changing || m_waitingForItemWork || m_waitingForTeardown)
         return true;
-    // Set while the skin is torn down: its items go with it.
+    // Set while a skin is torn down: this one's items may go with it, and
+    // if it outlives the teardown they change at its end.
     if (!m_leaving && DataModel::CModelTeardown::IsUnderWay())
+    {
+        m_waitingForTeardown = true;
+        DataModel::CModelTeardown::WhenDone(this, [this] {
+            m_waitingForTeardown = false;
+            UpdateItems();
+        });
         return true;
+    }
     // Ending items while any item on this thread is built waits for that
     // build: the item may be one of these, or inside one.
     if (!m_leaving && ItemWork().depth > 0 && m_count < m_itemFactory->GetFilledCount())

@@ -145,6 +145,8 @@ private:
     bool m_building = false;
     // A count that would end items waits for the items being built.
     bool m_waitingForItemWork = false;
+    // A count set while a skin was torn down waits for the teardown's end.
+    bool m_waitingForTeardown = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

@@ -262,10 +262,10 @@ private:
     ITarget* m_target = nullptr; // not owned
     bool m_modifyOnly = false;
     bool m_captureOpen = false;
-    // Bound to virtual functions: registering them allocates nothing and a
-    // derived override is the one called.
     // A write of this link's is under way.
     bool m_writing = false;
+    // Bound to virtual functions: registering them allocates nothing and a
+    // derived override is the one called.
     CListener m_valueChangedListener{&TBaseCaptureObjectLink::OnSourceValueChanged, this};
     CListener m_beginCaptureListener{&TBaseCaptureObjectLink::OnSourceBeginCapture, this};
     CListener m_endCaptureListener{&TBaseCaptureObjectLink::OnSourceEndCapture, this};

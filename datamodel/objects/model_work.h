@@ -1,8 +1,6 @@
-// Model code running on this thread: a script, a collection changing its
-// items, a state being applied. A host's listener reached from inside it
-// cannot tell; what would tear the model down (unloading its skin) asks here
-// and waits until the stack has unwound, or at least until the outermost
-// model code has returned.
+// Model code running on this thread, and model teardowns. A host's listener
+// reached from inside either cannot tell; what would pull the model from
+// under the code on the stack waits until the outermost scope has returned.
 #pragma once
 
 #include <functional>
@@ -11,16 +9,19 @@
 
 namespace Orrin::DataModel {
 
-class CModelWork
+// Scopes of one kind on this thread, however deeply nested, and what waits
+// for the outermost to end. Each kind (`Kind`) keeps its own count.
+template <class Kind>
+class TThreadScope
 {
 public:
-    CModelWork() { ++State().depth; }
-    ~CModelWork()
+    TThreadScope() { ++State().depth; }
+    ~TThreadScope()
     {
         SState& state = State();
         if (--state.depth != 0)
             return;
-        // Each taken out first: it may run model code, and ask again.
+        // Each taken out first: it may open a scope, and ask again.
         while (state.depth == 0 && !state.after.empty())
         {
             const std::function<void()> task = std::move(state.after.front().second);
@@ -28,12 +29,12 @@ public:
             task();
         }
     }
-    CModelWork(const CModelWork&) = delete;
-    CModelWork& operator=(const CModelWork&) = delete;
+    TThreadScope(const TThreadScope&) = delete;
+    TThreadScope& operator=(const TThreadScope&) = delete;
 
     static bool IsUnderWay() { return State().depth > 0; }
-    // Runs `task` once the outermost model code of this thread has returned;
-    // `owner` withdraws what it asked for when it goes first.
+    // Runs `task` once the outermost scope of this thread has ended; `owner`
+    // withdraws what it asked for when it goes first.
     static void WhenDone(const void* owner, std::function<void()> task)
     {
         State().after.emplace_back(owner, std::move(task));
@@ -58,25 +59,17 @@ private:
     }
 };
 
-// A model being torn down on this thread. What its teardown sets off (a
-// gesture ended, heard by a listener that sets a count) changes nothing more
-// in it: the objects that change would touch are going.
-class CModelTeardown
+// A script, a collection changing its items, a state being applied.
+class CModelWork : public TThreadScope<CModelWork>
 {
-public:
-    CModelTeardown() { ++Depth(); }
-    ~CModelTeardown() { --Depth(); }
-    CModelTeardown(const CModelTeardown&) = delete;
-    CModelTeardown& operator=(const CModelTeardown&) = delete;
+};
 
-    static bool IsUnderWay() { return Depth() > 0; }
-
-private:
-    static int& Depth()
-    {
-        thread_local int depth = 0;
-        return depth;
-    }
+// A model being torn down. What its teardown sets off (a gesture ended,
+// heard by a listener that sets a count) waits until the teardown is over:
+// the objects it would touch may be going, and what outlives the teardown
+// (another widget's) does it then.
+class CModelTeardown : public TThreadScope<CModelTeardown>
+{
 };
 
 } // namespace Orrin::DataModel

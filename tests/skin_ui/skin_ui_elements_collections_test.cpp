@@ -2495,6 +2495,35 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
         EXPECT_FALSE(Has("O"));
         Boxes();
     }
+    // The same listener sets the count of another widget's collection, which
+    // outlives the teardown: it was lost.
+    {
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+        CGUISkinWidget other;
+        const std::string path =
+            Write("other.xml", "<SKIN width='300' height='100'><ROW><COLLECTION id='P' count='1' max_count='8'>"
+                               "<PARAM id='$item_id$.q'/><PARAM_TEXT param_id='$item_id$.q' width='10' height='10'/>"
+                               "</COLLECTION>"
+                               "</ROW></SKIN>");
+        ASSERT_TRUE(other.LoadSkinFile(path.c_str(), 1.0));
+        auto* otherObjects = other.GetSkinData().GetSkinModel().GetAllObjects();
+        ASSERT_NE(otherObjects->FindObject("P[0].q"), nullptr);
+        auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "O[0].sel.selected_index", false)->SetValue(0);
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "O[0].sel", false)->BeginCapture();
+        CListener listener;
+        listener.run = [&] {
+            static_cast<DataModel::ICollection*>(otherObjects->FindObject("P")->GetMember(
+                                                     Runtime::GetInterfaceGUID<DataModel::ICollection>()))
+                ->SetCount(3);
+        };
+        FindTypedObject<DataModel::ICaptureParam>(*objects, "x", false)->GetEndCaptureEvent().AddListener(&listener);
+        widget->UnloadSkin();
+        EXPECT_FALSE(listener.run);
+        EXPECT_NE(otherObjects->FindObject("P[2].q"), nullptr);
+        other.UnloadSkin();
+        Boxes();
+    }
 }
 
 // An item's object refused because a root object has its name: when the item
