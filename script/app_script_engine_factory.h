@@ -12,6 +12,9 @@ struct SScriptOptions
 {
     bool useJIT = true;
     bool autoGarbageCollect = true;
+    // What the engine's scripts count as running in (see
+    // DataModel::CModelWork); null for any model.
+    const void* modelKey = nullptr;
 };
 
 class IAppScriptEngineFactory

@@ -212,6 +212,7 @@ bool CASAppScriptEngine::Initialize(const AppEngine::SScriptOptions* options)
     m_collectionElementTypes.clear();
 
     const AppEngine::SScriptOptions switches = options ? *options : AppEngine::SScriptOptions{};
+    m_modelKey = switches.modelKey;
     if (!m_engine.CreateEngine(nullptr, switches.autoGarbageCollect, switches.useJIT))
         return false;
     asIScriptEngine* engine = m_engine.GetScriptEngine();
@@ -885,6 +886,7 @@ Core::ICommand* CASAppScriptEngine::CreateScriptCommand(const char* code, const 
                                                         const char* sectionName, int lineOffset)
 {
     auto* command = new AngelScriptEngine::CASCommand();
+    command->SetModelKey(m_modelKey);
     CPendingScript pending;
     pending.thisId = thisId ? thisId : "";
     pending.code = BindThis(code ? code : "", pending.thisId);

@@ -164,6 +164,7 @@ private:
     int32_t m_updateDepth = 0;
     std::list<CPendingScript> m_pendingScripts;
     bool m_built = false;
+    const void* m_modelKey = nullptr;
     // Type id of every generated collection class to the type id of its
     // elements, so that "getObjectById" can follow index parts.
     std::map<int, int> m_collectionElementTypes;

@@ -15,7 +15,7 @@ void CASCommand::Execute()
     // until it has returned.
     if (IASScript* script = m_script.Get())
     {
-        const DataModel::CModelWork work;
+        const DataModel::CModelWork work(m_modelKey);
         script->Execute(m_listener);
     }
 }

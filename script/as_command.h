@@ -21,10 +21,13 @@ public:
     // An owned current script is deleted unless it is the one passed in.
     void SetScript(IASScript* script, bool owned);
     bool HasScript() const { return m_script.Get() != nullptr; }
+    // The key of the model the script runs in (see DataModel::CModelWork).
+    void SetModelKey(const void* key) { m_modelKey = key; }
 
 private:
     Core::TOwnership<IASScript> m_script;
     Core::IMessageLog* m_listener;
+    const void* m_modelKey = nullptr;
 };
 
 } // namespace Orrin::AngelScriptEngine

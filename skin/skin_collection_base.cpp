@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "datamodel/objects/model_work.h"
+#include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/link_followers.h"
 #include "skin/collection_update_budget.h"
 
@@ -220,9 +221,9 @@ bool CSkinCollectionBase::UpdateItems()
     // The change under way makes this count once it is done.
     if (m_changing || m_waitingForItemWork || m_waitingForTeardown)
         return true;
-    // Set while a skin is torn down: this one's items may go with it, and
-    // if it outlives the teardown they change at its end.
-    if (!m_leaving && DataModel::CModelTeardown::IsUnderWay())
+    // Set while this skin, or the one it is part of, is torn down: its items
+    // may go with it, and if it outlives the teardown they change at its end.
+    if (!m_leaving && DataModel::CModelTeardown::IsUnderWay(ModelKey()))
     {
         m_waitingForTeardown = true;
         DataModel::CModelTeardown::WhenDone(this, [this] {
@@ -275,11 +276,17 @@ bool CSkinCollectionBase::UpdateItems()
     return true;
 }
 
+const void* CSkinCollectionBase::ModelKey() const
+{
+    ISkinModel* model = m_itemFactory ? m_itemFactory->GetTargetModel() : nullptr;
+    return model != nullptr ? model->GetThreadInvoker() : nullptr;
+}
+
 bool CSkinCollectionBase::ChangeItems(int existing, const Core::CLifeline::CWatch& watch)
 {
     // A host's listener reached from here, or from the links made again at
     // the end, finds the model in use.
-    const DataModel::CModelWork work;
+    const DataModel::CModelWork work(ModelKey());
     // Links into the items built here are made again once they all are, not
     // while one is half built: what a link sets off may end it.
     const CLinkFollowers::CDeferRelinks deferRelinks;

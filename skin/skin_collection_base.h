@@ -101,6 +101,8 @@ protected:
     // Answers at once when the collection went meanwhile.
     bool ChangeItems(int existing, const Core::CLifeline::CWatch& watch);
     bool IsUpdating() const { return m_updating; }
+    // The key its widget's tree goes by in model work and teardowns.
+    const void* ModelKey() const;
     // "<id>[index]", "<id>[]" for a negative index.
     Core::CCharString ItemId(int index) const;
     Core::CCharString ItemVariable(const char* suffix) const;

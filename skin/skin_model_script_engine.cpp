@@ -25,7 +25,8 @@ IAppScriptEngine* CSkinModel::GetOrCreateScriptEngine()
         return m_scriptEngine;
     if (!m_scriptEngineFactory)
         return nullptr;
-    const SScriptOptions options{m_scriptOptions[0], m_scriptOptions[1]};
+    // Its scripts run in the widget's tree the model's queue stands for.
+    const SScriptOptions options{m_scriptOptions[0], m_scriptOptions[1], m_invoker};
     m_scriptEngine = m_scriptEngineFactory->CreateScriptEngine(&options);
     if (!m_scriptEngine)
         return nullptr;

@@ -77,7 +77,7 @@ CGUISkinWidget::~CGUISkinWidget()
 
 void CGUISkinWidget::StopAndClear()
 {
-    const DataModel::CModelTeardown teardown;
+    const DataModel::CModelTeardown teardown(ModelKey());
     ReleaseLayout();
     m_modelTimerThread.SetEnabled(false);
     m_refreshTimer.SetEnabled(false);
@@ -236,7 +236,7 @@ void CGUISkinWidget::UnloadSkin()
     }
     m_unloadWaiting = false;
     m_unloading = true;
-    const DataModel::CModelTeardown teardown;
+    const DataModel::CModelTeardown teardown(ModelKey());
     CloseSkin();
     StopAndClear();
     m_loadedPath.Set(nullptr);
@@ -244,9 +244,14 @@ void CGUISkinWidget::UnloadSkin()
     m_unloading = false;
 }
 
-bool CGUISkinWidget::IsInUse() const
+bool CGUISkinWidget::IsInUse()
 {
-    return m_loading || (DataModel::CModelWork::IsUnderWay() && !m_loadedPath.IsEmpty());
+    return m_loading || (DataModel::CModelWork::IsUnderWay(ModelKey()) && !m_loadedPath.IsEmpty());
+}
+
+const void* CGUISkinWidget::ModelKey()
+{
+    return m_skinData.GetSkinModel().GetThreadInvoker();
 }
 
 void CGUISkinWidget::RunWaitingUnload()
@@ -438,7 +443,7 @@ void CGUISkinWidget::ApplyState(const CModelState& state)
     ISkinModel& model = m_skinData.GetSkinModel();
     model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
     {
-        const DataModel::CModelWork work;
+        const DataModel::CModelWork work(ModelKey());
         m_skinData.GetModel().SetState(state);
     }
     // Only an open skin listens.

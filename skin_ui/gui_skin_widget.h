@@ -185,9 +185,12 @@ private:
     // The unload asked for while the skin was in use, unless a load or an
     // unload came first.
     void RunWaitingUnload();
-    // The skin loads, or model code (a script, a collection's change, a state
-    // applied) runs on this thread, perhaps the skin's own.
-    bool IsInUse() const;
+    // The skin loads, or model code of its own (a script, a collection's
+    // change, a state applied) runs on this thread.
+    bool IsInUse();
+    // The key this widget's tree (its skin and sub-skins) goes by in model
+    // work and teardowns: the model's queue, which the sub-skins share.
+    const void* ModelKey();
     void OpenSkin();
     void CloseSkin();
     // From the skin's opening until its first drawing (or its closing), the

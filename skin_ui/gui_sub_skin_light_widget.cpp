@@ -8,6 +8,7 @@
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/text/string_functions.h"
+#include "datamodel/objects/model_work.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "graphics/2d_empty_graphics.h"
 #include "gui/layout/layout_cell.h"
@@ -152,6 +153,7 @@ Core::ICommand* CGUISubSkinLightWidget::GetRightClickCommand() const
 void CGUISubSkinLightWidget::Disconnect()
 {
     m_alive = false;
+    const DataModel::CModelTeardown teardown(m_skinData.GetSkinModel().GetThreadInvoker());
     if (m_host != nullptr)
         m_host->RemoveCaptureObject(&m_skinData);
     m_skinData.Clear();
@@ -159,6 +161,8 @@ void CGUISubSkinLightWidget::Disconnect()
 
 void CGUISubSkinLightWidget::Unload()
 {
+    // What the teardown sets off in this widget's tree waits for its end.
+    const DataModel::CModelTeardown teardown(m_skinData.GetSkinModel().GetThreadInvoker());
     if (m_host != nullptr)
         m_host->RemoveCaptureObject(&m_skinData);
     m_skinData.Clear();

@@ -3,6 +3,7 @@
 // under the code on the stack waits until the outermost scope has returned.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,19 +11,22 @@
 namespace Orrin::DataModel {
 
 // Scopes of one kind on this thread, however deeply nested, and what waits
-// for the outermost to end. Each kind (`Kind`) keeps its own count.
+// for the outermost to end. Each kind (`Kind`) keeps its own count. A scope
+// names the model it is about by a key (that of its widget's tree, which
+// its sub-skins share); a null key stands for any model.
 template <class Kind>
 class TThreadScope
 {
 public:
-    TThreadScope() { ++State().depth; }
+    explicit TThreadScope(const void* key) { State().keys.push_back(key); }
     ~TThreadScope()
     {
         SState& state = State();
-        if (--state.depth != 0)
+        state.keys.pop_back();
+        if (!state.keys.empty())
             return;
         // Each taken out first: it may open a scope, and ask again.
-        while (state.depth == 0 && !state.after.empty())
+        while (state.keys.empty() && !state.after.empty())
         {
             const std::function<void()> task = std::move(state.after.front().second);
             state.after.erase(state.after.begin());
@@ -32,7 +36,15 @@ public:
     TThreadScope(const TThreadScope&) = delete;
     TThreadScope& operator=(const TThreadScope&) = delete;
 
-    static bool IsUnderWay() { return State().depth > 0; }
+    static bool IsUnderWay() { return !State().keys.empty(); }
+    // Whether a scope about the model `key` names is open; a null key on
+    // either side matches any.
+    static bool IsUnderWay(const void* key)
+    {
+        const std::vector<const void*>& keys = State().keys;
+        return std::any_of(keys.begin(), keys.end(),
+                           [key](const void* open) { return key == nullptr || open == nullptr || open == key; });
+    }
     // Runs `task` once the outermost scope of this thread has ended; `owner`
     // withdraws what it asked for when it goes first.
     static void WhenDone(const void* owner, std::function<void()> task)
@@ -49,7 +61,7 @@ public:
 private:
     struct SState
     {
-        int depth = 0;
+        std::vector<const void*> keys;
         std::vector<std::pair<const void*, std::function<void()>>> after;
     };
     static SState& State()
@@ -62,14 +74,18 @@ private:
 // A script, a collection changing its items, a state being applied.
 class CModelWork : public TThreadScope<CModelWork>
 {
+public:
+    using TThreadScope::TThreadScope;
 };
 
-// A model being torn down. What its teardown sets off (a gesture ended,
-// heard by a listener that sets a count) waits until the teardown is over:
-// the objects it would touch may be going, and what outlives the teardown
-// (another widget's) does it then.
+// A model being torn down. What its teardown sets off in the same tree (a
+// gesture ended, heard by a listener that sets a count) waits until the
+// teardown is over: the objects it would touch may be going, and what
+// outlives the teardown does it then. Other trees go on as ever.
 class CModelTeardown : public TThreadScope<CModelTeardown>
 {
+public:
+    using TThreadScope::TThreadScope;
 };
 
 } // namespace Orrin::DataModel

@@ -24,6 +24,7 @@
 #include "skin/model_state.h"
 #include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
+#include "skin_ui/gui_sub_skin_light_widget.h"
 #include "tests/skin/skin_parser_test_support.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
@@ -44,6 +45,17 @@ void CollectTexts(GUI::ILightWidget* widget, std::vector<CTextLightWidget*>& fou
     for (children->First(); !children->IsEnd(); children->Next())
         CollectTexts(&children->GetItem(), found);
 }
+
+// A host's listener that acts once, the first time it is told.
+struct CListener : Core::INotify
+{
+    std::function<void()> run;
+    void Notify() override
+    {
+        if (run)
+            std::exchange(run, nullptr)();
+    }
+};
 
 class CollectionElementTest : public Testing::SkinWidgetTest
 {
@@ -2210,15 +2222,6 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinWhileAnItemIsBuilt)
         "<COLLECTION id='$item_id$.I' item_name='n' count='1' max_count='8'><TEXT value='i' width='10' height='10'/>"
         "<PARAM id='$n_id$.q' max='100' default='$n_index$'/><PARAM_LINK from='$n_id$.q' to='x'/>"
         "</COLLECTION></COLLECTION></ROW><PARAM id='x' max='100' default='50'/>";
-    struct CListener : Core::INotify
-    {
-        std::function<void()> run;
-        void Notify() override
-        {
-            if (run)
-                std::exchange(run, nullptr)();
-        }
-    };
     for (const CCase& c : {CCase{"O", false}, CCase{"O[0].I", false}, CCase{"O", true}})
     {
         SCOPED_TRACE(std::string(c.collection) + (c.reload ? " and loaded again" : ""));
@@ -2387,15 +2390,6 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
         "requires='O.count;after'/><ACTION_TRIGGER event_id='cut.value_changed' script='O.count = 0; "
         "after = after + 1;' requires='O.count;after'/>"
         "<SCRIPT requires='O.count;x;y;after;grow;cut;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
-    struct CListener : Core::INotify
-    {
-        std::function<void()> run;
-        void Notify() override
-        {
-            if (run)
-                std::exchange(run, nullptr)();
-        }
-    };
     enum EHow { kScriptGrows, kPreset, kHostCuts, kScriptCuts, kHostUnloads, kHostLoads };
     for (const EHow how : {kScriptGrows, kPreset, kHostCuts, kScriptCuts, kHostUnloads, kHostLoads})
     {
@@ -2524,6 +2518,135 @@ TEST_F(CollectionElementTest, TheHostMayUnloadTheSkinFromAnyListener)
         other.UnloadSkin();
         Boxes();
     }
+}
+
+// What one widget's script, state or teardown sets off in another widget:
+// the other has nothing of its own on the stack, and loads and changes as
+// ever. Its loads were refused, and the skins it loaded came without items.
+TEST_F(CollectionElementTest, AnotherWidgetLoadsAsEverWhileOneIsBusyOrTornDown)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' height='10'/>"
+        "<PARAM id='$item_id$.q' max='100' default='$item_index$'/><PARAM_LINK from='$item_id$.q' to='x'/>"
+        "<PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/></COLLECTION></ROW>"
+        "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/><PARAM id='grow' max='1'/>"
+        "<ACTION_TRIGGER event_id='grow.value_changed' script='O.count = 3;' requires='O.count'/>"
+        "<SCRIPT requires='O.count;x;y;grow;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
+    const std::string otherPath =
+        Write("other.xml", "<SKIN width='300' height='100'><ROW><COLLECTION id='P' count='3' max_count='8'>"
+                           "<PARAM id='$item_id$.q' default='7' max='100'/><PARAM_TEXT param_id='$item_id$.q' "
+                           "width='10' height='10'/></COLLECTION></ROW><PARAM id='z' max='100'/>"
+                           "<PARAM_LINK from='P[2].q' to='z'/></SKIN>");
+    const std::string plainPath = Write("plain.xml", "<SKIN width='300' height='100'><PARAM id='w'/></SKIN>");
+    enum EWhen { kInScript, kInTeardown };
+    enum EHow { kLoads, kUnloadsThenLoads };
+    for (const EWhen when : {kInScript, kInTeardown})
+        for (const bool hadSkin : {false, true})
+            for (const EHow how : {kLoads, kUnloadsThenLoads})
+            {
+                SCOPED_TRACE(::testing::Message() << "when " << when << " had skin " << hadSkin << " how " << how);
+                ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+                CGUISkinWidget other;
+                if (hadSkin)
+                    ASSERT_TRUE(other.LoadSkinFile(plainPath.c_str(), 1.0));
+                auto* objects = widget->GetSkinData().GetSkinModel().GetAllObjects();
+                const auto param = [&](const char* id) {
+                    return FindTypedObject<DataModel::ICaptureParam>(*objects, id, false);
+                };
+                bool loaded = false;
+                bool itemsAtOnce = false;
+                CListener listener;
+                listener.run = [&] {
+                    if (how == kUnloadsThenLoads)
+                        other.UnloadSkin();
+                    loaded = other.LoadSkinFile(otherPath.c_str(), 1.0);
+                    itemsAtOnce = other.GetSkinData().GetSkinModel().GetAllObjects()->FindObject("P[2].q") != nullptr;
+                };
+                if (when == kInScript)
+                {
+                    param("x")->GetValueChangedEvent().AddListener(&listener);
+                    param("grow")->SetValue(1);
+                    EXPECT_EQ(Collection("O")->GetCount(), 3);
+                    param("x")->GetValueChangedEvent().RemoveListener(&listener);
+                }
+                else
+                {
+                    param("O[0].sel.selected_index")->SetValue(0);
+                    param("O[0].sel")->BeginCapture();
+                    param("x")->GetEndCaptureEvent().AddListener(&listener);
+                    widget->UnloadSkin();
+                    EXPECT_FALSE(Has("O"));
+                }
+                EXPECT_FALSE(listener.run);
+                EXPECT_TRUE(loaded);
+                EXPECT_TRUE(itemsAtOnce);
+                auto* otherObjects = other.GetSkinData().GetSkinModel().GetAllObjects();
+                auto* z = FindTypedObject<DataModel::ICaptureParam>(*otherObjects, "z", false);
+                ASSERT_NE(z, nullptr);
+                EXPECT_EQ(z->GetValue(), 7.0);
+                EXPECT_EQ(otherObjects->FindObject("w"), nullptr);
+                EXPECT_TRUE(Boxes().empty());
+                other.UnloadSkin();
+            }
+}
+
+// A sub-skin's own unload (its source changed) ends a gesture whose listener
+// sets the count of the sub-skin's collection: the items it built or let go
+// were used by the unload after.
+TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
+{
+    const std::string subBody =
+        "<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' height='10'/>"
+        "<PARAM id='$item_id$.q' max='100' default='$item_index$'/><PARAM_LINK from='$item_id$.q' to='x'/>"
+        "<PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/></COLLECTION></ROW>"
+        "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/>"
+        "<SCRIPT requires='O.count;x;y;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
+    const std::string subPath = Write("sub.xml", "<SKIN width='100' height='40'>" + subBody + "</SKIN>");
+    const std::string nextPath = Write("next.xml", "<SKIN width='100' height='40'><PARAM id='zz'/><SCRIPT requires='zz' script='int unused;'/></SKIN>");
+    id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+    ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+    for (const int count : {4, 0, -4})
+    {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(Load("<ROW><OUIML_WIDGET id='s' width='120' height='60' src='" + subPath +
+                         "'/><TEXT string_id='s.src' width='10' height='10'/></ROW>"))
+            << ::testing::PrintToString(Messages());
+        StandIn::Cocoa::RunUntilIdle();
+        auto* sub = widget->GetFactory().GetElementsHandler().GetLastSubSkin();
+        ASSERT_NE(sub, nullptr);
+        auto* subObjects = sub->GetSkinData().GetSkinModel().GetAllObjects();
+        const auto param = [&](const char* id) {
+            return FindTypedObject<DataModel::ICaptureParam>(*subObjects, id, false);
+        };
+        ASSERT_NE(param("x"), nullptr);
+        param("O[0].sel.selected_index")->SetValue(0);
+        param("O[0].sel")->BeginCapture();
+        ASSERT_TRUE(param("x")->IsCapturing());
+        CListener listener;
+        // A negative count is written through the count's own param.
+        listener.run = [&] {
+            if (count < 0)
+                param("O.count")->SetValue(-count);
+            else
+                static_cast<DataModel::ICollection*>(subObjects->FindObject("O")->GetMember(
+                                                         Runtime::GetInterfaceGUID<DataModel::ICollection>()))
+                    ->SetCount(count);
+        };
+        param("x")->GetEndCaptureEvent().AddListener(&listener);
+        FindTypedObject<DataModel::ICaptureString>(*widget->GetSkinData().GetSkinModel().GetAllObjects(), "s.src",
+                                                  false)
+            ->SetValue(nextPath.c_str());
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_FALSE(listener.run);
+        EXPECT_NE(subObjects->FindObject("zz"), nullptr);
+        EXPECT_EQ(subObjects->FindObject("O"), nullptr);
+        widget->UnloadSkin();
+        Boxes();
+    }
+    widget.reset();
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+    objc_release(window);
 }
 
 // An item's object refused because a root object has its name: when the item
