@@ -63,8 +63,8 @@ CSkinCollectionBase::~CSkinCollectionBase()
         waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
         m_waitingForItemWork = false;
     }
-    DataModel::CModelTeardown::Withdraw(this);
-    m_waitingForTeardown = false;
+    DataModel::WithdrawFromModelScopes(this);
+    m_waitingForModel = false;
     // Ended in its own change (an outer item letting go of it), it still
     // lets go of its items; not under an item it builds, which is in use.
     if (!m_building)
@@ -219,15 +219,17 @@ bool CSkinCollectionBase::UpdateItems()
     if (!m_itemFactory)
         return false;
     // The change under way makes this count once it is done.
-    if (m_changing || m_waitingForItemWork || m_waitingForTeardown)
+    if (m_changing || m_waitingForItemWork || m_waitingForModel)
         return true;
-    // Set while this skin, or the one it is part of, is torn down: its items
-    // may go with it, and if it outlives the teardown they change at its end.
-    if (!m_leaving && DataModel::CModelTeardown::IsUnderWay(ModelKey()))
+    // Set while this skin, or the one it is part of, is torn down or drawn:
+    // its items may go with the teardown, or be walked by the drawing. If it
+    // outlives them they change at their end.
+    if (const void* key = ModelKey();
+        !m_leaving && (DataModel::CModelTeardown::IsUnderWay(key) || DataModel::CModelDrawing::IsUnderWay(key)))
     {
-        m_waitingForTeardown = true;
-        DataModel::CModelTeardown::WhenDone(this, [this] {
-            m_waitingForTeardown = false;
+        m_waitingForModel = true;
+        DataModel::WhenModelIsFree(this, [this] {
+            m_waitingForModel = false;
             UpdateItems();
         });
         return true;

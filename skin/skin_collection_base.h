@@ -147,8 +147,8 @@ private:
     bool m_building = false;
     // A count that would end items waits for the items being built.
     bool m_waitingForItemWork = false;
-    // A count set while a skin was torn down waits for the teardown's end.
-    bool m_waitingForTeardown = false;
+    // A count set while its skin was torn down or drawn waits for the end.
+    bool m_waitingForModel = false;
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

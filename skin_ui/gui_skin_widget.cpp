@@ -66,7 +66,7 @@ CGUISkinWidget::~CGUISkinWidget()
 {
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
     m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
-    DataModel::CModelWork::Withdraw(this);
+    DataModel::WithdrawFromModelScopes(this);
     StopAndClear();
     // The queue and the timer thread post themselves to the view's thread;
     // they go before the view does, so nothing they posted may run later.
@@ -220,8 +220,8 @@ void CGUISkinWidget::UnloadSkin()
     if (m_unloading)
         return;
     // A listener of the skin's may ask while the skin loads, or while a
-    // script, a collection's change or a preset runs: what called it would go
-    // on in freed memory. A load ends by doing what was asked for meanwhile;
+    // script, a collection's change, a preset, a sub-skin's load or unload or
+    // a drawing runs: what called it would go on in freed memory. A load ends by doing what was asked for meanwhile;
     // otherwise the skin goes once the stack has unwound. A widget without a
     // skin has nothing in use.
     if (IsInUse()) {
@@ -230,7 +230,7 @@ void CGUISkinWidget::UnloadSkin()
             // code has returned.
             auto* command = new Core::TCommand<CGUISkinWidget>(&CGUISkinWidget::RunWaitingUnload, this);
             if (!GetThreadInvoker().InvokeAsync(command, true))
-                DataModel::CModelWork::WhenDone(this, [this] { RunWaitingUnload(); });
+                DataModel::WhenModelIsFree(this, [this] { RunWaitingUnload(); });
         }
         return;
     }
@@ -246,7 +246,7 @@ void CGUISkinWidget::UnloadSkin()
 
 bool CGUISkinWidget::IsInUse()
 {
-    return m_loading || (DataModel::CModelWork::IsUnderWay(ModelKey()) && !m_loadedPath.IsEmpty());
+    return m_loading || (!m_loadedPath.IsEmpty() && DataModel::IsModelBusy(ModelKey()));
 }
 
 const void* CGUISkinWidget::ModelKey()

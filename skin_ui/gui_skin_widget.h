@@ -186,7 +186,8 @@ private:
     // unload came first.
     void RunWaitingUnload();
     // The skin loads, or model code of its own (a script, a collection's
-    // change, a state applied) runs on this thread.
+    // change, a state applied), a teardown in its tree (a sub-skin's) or a
+    // drawing runs on this thread.
     bool IsInUse();
     // The key this widget's tree (its skin and sub-skins) goes by in model
     // work and teardowns: the model's queue, which the sub-skins share.

@@ -383,6 +383,9 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
         Defer(GetSource(), m_sourceType, state);
         return true;
     }
+    // What the load sets off may ask for the widget's unload: that waits
+    // until this has returned.
+    const DataModel::CModelWork work(m_skinData.GetSkinModel().GetThreadInvoker());
     const CSubSkinLoadBudget::CRun run(m_budget.get());
     // A load the budget refuses leaves what is shown; its warning says why.
     if (!TakeLoad(GetSource(), m_sourceType)) {

@@ -88,4 +88,40 @@ public:
     using TThreadScope::TThreadScope;
 };
 
+// A view drawing what the models show: a script it runs that changes a
+// collection's items would change the widgets being walked. Item changes
+// wait for its end, and so does an unload.
+class CModelDrawing : public TThreadScope<CModelDrawing>
+{
+public:
+    using TThreadScope::TThreadScope;
+};
+
+// Runs `task` once no model work, teardown or drawing of this thread is
+// under way: each run asks again, as `task` itself may find one opened.
+inline void WhenModelIsFree(const void* owner, std::function<void()> task)
+{
+    if (CModelWork::IsUnderWay())
+        CModelWork::WhenDone(owner, std::move(task));
+    else if (CModelTeardown::IsUnderWay())
+        CModelTeardown::WhenDone(owner, std::move(task));
+    else if (CModelDrawing::IsUnderWay())
+        CModelDrawing::WhenDone(owner, std::move(task));
+    else
+        task();
+}
+
+inline void WithdrawFromModelScopes(const void* owner)
+{
+    CModelWork::Withdraw(owner);
+    CModelTeardown::Withdraw(owner);
+    CModelDrawing::Withdraw(owner);
+}
+
+// Whether model work, a teardown or a drawing about `key`'s tree is under way.
+inline bool IsModelBusy(const void* key)
+{
+    return CModelWork::IsUnderWay(key) || CModelTeardown::IsUnderWay(key) || CModelDrawing::IsUnderWay(key);
+}
+
 } // namespace Orrin::DataModel

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/system/objc_classes.h"
+#include "datamodel/objects/model_work.h"
 #include "graphics/adapted_cairo_surface.h"
 #include "graphics/cairo_glue.h"
 #include "graphics/draw_surface.h"
@@ -310,6 +311,9 @@ bool CWidget::AcceptsMouseAt(const Core::C2DPoint& point)
 
 void CWidget::OnPaint(COSXNativeDrawEvent& event)
 {
+    // What a drawing sets off (a script that changes a collection) waits for
+    // the widgets it walks to be drawn.
+    const DataModel::CModelDrawing drawing(nullptr);
     Graphics::I2DGraphics* graphics = GetGraphics();
     if (!graphics) {
         DefaultProc(event);

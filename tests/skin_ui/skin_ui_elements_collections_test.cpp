@@ -2591,8 +2591,9 @@ TEST_F(CollectionElementTest, AnotherWidgetLoadsAsEverWhileOneIsBusyOrTornDown)
 }
 
 // A sub-skin's own unload (its source changed) ends a gesture whose listener
-// sets the count of the sub-skin's collection: the items it built or let go
-// were used by the unload after.
+// sets the count of the sub-skin's collection, or unloads or loads the whole
+// skin, or sets a root count whose listener unloads it: the unload went on
+// in freed memory.
 TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
 {
     const std::string subBody =
@@ -2602,16 +2603,24 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/>"
         "<SCRIPT requires='O.count;x;y;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
     const std::string subPath = Write("sub.xml", "<SKIN width='100' height='40'>" + subBody + "</SKIN>");
-    const std::string nextPath = Write("next.xml", "<SKIN width='100' height='40'><PARAM id='zz'/><SCRIPT requires='zz' script='int unused;'/></SKIN>");
+    const std::string nextPath =
+        Write("next.xml", "<SKIN width='100' height='40'><PARAM id='zz'/><SCRIPT requires='zz' script='int unused;'/>"
+                          "</SKIN>");
+    const std::string body = "<ROW><OUIML_WIDGET id='s' width='120' height='60' src='" + subPath +
+                             "'/><TEXT string_id='s.src' width='10' height='10'/><COLLECTION id='M' count='1' "
+                             "max_count='8'><TEXT value='m' width='10' height='10'/></COLLECTION></ROW>";
     id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
     objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
     ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
-    for (const int count : {4, 0, -4})
+    const auto collection = [](auto& objects, const char* id) {
+        return static_cast<DataModel::ICollection*>(
+            objects.FindObject(id)->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
+    };
+    enum EHow { kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads };
+    for (const EHow how : {kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads})
     {
-        SCOPED_TRACE(count);
-        ASSERT_TRUE(Load("<ROW><OUIML_WIDGET id='s' width='120' height='60' src='" + subPath +
-                         "'/><TEXT string_id='s.src' width='10' height='10'/></ROW>"))
-            << ::testing::PrintToString(Messages());
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
         StandIn::Cocoa::RunUntilIdle();
         auto* sub = widget->GetFactory().GetElementsHandler().GetLastSubSkin();
         ASSERT_NE(sub, nullptr);
@@ -2623,15 +2632,33 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         param("O[0].sel.selected_index")->SetValue(0);
         param("O[0].sel")->BeginCapture();
         ASSERT_TRUE(param("x")->IsCapturing());
+        CListener unloader;
+        unloader.run = [&] { widget->UnloadSkin(); };
         CListener listener;
-        // A negative count is written through the count's own param.
         listener.run = [&] {
-            if (count < 0)
-                param("O.count")->SetValue(-count);
-            else
-                static_cast<DataModel::ICollection*>(subObjects->FindObject("O")->GetMember(
-                                                         Runtime::GetInterfaceGUID<DataModel::ICollection>()))
-                    ->SetCount(count);
+            switch (how)
+            {
+            case kGrows:
+            case kCuts:
+                collection(*subObjects, "O")->SetCount(how == kGrows ? 4 : 0);
+                break;
+            case kWritesCount:
+                param("O.count")->SetValue(4);
+                break;
+            case kHostUnloads:
+                widget->UnloadSkin();
+                break;
+            case kHostLoads:
+                EXPECT_FALSE(widget->LoadSkinFile(Write("skin.xml", "<SKIN>" + body + "</SKIN>").c_str(), 1.0));
+                break;
+            case kRootCountUnloads:
+            {
+                DataModel::ICollection* m = collection(*widget->GetSkinData().GetSkinModel().GetAllObjects(), "M");
+                m->GetCountChangedEvent().AddListener(&unloader);
+                m->SetCount(4);
+                break;
+            }
+            }
         };
         param("x")->GetEndCaptureEvent().AddListener(&listener);
         FindTypedObject<DataModel::ICaptureString>(*widget->GetSkinData().GetSkinModel().GetAllObjects(), "s.src",
@@ -2639,10 +2666,74 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
             ->SetValue(nextPath.c_str());
         StandIn::Cocoa::RunUntilIdle();
         EXPECT_FALSE(listener.run);
-        EXPECT_NE(subObjects->FindObject("zz"), nullptr);
-        EXPECT_EQ(subObjects->FindObject("O"), nullptr);
+        if (how == kHostUnloads || how == kRootCountUnloads)
+        {
+            EXPECT_FALSE(unloader.run && how == kRootCountUnloads);
+            EXPECT_FALSE(Has("M"));
+            EXPECT_EQ(TextCount(), 0u);
+        }
+        else
+        {
+            EXPECT_NE(subObjects->FindObject("zz"), nullptr);
+            EXPECT_EQ(subObjects->FindObject("O"), nullptr);
+        }
         widget->UnloadSkin();
         Boxes();
+    }
+    widget.reset();
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+    objc_release(window);
+}
+
+// A canvas's render script, or a host's listener on what it writes, changes
+// a collection's count while the view draws: the items came or went in the
+// list of widgets being drawn.
+TEST_F(CollectionElementTest, ACountSetWhileTheViewDrawsWaitsForTheDrawing)
+{
+    id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+    ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+    struct CCase
+    {
+        int from;
+        const char* script;
+        int to;
+    };
+    for (const CCase& c : {CCase{1, "total = total + 1; O.count = 3;", 3}, CCase{3, "total = total + 1; O.count = 0;", 0},
+                           CCase{1, "total = total + 1;", 3}, CCase{1, "total = total + 1;", -1}})
+    {
+        SCOPED_TRACE(c.script);
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='" + std::to_string(c.from) +
+                         "' max_count='8'><TEXT value='o' width='10' height='10'/></COLLECTION><CANVAS width='40' "
+                         "height='40' render_script='" + c.script + "' requires='total;O.count'/></ROW>"
+                         "<PARAM id='total' max='1000000'/>"))
+            << ::testing::PrintToString(Messages());
+        auto* total = FindTypedObject<DataModel::ICaptureParam>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), "total", false);
+        ASSERT_NE(total, nullptr);
+        // Without a count in the script, the host's listener sets it, or
+        // unloads the skin (-1).
+        CListener listener;
+        listener.run = [&] {
+            if (c.to < 0)
+                widget->UnloadSkin();
+            else
+                Collection("O")->SetCount(c.to);
+        };
+        if (std::string(c.script).find("O.count") == std::string::npos)
+            total->GetValueChangedEvent().AddListener(&listener);
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_FALSE(listener.run && std::string(c.script).find("O.count") == std::string::npos);
+        if (c.to < 0)
+        {
+            EXPECT_FALSE(Has("O"));
+            continue;
+        }
+        EXPECT_GT(total->GetValue(), 0.0);
+        total->GetValueChangedEvent().RemoveListener(&listener);
+        EXPECT_EQ(Collection("O")->GetCount(), c.to);
+        EXPECT_EQ(TextCount(), static_cast<size_t>(c.to));
+        widget->UnloadSkin();
     }
     widget.reset();
     objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
