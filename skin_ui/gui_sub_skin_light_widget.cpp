@@ -100,6 +100,7 @@ CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* hostSkinUI, GUI::IResour
 
 CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
 {
+    m_alive = false;
     for (auto& request : m_pending)
         if (request->command != nullptr)
             request->command->Empty();
@@ -109,6 +110,7 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
         if (Core::IEventProvider* events = m_host->GetSkinModel().GetEnableEvents())
             events->RemoveListener(&m_enableCommand);
     Unload();
+    DataModel::CModelTeardown::Withdraw(this);
     m_graphics.SetInnerGraphics(nullptr);
     m_content.reset();
     m_parserContext.reset();
@@ -383,9 +385,23 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
         Defer(GetSource(), m_sourceType, state);
         return true;
     }
+    // Asked for while this sub-skin goes, or while its tree is torn down
+    // (a source written by what the teardown sets off): unloading here would
+    // clear a model the teardown walks. One that stays loads at the end.
+    const void* key = m_skinData.GetSkinModel().GetThreadInvoker();
+    if (!m_alive)
+        return true;
+    if (DataModel::CModelTeardown::IsUnderWay(key)) {
+        std::shared_ptr<const CModelState> kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr;
+        DataModel::CModelTeardown::WhenDone(this, [this, kept] {
+            if (m_alive)
+                LoadNow(kept.get());
+        });
+        return true;
+    }
     // What the load sets off may ask for the widget's unload: that waits
     // until this has returned.
-    const DataModel::CModelWork work(m_skinData.GetSkinModel().GetThreadInvoker());
+    const DataModel::CModelWork work(key);
     const CSubSkinLoadBudget::CRun run(m_budget.get());
     // A load the budget refuses leaves what is shown; its warning says why.
     if (!TakeLoad(GetSource(), m_sourceType)) {

@@ -2616,8 +2616,11 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         return static_cast<DataModel::ICollection*>(
             objects.FindObject(id)->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
     };
-    enum EHow { kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads };
-    for (const EHow how : {kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads})
+    // The last: the host unloads the skin, and the listener writes the
+    // sub-skin's source, which loaded it again inside the teardown.
+    enum EHow { kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads, kSourceInHostUnload };
+    for (const EHow how :
+         {kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads, kSourceInHostUnload})
     {
         SCOPED_TRACE(how);
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
@@ -2632,6 +2635,9 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         param("O[0].sel.selected_index")->SetValue(0);
         param("O[0].sel")->BeginCapture();
         ASSERT_TRUE(param("x")->IsCapturing());
+        auto* source = FindTypedObject<DataModel::ICaptureString>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), "s.src", false);
+        ASSERT_NE(source, nullptr);
         CListener unloader;
         unloader.run = [&] { widget->UnloadSkin(); };
         CListener listener;
@@ -2658,15 +2664,19 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
                 m->SetCount(4);
                 break;
             }
+            case kSourceInHostUnload:
+                source->SetValue(nextPath.c_str());
+                break;
             }
         };
         param("x")->GetEndCaptureEvent().AddListener(&listener);
-        FindTypedObject<DataModel::ICaptureString>(*widget->GetSkinData().GetSkinModel().GetAllObjects(), "s.src",
-                                                  false)
-            ->SetValue(nextPath.c_str());
+        if (how == kSourceInHostUnload)
+            widget->UnloadSkin();
+        else
+            source->SetValue(nextPath.c_str());
         StandIn::Cocoa::RunUntilIdle();
         EXPECT_FALSE(listener.run);
-        if (how == kHostUnloads || how == kRootCountUnloads)
+        if (how == kHostUnloads || how == kRootCountUnloads || how == kSourceInHostUnload)
         {
             EXPECT_FALSE(unloader.run && how == kRootCountUnloads);
             EXPECT_FALSE(Has("M"));
