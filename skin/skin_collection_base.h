@@ -101,7 +101,7 @@ protected:
     // Answers at once when the collection went meanwhile.
     bool ChangeItems(int existing, const Core::CLifeline::CWatch& watch);
     bool IsUpdating() const { return m_updating; }
-    // The key its widget's tree goes by in model work and teardowns.
+    // The key its widget's tree goes by in model work, teardowns and drawings.
     const void* ModelKey() const;
     // "<id>[index]", "<id>[]" for a negative index.
     Core::CCharString ItemId(int index) const;

@@ -1,6 +1,6 @@
-// Model code running on this thread, and model teardowns. A host's listener
-// reached from inside either cannot tell; what would pull the model from
-// under the code on the stack waits until the outermost scope has returned.
+// Model code running on this thread, model teardowns and drawings. A host's
+// listener reached from inside any of them cannot tell; what would pull the
+// model from under the code on the stack waits until the scope has ended.
 #pragma once
 
 #include <algorithm>
@@ -71,7 +71,8 @@ private:
     }
 };
 
-// A script, a collection changing its items, a state being applied.
+// A script, a collection changing its items, a state being applied, a
+// sub-skin's load.
 class CModelWork : public TThreadScope<CModelWork>
 {
 public:
