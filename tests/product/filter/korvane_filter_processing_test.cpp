@@ -685,6 +685,9 @@ TEST_F(KorvaneFilterProcessingTest, AFailingBlockIsLoggedOnceThenAudioAndMIDIPas
         EXPECT_EQ(dry->midiOutput.events[0].GetData()[1], 60);
     }
     filter->ComputeOutputData();
+    // The refresh keeps the earlier message while the script thread flushes
+    // the log, which ComputeOutputData just asked for.
+    filter->WaitForScriptThread();
     filter->UpdateOutputObjects();
     EXPECT_EQ(filter->Status(0), 2.0);
     EXPECT_EQ(filter->String(0), "Error: processing script failed");
