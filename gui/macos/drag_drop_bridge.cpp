@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/system/objc_classes.h"
+#include "datamodel/objects/model_work.h"
 #include "graphics/bitmap_adapter.h"
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/draw_surface.h"
@@ -427,6 +428,10 @@ bool CDragDropBridge::OnMouseDrag(const IMouseEvent& event)
     const Core::C2DPoint position = event.GetPosition();
     if (std::abs(position.GetX() - m_pressPoint.GetX()) <= 2 && std::abs(position.GetY() - m_pressPoint.GetY()) <= 2)
         return false;
+    // The source is drawn for the drag's image, and its listeners hear the
+    // drag begin: what a script or listener among them sets off that would
+    // end the source waits until the drag has started.
+    const DataModel::CModelDrawing drawing(nullptr);
     IDragDropSource* source = m_pendingSource;
     const int32_t allowed = source->OnDragStart(m_pressPoint, event);
     if (allowed == kDragDropNone) {

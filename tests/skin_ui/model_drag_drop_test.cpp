@@ -230,6 +230,30 @@ TEST_F(DragDropTest, DragEnabledNeedsAnId)
     EXPECT_TRUE(StandIn::Cocoa::IsDragging());
 }
 
+// The drag image is the source drawn: a canvas's script that then ends the
+// item holding the source ends it once the drawing and the drag's start are
+// over, not under them.
+TEST_F(DragDropTest, AnItemEndedByItsOwnDragImageGoesAfterTheDragStarts)
+{
+    OpenWindow(200, 200);
+    ASSERT_TRUE(LoadSkin("", "<PARAM id='gain' max='1'/><PARAM id='armed' max='1'/><PARAM id='runs' max='1000000'/>"
+                             "<COLLECTION id='O' count='1' max_count='4'><WIDGET width='200' height='200' "
+                             "drag_source_ids='gain'><CANVAS width='200' height='200' requires='armed;runs;O.count' "
+                             "render_script='runs = runs + 1; if (armed &gt; 0) O.count = 0;'/></WIDGET></COLLECTION>"))
+        << Joined();
+    StandIn::Cocoa::RunUntilIdle();
+    Param("armed")->SetValue(1.0);
+    const double before = Value("runs");
+    StartDrag();
+    EXPECT_TRUE(StandIn::Cocoa::IsDragging());
+    EXPECT_GT(Value("runs"), before) << "the drag image was drawn";
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_EQ(Value("O.count"), 0.0);
+    if (StandIn::Cocoa::IsDragging())
+        StandIn::Cocoa::CancelDrag();
+    StandIn::Cocoa::ReleaseMouse(window, NSMakePoint(160, 160));
+}
+
 // ---------------------------------------------------------------------------
 // Drops of files from other applications.
 
