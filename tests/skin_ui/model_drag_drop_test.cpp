@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions/gui/object_file_loader.h"
@@ -230,28 +232,59 @@ TEST_F(DragDropTest, DragEnabledNeedsAnId)
     EXPECT_TRUE(StandIn::Cocoa::IsDragging());
 }
 
-// The drag image is the source drawn: a canvas's script that then ends the
-// item holding the source ends it once the drawing and the drag's start are
-// over, not under them.
-TEST_F(DragDropTest, AnItemEndedByItsOwnDragImageGoesAfterTheDragStarts)
+// The drag image is the source drawn, and the drag's begin is heard by the
+// host: a canvas's script in the image, or a listener of the begin, that ends
+// the item holding the source ends it once the drag has started, not under it.
+TEST_F(DragDropTest, AnItemEndedWhileItsDragStartsGoesAfterTheStart)
 {
+    struct CRunOnce : Core::INotify
+    {
+        std::function<void()> run;
+        void Notify() override
+        {
+            if (run)
+                std::exchange(run, nullptr)();
+        }
+    };
+    enum { kByScript, kByListener, kUnloadedByListener };
     OpenWindow(200, 200);
-    ASSERT_TRUE(LoadSkin("", "<PARAM id='gain' max='1'/><PARAM id='armed' max='1'/><PARAM id='runs' max='1000000'/>"
-                             "<COLLECTION id='O' count='1' max_count='4'><WIDGET width='200' height='200' "
-                             "drag_source_ids='gain'><CANVAS width='200' height='200' requires='armed;runs;O.count' "
-                             "render_script='runs = runs + 1; if (armed &gt; 0) O.count = 0;'/></WIDGET></COLLECTION>"))
-        << Joined();
-    StandIn::Cocoa::RunUntilIdle();
-    Param("armed")->SetValue(1.0);
-    const double before = Value("runs");
-    StartDrag();
-    EXPECT_TRUE(StandIn::Cocoa::IsDragging());
-    EXPECT_GT(Value("runs"), before) << "the drag image was drawn";
-    StandIn::Cocoa::RunUntilIdle();
-    EXPECT_EQ(Value("O.count"), 0.0);
-    if (StandIn::Cocoa::IsDragging())
-        StandIn::Cocoa::CancelDrag();
-    StandIn::Cocoa::ReleaseMouse(window, NSMakePoint(160, 160));
+    for (const int how : {kByScript, kByListener, kUnloadedByListener})
+    {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(LoadSkin("", "<PARAM id='gain' max='1'/><PARAM id='armed' max='1'/><PARAM id='runs' max='1000000'/>"
+                                 "<COLLECTION id='O' count='1' max_count='4'><WIDGET width='200' height='200' "
+                                 "drag_source_ids='gain'><CANVAS width='200' height='200' requires='armed;runs;O.count' "
+                                 "render_script='runs = runs + 1; if (armed &gt; 0) O.count = 0;'/></WIDGET></COLLECTION>"))
+            << Joined();
+        StandIn::Cocoa::RunUntilIdle();
+        CRunOnce listener;
+        if (how == kByScript)
+            Param("armed")->SetValue(1.0);
+        else if (how == kByListener)
+            listener.run = [count = Param("O.count")] { count->SetValue(0.0); };
+        else
+            listener.run = [this] { widget->UnloadSkin(); };
+        CGUISkinData& data = widget->GetSkinData();
+        data.GetBeginCaptureEvent().AddListener(&listener);
+        const double before = Value("runs");
+        StartDrag();
+        if (how != kUnloadedByListener)
+        {
+            data.GetBeginCaptureEvent().RemoveListener(&listener);
+            EXPECT_TRUE(StandIn::Cocoa::IsDragging());
+            EXPECT_GT(Value("runs"), before) << "the drag image was drawn";
+            StandIn::Cocoa::RunUntilIdle();
+            EXPECT_EQ(Value("O.count"), 0.0);
+        }
+        else
+        {
+            StandIn::Cocoa::RunUntilIdle();
+            EXPECT_EQ(Param("gain"), nullptr) << "the skin went";
+        }
+        if (StandIn::Cocoa::IsDragging())
+            StandIn::Cocoa::CancelDrag();
+        StandIn::Cocoa::ReleaseMouse(window, NSMakePoint(160, 160));
+    }
 }
 
 // ---------------------------------------------------------------------------
