@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/system/objc_classes.h"
+#include "datamodel/objects/model_work.h"
 #include "gui/native_utilities.h"
 #include "platform/opengl/ns_opengl.h"
 
@@ -108,6 +109,9 @@ bool COpenGLWidgetBase::OnCreate(const IWindowCreateEvent& event)
 
 void COpenGLWidgetBase::OnPaint(Private::COSXNativeDrawEvent&)
 {
+    // A script drawn here may end the item that holds this view: that waits
+    // for the drawing's end.
+    const DataModel::CModelDrawing drawing(GetDrawnModelKey());
     // The view system made the context current before drawRect:. The whole
     // view is rendered, whatever rectangle was asked for.
     RenderView();

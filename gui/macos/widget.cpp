@@ -309,11 +309,17 @@ bool CWidget::AcceptsMouseAt(const Core::C2DPoint& point)
     return drawer->HitTest(point);
 }
 
+const void* CWidget::GetDrawnModelKey()
+{
+    auto* parent = dynamic_cast<CWidget*>(GetParentWidget());
+    return parent != nullptr ? parent->GetDrawnModelKey() : nullptr;
+}
+
 void CWidget::OnPaint(COSXNativeDrawEvent& event)
 {
     // What a drawing sets off (a script that changes a collection) waits for
-    // the widgets it walks to be drawn.
-    const DataModel::CModelDrawing drawing(nullptr);
+    // the widgets it walks to be drawn; other skins go on as ever.
+    const DataModel::CModelDrawing drawing(GetDrawnModelKey());
     Graphics::I2DGraphics* graphics = GetGraphics();
     if (!graphics) {
         DefaultProc(event);

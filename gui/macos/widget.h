@@ -41,6 +41,9 @@ public:
     // False cancels the creation.
     virtual bool OnCreate(const IWindowCreateEvent& event) { return GetEventsHandler().OnCreate(event); }
     virtual void OnPaint(Private::COSXNativeDrawEvent& event);
+    // The model whose widgets this view draws: that of the nearest view
+    // above that knows it, or null (any model) outside a skin.
+    virtual const void* GetDrawnModelKey();
     virtual Graphics::I2DGraphics* GetGraphics() { return nullptr; }
     virtual IWidgetEventsTarget& GetEventsHandler() { return m_eventsHandler; }
     virtual IMouseTarget& GetMouseTarget() { return m_mouseTarget; }

@@ -414,5 +414,21 @@ TEST_F(View3DElementTest, AScriptObjectDrawsWithItsScriptUntilTheModelDisconnect
     EXPECT_EQ(runs->GetValue(), drawn + 1);
 }
 
+// A view's script that ends the item holding the view, while the view
+// draws: the item goes once the drawing is over.
+TEST_F(View3DElementTest, AScriptObjectThatEndsItsOwnItemWhileDrawnEndsItAfterTheDrawing)
+{
+    OpenWindow(300, 300);
+    ASSERT_TRUE(Load("<PARAM id='runs' max='1000'/><COLLECTION id='O' count='1' max_count='4'>"
+                     "<VIEW_3D width='100' height='100'><GL_OBJECT_3D requires='runs;O.count' "
+                     "render_script='runs = runs + 1; O.count = 0;'/></VIEW_3D></COLLECTION>"))
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Value("runs"), 0);
+    cairo_surface_destroy(StandIn::Cocoa::CopyWindowSnapshot(window));
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_GE(Value("runs"), 1);
+    EXPECT_EQ(Value("O.count"), 0.0);
+}
+
 } // namespace
 } // namespace Orrin::AppEngine
