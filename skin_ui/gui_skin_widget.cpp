@@ -67,7 +67,11 @@ CGUISkinWidget::~CGUISkinWidget()
     m_skinData.GetBeginCaptureEvent().RemoveListener(&m_changeCountReset);
     m_skinData.GetEndCaptureEvent().RemoveListener(&m_historyStep);
     DataModel::WithdrawFromModelScopes(this);
+    // An unload asked for by what the teardown below sets off (a gesture it
+    // ends) is this one; nothing of this widget may wait to run later.
+    m_unloading = true;
     StopAndClear();
+    DataModel::WithdrawFromModelScopes(this);
     // The queue and the timer thread post themselves to the view's thread;
     // they go before the view does, so nothing they posted may run later.
     m_threadInvoker.CancelPending();
@@ -440,14 +444,17 @@ void CGUISkinWidget::ApplyState(const CModelState& state)
 {
     // Restored values are not edits: they neither count nor mark the skin
     // modified.
+    // A state applied from inside another's apply (a listener of a value it
+    // sets): the outermost takes the listener off and puts it back, once.
     ISkinModel& model = m_skinData.GetSkinModel();
-    model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
+    if (m_applyingStates++ == 0)
+        model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
     {
         const DataModel::CModelWork work(ModelKey());
         m_skinData.GetModel().SetState(state);
     }
     // Only an open skin listens.
-    if (m_skinData.IsOpen())
+    if (--m_applyingStates == 0 && m_skinData.IsOpen())
         model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
 }
 

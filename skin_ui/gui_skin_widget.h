@@ -67,6 +67,11 @@ public:
     CGUISkinWidget();
     CGUISkinWidget(const CGUISkinWidget&) = delete;
     CGUISkinWidget& operator=(const CGUISkinWidget&) = delete;
+    // Never from a listener that this widget's own load, script, item change,
+    // state, drawing or unload reached: the code that called it would go on in
+    // freed memory. There the host unloads (which waits until that code has
+    // returned) and deletes the widget afterwards. Any other widget may be
+    // deleted from anywhere.
     ~CGUISkinWidget() override;
 
     // ISkinWidget
@@ -200,6 +205,7 @@ private:
     void HoldLayout();
     void ReleaseLayout();
     void OnPaint(GUI::Private::COSXNativeDrawEvent& event) override;
+    const void* GetDrawnModelKey() override { return ModelKey(); }
     // Timers off, the queue emptied unrun, the model's listeners off, the
     // skin data cleared.
     void StopAndClear();
@@ -241,6 +247,7 @@ private:
     bool m_unloadWaiting = false;
     bool m_loading = false;
     bool m_unloading = false;
+    int m_applyingStates = 0;
     double m_windowOpacity = 1.0;
     CModelState m_savedState;
     CSkinEventsTarget m_skinEventsTarget;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
@@ -392,11 +393,15 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     if (!m_alive)
         return true;
     if (DataModel::CModelTeardown::IsUnderWay(key)) {
-        std::shared_ptr<const CModelState> kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr;
-        DataModel::CModelTeardown::WhenDone(this, [this, kept] {
-            if (m_alive)
-                LoadNow(kept.get());
-        });
+        // The last asked for stands for all: each would load the same source.
+        m_afterTeardown = state != nullptr ? std::make_unique<CModelState>(*state) : nullptr;
+        if (!std::exchange(m_waitingForTeardown, true))
+            DataModel::CModelTeardown::WhenDone(this, [this] {
+                m_waitingForTeardown = false;
+                const std::unique_ptr<CModelState> kept = std::move(m_afterTeardown);
+                if (m_alive)
+                    LoadNow(kept.get());
+            });
         return true;
     }
     // What the load sets off may ask for the widget's unload: that waits
@@ -613,6 +618,14 @@ void CGUISubSkinLightWidget::Post(std::unique_ptr<SLoadRequest> request, const C
     System::IThreadInvoker* invoker = m_skinData.IsOpen() ? m_skinData.GetThreadInvoker() : nullptr;
     if (invoker == nullptr)
         invoker = m_skinData.GetSkinModel().GetThreadInvoker();
+    // A request loads the source current when it runs: one still queued
+    // loads this one's too, with the state asked for last (a script that
+    // writes the source in a loop loads it once).
+    for (const std::unique_ptr<SLoadRequest>& queued : m_pending)
+        if (queued->command != nullptr) {
+            queued->state = std::move(request->state);
+            return;
+        }
     SLoadRequest* posted = request.get();
     m_pending.push_back(std::move(request));
     bool queued = false;

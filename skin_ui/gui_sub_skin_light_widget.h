@@ -237,6 +237,9 @@ private:
     std::unique_ptr<SLoadRequest> m_held;
     bool m_loading = false;
     std::unique_ptr<SDeferredSource> m_deferred;
+    // A load waiting for its tree's teardown to end, and the state it takes.
+    bool m_waitingForTeardown = false;
+    std::unique_ptr<CModelState> m_afterTeardown;
     CActionFactoryMap m_actionTypes;
     std::vector<std::string> m_hostFiles;
     size_t m_depth;

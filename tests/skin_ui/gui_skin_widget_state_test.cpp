@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/serialization/xml_data_object.h"
@@ -226,6 +227,42 @@ TEST_F(GUISkinWidgetStateTest, RestoredValuesAreNotCountedAndAReloadBringsThemBa
     Load();
     EXPECT_DOUBLE_EQ(Value("a"), 0.35);
     EXPECT_EQ(widget->GetRefreshCount(), count + 2);
+}
+
+// A state applied from a listener of a value another state's apply sets (a
+// host that restores a preset when it sees a value change): every later
+// edit still counts once.
+TEST_F(GUISkinWidgetStateTest, AStateAppliedInsideAnothersApplyLeavesEditsCountedOnce)
+{
+    struct CApplyOnce : Core::INotify
+    {
+        CGUISkinWidget* widget = nullptr;
+        const CModelState* state = nullptr;
+        void Notify() override
+        {
+            if (state != nullptr)
+                widget->ApplyState(*std::exchange(state, nullptr));
+        }
+    };
+    OpenWindow();
+    Load();
+    CModelState first;
+    CModelState second;
+    Param("a").SetValue(0.6);
+    widget->GetSkinData().GetModel().GetState(first, nullptr, false);
+    Param("a").SetValue(0.2);
+    widget->GetSkinData().GetModel().GetState(second, nullptr, false);
+    CApplyOnce listener;
+    listener.widget = widget.get();
+    listener.state = &second;
+    Param("a").GetValueChangedEvent().AddListener(&listener);
+    widget->ApplyState(first);
+    Param("a").GetValueChangedEvent().RemoveListener(&listener);
+    EXPECT_EQ(listener.state, nullptr);
+    EXPECT_DOUBLE_EQ(Value("a"), 0.2);
+    const int32_t count = widget->GetRefreshCount();
+    Param("a").SetValue(0.33);
+    EXPECT_EQ(widget->GetRefreshCount(), count + 1);
 }
 
 TEST_F(GUISkinWidgetStateTest, GesturesTakeOneSnapshotWhenTheLastEndsAndOnlyAfterCountedChanges)

@@ -27,6 +27,7 @@
 #include "skin_ui/gui_sub_skin_light_widget.h"
 #include "tests/skin/skin_parser_test_support.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/skin_ui/open_skin_test_support.h"
 #include "tests/skin_ui/skin_ui_test_support.h"
 #include "tests/skin_ui/widget_element_test_support.h"
 
@@ -2531,20 +2532,30 @@ TEST_F(CollectionElementTest, AnotherWidgetLoadsAsEverWhileOneIsBusyOrTornDown)
         "<PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/></COLLECTION></ROW>"
         "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/><PARAM id='grow' max='1'/>"
         "<ACTION_TRIGGER event_id='grow.value_changed' script='O.count = 3;' requires='O.count'/>"
-        "<SCRIPT requires='O.count;x;y;grow;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
+        "<SCRIPT requires='O.count;x;y;grow;O[0].sel;O[0].sel.selected_index' script='int unused;'/>"
+        "<CANVAS width='40' height='40' render_script='drawn = drawn + 1;' requires='drawn'/>"
+        "<PARAM id='drawn' max='1000000'/>";
     const std::string otherPath =
         Write("other.xml", "<SKIN width='300' height='100'><ROW><COLLECTION id='P' count='3' max_count='8'>"
                            "<PARAM id='$item_id$.q' default='7' max='100'/><PARAM_TEXT param_id='$item_id$.q' "
                            "width='10' height='10'/></COLLECTION></ROW><PARAM id='z' max='100'/>"
                            "<PARAM_LINK from='P[2].q' to='z'/></SKIN>");
     const std::string plainPath = Write("plain.xml", "<SKIN width='300' height='100'><PARAM id='w'/></SKIN>");
-    enum EWhen { kInScript, kInTeardown };
+    enum EWhen { kInScript, kInTeardown, kInDrawing };
     enum EHow { kLoads, kUnloadsThenLoads };
-    for (const EWhen when : {kInScript, kInTeardown})
+    id window = nil;
+    for (const EWhen when : {kInScript, kInTeardown, kInDrawing})
         for (const bool hadSkin : {false, true})
             for (const EHow how : {kLoads, kUnloadsThenLoads})
             {
                 SCOPED_TRACE(::testing::Message() << "when " << when << " had skin " << hadSkin << " how " << how);
+                // A drawing needs the widget shown: the last rows.
+                if (when == kInDrawing && window == nil)
+                {
+                    window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
+                    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+                    ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+                }
                 ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
                 CGUISkinWidget other;
                 if (hadSkin)
@@ -2569,13 +2580,21 @@ TEST_F(CollectionElementTest, AnotherWidgetLoadsAsEverWhileOneIsBusyOrTornDown)
                     EXPECT_EQ(Collection("O")->GetCount(), 3);
                     param("x")->GetValueChangedEvent().RemoveListener(&listener);
                 }
-                else
+                else if (when == kInTeardown)
                 {
                     param("O[0].sel.selected_index")->SetValue(0);
                     param("O[0].sel")->BeginCapture();
                     param("x")->GetEndCaptureEvent().AddListener(&listener);
                     widget->UnloadSkin();
                     EXPECT_FALSE(Has("O"));
+                }
+                else
+                {
+                    // Nothing of the other widget is drawn.
+                    param("drawn")->GetValueChangedEvent().AddListener(&listener);
+                    StandIn::Cocoa::RunUntilIdle();
+                    param("drawn")->GetValueChangedEvent().RemoveListener(&listener);
+                    EXPECT_GT(param("drawn")->GetValue(), 0.0);
                 }
                 EXPECT_FALSE(listener.run);
                 EXPECT_TRUE(loaded);
@@ -2588,6 +2607,50 @@ TEST_F(CollectionElementTest, AnotherWidgetLoadsAsEverWhileOneIsBusyOrTornDown)
                 EXPECT_TRUE(Boxes().empty());
                 other.UnloadSkin();
             }
+    widget.reset();
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+    objc_release(window);
+}
+
+// Another widget deleted from a listener inside this one's script, while it
+// holds a gesture: its teardown ends the gesture, whose listener sets this
+// widget's count and asks the widget being deleted to unload. That is the
+// unload under way; nothing of it waits to run once it has gone.
+TEST_F(CollectionElementTest, AnotherWidgetDeletedInsideAScriptLeavesNothingWaiting)
+{
+    const std::string body =
+        "<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' height='10'/>"
+        "<PARAM_SELECTOR id='$item_id$.sel' param_ids='x;y'/></COLLECTION></ROW>"
+        "<PARAM id='x' max='100' default='50'/><PARAM id='y' max='100'/><PARAM id='grow' max='1'/>"
+        "<ACTION_TRIGGER event_id='grow.value_changed' script='O.count = 3; x = 7;' requires='O.count;x'/>"
+        "<SCRIPT requires='O.count;x;y;O[0].sel;O[0].sel.selected_index' script='int unused;'/>";
+    ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
+    auto other = std::make_unique<CGUISkinWidget>();
+    const std::string path = Write("other.xml", "<SKIN width='300' height='100'>" + body + "</SKIN>");
+    ASSERT_TRUE(other->LoadSkinFile(path.c_str(), 1.0));
+    const auto param = [](CGUISkinWidget& w, const char* id) {
+        return FindTypedObject<DataModel::ICaptureParam>(*w.GetSkinData().GetSkinModel().GetAllObjects(), id, false);
+    };
+    param(*other, "O[0].sel.selected_index")->SetValue(0);
+    param(*other, "O[0].sel")->BeginCapture();
+    CGUISkinWidget* going = other.get();
+    CListener inTeardown;
+    inTeardown.run = [&] {
+        Collection("O")->SetCount(5);
+        going->UnloadSkin();
+    };
+    param(*other, "x")->GetEndCaptureEvent().AddListener(&inTeardown);
+    CListener inScript;
+    inScript.run = [&] { other.reset(); };
+    param(*widget, "x")->GetValueChangedEvent().AddListener(&inScript);
+    param(*widget, "grow")->SetValue(1);
+    param(*widget, "x")->GetValueChangedEvent().RemoveListener(&inScript);
+    StandIn::Cocoa::RunUntilIdle();
+    EXPECT_FALSE(inScript.run);
+    EXPECT_FALSE(inTeardown.run);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(Collection("O")->GetCount(), 5);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 // A sub-skin's own unload (its source changed) ends a gesture whose listener
@@ -2606,7 +2669,12 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
     const std::string nextPath =
         Write("next.xml", "<SKIN width='100' height='40'><PARAM id='zz'/><SCRIPT requires='zz' script='int unused;'/>"
                           "</SKIN>");
-    const std::string body = "<ROW><OUIML_WIDGET id='s' width='120' height='60' src='" + subPath +
+    // t, first, is the sub-skin whose source kSourceManyTimes writes.
+    const std::string tPaths[] = {Write("ta.xml", "<SKIN width='40' height='20'><PARAM id='ta' persistent='true'/></SKIN>"),
+                                  Write("tb.xml", "<SKIN width='40' height='20'><PARAM id='tb' persistent='true'/></SKIN>")};
+    const std::string body = "<ROW><OUIML_WIDGET id='t' width='40' height='20' src='" + tPaths[0] +
+                             "'/><TEXT string_id='t.src' width='10' height='10'/>"
+                             "<OUIML_WIDGET id='s' width='120' height='60' src='" + subPath +
                              "'/><TEXT string_id='s.src' width='10' height='10'/><COLLECTION id='M' count='1' "
                              "max_count='8'><TEXT value='m' width='10' height='10'/></COLLECTION></ROW>";
     id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
@@ -2616,11 +2684,14 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         return static_cast<DataModel::ICollection*>(
             objects.FindObject(id)->GetMember(Runtime::GetInterfaceGUID<DataModel::ICollection>()));
     };
-    // The last: the host unloads the skin, and the listener writes the
-    // sub-skin's source, which loaded it again inside the teardown.
-    enum EHow { kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads, kSourceInHostUnload };
-    for (const EHow how :
-         {kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads, kSourceInHostUnload})
+    // kSourceInHostUnload: the host unloads the skin, and the listener writes
+    // the sub-skin's source, which loaded it again inside the teardown.
+    // kSourceManyTimes: the listener writes another sub-skin's source 100,000
+    // times, each a load once the teardown was over.
+    enum EHow { kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads, kSourceInHostUnload,
+                kSourceManyTimes };
+    for (const EHow how : {kGrows, kCuts, kWritesCount, kHostUnloads, kHostLoads, kRootCountUnloads,
+                           kSourceInHostUnload, kSourceManyTimes})
     {
         SCOPED_TRACE(how);
         ASSERT_TRUE(Load(body)) << ::testing::PrintToString(Messages());
@@ -2638,6 +2709,12 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         auto* source = FindTypedObject<DataModel::ICaptureString>(
             *widget->GetSkinData().GetSkinModel().GetAllObjects(), "s.src", false);
         ASSERT_NE(source, nullptr);
+        auto* tSource = FindTypedObject<DataModel::ICaptureString>(
+            *widget->GetSkinData().GetSkinModel().GetAllObjects(), "t.src", false);
+        ASSERT_NE(tSource, nullptr);
+        auto* t = Testing::FindLightWidget<CGUISubSkinLightWidget>(widget->GetRootLightWidget());
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t, sub);
         CListener unloader;
         unloader.run = [&] { widget->UnloadSkin(); };
         CListener listener;
@@ -2667,8 +2744,21 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
             case kSourceInHostUnload:
                 source->SetValue(nextPath.c_str());
                 break;
+            case kSourceManyTimes:
+                for (int i = 0; i < 100000; ++i)
+                    tSource->SetValue(tPaths[(i + 1) % 2].c_str());
+                tSource->SetValue(tPaths[1].c_str());
+                break;
             }
         };
+        struct CCount : Core::INotify
+        {
+            int changes = 0;
+            void Notify() override { ++changes; }
+        } loadedChanges;
+        Core::IEventProvider* loaded = t->GetSkinData().GetSkinModel().GetEnableEvents();
+        ASSERT_NE(loaded, nullptr);
+        loaded->AddListener(&loadedChanges);
         param("x")->GetEndCaptureEvent().AddListener(&listener);
         if (how == kSourceInHostUnload)
             widget->UnloadSkin();
@@ -2676,6 +2766,11 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
             source->SetValue(nextPath.c_str());
         StandIn::Cocoa::RunUntilIdle();
         EXPECT_FALSE(listener.run);
+        if (how == kSourceManyTimes)
+        {
+            EXPECT_EQ(loadedChanges.changes, 2) << "unloaded once, loaded once";
+            EXPECT_NE(t->GetSkinData().GetSkinModel().GetAllObjects()->FindObject("tb"), nullptr);
+        }
         if (how == kHostUnloads || how == kRootCountUnloads || how == kSourceInHostUnload)
         {
             EXPECT_FALSE(unloader.run && how == kRootCountUnloads);
@@ -2686,6 +2781,7 @@ TEST_F(CollectionElementTest, ASubSkinsUnloadEndsGesturesBeforeCountsChange)
         {
             EXPECT_NE(subObjects->FindObject("zz"), nullptr);
             EXPECT_EQ(subObjects->FindObject("O"), nullptr);
+            loaded->RemoveListener(&loadedChanges);
         }
         widget->UnloadSkin();
         Boxes();

@@ -363,6 +363,44 @@ TEST_F(SubSkinTest, AQueuedLoadDoesNothingAfterDisconnectOrDestruction)
     EXPECT_TRUE(BoxTitles().empty());
 }
 
+// Each request loads the source current when it runs: a source written
+// 100,000 times, by a script's loop or by the host between two turns of the
+// loop, loads once, the last written.
+TEST_F(SubSkinTest, ASourceWrittenManyTimesBeforeTheQueueRunsLoadsOnce)
+{
+    const std::string a = Write("a.xml", kSub);
+    const std::string b = Write("b.xml", kOther);
+    for (const bool byScript : {true, false})
+    {
+        SCOPED_TRACE(byScript ? "by a script" : "by the host");
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + a + "'/>" + kRefs + "<STRING id='a' default='" + a +
+                         "'/><STRING id='b' default='" + b + "'/><PARAM id='go' max='1'/>"
+                         "<ACTION_TRIGGER event_id='go.value_changed' requires='s.src;a;b' script='for (int i = 0; "
+                         "i &lt; 100000; i++) { if (i % 2 == 0) s.src = b; else s.src = a; } s.src = b;'/>"));
+        StandIn::Cocoa::RunUntilIdle();
+        ASSERT_NE(Find(SubModel(), "x"), nullptr);
+        Testing::CCounter loadedEvents;
+        ConstParam("s.loaded")->GetValueChangedEvent().AddListener(&loadedEvents);
+        if (byScript)
+        {
+            Param("go")->SetValue(1.0);
+        }
+        else
+        {
+            for (int i = 0; i < 100000; ++i)
+                String("s.src")->SetValue(i % 2 == 0 ? b.c_str() : a.c_str());
+            String("s.src")->SetValue(b.c_str());
+        }
+        EXPECT_LE(Sub()->GetPendingRequestCount(), 1u);
+        StandIn::Cocoa::RunUntilIdle();
+        ConstParam("s.loaded")->GetValueChangedEvent().RemoveListener(&loadedEvents);
+        // One unload and one load.
+        EXPECT_EQ(loadedEvents.count, 2);
+        EXPECT_NE(Find(SubModel(), "y"), nullptr);
+        EXPECT_TRUE(BoxTitles().empty());
+    }
+}
+
 TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
 {
     const std::string first = Write("first.xml", kSub);
@@ -370,11 +408,12 @@ TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
     ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + first + "'/>" + kRefs));
     ISkinUI& host = widget->GetSkinData();
     auto sub = std::make_unique<W>(&host, nullptr, CElementContext(), nullptr);
-    // An enabled model makes both requests wait for the queue.
+    // An enabled model makes the requests wait for the queue; the last
+    // stands for both.
     sub->GetSkinData().GetSkinModel().Enable(true);
     sub->SetSource(first.c_str(), W::kSourceFile, nullptr);
     sub->SetSource(broken.c_str(), W::kSourceFile, nullptr);
-    EXPECT_EQ(sub->GetPendingRequestCount(), 2u);
+    EXPECT_EQ(sub->GetPendingRequestCount(), 1u);
     sub.reset();
     StandIn::Cocoa::RunUntilIdle();
     EXPECT_TRUE(BoxTitles().empty()) << "no queued load ran";
