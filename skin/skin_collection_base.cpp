@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/system/thread_invoker.h"
 #include "datamodel/objects/model_work.h"
 #include "datamodel/wrappers/skin_model.h"
 #include "datamodel/wrappers/link_followers.h"
@@ -53,6 +55,38 @@ SItemWork& ItemWork()
 
 } // namespace
 
+// Emptied when its collection goes first.
+class CSkinCollectionBase::CPostedUpdate : public Core::ICommand
+{
+public:
+    explicit CPostedUpdate(CSkinCollectionBase* collection) : m_collection(collection)
+    {
+        collection->m_postedUpdate = this;
+    }
+    ~CPostedUpdate() override
+    {
+        // Dropped unrun (the queue stopped with the skin): nothing waits.
+        if (m_collection != nullptr)
+        {
+            m_collection->m_postedUpdate = nullptr;
+            m_collection->m_waitingForModel = false;
+        }
+    }
+    void Execute() override
+    {
+        CSkinCollectionBase* collection = std::exchange(m_collection, nullptr);
+        if (collection == nullptr)
+            return;
+        collection->m_postedUpdate = nullptr;
+        collection->m_waitingForModel = false;
+        collection->UpdateItems();
+    }
+    void Empty() { m_collection = nullptr; }
+
+private:
+    CSkinCollectionBase* m_collection;
+};
+
 CSkinCollectionBase::CSkinCollectionBase(const char* id) : m_id(id) {}
 
 CSkinCollectionBase::~CSkinCollectionBase()
@@ -64,6 +98,8 @@ CSkinCollectionBase::~CSkinCollectionBase()
         m_waitingForItemWork = false;
     }
     DataModel::WithdrawFromModelScopes(this);
+    if (m_postedUpdate != nullptr)
+        std::exchange(m_postedUpdate, nullptr)->Empty();
     m_waitingForModel = false;
     // Ended in its own change (an outer item letting go of it), it still
     // lets go of its items; not under an item it builds, which is in use.
@@ -228,6 +264,11 @@ bool CSkinCollectionBase::UpdateItems()
         !m_leaving && (DataModel::CModelTeardown::IsUnderWay(key) || DataModel::CModelDrawing::IsUnderWay(key)))
     {
         m_waitingForModel = true;
+        // A drawing's end is not the display's: the window goes on walking
+        // its views, which the items' own views are among. The count is made
+        // on the next turn of the model's thread.
+        if (!DataModel::CModelTeardown::IsUnderWay(key) && PostUpdate(*m_itemFactory->GetTargetModel()))
+            return true;
         DataModel::WhenModelIsFree(this, [this] {
             m_waitingForModel = false;
             UpdateItems();
@@ -276,6 +317,23 @@ bool CSkinCollectionBase::UpdateItems()
     if (existing != m_count || itemsChanged)
         m_countChangedEvent.Notify();
     return true;
+}
+
+bool CSkinCollectionBase::PostUpdate(ISkinModel& model)
+{
+    System::IThreadInvoker* invoker = model.GetThreadInvoker();
+    if (invoker == nullptr)
+        return false;
+    if (m_postedUpdate != nullptr)
+        return true;
+    auto* command = new CPostedUpdate(this);
+    if (invoker->InvokeAsync(command, true))
+        return true;
+    // An invoker that refused may or may not have deleted it.
+    if (m_postedUpdate != nullptr)
+        delete std::exchange(m_postedUpdate, nullptr);
+    m_waitingForModel = true;
+    return false;
 }
 
 const void* CSkinCollectionBase::ModelKey() const

@@ -149,6 +149,11 @@ private:
     bool m_waitingForItemWork = false;
     // A count set while its skin was torn down or drawn waits for the end.
     bool m_waitingForModel = false;
+    // The count set while a view drew, posted to the model's thread; the
+    // invoker owns it.
+    class CPostedUpdate;
+    CPostedUpdate* m_postedUpdate = nullptr;
+    bool PostUpdate(ISkinModel& model);
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;
