@@ -82,11 +82,23 @@ struct DisplayPass
     CGAffineTransform base; // from window coordinates to the target's
 };
 
+void DrawHeldView(DisplayPass& pass, id view, NSRect clip);
+
+// The display holds each view, and the subviews it walks, while it draws
+// them: what a view's drawing sets off may remove a view, or free its owner.
 void DrawView(DisplayPass& pass, id view, NSRect clip)
+{
+    objc_retain(view);
+    DrawHeldView(pass, view, clip);
+    objc_release(view);
+}
+
+void DrawHeldView(DisplayPass& pass, id view, NSRect clip)
 {
     ViewState* state = ViewOf(view);
     if (!state || state->hidden)
         return;
+    const bool attached = state->superview != nil || state->window != nil;
     const CGAffineTransform toWindow = CGAffineTransformConcat(ViewToWindowTransform(view), pass.base);
     const NSRect visible = NSIntersectionRect(
         CGRectApplyAffineTransform(NSRect{state->boundsOrigin, state->frame.size}, toWindow), clip);
@@ -137,8 +149,17 @@ void DrawView(DisplayPass& pass, id view, NSRect clip)
             CGContextRestoreGState(pass.context);
         }
     }
-    for (id subview : std::vector<id>(state->subviews))
+    // Removed while it drew: what it held is no longer shown.
+    ViewState* drawn = ViewOf(view);
+    if (!drawn || (attached && drawn->superview == nil && drawn->window == nil))
+        return;
+    std::vector<id> subviews = drawn->subviews;
+    for (id subview : subviews)
+        objc_retain(subview);
+    for (id subview : subviews)
         DrawView(pass, subview, visible);
+    for (id subview : subviews)
+        objc_release(subview);
 }
 
 // The dirty areas of the visible views, in window coordinates; their lists

@@ -2846,6 +2846,48 @@ TEST_F(CollectionElementTest, ACountSetWhileTheViewDrawsWaitsForTheDrawing)
     objc_release(window);
 }
 
+// Another skin widget, beside the drawn one in its window or shown inside its
+// view, deleted by a listener of what the drawing's script writes: the window
+// goes on walking views that were the deleted widget's.
+TEST_F(CollectionElementTest, AnotherWidgetDeletedFromADrawingGoesAsEver)
+{
+    const std::string canvas = "<ROW><CANVAS width='40' height='40' render_script='total = total + 1;' "
+                               "requires='total'/></ROW><PARAM id='total' max='1000000'/>";
+    const std::string otherPath = Write("other.xml", "<SKIN width='100' height='60'>" + canvas + "</SKIN>");
+    id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+    ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+    for (const bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside ? "inside" : "beside");
+        ASSERT_TRUE(Load(canvas)) << ::testing::PrintToString(Messages());
+        auto other = std::make_unique<CGUISkinWidget>();
+        ASSERT_TRUE(other->LoadSkinFile(otherPath.c_str(), 1.0));
+        ASSERT_TRUE(other->CreateInNativeView(inside ? widget->GetNativeHandle()
+                                                     : StandIn::Cocoa::Testing::ContentView(window)));
+        auto* total = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                                "total", false);
+        ASSERT_NE(total, nullptr);
+        CListener listener;
+        listener.run = [&] { other.reset(); };
+        total->GetValueChangedEvent().AddListener(&listener);
+        StandIn::Cocoa::RunUntilIdle();
+        total->GetValueChangedEvent().RemoveListener(&listener);
+        EXPECT_FALSE(listener.run);
+        EXPECT_EQ(other, nullptr);
+        // The window draws on.
+        const double drawn = total->GetValue();
+        objc_msgSend<void, BOOL>(widget->GetNativeHandle(), StandIn::Cocoa::Testing::Sel("setNeedsDisplay:"), YES);
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_GE(total->GetValue(), drawn);
+        widget->UnloadSkin();
+        Boxes();
+    }
+    widget.reset();
+    objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+    objc_release(window);
+}
+
 // An item's object refused because a root object has its name: when the item
 // went, the root object's name went with it.
 TEST_F(CollectionElementTest, AnItemLeavesTheNamesItWasRefused)
