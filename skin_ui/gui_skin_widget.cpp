@@ -97,7 +97,9 @@ void CGUISkinWidget::AttachModelListeners()
 {
     ISkinModel& model = m_skinData.GetSkinModel();
     model.GetPersistentChangedEvent()->AddListener(&m_stateChangedRelay);
-    model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
+    // Opened while a state is applied: the apply's end puts it back.
+    if (m_applyingStates == 0)
+        model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
 }
 
 void CGUISkinWidget::DetachModelListeners()
@@ -454,8 +456,10 @@ void CGUISkinWidget::ApplyState(const CModelState& state)
         m_skinData.GetModel().SetState(state);
     }
     // Only an open skin listens.
-    if (--m_applyingStates == 0 && m_skinData.IsOpen())
+    if (--m_applyingStates == 0 && m_skinData.IsOpen()) {
+        model.GetNotifiedPersistentChangedEvent()->RemoveListener(&m_changeCountIncrement);
         model.GetNotifiedPersistentChangedEvent()->AddListener(&m_changeCountIncrement);
+    }
 }
 
 void CGUISkinWidget::SetPropertyValueFactory(DataModel::Objects::ICustomPropertyInitFactory* factory)

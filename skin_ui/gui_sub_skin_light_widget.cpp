@@ -393,8 +393,10 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     if (!m_alive)
         return true;
     if (DataModel::CModelTeardown::IsUnderWay(key)) {
-        // The last asked for stands for all: each would load the same source.
-        m_afterTeardown = state != nullptr ? std::make_unique<CModelState>(*state) : nullptr;
+        // The last asked for stands for all: each would load the same source,
+        // with the last state asked for.
+        if (state != nullptr)
+            m_afterTeardown = std::make_unique<CModelState>(*state);
         if (!std::exchange(m_waitingForTeardown, true))
             DataModel::CModelTeardown::WhenDone(this, [this] {
                 m_waitingForTeardown = false;
@@ -586,10 +588,14 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         auto request = std::make_unique<SLoadRequest>();
         if (state != nullptr)
             request->state = std::make_unique<CModelState>(*state);
-        if (m_loadEnabled)
+        if (m_loadEnabled) {
             Post(std::move(request), state);
-        else
+        } else {
+            // Held back, as a queued one: the last state asked for stands.
+            if (request->state == nullptr && m_held != nullptr)
+                request->state = std::move(m_held->state);
             m_held = std::move(request);
+        }
     }
     NotifySourceChanged(sameType, type);
 }
@@ -619,11 +625,13 @@ void CGUISubSkinLightWidget::Post(std::unique_ptr<SLoadRequest> request, const C
     if (invoker == nullptr)
         invoker = m_skinData.GetSkinModel().GetThreadInvoker();
     // A request loads the source current when it runs: one still queued
-    // loads this one's too, with the state asked for last (a script that
-    // writes the source in a loop loads it once).
+    // loads this one's too (a script that writes the source in a loop loads
+    // it once), with the last state asked for; a load without one would
+    // have carried that state's values over.
     for (const std::unique_ptr<SLoadRequest>& queued : m_pending)
         if (queued->command != nullptr) {
-            queued->state = std::move(request->state);
+            if (request->state != nullptr)
+                queued->state = std::move(request->state);
             return;
         }
     SLoadRequest* posted = request.get();

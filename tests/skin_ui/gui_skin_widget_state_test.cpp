@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -230,39 +231,60 @@ TEST_F(GUISkinWidgetStateTest, RestoredValuesAreNotCountedAndAReloadBringsThemBa
 }
 
 // A state applied from a listener of a value another state's apply sets (a
-// host that restores a preset when it sees a value change): every later
-// edit still counts once.
-TEST_F(GUISkinWidgetStateTest, AStateAppliedInsideAnothersApplyLeavesEditsCountedOnce)
+// host that restores a preset when it sees a value change), or a listener
+// that shows the widget, or closes and shows it again, during the apply:
+// every later edit still counts once.
+TEST_F(GUISkinWidgetStateTest, WhatAStatesApplySetsOffLeavesEditsCountedOnce)
 {
-    struct CApplyOnce : Core::INotify
+    struct CRunOnce : Core::INotify
     {
-        CGUISkinWidget* widget = nullptr;
-        const CModelState* state = nullptr;
+        std::function<void()> run;
         void Notify() override
         {
-            if (state != nullptr)
-                widget->ApplyState(*std::exchange(state, nullptr));
+            if (run)
+                std::exchange(run, nullptr)();
         }
     };
-    OpenWindow();
-    Load();
-    CModelState first;
-    CModelState second;
-    Param("a").SetValue(0.6);
-    widget->GetSkinData().GetModel().GetState(first, nullptr, false);
-    Param("a").SetValue(0.2);
-    widget->GetSkinData().GetModel().GetState(second, nullptr, false);
-    CApplyOnce listener;
-    listener.widget = widget.get();
-    listener.state = &second;
-    Param("a").GetValueChangedEvent().AddListener(&listener);
-    widget->ApplyState(first);
-    Param("a").GetValueChangedEvent().RemoveListener(&listener);
-    EXPECT_EQ(listener.state, nullptr);
-    EXPECT_DOUBLE_EQ(Value("a"), 0.2);
-    const int32_t count = widget->GetRefreshCount();
-    Param("a").SetValue(0.33);
-    EXPECT_EQ(widget->GetRefreshCount(), count + 1);
+    enum { kAppliesAnother, kShows, kClosesAndShows };
+    for (const int how : {kAppliesAnother, kShows, kClosesAndShows})
+    {
+        SCOPED_TRACE(how);
+        widget = std::make_unique<CGUISkinWidget>();
+        if (window == nil)
+        {
+            window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 100, 100));
+            objc_msgSend<void>(window, Sel("makeKeyAndOrderFront:"), nil);
+        }
+        if (how != kShows)
+            ASSERT_TRUE(widget->CreateInNativeView(ContentView(window)));
+        Load();
+        CModelState first;
+        CModelState second;
+        Param("a").SetValue(0.6);
+        widget->GetSkinData().GetModel().GetState(first, nullptr, false);
+        Param("a").SetValue(0.2);
+        widget->GetSkinData().GetModel().GetState(second, nullptr, false);
+        CRunOnce listener;
+        listener.run = [&] {
+            if (how == kAppliesAnother)
+            {
+                widget->ApplyState(second);
+                return;
+            }
+            if (how == kClosesAndShows)
+                widget->Destroy();
+            ASSERT_TRUE(widget->CreateInNativeView(ContentView(window)));
+        };
+        Param("a").GetValueChangedEvent().AddListener(&listener);
+        widget->ApplyState(first);
+        Param("a").GetValueChangedEvent().RemoveListener(&listener);
+        EXPECT_FALSE(listener.run);
+        ASSERT_TRUE(widget->GetSkinData().IsOpen());
+        const int32_t count = widget->GetRefreshCount();
+        Param("a").SetValue(0.33);
+        EXPECT_EQ(widget->GetRefreshCount(), count + 1);
+        widget->UnloadSkin();
+    }
 }
 
 TEST_F(GUISkinWidgetStateTest, GesturesTakeOneSnapshotWhenTheLastEndsAndOnlyAfterCountedChanges)

@@ -401,6 +401,37 @@ TEST_F(SubSkinTest, ASourceWrittenManyTimesBeforeTheQueueRunsLoadsOnce)
     }
 }
 
+// A source restored with its state (the host's persistent data), then written
+// away and back before the load runs, queued or held back: the restored
+// values stand.
+TEST_F(SubSkinTest, ARestoredStateStandsThroughLaterWritesBeforeTheLoad)
+{
+    const std::string a = Write("a.xml", kOther);
+    const std::string c = Write("c.xml", kSub);
+    for (const bool heldBack : {false, true})
+    {
+        SCOPED_TRACE(heldBack ? "held back" : "queued");
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + c + "'/>" + kRefs));
+        ASSERT_NE(Find(SubModel(), "x"), nullptr);
+        FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false)->SetValue(0.9);
+        CModelState restored;
+        Sub()->GetSkinData().GetModel().GetState(restored, nullptr, false);
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + a + "'/>" + kRefs));
+        if (heldBack)
+            Sub()->SetLoadEnabled(false);
+        Sub()->SetSource(c.c_str(), W::kSourceFile, &restored);
+        String("s.src")->SetValue(a.c_str());
+        String("s.src")->SetValue(c.c_str());
+        if (heldBack)
+            Sub()->SetLoadEnabled(true);
+        StandIn::Cocoa::RunUntilIdle();
+        auto* x = FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false);
+        ASSERT_NE(x, nullptr);
+        EXPECT_DOUBLE_EQ(x->GetValue(), 0.9);
+        EXPECT_TRUE(BoxTitles().empty());
+    }
+}
+
 TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
 {
     const std::string first = Write("first.xml", kSub);
