@@ -13,7 +13,9 @@
 #include "core/graphics_2d.h"
 #include "gui/event.h"
 #include "gui/native_coordinates.h"
+#include "gui/native_view.h"
 #include "gui/macos/clipboard.h"
+#include "gui/macos/widget.h"
 #include "gui/macos/osx_drop_mouse_event.h"
 #include "gui/objc_support.h"
 #include "platform/cocoa/ns_array.h"
@@ -431,7 +433,8 @@ bool CDragDropBridge::OnMouseDrag(const IMouseEvent& event)
     // The source is drawn for the drag's image, and its listeners hear the
     // drag begin: what a script or listener among them sets off that would
     // end the source waits until the drag has started.
-    const DataModel::CModelDrawing drawing(nullptr);
+    auto* widget = dynamic_cast<CWidget*>(GetWidgetFromNativeHandle(m_view));
+    const DataModel::CModelDrawing drawing(widget != nullptr ? widget->GetDrawnModelKey() : nullptr);
     IDragDropSource* source = m_pendingSource;
     const int32_t allowed = source->OnDragStart(m_pressPoint, event);
     if (allowed == kDragDropNone) {
