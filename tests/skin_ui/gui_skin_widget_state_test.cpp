@@ -236,15 +236,6 @@ TEST_F(GUISkinWidgetStateTest, RestoredValuesAreNotCountedAndAReloadBringsThemBa
 // every later edit still counts once.
 TEST_F(GUISkinWidgetStateTest, WhatAStatesApplySetsOffLeavesEditsCountedOnce)
 {
-    struct CRunOnce : Core::INotify
-    {
-        std::function<void()> run;
-        void Notify() override
-        {
-            if (run)
-                std::exchange(run, nullptr)();
-        }
-    };
     enum { kAppliesAnother, kShows, kClosesAndShows };
     for (const int how : {kAppliesAnother, kShows, kClosesAndShows})
     {
@@ -264,7 +255,7 @@ TEST_F(GUISkinWidgetStateTest, WhatAStatesApplySetsOffLeavesEditsCountedOnce)
         widget->GetSkinData().GetModel().GetState(first, nullptr, false);
         Param("a").SetValue(0.2);
         widget->GetSkinData().GetModel().GetState(second, nullptr, false);
-        CRunOnce listener;
+        Testing::CRunOnce listener;
         listener.run = [&] {
             if (how == kAppliesAnother)
             {

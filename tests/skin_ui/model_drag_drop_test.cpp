@@ -237,15 +237,6 @@ TEST_F(DragDropTest, DragEnabledNeedsAnId)
 // the item holding the source ends it once the drag has started, not under it.
 TEST_F(DragDropTest, AnItemEndedWhileItsDragStartsGoesAfterTheStart)
 {
-    struct CRunOnce : Core::INotify
-    {
-        std::function<void()> run;
-        void Notify() override
-        {
-            if (run)
-                std::exchange(run, nullptr)();
-        }
-    };
     enum { kByScript, kByListener, kUnloadedByListener };
     OpenWindow(200, 200);
     for (const int how : {kByScript, kByListener, kUnloadedByListener})
@@ -257,7 +248,7 @@ TEST_F(DragDropTest, AnItemEndedWhileItsDragStartsGoesAfterTheStart)
                                  "render_script='runs = runs + 1; if (armed &gt; 0) O.count = 0;'/></WIDGET></COLLECTION>"))
             << Joined();
         StandIn::Cocoa::RunUntilIdle();
-        CRunOnce listener;
+        Testing::CRunOnce listener;
         if (how == kByScript)
             Param("armed")->SetValue(1.0);
         else if (how == kByListener)

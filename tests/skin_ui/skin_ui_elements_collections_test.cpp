@@ -48,15 +48,7 @@ void CollectTexts(GUI::ILightWidget* widget, std::vector<CTextLightWidget*>& fou
 }
 
 // A host's listener that acts once, the first time it is told.
-struct CListener : Core::INotify
-{
-    std::function<void()> run;
-    void Notify() override
-    {
-        if (run)
-            std::exchange(run, nullptr)();
-    }
-};
+using CListener = Testing::CRunOnce;
 
 class CollectionElementTest : public Testing::SkinWidgetTest
 {

@@ -3,11 +3,14 @@
 // logged.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/events/notify.h"
 #include "core/files/mem_message_log.h"
 #include "core/system/message_box.h"
 #include "skin_ui/gui_skin_widget.h"
@@ -15,6 +18,18 @@
 #include "tests/platform/cocoa/appkit_test_support.h"
 
 namespace Orrin::AppEngine::Testing {
+
+// Runs what it holds on the first notification, then nothing: a host's
+// listener that acts once, from wherever the model calls it.
+struct CRunOnce : Core::INotify
+{
+    std::function<void()> run;
+    void Notify() override
+    {
+        if (run)
+            std::exchange(run, nullptr)();
+    }
+};
 
 inline std::vector<std::string> Texts(const CoreUtilities::CMemMessageLog& log)
 {
