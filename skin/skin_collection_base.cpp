@@ -78,6 +78,14 @@ public:
         if (collection == nullptr)
             return;
         collection->m_postedUpdate = nullptr;
+        // Run by a loop turned inside the drawing (a host's alert from its
+        // listener): posted again, it would come round in that same turn for
+        // as long as the drawing lasts. It is posted once the drawing ends.
+        if (DataModel::CModelDrawing::IsUnderWay(collection->ModelKey()))
+        {
+            DataModel::CModelDrawing::WhenDone(collection, [collection] { collection->UpdateAfterTheDrawing(); });
+            return;
+        }
         collection->m_waitingForModel = false;
         collection->UpdateItems();
     }
@@ -319,10 +327,21 @@ bool CSkinCollectionBase::UpdateItems()
     return true;
 }
 
+void CSkinCollectionBase::UpdateAfterTheDrawing()
+{
+    m_waitingForModel = true;
+    if (m_itemFactory && PostUpdate(*m_itemFactory->GetTargetModel()))
+        return;
+    m_waitingForModel = false;
+    UpdateItems();
+}
+
 bool CSkinCollectionBase::PostUpdate(ISkinModel& model)
 {
+    // Off the model's thread, or with no loop there (a widget not shown, or
+    // whose view has gone), nothing would run it.
     System::IThreadInvoker* invoker = model.GetThreadInvoker();
-    if (invoker == nullptr)
+    if (invoker == nullptr || !invoker->IsInvokerThread())
         return false;
     if (m_postedUpdate != nullptr)
         return true;

@@ -154,6 +154,8 @@ private:
     class CPostedUpdate;
     CPostedUpdate* m_postedUpdate = nullptr;
     bool PostUpdate(ISkinModel& model);
+    // On the next turn when the model's thread has one, otherwise now.
+    void UpdateAfterTheDrawing();
     int m_minCount = 0;
     int m_maxCount = -1;
     bool m_explicitMaximum = false;

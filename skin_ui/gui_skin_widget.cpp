@@ -488,6 +488,21 @@ bool CGUISkinWidget::CSkinEventsTarget::OnCreate(const GUI::IWindowCreateEvent& 
     return created;
 }
 
+void CGUISkinWidget::OnNativeDestroy(GUI::Private::COSXNativeEvent& event)
+{
+    // A collection's count posted from a drawing would lay the skin out into
+    // the view being freed; as a teardown of this tree it is made once the
+    // view is gone, into no view.
+    const DataModel::CModelTeardown teardown(ModelKey());
+    CWidget::OnNativeDestroy(event);
+}
+
+void CGUISkinWidget::Destroy()
+{
+    const DataModel::CModelTeardown teardown(ModelKey());
+    CWidget::Destroy();
+}
+
 void CGUISkinWidget::CSkinEventsTarget::OnDestroy(const GUI::IEvent& event)
 {
     m_widget.CloseSkin();

@@ -73,6 +73,7 @@ public:
     // returned) and deletes the widget afterwards. Any other widget may be
     // deleted from anywhere.
     ~CGUISkinWidget() override;
+    void Destroy() override;
 
     // ISkinWidget
     GUI::IWidget* GetWidget() override { return this; }
@@ -205,6 +206,9 @@ private:
     void HoldLayout();
     void ReleaseLayout();
     void OnPaint(GUI::Private::COSXNativeDrawEvent& event) override;
+    // The view's dealloc, or its destruction: what its queue still held runs
+    // there, and what that changes in the skin waits until the view has gone.
+    void OnNativeDestroy(GUI::Private::COSXNativeEvent& event) override;
     const void* GetDrawnModelKey() override { return ModelKey(); }
     // Timers off, the queue emptied unrun, the model's listeners off, the
     // skin data cleared.

@@ -366,6 +366,9 @@ void CWidgetBase::Destroy()
     // view's dealloc has ended the binding already.
     if (!m_nativeHandle)
         return;
+    // Kept alive elsewhere (a window drawing it): what the queue still holds
+    // runs now, as at a dealloc, rather than being dropped by OnDestroy.
+    m_threadInvoker.Detach();
     m_destroyedEvent.Notify();
     Private::CDummyEvent event;
     OnDestroy(event);

@@ -21,6 +21,7 @@
 #include "gui/layout/group_layout_cell.h"
 #include "gui/text_light_widget.h"
 #include "platform/cocoa/driver.h"
+#include "platform/corefoundation/cf_run_loop.h"
 #include "skin/model_state.h"
 #include "skin/skin_load_budget.h"
 #include "skin_ui/gui_skin_data.h"
@@ -2836,6 +2837,81 @@ TEST_F(CollectionElementTest, ACountSetWhileTheViewDrawsWaitsForTheDrawing)
     widget.reset();
     objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
     objc_release(window);
+}
+
+// A count set from a drawing's listener is made on the next turn; before it,
+// the host takes the view away (with or without showing it again, or by
+// closing the window), or the listener turns the loop itself (a host's alert).
+// The count was made inside the view's dealloc, laying the skin out into the
+// view being freed; a turn inside the drawing never returned.
+TEST_F(CollectionElementTest, ACountSetWhileDrawnIsMadeWhenTheViewGoesOrALoopTurns)
+{
+    enum EHost { kDestroys, kDestroysAndShows, kClosesTheWindow, kTurnsTheLoop, kDestroysInTheDrawing };
+    for (const EHost host : {kDestroys, kDestroysAndShows, kClosesTheWindow, kTurnsTheLoop, kDestroysInTheDrawing})
+    {
+        SCOPED_TRACE(host);
+        id window = StandIn::Cocoa::Testing::MakeWindow(NSMakeRect(0, 0, 400, 300));
+        objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("makeKeyAndOrderFront:"), nil);
+        ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+        ASSERT_TRUE(Load("<ROW><COLLECTION id='O' count='1' max_count='8'><TEXT value='o' width='10' height='10'/>"
+                         "</COLLECTION><CANVAS width='40' height='40' "
+                         "render_script='total = total + 1;' requires='total;O.count'/></ROW>"
+                         "<PARAM id='total' max='1000000'/>"))
+            << ::testing::PrintToString(Messages());
+        StandIn::Cocoa::RunUntilIdle();
+        auto* total = FindTypedObject<DataModel::ICaptureParam>(*widget->GetSkinData().GetSkinModel().GetAllObjects(),
+                                                                "total", false);
+        ASSERT_NE(total, nullptr);
+        int handled = 0;
+        CListener listener;
+        listener.run = [&] {
+            Collection("O")->SetCount(5);
+            if (host == kTurnsTheLoop)
+                for (int i = 0; i < 200; ++i)
+                    handled += CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, true) == kCFRunLoopRunHandledSource;
+            if (host == kDestroysInTheDrawing)
+                widget->Destroy();
+        };
+        total->GetValueChangedEvent().AddListener(&listener);
+        widget->Invalidate();
+        cairo_surface_destroy(StandIn::Cocoa::CopyWindowSnapshot(window));
+        total->GetValueChangedEvent().RemoveListener(&listener);
+        ASSERT_FALSE(listener.run) << "nothing was drawn";
+        EXPECT_LT(handled, 200);
+        if (host == kDestroys || host == kDestroysAndShows)
+            widget->Destroy();
+        if (host == kDestroysAndShows)
+        {
+            ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+        }
+        if (host == kClosesTheWindow)
+        {
+            objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+            objc_release(std::exchange(window, nil));
+        }
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_EQ(Collection("O")->GetCount(), 5);
+        EXPECT_EQ(TextCount(), 5u);
+        // Shown again after it went, the skin draws its items.
+        if (host == kDestroys || host == kDestroysInTheDrawing)
+        {
+            ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+        }
+        if (window != nil)
+        {
+            cairo_surface_destroy(StandIn::Cocoa::CopyWindowSnapshot(window));
+            EXPECT_EQ(TextCount(), 5u);
+        }
+        Collection("O")->SetCount(2);
+        EXPECT_EQ(TextCount(), 2u);
+        widget.reset();
+        widget = std::make_unique<CGUISkinWidget>();
+        if (window != nil)
+        {
+            objc_msgSend<void>(window, StandIn::Cocoa::Testing::Sel("close"));
+            objc_release(window);
+        }
+    }
 }
 
 // Another skin widget, beside the drawn one in its window or shown inside its
