@@ -664,8 +664,18 @@ void CGUISubSkinLightWidget::RunRequest(SLoadRequest* request)
         return;
     std::unique_ptr<SLoadRequest> owned = std::move(*it);
     m_pending.erase(it);
-    if (m_alive)
-        LoadNow(owned->state.get());
+    if (!m_alive)
+        return;
+    // Loading held back since it was queued: it waits with what was written
+    // meanwhile, whose state, if any, is the later.
+    if (!m_loadEnabled) {
+        if (m_held == nullptr)
+            m_held = std::move(owned);
+        else if (m_held->state == nullptr)
+            m_held->state = std::move(owned->state);
+        return;
+    }
+    LoadNow(owned->state.get());
 }
 
 bool CGUISubSkinLightWidget::InitialLoad()

@@ -408,21 +408,31 @@ TEST_F(SubSkinTest, ARestoredStateStandsThroughLaterWritesBeforeTheLoad)
 {
     const std::string a = Write("a.xml", kOther);
     const std::string c = Write("c.xml", kSub);
-    for (const bool heldBack : {false, true})
+    // kHeldBackOnceQueued: loading is held back after the load was queued;
+    // the queued load ran all the same.
+    enum EWhen { kQueued, kHeldBack, kHeldBackOnceQueued };
+    for (const EWhen when : {kQueued, kHeldBack, kHeldBackOnceQueued})
     {
-        SCOPED_TRACE(heldBack ? "held back" : "queued");
+        SCOPED_TRACE(when);
         ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + c + "'/>" + kRefs));
         ASSERT_NE(Find(SubModel(), "x"), nullptr);
         FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false)->SetValue(0.9);
         CModelState restored;
         Sub()->GetSkinData().GetModel().GetState(restored, nullptr, false);
         ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + a + "'/>" + kRefs));
-        if (heldBack)
+        if (when == kHeldBack)
             Sub()->SetLoadEnabled(false);
         Sub()->SetSource(c.c_str(), W::kSourceFile, &restored);
         String("s.src")->SetValue(a.c_str());
         String("s.src")->SetValue(c.c_str());
-        if (heldBack)
+        if (when == kHeldBackOnceQueued)
+        {
+            Sub()->SetLoadEnabled(false);
+            StandIn::Cocoa::RunUntilIdle();
+            EXPECT_EQ(Find(SubModel(), "x"), nullptr) << "loaded while held back";
+            EXPECT_NE(Find(SubModel(), "y"), nullptr);
+        }
+        if (when != kQueued)
             Sub()->SetLoadEnabled(true);
         StandIn::Cocoa::RunUntilIdle();
         auto* x = FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false);
