@@ -329,6 +329,10 @@ void CWidgetBase::InvalidateRect(const Core::C2DRectangle& rect)
 void CWidgetBase::Display()
 {
     m_displayPending = false;
+    // Run by the queue as the view goes (its invoker detached): the view may
+    // be in its dealloc, and nothing is left to show.
+    if (!m_threadInvoker.GetThread())
+        return;
     if (id view = AsNSView(m_nativeHandle))
         objc_msgSend<void>(view, Selector("displayIfNeeded"));
 }

@@ -56,6 +56,13 @@ TEST_F(WidgetBaseTest, GrowingANonFlippedParentMovesItsFrameworkSubviewsUp)
     parent.GetNativePositionChangedEventProvider().RemoveListener(&positionEvents);
 }
 
+struct CCount : Core::ICommand
+{
+    explicit CCount(int& ran) : ran(ran) {}
+    void Execute() override { ++ran; }
+    int& ran;
+};
+
 // Counts the displays a widget's deferred display asks for.
 int g_displays = 0;
 
@@ -124,12 +131,7 @@ TEST_F(WidgetBaseTest, AViewDeallocatedUnderItsWidgetEndsTheBinding)
     CPlainWidget widget;
     ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
     int ran = 0;
-    struct CCount : Core::ICommand
-    {
-        explicit CCount(int& ran) : ran(ran) {}
-        void Execute() override { ++ran; }
-        int& ran;
-    } command(ran);
+    CCount command(ran);
     ASSERT_TRUE(widget.GetThreadInvoker().InvokeAsync(&command, false));
     CEventCounter destroyed;
     widget.GetDestroyedEventProvider().AddListener(&destroyed);
@@ -150,6 +152,37 @@ TEST_F(WidgetBaseTest, AViewDeallocatedUnderItsWidgetEndsTheBinding)
     EXPECT_FALSE(widget.IsCreated());
     EXPECT_EQ(SubviewCount(content), 0u);
     widget.GetDestroyedEventProvider().RemoveListener(&destroyed);
+}
+
+// Destroyed while something else holds the view (a window drawing it), or
+// freed: what the queue held runs once, as at a dealloc; a display it held
+// drew the view in its dealloc.
+TEST_F(WidgetBaseTest, WhatTheQueueHeldRunsOnceHoweverTheViewGoes)
+{
+    for (const bool kept : {false, true})
+    {
+        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
+        CCountingWidget widget;
+        widget.SetSize(Core::C2DSize(20, 20));
+        ASSERT_TRUE(widget.CreateInView(content));
+        StandIn::Cocoa::RunUntilIdle();
+        g_displays = 0;
+        int ran = 0;
+        CCount command(ran);
+        ASSERT_TRUE(widget.GetThreadInvoker().InvokeAsync(&command, false));
+        widget.SetUpdateOnInvalidate(true);
+        widget.Invalidate();
+        ASSERT_TRUE(widget.HasDisplayPending());
+        id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
+        widget.Destroy();
+        EXPECT_EQ(ran, 1);
+        EXPECT_FALSE(widget.IsCreated());
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(g_displays, 0);
+        if (view != nil)
+            objc_release(view);
+    }
 }
 
 TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
