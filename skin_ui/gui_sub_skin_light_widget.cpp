@@ -392,6 +392,12 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     const void* key = m_skinData.GetSkinModel().GetThreadInvoker();
     if (!m_alive)
         return true;
+    // Loading held back since this was asked for (queued, or waiting for a
+    // teardown): it waits with what is written meanwhile.
+    if (!m_loadEnabled) {
+        HoldBack(state);
+        return true;
+    }
     if (DataModel::CModelTeardown::IsUnderWay(key)) {
         // The last asked for stands for all: each would load the same source,
         // with the last state asked for.
@@ -443,6 +449,15 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     }
     ReportBudgetWarning();
     return result;
+}
+
+void CGUISubSkinLightWidget::HoldBack(const CModelState* state)
+{
+    if (m_held == nullptr)
+        m_held = std::make_unique<SLoadRequest>();
+    // A state already held was asked for later.
+    if (m_held->state == nullptr && state != nullptr)
+        m_held->state = std::make_unique<CModelState>(*state);
 }
 
 bool CGUISubSkinLightWidget::TakeLoad(const char* text, int type)
@@ -664,18 +679,8 @@ void CGUISubSkinLightWidget::RunRequest(SLoadRequest* request)
         return;
     std::unique_ptr<SLoadRequest> owned = std::move(*it);
     m_pending.erase(it);
-    if (!m_alive)
-        return;
-    // Loading held back since it was queued: it waits with what was written
-    // meanwhile, whose state, if any, is the later.
-    if (!m_loadEnabled) {
-        if (m_held == nullptr)
-            m_held = std::move(owned);
-        else if (m_held->state == nullptr)
-            m_held->state = std::move(owned->state);
-        return;
-    }
-    LoadNow(owned->state.get());
+    if (m_alive)
+        LoadNow(owned->state.get());
 }
 
 bool CGUISubSkinLightWidget::InitialLoad()

@@ -169,6 +169,8 @@ private:
     // each source asked for during the previous load, up to
     // kMaxChainedLoads loads.
     bool LoadNow(const CModelState* state);
+    // Keeps a load asked for while loading is held back for the enabling.
+    void HoldBack(const CModelState* state);
     bool LoadCurrentSource(const CModelState* state);
     void Defer(const char* text, int type, const CModelState* state);
     void ReportCutChain(const SDeferredSource& dropped);

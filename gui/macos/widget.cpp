@@ -159,6 +159,10 @@ bool CWidget::CreateNSViewIn(id parentView)
 
 bool CWidget::CreateNativeView(id parentView, Class cocoaClass, const char* baseName)
 {
+    // Asked by what the going of the current view runs: refused, as that
+    // teardown would forget the new view still bound.
+    if (m_viewGoing)
+        return false;
     if (m_nativeHandle)
         Destroy();
     const Core::C2DPoint position = GetNativePosition();

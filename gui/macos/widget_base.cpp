@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/system/objc_classes.h"
 #include "gui/cursor.h"
@@ -363,22 +364,25 @@ CWidgetIterator* CWidgetBase::CreateChildrenIterator(int flags)
 void CWidgetBase::Destroy()
 {
     id view = m_nativeHandle;
-    if (!view)
+    if (!view || m_viewGoing)
         return;
+    m_viewGoing = true;
     RemoveNativeView(view);
     // Removal releases the superview's reference; when it was the last, the
     // view's dealloc has ended the binding already.
-    if (!m_nativeHandle)
-        return;
-    // Kept alive elsewhere (a window drawing it): what the queue still holds
-    // runs now, as at a dealloc, rather than being dropped by OnDestroy.
-    m_threadInvoker.Detach();
-    m_destroyedEvent.Notify();
-    Private::CDummyEvent event;
-    OnDestroy(event);
-    AttachWidgetToView(view, nullptr);
-    DetachObservers();
-    ForgetView();
+    if (m_nativeHandle) {
+        // Kept alive elsewhere (a window drawing it): what the queue still
+        // holds runs now, as at a dealloc, rather than being dropped by
+        // OnDestroy.
+        m_threadInvoker.Detach();
+        m_destroyedEvent.Notify();
+        Private::CDummyEvent event;
+        OnDestroy(event);
+        AttachWidgetToView(view, nullptr);
+        DetachObservers();
+        ForgetView();
+    }
+    m_viewGoing = false;
 }
 
 void CWidgetBase::ForgetView()
@@ -464,6 +468,8 @@ bool CWidgetBase::AcceptsMouseAt(const Core::C2DPoint&)
 
 void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
 {
+    // Reached from Destroy's removal too: that one ends the going.
+    const bool inDestroy = std::exchange(m_viewGoing, true);
     m_threadInvoker.Detach();
     m_destroyedEvent.Notify();
     OnDestroy(event);
@@ -471,6 +477,7 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
     m_nativeEvent.Notify(event);
     DefaultProc(event);
     ForgetView();
+    m_viewGoing = inDestroy;
 }
 
 void CWidgetBase::DefaultProc(INativeEvent& event)

@@ -142,6 +142,11 @@ protected:
     bool m_acceptsKeyFocus = false;
     bool m_shouldNotMoveWhileResize = false;
     bool m_displayPending = false;
+    // From the start of the view's destruction or dealloc until it is
+    // forgotten: what that runs (pending commands, the destroyed event)
+    // neither destroys it again nor makes another view the teardown would
+    // then forget unbound.
+    bool m_viewGoing = false;
     bool m_immediateRedraw = false;
     bool m_highRedrawPriority = false;
     Core::TCommand<CWidgetBase> m_displayCommand;

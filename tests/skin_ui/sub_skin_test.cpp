@@ -409,9 +409,11 @@ TEST_F(SubSkinTest, ARestoredStateStandsThroughLaterWritesBeforeTheLoad)
     const std::string a = Write("a.xml", kOther);
     const std::string c = Write("c.xml", kSub);
     // kHeldBackOnceQueued: loading is held back after the load was queued;
-    // the queued load ran all the same.
-    enum EWhen { kQueued, kHeldBack, kHeldBackOnceQueued };
-    for (const EWhen when : {kQueued, kHeldBack, kHeldBackOnceQueued})
+    // the queued load ran all the same. kHeldBackAsTheViewGoes: the host's
+    // view goes (which runs the queue) and its listener holds loading back;
+    // the load, put off to the end of that teardown, ran all the same.
+    enum EWhen { kQueued, kHeldBack, kHeldBackOnceQueued, kHeldBackAsTheViewGoes };
+    for (const EWhen when : {kQueued, kHeldBack, kHeldBackOnceQueued, kHeldBackAsTheViewGoes})
     {
         SCOPED_TRACE(when);
         ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + c + "'/>" + kRefs));
@@ -425,12 +427,27 @@ TEST_F(SubSkinTest, ARestoredStateStandsThroughLaterWritesBeforeTheLoad)
         Sub()->SetSource(c.c_str(), W::kSourceFile, &restored);
         String("s.src")->SetValue(a.c_str());
         String("s.src")->SetValue(c.c_str());
-        if (when == kHeldBackOnceQueued)
+        if (when == kHeldBackOnceQueued || when == kHeldBackAsTheViewGoes)
         {
-            Sub()->SetLoadEnabled(false);
+            Testing::CRunOnce holdBack;
+            holdBack.run = [this] { Sub()->SetLoadEnabled(false); };
+            if (when == kHeldBackAsTheViewGoes)
+            {
+                widget->GetDestroyedEventProvider().AddListener(&holdBack);
+                widget->Destroy();
+                widget->GetDestroyedEventProvider().RemoveListener(&holdBack);
+            }
+            else
+            {
+                holdBack.Notify();
+            }
             StandIn::Cocoa::RunUntilIdle();
             EXPECT_EQ(Find(SubModel(), "x"), nullptr) << "loaded while held back";
             EXPECT_NE(Find(SubModel(), "y"), nullptr);
+            if (when == kHeldBackAsTheViewGoes)
+            {
+                ASSERT_TRUE(widget->CreateInNativeView(StandIn::Cocoa::Testing::ContentView(window)));
+            }
         }
         if (when != kQueued)
             Sub()->SetLoadEnabled(true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/command.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 
@@ -183,6 +185,62 @@ TEST_F(WidgetBaseTest, WhatTheQueueHeldRunsOnceHoweverTheViewGoes)
         if (view != nil)
             objc_release(view);
     }
+}
+
+// What a view's going runs (a pending command, the destroyed event's
+// listener) shows the widget again or destroys it again: the new view was
+// left in the window bound to the widget, which forgot it, and the event was
+// told twice.
+TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
+{
+    struct CRun : Core::ICommand, Core::INotify
+    {
+        std::function<void()> run;
+        void Execute() override { run(); }
+        void Notify() override { run(); }
+    };
+    enum EFrom { kCommand, kDestroyedEvent };
+    enum EAsks { kShowsAgain, kDestroysAgain };
+    for (const bool kept : {false, true})
+        for (const EFrom from : {kCommand, kDestroyedEvent})
+            for (const EAsks asks : {kShowsAgain, kDestroysAgain})
+            {
+                SCOPED_TRACE(::testing::Message() << "kept " << kept << " from " << from << " asks " << asks);
+                CPlainWidget widget;
+                ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
+                CEventCounter destroyed;
+                widget.GetDestroyedEventProvider().AddListener(&destroyed);
+                bool shown = true;
+                CRun inGoing;
+                inGoing.run = [&] {
+                    if (asks == kShowsAgain)
+                        shown = widget.CreateInView(content);
+                    else
+                        widget.Destroy();
+                };
+                if (from == kCommand)
+                    ASSERT_TRUE(widget.GetThreadInvoker().InvokeAsync(&inGoing, false));
+                else
+                    widget.GetDestroyedEventProvider().AddListener(&inGoing);
+                id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
+                widget.Destroy();
+                widget.GetDestroyedEventProvider().RemoveListener(&inGoing);
+                EXPECT_EQ(destroyed.count, 1);
+                EXPECT_FALSE(shown && asks == kShowsAgain) << "shown while the view went";
+                EXPECT_FALSE(widget.IsCreated());
+                EXPECT_EQ(SubviewCount(content), 0u);
+                if (view != nil)
+                {
+                    EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
+                    objc_release(view);
+                }
+                // Once it has gone the widget shows again as ever.
+                EXPECT_TRUE(widget.CreateInView(content));
+                EXPECT_EQ(SubviewCount(content), 1u);
+                widget.Destroy();
+                EXPECT_EQ(destroyed.count, 2);
+                widget.GetDestroyedEventProvider().RemoveListener(&destroyed);
+            }
 }
 
 TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
