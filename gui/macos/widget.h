@@ -88,7 +88,8 @@ protected:
     // The common creation: a view of a subclass (base name, "_", the Cocoa
     // class's name) of the Cocoa class inside the parent view, at the
     // widget's native position and size. Answers whether the widget has a
-    // view afterwards.
+    // view afterwards: never while its previous view goes (from what that
+    // runs: a pending command, the destroyed event); ask once it has gone.
     bool CreateNativeView(id parentView, Class cocoaClass, const char* baseName);
     // An NSView subclass with base name "CWidget" inside the parent widget's
     // view, or inside the given view.
