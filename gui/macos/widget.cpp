@@ -136,7 +136,8 @@ bool CWidget::DoCreateIn(IWidgetBase* parent)
 
 bool CWidget::DoCreateInWindow(IWindow* window)
 {
-    if (!window)
+    // While the view goes the window would take it as its content.
+    if (!window || m_viewGoing)
         return false;
     bool created = false;
     if (IWidget* content = window->GetContent()) {

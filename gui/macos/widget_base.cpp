@@ -367,9 +367,15 @@ void CWidgetBase::Destroy()
     if (!view || m_viewGoing)
         return;
     m_viewGoing = true;
+    bool deallocated = false;
+    m_deallocatedInDestroy = &deallocated;
     RemoveNativeView(view);
     // Removal releases the superview's reference; when it was the last, the
-    // view's dealloc has ended the binding already.
+    // view's dealloc has ended the binding already, and nothing of this may
+    // be touched.
+    if (deallocated)
+        return;
+    m_deallocatedInDestroy = nullptr;
     if (m_nativeHandle) {
         // Kept alive elsewhere (a window drawing it): what the queue still
         // holds runs now, as at a dealloc, rather than being dropped by
@@ -468,8 +474,9 @@ bool CWidgetBase::AcceptsMouseAt(const Core::C2DPoint&)
 
 void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
 {
-    // Reached from Destroy's removal too: that one ends the going.
-    const bool inDestroy = std::exchange(m_viewGoing, true);
+    if (m_deallocatedInDestroy != nullptr)
+        *std::exchange(m_deallocatedInDestroy, nullptr) = true;
+    m_viewGoing = true;
     m_threadInvoker.Detach();
     m_destroyedEvent.Notify();
     OnDestroy(event);
@@ -477,7 +484,7 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
     m_nativeEvent.Notify(event);
     DefaultProc(event);
     ForgetView();
-    m_viewGoing = inDestroy;
+    m_viewGoing = false;
 }
 
 void CWidgetBase::DefaultProc(INativeEvent& event)

@@ -147,6 +147,9 @@ protected:
     // neither destroys it again nor makes another view the teardown would
     // then forget unbound.
     bool m_viewGoing = false;
+    // Set by a Destroy while it removes the view: the dealloc that removal
+    // may cause ends the binding, and may end the widget (an adapter).
+    bool* m_deallocatedInDestroy = nullptr;
     bool m_immediateRedraw = false;
     bool m_highRedrawPriority = false;
     Core::TCommand<CWidgetBase> m_displayCommand;

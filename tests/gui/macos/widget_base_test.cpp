@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "core/command.h"
+#include "gui/macos/widget_adapter.h"
 #include "tests/gui/macos/native_widget_test_support.h"
+#include "tests/gui/macos/window_test_support.h"
 
 namespace Orrin::GUI::Testing {
 namespace {
@@ -57,6 +59,14 @@ TEST_F(WidgetBaseTest, GrowingANonFlippedParentMovesItsFrameworkSubviewsUp)
     parent.GetClientSizeChangedEventProvider().RemoveListener(&clientSizeEvents);
     parent.GetNativePositionChangedEventProvider().RemoveListener(&positionEvents);
 }
+
+// Runs `run` as a posted command or as an event's listener.
+struct CRun : Core::ICommand, Core::INotify
+{
+    std::function<void()> run;
+    void Execute() override { run(); }
+    void Notify() override { run(); }
+};
 
 struct CCount : Core::ICommand
 {
@@ -193,12 +203,6 @@ TEST_F(WidgetBaseTest, WhatTheQueueHeldRunsOnceHoweverTheViewGoes)
 // told twice.
 TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
 {
-    struct CRun : Core::ICommand, Core::INotify
-    {
-        std::function<void()> run;
-        void Execute() override { run(); }
-        void Notify() override { run(); }
-    };
     enum EFrom { kCommand, kDestroyedEvent };
     enum EAsks { kShowsAgain, kDestroysAgain };
     for (const bool kept : {false, true})
@@ -241,6 +245,57 @@ TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
                 EXPECT_EQ(destroyed.count, 2);
                 widget.GetDestroyedEventProvider().RemoveListener(&destroyed);
             }
+}
+
+// Asked to show in a window while its view goes: the window took the going
+// view for its content (freed once the removal let it go), and the widget
+// could never show there again.
+TEST_F(WidgetBaseTest, AWindowKeepsItsContentWhileTheWidgetsViewGoes)
+{
+    for (const bool kept : {false, true})
+    {
+        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
+        CCocoaTestWindow window;
+        ASSERT_TRUE(window.CreateForNativeParent(nil));
+        CPlainWidget holder;
+        ASSERT_TRUE(Create(holder, content, 0, 0, 100, 50));
+        window.SetContent(&holder, false);
+        id holderView = holder.GetNativeHandle();
+        CPlainWidget widget;
+        ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
+        bool created = true;
+        CRun inGoing;
+        inGoing.run = [&] { created = widget.CreateInWindow(&window); };
+        widget.GetDestroyedEventProvider().AddListener(&inGoing);
+        id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
+        widget.Destroy();
+        widget.GetDestroyedEventProvider().RemoveListener(&inGoing);
+        EXPECT_FALSE(created);
+        EXPECT_EQ(objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView")), holderView);
+        EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&holder));
+        if (view != nil)
+            objc_release(view);
+        EXPECT_TRUE(widget.CreateInWindow(&window));
+        EXPECT_TRUE(widget.IsCreated());
+        window.SetContent(nullptr, false);
+        window.Close();
+        widget.Destroy();
+        holder.Destroy();
+    }
+}
+
+// An adapter's view whose only owner is its superview: the removal frees the
+// view, whose dealloc deletes the adapter, and Destroy went on in it.
+TEST_F(WidgetBaseTest, DestroyingAnAdapterWhoseViewItFreesEndsThere)
+{
+    id view = StandIn::Cocoa::Testing::AddTo(content, MakeView(NSMakeRect(0, 0, 30, 40)));
+    IWidget* adapter = CWidgetAdapter::GetWidgetForView(view);
+    ASSERT_NE(adapter, nullptr);
+    CEventCounter destroyed;
+    adapter->GetDestroyedEventProvider().AddListener(&destroyed);
+    adapter->Destroy();
+    EXPECT_EQ(destroyed.count, 1);
+    EXPECT_EQ(SubviewCount(content), 0u);
 }
 
 TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
