@@ -211,7 +211,15 @@ void RemoveNativeView(id view)
     if (!(view = AsNSView(view)))
         return;
     void* pool = objc_autoreleasePoolPush();
-    objc_msgSend<void>(view, Selector("removeFromSuperview"));
+    // A window's content view has no superview to leave: the window lets it
+    // go for a plain one, rather than go on showing a view nobody binds.
+    if (IsWindowContentView(view)) {
+        id blank = objc_msgSend<id>(Private::ClassReceiver("NSView"), Selector("alloc"));
+        blank = objc_msgSend<id, NSRect>(blank, Selector("initWithFrame:"), FrameOf(view));
+        objc_msgSend<void, id>(objc_msgSend<id>(view, Selector("window")), Selector("setContentView:"), blank);
+        objc_release(blank);
+    } else
+        objc_msgSend<void>(view, Selector("removeFromSuperview"));
     objc_autoreleasePoolPop(pool);
 }
 

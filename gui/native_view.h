@@ -27,6 +27,7 @@ Core::C2DSize GetNativeViewSize(id view);
 void SetNativeViewSize(id view, const Core::C2DSize& size);
 void SetNativeViewHidden(id view, bool visible);
 void SetNativeViewEnabled(id view, bool enabled);
+// Out of its superview, or out of its window when it is the content view.
 void RemoveNativeView(id view);
 // Restacking does nothing for a window's content view.
 void BringNativeViewToFront(id view);

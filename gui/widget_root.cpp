@@ -39,13 +39,13 @@ void CWidgetRoot::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    SetNativeViewEnabled(m_nativeHandle, enabled);
+    SetNativeViewEnabled(LiveView(), enabled);
     m_enabledChangedEvent.Notify();
 }
 
 id CWidgetRoot::GetOwningWindow() const
 {
-    return WindowOf(AsNSView(m_nativeHandle));
+    return WindowOf(AsNSView(LiveView()));
 }
 
 void CWidgetRoot::SetVisible(bool visible)
@@ -53,13 +53,13 @@ void CWidgetRoot::SetVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
-    SetNativeViewHidden(m_nativeHandle, visible);
+    SetNativeViewHidden(LiveView(), visible);
     m_visibleChangedEvent.Notify();
 }
 
 bool CWidgetRoot::IsShown() const
 {
-    return IsNativeViewShown(m_nativeHandle);
+    return IsNativeViewShown(LiveView());
 }
 
 void CWidgetRoot::SetPosition(const Core::C2DPoint& position)
@@ -67,41 +67,42 @@ void CWidgetRoot::SetPosition(const Core::C2DPoint& position)
     Core::C2DPoint target = position;
     if (m_creationParent)
         target += m_creationParent->GetNativePosition();
-    if (IsPlaceable(m_nativeHandle) && GetNativeViewPosition(m_nativeHandle) != target)
-        SetNativeViewPosition(m_nativeHandle, target);
+    if (IsPlaceable(LiveView()) && GetNativeViewPosition(LiveView()) != target)
+        SetNativeViewPosition(LiveView(), target);
     m_position = position;
 }
 
 void CWidgetRoot::MoveBy(const Core::C2DVector& delta)
 {
-    if (IsPlaceable(m_nativeHandle))
-        MoveNativeView(m_nativeHandle, delta);
+    if (IsPlaceable(LiveView()))
+        MoveNativeView(LiveView(), delta);
     m_position += delta;
 }
 
 void CWidgetRoot::BringToFront()
 {
-    BringNativeViewToFront(m_nativeHandle);
+    BringNativeViewToFront(LiveView());
 }
 
 bool CWidgetRoot::IsTransparent() const
 {
-    return !IsNativeViewOpaque(m_nativeHandle);
+    return !IsNativeViewOpaque(LiveView());
 }
 
 void CWidgetRoot::SetFocus(bool focus)
 {
     if (focus) {
-        SetNativeFocus(m_nativeHandle);
+        SetNativeFocus(LiveView());
         return;
     }
     if (HasFocus())
+        // A going view gives its focus up too.
         objc_msgSend<BOOL, id>(WindowOf(m_nativeHandle), Selector("makeFirstResponder:"), nil);
 }
 
 bool CWidgetRoot::HasFocus() const
 {
-    return HasNativeFocus(m_nativeHandle);
+    return HasNativeFocus(LiveView());
 }
 
 void CWidgetRoot::SetOpacity(float opacity)
@@ -129,7 +130,7 @@ Core::TIArgEventProvider<const IKeyEvent&>& CWidgetRoot::GetKeyUpEventProvider(I
 
 void CWidgetRoot::InvalidateRect(const Core::C2DRectangle& rect)
 {
-    InvalidateNativeRect(m_nativeHandle, rect);
+    InvalidateNativeRect(LiveView(), rect);
 }
 
 void CWidgetRoot::Invalidate()
@@ -146,7 +147,7 @@ void CWidgetRoot::SetCursor(const ICursor* cursor)
 IWidget* CWidgetRoot::GetParentWidget()
 {
     // Views made by others get their adapter from the Cocoa layer.
-    return GetWidgetFromNativeHandle(GetNativeParentView(m_nativeHandle));
+    return GetWidgetFromNativeHandle(GetNativeParentView(LiveView()));
 }
 
 Core::C2DPoint CWidgetRoot::GetNativePosition() const
@@ -170,53 +171,53 @@ void CWidgetRoot::UpdatePositionFromNative(const Core::C2DPoint& nativePosition)
 void CWidgetRoot::SetParent(IWidget* parent)
 {
     if (parent)
-        SetNativeParent(m_nativeHandle, parent->GetNativeHandle());
+        SetNativeParent(LiveView(), parent->GetNativeHandle());
 }
 
 void CWidgetRoot::PlaceAbove(IWidget* other)
 {
     if (other)
-        PlaceNativeViewAbove(m_nativeHandle, other->GetNativeHandle());
+        PlaceNativeViewAbove(LiveView(), other->GetNativeHandle());
 }
 
 void CWidgetRoot::SendToBack()
 {
-    SendNativeViewToBack(m_nativeHandle);
+    SendNativeViewToBack(LiveView());
 }
 
 void CWidgetRoot::PlaceBelow(IWidget* other)
 {
     if (other)
-        PlaceNativeViewBelow(m_nativeHandle, other->GetNativeHandle());
+        PlaceNativeViewBelow(LiveView(), other->GetNativeHandle());
 }
 
 Core::C2DPoint CWidgetRoot::GetScreenPosition() const
 {
-    return ConvertViewToScreen(m_nativeHandle, Core::C2DPoint());
+    return ConvertViewToScreen(LiveView(), Core::C2DPoint());
 }
 
 void CWidgetRoot::Destroy()
 {
-    RemoveNativeView(m_nativeHandle);
+    RemoveNativeView(LiveView());
     m_nativeHandle = nullptr;
 }
 
 void CWidgetRoot::SetSize(const Core::C2DSize& size)
 {
     m_requestedSize = Core::C2DSize(std::max(size.GetWidth(), 0), std::max(size.GetHeight(), 0));
-    SetNativeViewSize(m_nativeHandle, m_requestedSize);
+    SetNativeViewSize(LiveView(), m_requestedSize);
     m_size = m_requestedSize;
 }
 
 void CWidgetRoot::WithNativeHandle(INativeHandleUser& user, void* context)
 {
-    if (m_nativeHandle)
-        user.UseNativeHandle(m_nativeHandle, context);
+    if (LiveView())
+        user.UseNativeHandle(LiveView(), context);
 }
 
 double CWidgetRoot::GetScaleFactor() const
 {
-    return GetNativeScaleFactor(m_nativeHandle);
+    return GetNativeScaleFactor(LiveView());
 }
 
 } // namespace Orrin::GUI

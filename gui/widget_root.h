@@ -75,7 +75,10 @@ public:
     Core::C2DPoint GetNativePosition() const override;
     Core::IEventProvider& GetNativePositionChangedEventProvider() override { return m_nativePositionChangedEvent; }
 
-    id GetNativeHandle() const override { return m_nativeHandle; }
+    // None while the view goes: from the start of its going the widget
+    // answers as if it had no view, so what the going runs cannot move,
+    // resize, redraw or reparent a view that is being let go of.
+    id GetNativeHandle() const override { return LiveView(); }
     void SetParent(IWidget* parent) override;
     void PlaceAbove(IWidget* other) override;
     void SendToBack() override;
@@ -86,7 +89,7 @@ public:
     // Removes the view from its superview and forgets it.
     void Destroy() override;
     Core::IEventProvider& GetDestroyedEventProvider() override { return m_destroyedEvent; }
-    bool IsCreated() const override { return m_nativeHandle != nullptr; }
+    bool IsCreated() const override { return LiveView() != nullptr; }
     // Keeps the view's top-left corner; negative components count as 0.
     void SetSize(const Core::C2DSize& size) override;
     Core::C2DSize GetSize() const override { return m_size; }
@@ -108,8 +111,13 @@ protected:
     // view's position in its superview.
     void UpdatePositionFromNative(const Core::C2DPoint& nativePosition);
     void SetMouseOver(bool over) { m_mouseOver = over; }
+    id LiveView() const { return m_viewGoing ? nil : m_nativeHandle; }
+
 
     id m_nativeHandle = nullptr;
+    // From the start of the view's going until it is forgotten; the
+    // widget's own teardown still reaches the view through m_nativeHandle.
+    bool m_viewGoing = false;
     std::unique_ptr<ICursor> m_cursor;
     Core::CEventProvider m_mouseOverChangedEvent;
     bool m_mouseOver = false;

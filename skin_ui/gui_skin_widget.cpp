@@ -111,7 +111,7 @@ void CGUISkinWidget::DetachModelListeners()
 
 void CGUISkinWidget::RelayStateChanged()
 {
-    if (!IsCreated())
+    if (m_nativeHandle == nil)
         return;
     if (GetThreadInvoker().IsInvokerThread())
         m_stateChangedEvents.Notify();
@@ -324,7 +324,8 @@ void CGUISkinWidget::CloseSkin()
     if (!m_skinData.IsOpen())
         return;
     CSkinModel& model = m_skinData.GetModel();
-    if (GetNativeHandle() != nil) {
+    // A view that is going still counts: its state is what a new one shows.
+    if (m_nativeHandle != nil) {
         model.GetState(m_savedState, nullptr, false);
         m_savedState.SetPropertyValueFactory(model.GetPropertyValueFactory());
         m_resources.ReleaseResources(false);
@@ -413,7 +414,7 @@ bool CGUISkinWidget::Serialize(Serialization::IWriteDataStream& stream) const
 {
     // Only a cached copy changes: the model's current values.
     auto& self = const_cast<CGUISkinWidget&>(*this);
-    if (GetNativeHandle() != nil)
+    if (m_nativeHandle != nil)
         self.m_skinData.GetModel().GetState(self.m_savedState, stream.GetContext(), false);
     stream.WriteInt32("version", kStateVersion);
     stream.WriteObject("state", m_savedState);
@@ -435,7 +436,7 @@ bool CGUISkinWidget::ReadState(const Serialization::IReadDataStream& stream, CMo
     // "version" is not read: only "state" ever changed.
     const bool partial = stream.IsPartialData();
     // A partial stream changes only the values it holds.
-    if (partial && GetNativeHandle() != nil)
+    if (partial && m_nativeHandle != nil)
         m_skinData.GetModel().GetState(state, stream.GetContext(), true);
     if (!stream.ReadObject("state", state) && !partial)
         state.Clear();

@@ -10,6 +10,7 @@
 #include "core/graphics_2d.h"
 #include "gui/cursor.h"
 #include "gui/macos/osx_events.h"
+#include "gui/macos/widget_adapter.h"
 #include "gui/native_coordinates.h"
 #include "gui/native_view.h"
 #include "gui/objc_support.h"
@@ -140,7 +141,13 @@ bool CWidget::DoCreateInWindow(IWindow* window)
     if (!window || m_viewGoing)
         return false;
     bool created = false;
-    if (IWidget* content = window->GetContent()) {
+    IWidget* content = window->GetContent();
+    // A window whose content widget went shows a plain view: the widget is
+    // made in it all the same.
+    if (!content)
+        if (id nsWindow = AsNSWindow(window->GetNativeHandle()))
+            content = CWidgetAdapter::GetWidgetForView(objc_msgSend<id>(nsWindow, Selector("contentView")));
+    if (content) {
         m_position = Core::C2DPoint(0, 0);
         created = Create(content);
     }
@@ -238,7 +245,7 @@ bool CWidget::IsTransparent() const
         return true;
     if (Graphics::I2DGraphics* graphics = const_cast<CWidget*>(this)->GetGraphics())
         return graphics->IsTransparent();
-    if (m_nativeHandle && m_nativeSuperclass) {
+    if (LiveView() && m_nativeSuperclass) {
         COSXNativeBoolReturnEvent event(m_nativeHandle, Selector("isOpaque"));
         event.CallSuper(m_nativeSuperclass);
         return event.GetResult() == NO;
@@ -279,7 +286,7 @@ void CWidget::ReleaseAttachedObject()
 
 void CWidget::SetSize(const Core::C2DSize& size)
 {
-    if (!m_nativeHandle)
+    if (!LiveView())
         if (Graphics::I2DGraphics* graphics = GetGraphics())
             graphics->SetSize(size);
     CWidgetRoot::SetSize(size);

@@ -128,17 +128,32 @@ void CWidgetAdapter::RestoreViewClass()
 
 void CWidgetAdapter::Detach()
 {
+    // A going view is let go of by the going itself.
+    if (m_viewGoing)
+        return;
     DetachObservers();
-    RestoreViewClass();
-    g_adaptedViews.Remove(m_nativeHandle, this);
+    Unbind(m_nativeHandle);
     ForgetView();
+}
+
+void CWidgetAdapter::Unbind(id view)
+{
+    RestoreViewClass();
+    g_adaptedViews.Remove(view, this);
+}
+
+void CWidgetAdapter::Destroy()
+{
+    if (!m_nativeHandle || m_viewGoing)
+        return;
+    CWidgetBase::Destroy();
+    LiveAdapters().Remove(this);
+    delete this;
 }
 
 void CWidgetAdapter::OnNativeDestroy(Private::COSXNativeEvent& event)
 {
-    id view = m_nativeHandle;
-    RestoreViewClass();
-    g_adaptedViews.Remove(view, this);
+    Unbind(m_nativeHandle);
     CWidgetBase::OnNativeDestroy(event);
     ForgetView();
     LiveAdapters().Remove(this);

@@ -2,8 +2,8 @@
 // view's class is switched to a run-time subclass of its own class, and the
 // view is entered in the process-wide table of adapted views, where the
 // subclass's methods find the adapter. An adapter lives as long as that
-// binding: it deletes itself when the view is deallocated, or its owner
-// detaches it.
+// binding: it deletes itself when the view is deallocated or it is
+// destroyed, or its owner detaches it.
 #pragma once
 
 #include "core/system/object_adapter.h"
@@ -28,6 +28,11 @@ public:
     void ResetNativeState() override {}
     void SetNativeState(int) override {}
     void OnNativeDestroy(Private::COSXNativeEvent& event) override;
+    // Ends the binding, and with it the adapter.
+    void Destroy() override;
+
+protected:
+    void Unbind(id view) override;
 
 private:
     void Adopt(id view);

@@ -307,14 +307,14 @@ void CWidgetBase::SetOpacity(float opacity)
     if (std::isnan(opacity))
         return;
     opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (id view = AsNSView(m_nativeHandle))
+    if (id view = AsNSView(LiveView()))
         objc_msgSend<void, CGFloat>(view, Selector("setAlphaValue:"), opacity);
     CWidgetRoot::SetOpacity(opacity);
 }
 
 void CWidgetBase::Invalidate()
 {
-    if (id view = AsNSView(m_nativeHandle))
+    if (id view = AsNSView(LiveView()))
         objc_msgSend<void, BOOL>(view, Selector("setNeedsDisplay:"), YES);
     if (!m_displayPending && m_immediateRedraw)
         m_displayPending = m_threadInvoker.InvokeAsync(&m_displayCommand, false);
@@ -322,7 +322,7 @@ void CWidgetBase::Invalidate()
 
 void CWidgetBase::InvalidateRect(const Core::C2DRectangle& rect)
 {
-    InvalidateNativeRect(m_nativeHandle, rect);
+    InvalidateNativeRect(LiveView(), rect);
     if (!m_displayPending && m_immediateRedraw)
         m_displayPending = m_threadInvoker.InvokeAsync(&m_displayCommand, false);
 }
@@ -330,17 +330,13 @@ void CWidgetBase::InvalidateRect(const Core::C2DRectangle& rect)
 void CWidgetBase::Display()
 {
     m_displayPending = false;
-    // Run by the queue as the view goes (its invoker detached): the view may
-    // be in its dealloc, and nothing is left to show.
-    if (!m_threadInvoker.GetThread())
-        return;
-    if (id view = AsNSView(m_nativeHandle))
+    if (id view = AsNSView(LiveView()))
         objc_msgSend<void>(view, Selector("displayIfNeeded"));
 }
 
 bool CWidgetBase::CanBecomeKeyView() const
 {
-    id view = AsNSView(m_nativeHandle);
+    id view = AsNSView(LiveView());
     return RespondsTo(view, "canBecomeKeyView") && objc_msgSend<BOOL>(view, Selector("canBecomeKeyView")) == YES;
 }
 
@@ -366,29 +362,28 @@ void CWidgetBase::Destroy()
     id view = m_nativeHandle;
     if (!view || m_viewGoing)
         return;
+    // The removal, the pending commands and the destroyed event's listeners
+    // may let go of every other reference to the view.
+    objc_retain(view);
     m_viewGoing = true;
-    bool deallocated = false;
-    m_deallocatedInDestroy = &deallocated;
+    DetachObservers();
     RemoveNativeView(view);
-    // Removal releases the superview's reference; when it was the last, the
-    // view's dealloc has ended the binding already, and nothing of this may
-    // be touched.
-    if (deallocated)
-        return;
-    m_deallocatedInDestroy = nullptr;
-    if (m_nativeHandle) {
-        // Kept alive elsewhere (a window drawing it): what the queue still
-        // holds runs now, as at a dealloc, rather than being dropped by
-        // OnDestroy.
-        m_threadInvoker.Detach();
-        m_destroyedEvent.Notify();
-        Private::CDummyEvent event;
-        OnDestroy(event);
-        AttachWidgetToView(view, nullptr);
-        DetachObservers();
-        ForgetView();
-    }
+    // What the queue still holds runs now, as at a dealloc, rather than
+    // being dropped by OnDestroy.
+    m_threadInvoker.Detach();
+    m_destroyedEvent.Notify();
+    Private::CDummyEvent event;
+    OnDestroy(event);
+    Unbind(view);
+    ForgetView();
     m_viewGoing = false;
+    // A dealloc this causes finds no widget.
+    objc_release(view);
+}
+
+void CWidgetBase::Unbind(id view)
+{
+    AttachWidgetToView(view, nullptr);
 }
 
 void CWidgetBase::ForgetView()
@@ -474,13 +469,13 @@ bool CWidgetBase::AcceptsMouseAt(const Core::C2DPoint&)
 
 void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
 {
-    if (m_deallocatedInDestroy != nullptr)
-        *std::exchange(m_deallocatedInDestroy, nullptr) = true;
+    // The view cannot be held here: its observers go before anything else
+    // runs, and the widget answers as if it had no view until the end.
     m_viewGoing = true;
+    DetachObservers();
     m_threadInvoker.Detach();
     m_destroyedEvent.Notify();
     OnDestroy(event);
-    DetachObservers();
     m_nativeEvent.Notify(event);
     DefaultProc(event);
     ForgetView();
@@ -582,7 +577,7 @@ void CWidgetBase::HandleNSEvent(COSXNativeNSEvent& event)
 
 void CWidgetBase::HandleTrackingEvent(COSXNativeNSEvent& event)
 {
-    id view = AsNSView(m_nativeHandle);
+    id view = AsNSView(LiveView());
     if (!view)
         return;
     id nsEvent = event.GetNSEvent();
@@ -622,7 +617,7 @@ void CWidgetBase::HandleTrackingEvent(COSXNativeNSEvent& event)
 
 void CWidgetBase::UpdateFrame()
 {
-    id view = AsNSView(m_nativeHandle);
+    id view = AsNSView(LiveView());
     if (!view)
         return;
     const Core::C2DSize size = GetRoundedFrameSize(view);

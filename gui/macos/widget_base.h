@@ -60,7 +60,9 @@ public:
     // Inside the size and accepted by AcceptsMouseAt.
     bool HitTest(const Core::C2DPoint& point) override;
     CWidgetIterator* CreateChildrenIterator(int flags) override;
-    // Ends the binding to the view; the widget can be created again.
+    // Ends the binding to the view; the widget can be created again. The
+    // view is held until then, so nothing the going runs can free it
+    // under the widget.
     void Destroy() override;
 
     // IWindowProc: the superclass's behaviour.
@@ -115,6 +117,8 @@ protected:
     // Forgets the view, the should-not-move flag, the parent and the native
     // superclass.
     void ForgetView();
+    // The view stops naming the widget.
+    virtual void Unbind(id view);
     void SetNativeSuperclass(Class superclass) { m_nativeSuperclass = superclass; }
     // The event entry of every mouse, key, flags and wheel message.
     void HandleNSEvent(Private::COSXNativeNSEvent& event);
@@ -142,14 +146,6 @@ protected:
     bool m_acceptsKeyFocus = false;
     bool m_shouldNotMoveWhileResize = false;
     bool m_displayPending = false;
-    // From the start of the view's destruction or dealloc until it is
-    // forgotten: what that runs (pending commands, the destroyed event)
-    // neither destroys it again nor makes another view the teardown would
-    // then forget unbound.
-    bool m_viewGoing = false;
-    // Set by a Destroy while it removes the view: the dealloc that removal
-    // may cause ends the binding, and may end the widget (an adapter).
-    bool* m_deallocatedInDestroy = nullptr;
     bool m_immediateRedraw = false;
     bool m_highRedrawPriority = false;
     Core::TCommand<CWidgetBase> m_displayCommand;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "core/command.h"
 #include "gui/macos/widget_adapter.h"
@@ -296,6 +297,159 @@ TEST_F(WidgetBaseTest, DestroyingAnAdapterWhoseViewItFreesEndsThere)
     adapter->Destroy();
     EXPECT_EQ(destroyed.count, 1);
     EXPECT_EQ(SubviewCount(content), 0u);
+}
+
+// From the start of its view's going the widget answers as if it had no
+// view. Each host call is asked from each thing the going runs (a pending
+// command, the destroyed event, a child's going within it), for each way a
+// view goes: kept alive by an owner that the going lets go of, freed by the
+// removal, freed under the widget, freed with its parent. Before, a resize or
+// a move posted a frame change that freed the view a second time, a reparent
+// left a freed view in another, and a kept view let go of was freed under the
+// rest of Destroy.
+TEST_F(WidgetBaseTest, FromItsGoingAWidgetAnswersAsIfItHadNoView)
+{
+    enum EGoing { kKeptThenLetGo, kFreedByTheRemoval, kFreedUnderIt, kFreedWithItsParent };
+    enum EFrom { kCommand, kDestroyedEvent, kChildsGoing };
+    using FAsk = std::function<void(CPlainWidget& widget, CPlainWidget& other)>;
+    const std::pair<const char*, FAsk> asks[] = {
+        {"resize", [](CPlainWidget& w, CPlainWidget&) { w.SetSize(Core::C2DSize(7, 9)); }},
+        {"move", [](CPlainWidget& w, CPlainWidget&) { w.SetPosition(Core::C2DPoint(3, 4)); }},
+        {"move by", [](CPlainWidget& w, CPlainWidget&) { w.MoveBy(Core::C2DVector(2, 2)); }},
+        {"reparent", [](CPlainWidget& w, CPlainWidget& o) { w.SetParent(&o); }},
+        {"place above", [](CPlainWidget& w, CPlainWidget& o) { w.PlaceAbove(&o); }},
+        {"place below", [](CPlainWidget& w, CPlainWidget& o) { w.PlaceBelow(&o); }},
+        {"to the back", [](CPlainWidget& w, CPlainWidget&) { w.SendToBack(); }},
+        {"to the front", [](CPlainWidget& w, CPlainWidget&) { w.BringToFront(); }},
+        {"hide and show", [](CPlainWidget& w, CPlainWidget&) { w.SetVisible(false), w.SetVisible(true); }},
+        {"disable", [](CPlainWidget& w, CPlainWidget&) { w.SetEnabled(false), w.SetEnabled(true); }},
+        {"opacity", [](CPlainWidget& w, CPlainWidget&) { w.SetOpacity(0.5f); }},
+        {"redraw",
+         [](CPlainWidget& w, CPlainWidget&) {
+             w.SetUpdateOnInvalidate(true);
+             w.Invalidate();
+             w.InvalidateRect(Core::C2DRectangle(Core::C2DPoint(), Core::C2DSize(4, 4)));
+         }},
+        {"focus", [](CPlainWidget& w, CPlainWidget&) { w.SetFocus(true); }},
+        {"a child made in it",
+         [](CPlainWidget& w, CPlainWidget& o) {
+             o.Destroy();
+             EXPECT_FALSE(o.CreateInView(w.GetNativeHandle()));
+         }},
+        {"shown again", [](CPlainWidget& w, CPlainWidget&) { EXPECT_FALSE(w.CreateInView(w.GetNativeHandle())); }},
+        {"destroyed again", [](CPlainWidget& w, CPlainWidget&) { w.Destroy(); }},
+    };
+    for (const EGoing going : {kKeptThenLetGo, kFreedByTheRemoval, kFreedUnderIt, kFreedWithItsParent})
+        for (const EFrom from : {kCommand, kDestroyedEvent, kChildsGoing})
+            for (const auto& [name, ask] : asks)
+            {
+                SCOPED_TRACE(::testing::Message() << name << ", going " << going << ", from " << from);
+                CPlainWidget parent, widget, child, other;
+                ASSERT_TRUE(Create(parent, content, 0, 0, 100, 60));
+                ASSERT_TRUE(Create(widget, parent.GetNativeHandle(), 0, 0, 40, 30));
+                ASSERT_TRUE(Create(child, widget.GetNativeHandle(), 0, 0, 10, 10));
+                ASSERT_TRUE(Create(other, content, 50, 0, 20, 20));
+                id view = widget.GetNativeHandle();
+                id kept = going == kKeptThenLetGo ? objc_retain(view) : nil;
+                bool asked = false;
+                CRun inGoing;
+                inGoing.run = [&] {
+                    if (asked)
+                        return;
+                    asked = true;
+                    // Whatever the widget answers, its view is not named.
+                    EXPECT_EQ(widget.GetNativeHandle(), nil);
+                    ask(widget, other);
+                    if (kept != nil)
+                        objc_release(std::exchange(kept, nil));
+                };
+                CEventCounter destroyed;
+                widget.GetDestroyedEventProvider().AddListener(&destroyed);
+                if (from == kCommand)
+                    ASSERT_TRUE(widget.GetThreadInvoker().InvokeAsync(&inGoing, false));
+                else
+                    (from == kDestroyedEvent ? widget : child).GetDestroyedEventProvider().AddListener(&inGoing);
+
+                if (going == kFreedUnderIt)
+                    objc_msgSend<void>(view, Sel("removeFromSuperview"));
+                else if (going == kFreedWithItsParent)
+                    parent.Destroy();
+                else
+                    widget.Destroy();
+                // A child goes only once the kept view is let go of.
+                if (kept != nil)
+                    objc_release(std::exchange(kept, nil));
+                StandIn::Cocoa::RunUntilIdle();
+                widget.GetDestroyedEventProvider().RemoveListener(&inGoing);
+                child.GetDestroyedEventProvider().RemoveListener(&inGoing);
+
+                EXPECT_TRUE(asked);
+                EXPECT_EQ(destroyed.count, 1);
+                EXPECT_FALSE(widget.IsCreated());
+                EXPECT_FALSE(child.IsCreated());
+                if (other.IsCreated())
+                    EXPECT_EQ(SubviewCount(other.GetNativeHandle()), 0u);
+                // The widget shows again as ever.
+                ASSERT_TRUE(widget.CreateInView(content));
+                widget.Destroy();
+                EXPECT_EQ(destroyed.count, 2);
+                widget.GetDestroyedEventProvider().RemoveListener(&destroyed);
+                other.Destroy();
+                parent.Destroy();
+                EXPECT_EQ(SubviewCount(content), 0u);
+            }
+}
+
+// A window's content widget destroyed: the window showed its view, bound to
+// nothing, and named no content. It now shows a plain view, in which the
+// widget is made again.
+TEST_F(WidgetBaseTest, AWindowLetsGoOfTheViewOfItsDestroyedContent)
+{
+    for (const bool kept : {false, true})
+    {
+        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
+        CCocoaTestWindow window;
+        ASSERT_TRUE(window.CreateForNativeParent(nil));
+        CPlainWidget widget;
+        widget.SetSize(Core::C2DSize(30, 20));
+        ASSERT_TRUE(widget.CreateInWindow(&window));
+        id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
+        id shown = widget.GetNativeHandle();
+        widget.Destroy();
+        id now = objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView"));
+        EXPECT_NE(now, shown);
+        EXPECT_NE(now, nil);
+        EXPECT_EQ(SubviewCount(now), 0u);
+        if (view != nil)
+        {
+            EXPECT_EQ(objc_msgSend<id>(view, Sel("window")), nil);
+            objc_release(view);
+        }
+        EXPECT_TRUE(widget.CreateInWindow(&window));
+        EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&widget));
+        window.SetContent(nullptr, false);
+        window.Close();
+        widget.Destroy();
+    }
+}
+
+// An adapter destroyed while its view lives on: it was never deleted, the
+// view kept the adapter's class and the table still named the adapter.
+TEST_F(WidgetBaseTest, AnAdapterDestroyedWhileItsViewLivesOnEndsWithTheBinding)
+{
+    id view = StandIn::Cocoa::Testing::AddTo(content, MakeView(NSMakeRect(0, 0, 30, 40)));
+    objc_retain(view);
+    Class viewClass = object_getClass(view);
+    const int live = GetLiveAdapterCount();
+    IWidget* adapter = CWidgetAdapter::GetWidgetForView(view);
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_EQ(GetLiveAdapterCount(), live + 1);
+    adapter->Destroy();
+    EXPECT_EQ(GetLiveAdapterCount(), live);
+    EXPECT_EQ(object_getClass(view), viewClass);
+    EXPECT_EQ(FindAdaptedView(view), nullptr);
+    EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
+    objc_release(view);
 }
 
 TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
