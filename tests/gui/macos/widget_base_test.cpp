@@ -410,9 +410,13 @@ TEST_F(WidgetBaseTest, AWindowLetsGoOfTheViewOfItsDestroyedContent)
         SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
         CCocoaTestWindow window;
         ASSERT_TRUE(window.CreateForNativeParent(nil));
+        CPlainWidget holder;
+        ASSERT_TRUE(Create(holder, content, 0, 0, 100, 50));
+        window.SetContent(&holder, false);
         CPlainWidget widget;
         widget.SetSize(Core::C2DSize(30, 20));
         ASSERT_TRUE(widget.CreateInWindow(&window));
+        holder.Destroy();
         id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
         id shown = widget.GetNativeHandle();
         widget.Destroy();
