@@ -8,6 +8,7 @@
 #include "gui/native_window.h"
 #include "gui/objc_support.h"
 #include "gui/widget.h"
+#include "gui/widget_root.h"
 #include "platform/objc/autorelease_pool.h"
 
 namespace Orrin::GUI {
@@ -181,6 +182,7 @@ CWindowBase::~CWindowBase()
         objc_autoreleasePoolPop(pool);
     }
     StopListeningToContent();
+    StopWatchingContentDeletion();
 }
 
 CWindowBase* CWindowBase::FromNativeWindow(id window)
@@ -345,9 +347,14 @@ IWidget* CWindowBase::GetContent()
 void CWindowBase::SetContent(IWidget* content, bool owned)
 {
     StopListeningToContent();
+    StopWatchingContentDeletion();
     m_content.Set(content, owned);
     if (!content)
         return;
+    if (auto* root = dynamic_cast<CWidgetRoot*>(content)) {
+        root->GetDeletedEventProvider().AddListener(&m_contentDeletedCommand);
+        m_watchedContent = content;
+    }
     if (id view = AsNSView(content->GetNativeHandle()); view && m_nativeHandle)
     {
         SetNativeWindowContentSize(m_nativeHandle, GetNativeViewSize(view));
@@ -360,10 +367,30 @@ void CWindowBase::SetContent(IWidget* content, bool owned)
 
 void CWindowBase::StopListeningToContent()
 {
-    if (m_contentListening && m_listenedContent)
+    if (m_contentListening && m_listenedContent) {
         m_listenedContent->GetSizeChangedEventProvider().RemoveListener(&m_contentSizeCommand);
+    }
     m_listenedContent = nullptr;
     m_contentListening = false;
+}
+
+void CWindowBase::StopWatchingContentDeletion()
+{
+    if (auto* root = dynamic_cast<CWidgetRoot*>(m_watchedContent))
+        root->GetDeletedEventProvider().RemoveListener(&m_contentDeletedCommand);
+    m_watchedContent = nullptr;
+}
+
+void CWindowBase::OnContentDeleted()
+{
+    // Nothing of it may be reached again, nor deleted a second time.
+    if (m_content.Get() == m_watchedContent)
+        m_content.Release();
+    if (m_listenedContent == m_watchedContent) {
+        m_listenedContent = nullptr;
+        m_contentListening = false;
+    }
+    m_watchedContent = nullptr;
 }
 
 void CWindowBase::OnContentSizeChanged()

@@ -108,7 +108,10 @@ private:
     friend struct CWindowBaseMethods;
 
     void OnContentSizeChanged();
+    // The host deleted the content widget without taking it out first.
+    void OnContentDeleted();
     void StopListeningToContent();
+    void StopWatchingContentDeletion();
     // The notification handlers of the window class.
     void OnResizedNotification();
     void OnMovedNotification();
@@ -118,7 +121,11 @@ private:
 
     Core::TCommandListener<Core::TCommand<CWindowBase>> m_contentSizeCommand{&CWindowBase::OnContentSizeChanged,
                                                                             this};
+    Core::TCommandListener<Core::TCommand<CWindowBase>> m_contentDeletedCommand{&CWindowBase::OnContentDeleted,
+                                                                               this};
     IWidget* m_listenedContent = nullptr;
+    // The content widget for as long as the window names it, shown or not.
+    IWidget* m_watchedContent = nullptr;
 };
 
 } // namespace Orrin::GUI

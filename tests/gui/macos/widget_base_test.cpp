@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "core/command.h"
@@ -434,6 +435,26 @@ TEST_F(WidgetBaseTest, AWindowLetsGoOfTheViewOfItsDestroyedContent)
         window.SetContent(nullptr, false);
         window.Close();
         widget.Destroy();
+    }
+}
+
+// The host deletes a window's content widget without taking it out first:
+// the window went on naming it, and reached it again as the window went.
+TEST_F(WidgetBaseTest, AWindowOutlivesItsDeletedContentWidget)
+{
+    for (const bool closedFirst : {false, true})
+    {
+        SCOPED_TRACE(closedFirst ? "window closed first" : "window open");
+        auto window = std::make_unique<CCocoaTestWindow>();
+        ASSERT_TRUE(window->CreateForNativeParent(nil));
+        auto widget = std::make_unique<CPlainWidget>();
+        widget->SetSize(Core::C2DSize(30, 20));
+        ASSERT_TRUE(widget->CreateInWindow(window.get()));
+        if (closedFirst)
+            window->Close();
+        widget.reset();
+        EXPECT_EQ(window->GetContent(), nullptr);
+        window.reset();
     }
 }
 
