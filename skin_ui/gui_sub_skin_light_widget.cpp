@@ -25,6 +25,7 @@ namespace Orrin::AppEngine {
 struct CGUISubSkinLightWidget::SLoadRequest
 {
     std::unique_ptr<CModelState> state;
+    std::uint64_t asked = 0;
     // The posted command while it is queued; the invoker owns it.
     CRequestCommand* command = nullptr;
 };
@@ -377,13 +378,13 @@ void CGUISubSkinLightWidget::ReportMessages(const char* shownName, const char* w
         ReportSkinLoadingMessages(m_log, m_logFilePath.GetString(), m_showWarnings, m_showInfo, writtenName);
 }
 
-bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
+bool CGUISubSkinLightWidget::LoadNow(const CModelState* state, std::uint64_t asked)
 {
     // The skin being loaded may ask for another source (a link that writes
     // the sub-skin's own source): reloading there would unload the model
     // being built, so the request waits for the end of this load.
     if (m_loading) {
-        Defer(GetSource(), m_sourceType, state);
+        Defer(GetSource(), m_sourceType, state, asked);
         return true;
     }
     // Asked for while this sub-skin goes, or while its tree is torn down
@@ -395,20 +396,23 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     // Loading held back since this was asked for (queued, or waiting for a
     // teardown): it waits with what is written meanwhile.
     if (!m_loadEnabled) {
-        HoldBack(state);
+        HoldBack(state, asked);
         return true;
     }
     if (DataModel::CModelTeardown::IsUnderWay(key)) {
         // The last asked for stands for all: each would load the same source,
         // with the last state asked for.
-        if (state != nullptr)
+        if (state != nullptr && asked >= m_afterTeardownAsked) {
             m_afterTeardown = std::make_unique<CModelState>(*state);
+            m_afterTeardownAsked = asked;
+        }
         if (!std::exchange(m_waitingForTeardown, true))
             DataModel::CModelTeardown::WhenDone(this, [this] {
                 m_waitingForTeardown = false;
                 const std::unique_ptr<CModelState> kept = std::move(m_afterTeardown);
+                const std::uint64_t keptAsked = std::exchange(m_afterTeardownAsked, 0);
                 if (m_alive)
-                    LoadNow(kept.get());
+                    LoadNow(kept.get(), keptAsked);
             });
         return true;
     }
@@ -443,6 +447,7 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
         if (!m_loadEnabled) {
             auto held = std::make_unique<SLoadRequest>();
             held->state = std::move(next->state);
+            held->asked = next->asked;
             m_held = std::move(held);
             break;
         }
@@ -451,13 +456,14 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state)
     return result;
 }
 
-void CGUISubSkinLightWidget::HoldBack(const CModelState* state)
+void CGUISubSkinLightWidget::HoldBack(const CModelState* state, std::uint64_t asked)
 {
     if (m_held == nullptr)
         m_held = std::make_unique<SLoadRequest>();
-    // A state already held was asked for later.
-    if (m_held->state == nullptr && state != nullptr)
+    if (state != nullptr && (m_held->state == nullptr || asked > m_held->asked)) {
         m_held->state = std::make_unique<CModelState>(*state);
+        m_held->asked = asked;
+    }
 }
 
 bool CGUISubSkinLightWidget::TakeLoad(const char* text, int type)
@@ -490,13 +496,14 @@ void CGUISubSkinLightWidget::ReportWarning(const std::string& line)
     m_log.Clear();
 }
 
-void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState* state)
+void CGUISubSkinLightWidget::Defer(const char* text, int type, const CModelState* state, std::uint64_t asked)
 {
     auto request = std::make_unique<SDeferredSource>();
     request->text = text != nullptr ? text : "";
     request->type = type;
     if (state != nullptr)
         request->state = std::make_unique<CModelState>(*state);
+    request->asked = asked;
     m_deferred = std::move(request);
 }
 
@@ -578,13 +585,14 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     const bool sameType = type == m_sourceType;
     const bool sameText = sameType && (type == kSourceFile ? SameFile(text, m_fileSource.GetString())
                                                            : m_markupSource == (text != nullptr ? text : ""));
+    const std::uint64_t asked = state != nullptr ? ++m_lastAsked : 0;
     if (m_loading) {
         // The last request made during the load wins; asking again for the
         // source being loaded withdraws an earlier one.
         if (sameText && state == nullptr)
             m_deferred.reset();
         else
-            Defer(text, type, state);
+            Defer(text, type, state, asked);
         return;
     }
     if (sameText) {
@@ -598,17 +606,20 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
 
     StoreSource(text, type);
     if (!IsOpen() && !m_skinData.GetSkinModel().IsEnabled() && m_loadEnabled) {
-        LoadNow(state);
+        LoadNow(state, asked);
     } else {
         auto request = std::make_unique<SLoadRequest>();
         if (state != nullptr)
             request->state = std::make_unique<CModelState>(*state);
+        request->asked = asked;
         if (m_loadEnabled) {
             Post(std::move(request), state);
         } else {
             // Held back, as a queued one: the last state asked for stands.
-            if (request->state == nullptr && m_held != nullptr)
+            if (request->state == nullptr && m_held != nullptr) {
                 request->state = std::move(m_held->state);
+                request->asked = m_held->asked;
+            }
             m_held = std::move(request);
         }
     }
@@ -645,8 +656,10 @@ void CGUISubSkinLightWidget::Post(std::unique_ptr<SLoadRequest> request, const C
     // have carried that state's values over.
     for (const std::unique_ptr<SLoadRequest>& queued : m_pending)
         if (queued->command != nullptr) {
-            if (request->state != nullptr)
+            if (request->state != nullptr && request->asked > queued->asked) {
                 queued->state = std::move(request->state);
+                queued->asked = request->asked;
+            }
             return;
         }
     SLoadRequest* posted = request.get();
@@ -662,13 +675,15 @@ void CGUISubSkinLightWidget::Post(std::unique_ptr<SLoadRequest> request, const C
     if (queued)
         return;
     std::unique_ptr<CModelState> held;
+    std::uint64_t asked = 0;
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
         if (it->get() == posted) {
             held = std::move((*it)->state);
+            asked = (*it)->asked;
             m_pending.erase(it);
             break;
         }
-    LoadNow(held != nullptr ? held.get() : state);
+    LoadNow(held != nullptr ? held.get() : state, asked);
 }
 
 void CGUISubSkinLightWidget::RunRequest(SLoadRequest* request)
@@ -680,7 +695,7 @@ void CGUISubSkinLightWidget::RunRequest(SLoadRequest* request)
     std::unique_ptr<SLoadRequest> owned = std::move(*it);
     m_pending.erase(it);
     if (m_alive)
-        LoadNow(owned->state.get());
+        LoadNow(owned->state.get(), owned->asked);
 }
 
 bool CGUISubSkinLightWidget::InitialLoad()
@@ -689,9 +704,9 @@ bool CGUISubSkinLightWidget::InitialLoad()
         return true;
     if (m_loadEnabled) {
         if (m_held == nullptr)
-            return LoadNow(nullptr);
+            return LoadNow(nullptr, 0);
         std::unique_ptr<SLoadRequest> held = std::move(m_held);
-        LoadNow(held->state.get());
+        LoadNow(held->state.get(), held->asked);
         return true;
     }
     if (m_held == nullptr)
@@ -708,7 +723,7 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled)
         return;
     std::unique_ptr<SLoadRequest> held = std::move(m_held);
     if (!IsOpen() && !m_skinData.GetSkinModel().IsEnabled()) {
-        LoadNow(held->state.get());
+        LoadNow(held->state.get(), held->asked);
         return;
     }
     // A request the invoker refuses is loaded at once, as a new source is.

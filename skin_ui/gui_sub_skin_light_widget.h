@@ -13,6 +13,7 @@
 // GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -163,16 +164,19 @@ private:
         std::string text;
         int type = kSourceFile;
         std::unique_ptr<CModelState> state;
+        std::uint64_t asked = 0;
     };
 
     // Replaces whatever the sub-skin shows by its current source, then by
     // each source asked for during the previous load, up to
     // kMaxChainedLoads loads.
-    bool LoadNow(const CModelState* state);
+    // A state comes with the order it was asked in (0 for none): however
+    // the requests were put off, the last asked for is the one loaded.
+    bool LoadNow(const CModelState* state, std::uint64_t asked);
     // Keeps a load asked for while loading is held back for the enabling.
-    void HoldBack(const CModelState* state);
+    void HoldBack(const CModelState* state, std::uint64_t asked);
     bool LoadCurrentSource(const CModelState* state);
-    void Defer(const char* text, int type, const CModelState* state);
+    void Defer(const char* text, int type, const CModelState* state, std::uint64_t asked);
     void ReportCutChain(const SDeferredSource& dropped);
     void StoreSource(const char* text, int type);
     void NotifySourceChanged(bool sameType, int type);
@@ -242,6 +246,8 @@ private:
     // A load waiting for its tree's teardown to end, and the state it takes.
     bool m_waitingForTeardown = false;
     std::unique_ptr<CModelState> m_afterTeardown;
+    std::uint64_t m_afterTeardownAsked = 0;
+    std::uint64_t m_lastAsked = 0;
     CActionFactoryMap m_actionTypes;
     std::vector<std::string> m_hostFiles;
     size_t m_depth;

@@ -16,6 +16,7 @@
 #include "core/system/message_box.h"
 #include "datamodel/objects/capture_object.h"
 #include "datamodel/objects/capture_param.h"
+#include "datamodel/objects/model_work.h"
 #include "datamodel/wrappers/app_objects_dictionary.h"
 #include "datamodel/wrappers/find_typed_object.h"
 #include "datamodel/wrappers/skin_model.h"
@@ -455,6 +456,45 @@ TEST_F(SubSkinTest, ARestoredStateStandsThroughLaterWritesBeforeTheLoad)
         auto* x = FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false);
         ASSERT_NE(x, nullptr);
         EXPECT_DOUBLE_EQ(x->GetValue(), 0.9);
+        EXPECT_TRUE(BoxTitles().empty());
+    }
+}
+
+// An older state waits for its tree's teardown, a later one is queued, and
+// loading is held back: the teardown's end held the older state back first,
+// and it stood against the later one.
+TEST_F(SubSkinTest, TheLastStateAskedForLoadsHoweverItsRequestsWerePutOff)
+{
+    const std::string a = Write("a.xml", kOther);
+    const std::string c = Write("c.xml", kSub);
+    for (const bool heldBack : {false, true})
+    {
+        SCOPED_TRACE(heldBack ? "held back" : "not held back");
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + c + "'/>" + kRefs));
+        auto x = [this] { return FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false); };
+        ASSERT_NE(x(), nullptr);
+        CModelState older, later;
+        x()->SetValue(0.9);
+        Sub()->GetSkinData().GetModel().GetState(older, nullptr, false);
+        x()->SetValue(0.6);
+        Sub()->GetSkinData().GetModel().GetState(later, nullptr, false);
+        ASSERT_TRUE(Load("<OUIML_WIDGET id='s' src='" + a + "'/>" + kRefs));
+        {
+            const DataModel::CModelTeardown teardown(Sub()->GetSkinData().GetSkinModel().GetThreadInvoker());
+            Sub()->SetSource(c.c_str(), W::kSourceFile, &older);
+            // The queued load runs and waits for the teardown.
+            StandIn::Cocoa::RunUntilIdle();
+            EXPECT_EQ(Sub()->GetPendingRequestCount(), 0u);
+            Sub()->SetSource(c.c_str(), W::kSourceFile, &later);
+            EXPECT_EQ(Sub()->GetPendingRequestCount(), 1u);
+            if (heldBack)
+                Sub()->SetLoadEnabled(false);
+        }
+        StandIn::Cocoa::RunUntilIdle();
+        Sub()->SetLoadEnabled(true);
+        StandIn::Cocoa::RunUntilIdle();
+        ASSERT_NE(x(), nullptr);
+        EXPECT_DOUBLE_EQ(x()->GetValue(), 0.6);
         EXPECT_TRUE(BoxTitles().empty());
     }
 }
