@@ -18,6 +18,15 @@ using StandIn::Cocoa::Testing::MakeView;
 
 class WidgetBaseTest : public NativeWidgetTest
 {
+protected:
+    // A window showing a plain widget as its content, as a host's window does.
+    bool MakeWindowWithContent(CCocoaTestWindow& window, CPlainWidget& holder)
+    {
+        if (!window.CreateForNativeParent(nil) || !Create(holder, content, 0, 0, 100, 50))
+            return false;
+        window.SetContent(&holder, false);
+        return true;
+    }
 };
 
 TEST_F(WidgetBaseTest, GrowingANonFlippedParentMovesItsFrameworkSubviewsUp)
@@ -258,10 +267,8 @@ TEST_F(WidgetBaseTest, AWindowKeepsItsContentWhileTheWidgetsViewGoes)
     {
         SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
         CCocoaTestWindow window;
-        ASSERT_TRUE(window.CreateForNativeParent(nil));
         CPlainWidget holder;
-        ASSERT_TRUE(Create(holder, content, 0, 0, 100, 50));
-        window.SetContent(&holder, false);
+        ASSERT_TRUE(MakeWindowWithContent(window, holder));
         id holderView = holder.GetNativeHandle();
         CPlainWidget widget;
         ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
@@ -410,10 +417,8 @@ TEST_F(WidgetBaseTest, AWindowLetsGoOfTheViewOfItsDestroyedContent)
     {
         SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
         CCocoaTestWindow window;
-        ASSERT_TRUE(window.CreateForNativeParent(nil));
         CPlainWidget holder;
-        ASSERT_TRUE(Create(holder, content, 0, 0, 100, 50));
-        window.SetContent(&holder, false);
+        ASSERT_TRUE(MakeWindowWithContent(window, holder));
         CPlainWidget widget;
         widget.SetSize(Core::C2DSize(30, 20));
         ASSERT_TRUE(widget.CreateInWindow(&window));
