@@ -90,6 +90,7 @@ public:
     void Destroy() override;
     Core::IEventProvider& GetDestroyedEventProvider() override { return m_destroyedEvent; }
     bool IsCreated() const override { return LiveView() != nullptr; }
+    bool IsViewGoing() const { return m_viewGoing; }
     // Keeps the view's top-left corner; negative components count as 0.
     void SetSize(const Core::C2DSize& size) override;
     Core::C2DSize GetSize() const override { return m_size; }

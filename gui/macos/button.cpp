@@ -29,7 +29,7 @@ CButton::~CButton()
 bool CButton::DoCreate(IWidget* parent)
 {
     CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSButton"), "CButton");
-    id button = m_nativeHandle;
+    id button = LiveView();
     objc_msgSend<void, NSUInteger>(button, Selector("setBezelStyle:"), 1);
     if (m_font) {
         objc_msgSend<void, id>(button, Selector("setFont:"), AsNativeFontObject(m_font));
@@ -44,20 +44,20 @@ bool CButton::DoCreate(IWidget* parent)
     if (m_default)
         SetDefault(true);
     objc_msgSend<void, BOOL>(button, Selector("setEnabled:"), m_enabled ? YES : NO);
-    return m_nativeHandle != nullptr;
+    return LiveView() != nullptr;
 }
 
 void CButton::SetText(const char* text)
 {
     m_title.Set(text);
-    Private::SendText(m_nativeHandle, "setTitle:", m_title.GetString());
+    Private::SendText(LiveView(), "setTitle:", m_title.GetString());
 }
 
 void CButton::SetFont(const Graphics::IFont& font)
 {
     delete m_font;
     m_font = font.Clone();
-    objc_msgSend<void, id>(m_nativeHandle, Selector("setFont:"), AsNativeFontObject(m_font));
+    objc_msgSend<void, id>(LiveView(), Selector("setFont:"), AsNativeFontObject(m_font));
 }
 
 Graphics::IFont* CButton::GetFont()
@@ -71,7 +71,7 @@ Graphics::IFont* CButton::GetFont()
 void CButton::SetDefault(bool isDefault)
 {
     m_default = isDefault;
-    id button = m_nativeHandle;
+    id button = LiveView();
     id window = button ? objc_msgSend<id>(button, Selector("window")) : nil;
     if (!window)
         return;
@@ -84,7 +84,7 @@ void CButton::SetDefault(bool isDefault)
 
 void CButton::Click()
 {
-    objc_msgSend<void, id>(m_nativeHandle, Selector("performClick:"), nil);
+    objc_msgSend<void, id>(LiveView(), Selector("performClick:"), nil);
 }
 
 void CButton::HandleClick()

@@ -24,18 +24,18 @@ CCheckBoxBase::~CCheckBoxBase()
 bool CCheckBoxBase::DoCreate(IWidget* parent)
 {
     CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSButton"), "CCheckBoxBase");
-    id button = m_nativeHandle;
+    id button = LiveView();
     objc_msgSend<void, BOOL>(button, Selector("setAllowsMixedState:"), NO);
     ApplyStyle();
     objc_msgSend<void, SEL>(button, Selector("setAction:"), Selector("onAction:"));
     objc_msgSend<void, id>(button, Selector("setTarget:"), m_actionTarget);
     Invalidate();
-    return m_nativeHandle != nullptr;
+    return LiveView() != nullptr;
 }
 
 void CCheckBoxBase::ApplyStyle()
 {
-    id button = m_nativeHandle;
+    id button = LiveView();
     if (m_pushLike) {
         objc_msgSend<void, NSUInteger>(button, Selector("setButtonType:"), 1);
         objc_msgSend<void, NSUInteger>(button, Selector("setBezelStyle:"), 1);
@@ -53,17 +53,17 @@ void CCheckBoxBase::SetPushLike(bool pushLike)
 void CCheckBoxBase::SetText(const char* text)
 {
     m_title.Set(text);
-    Private::SendText(m_nativeHandle, "setTitle:", m_title.GetString());
+    Private::SendText(LiveView(), "setTitle:", m_title.GetString());
 }
 
 bool CCheckBoxBase::IsChecked() const
 {
-    return objc_msgSend<NSInteger>(m_nativeHandle, Selector("state")) == 1;
+    return objc_msgSend<NSInteger>(LiveView(), Selector("state")) == 1;
 }
 
 void CCheckBoxBase::SetChecked(bool checked)
 {
-    objc_msgSend<void, NSInteger>(m_nativeHandle, Selector("setState:"), checked ? 1 : 0);
+    objc_msgSend<void, NSInteger>(LiveView(), Selector("setState:"), checked ? 1 : 0);
 }
 
 void CCheckBoxBase::HandleClick()

@@ -33,7 +33,7 @@ bool CDropDownListWidgetBase::DoCreate(IWidget* parent)
 {
     CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSPopUpButton"),
                      "CDropDownListWidgetBase");
-    id button = m_nativeHandle;
+    id button = LiveView();
     objc_msgSend<void, BOOL>(button, Selector("setPullsDown:"), NO);
     objc_msgSend<void, BOOL>(button, Selector("setAutoenablesItems:"), NO);
     objc_msgSend<void, NSUInteger>(button, Selector("setBezelStyle:"), 1);
@@ -46,12 +46,12 @@ bool CDropDownListWidgetBase::DoCreate(IWidget* parent)
         }
     }
     SetMenuItemTargetMenu(m_itemTarget, objc_msgSend<id>(button, Selector("menu")));
-    return m_nativeHandle != nullptr;
+    return LiveView() != nullptr;
 }
 
 int CDropDownListWidgetBase::AddItem(const char* text)
 {
-    id button = m_nativeHandle;
+    id button = LiveView();
     const NSInteger count = objc_msgSend<NSInteger>(button, Selector("numberOfItems"));
     void* pool = objc_autoreleasePoolPush();
     id title = MakeNSString(text);
@@ -70,31 +70,31 @@ int CDropDownListWidgetBase::AddItem(const char* text)
 
 int CDropDownListWidgetBase::GetItemsCount() const
 {
-    return static_cast<int>(objc_msgSend<NSInteger>(m_nativeHandle, Selector("numberOfItems")));
+    return static_cast<int>(objc_msgSend<NSInteger>(LiveView(), Selector("numberOfItems")));
 }
 
 void CDropDownListWidgetBase::RemoveAllItems()
 {
-    objc_msgSend<void>(m_nativeHandle, Selector("removeAllItems"));
+    objc_msgSend<void>(LiveView(), Selector("removeAllItems"));
 }
 
 void CDropDownListWidgetBase::SelectItem(int index)
 {
-    objc_msgSend<void, NSInteger>(m_nativeHandle, Selector("selectItemAtIndex:"), index);
+    objc_msgSend<void, NSInteger>(LiveView(), Selector("selectItemAtIndex:"), index);
 }
 
 int CDropDownListWidgetBase::GetSelectedItem() const
 {
-    if (!m_nativeHandle)
+    if (!LiveView())
         return -1;
-    return static_cast<int>(objc_msgSend<NSInteger>(m_nativeHandle, Selector("indexOfSelectedItem")));
+    return static_cast<int>(objc_msgSend<NSInteger>(LiveView(), Selector("indexOfSelectedItem")));
 }
 
 void CDropDownListWidgetBase::SetFont(const Graphics::IFont& font)
 {
     delete m_font;
     m_font = font.Clone();
-    objc_msgSend<void, id>(m_nativeHandle, Selector("setFont:"), AsNativeFontObject(m_font));
+    objc_msgSend<void, id>(LiveView(), Selector("setFont:"), AsNativeFontObject(m_font));
 }
 
 Graphics::IFont* CDropDownListWidgetBase::GetFont()
@@ -107,7 +107,7 @@ Graphics::IFont* CDropDownListWidgetBase::GetFont()
 
 void CDropDownListWidgetBase::OnUserSelection(int index)
 {
-    id button = m_nativeHandle;
+    id button = LiveView();
     id number = objc_msgSend<id, int>(ClassReceiver("NSNumber"), Selector("numberWithInt:"), index);
     objc_msgSend<void, id>(button, Selector("setObjectValue:"), number);
     objc_msgSend<void>(button, Selector("synchronizeTitleAndSelectedItem"));

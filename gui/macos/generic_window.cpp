@@ -17,7 +17,7 @@ CGenericWindow::CGenericWindow() = default;
 CGenericWindow::~CGenericWindow()
 {
     // The window may still show the initial content: let it go first.
-    if (GetContent() == m_initialContent.get())
+    if (m_content.Get() == m_initialContent.get())
         SetContent(nullptr, false);
 }
 

@@ -16,7 +16,7 @@ CScrollablePane::CScrollablePane() : CMouseTarget(&m_mouseTarget), CKeyboardTarg
 bool CScrollablePane::DoCreate(IWidget* parent)
 {
     CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSScrollView"), "CScrollablePane");
-    id scrollView = m_nativeHandle;
+    id scrollView = LiveView();
     if (!scrollView)
         return false;
     id document = objc_retain(objc_msgSend<id>(scrollView, Selector("documentView")));
@@ -33,7 +33,7 @@ bool CScrollablePane::DoCreate(IWidget* parent)
     objc_msgSend<void, BOOL>(scrollView, Selector("setAutohidesScrollers:"), YES);
     objc_msgSend<void, CGFloat>(scrollView, Selector("setVerticalLineScroll:"), m_verticalLineScroll);
     objc_msgSend<void, CGFloat>(scrollView, Selector("setHorizontalLineScroll:"), m_horizontalLineScroll);
-    return m_nativeHandle != nullptr;
+    return LiveView() != nullptr;
 }
 
 void CScrollablePane::SetContent(IWidget* content, bool owned)
@@ -45,31 +45,31 @@ void CScrollablePane::SetContent(IWidget* content, bool owned)
     if (deletePrevious)
         m_content.Release();
     m_content.Set(content, owned);
-    objc_msgSend<void, id>(m_nativeHandle, Selector("setDocumentView:"), content ? content->GetNativeHandle() : nil);
+    objc_msgSend<void, id>(LiveView(), Selector("setDocumentView:"), content ? content->GetNativeHandle() : nil);
     if (deletePrevious)
         delete previous;
 }
 
 void CScrollablePane::SetHasVerticalScroller(bool has)
 {
-    objc_msgSend<void, BOOL>(m_nativeHandle, Selector("setHasVerticalScroller:"), has ? YES : NO);
+    objc_msgSend<void, BOOL>(LiveView(), Selector("setHasVerticalScroller:"), has ? YES : NO);
 }
 
 void CScrollablePane::SetHasHorizontalScroller(bool has)
 {
-    objc_msgSend<void, BOOL>(m_nativeHandle, Selector("setHasHorizontalScroller:"), has ? YES : NO);
+    objc_msgSend<void, BOOL>(LiveView(), Selector("setHasHorizontalScroller:"), has ? YES : NO);
 }
 
 void CScrollablePane::SetVerticalLineScroll(int pixels)
 {
     m_verticalLineScroll = pixels;
-    objc_msgSend<void, CGFloat>(m_nativeHandle, Selector("setVerticalLineScroll:"), pixels);
+    objc_msgSend<void, CGFloat>(LiveView(), Selector("setVerticalLineScroll:"), pixels);
 }
 
 void CScrollablePane::SetHorizontalLineScroll(int pixels)
 {
     m_horizontalLineScroll = pixels;
-    objc_msgSend<void, CGFloat>(m_nativeHandle, Selector("setHorizontalLineScroll:"), pixels);
+    objc_msgSend<void, CGFloat>(LiveView(), Selector("setHorizontalLineScroll:"), pixels);
 }
 
 } // namespace Orrin::GUI::Widgets

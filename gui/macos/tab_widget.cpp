@@ -63,16 +63,19 @@ CTabWidget::~CTabWidget()
 bool CTabWidget::DoCreate(IWidget* parent)
 {
     CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSTabView"), "CTabWidget");
-    id tabView = m_nativeHandle;
+    id tabView = LiveView();
     objc_msgSend<void, id>(tabView, Selector("setDelegate:"), m_delegate);
     if (m_selectedTab >= 0 && m_selectedTab < objc_msgSend<NSInteger>(tabView, Selector("numberOfTabViewItems")))
         objc_msgSend<void, NSInteger>(tabView, Selector("selectTabViewItemAtIndex:"), m_selectedTab);
-    return m_nativeHandle != nullptr;
+    return LiveView() != nullptr;
 }
 
 void CTabWidget::AddTab(ICreatableWidget& page, const char* label)
 {
-    id tabView = m_nativeHandle;
+    id tabView = LiveView();
+    // Without a tab view the page would leave where it is shown for nothing.
+    if (!tabView)
+        return;
     id item = objc_msgSend<id, id>(objc_msgSend<id>(ClassReceiver("NSTabViewItem"), Selector("alloc")),
                                    Selector("initWithIdentifier:"), nil);
     Private::SendText(item, "setLabel:", label);
@@ -91,7 +94,7 @@ void CTabWidget::AddTab(ICreatableWidget& page, const char* label)
 
 void CTabWidget::RemoveAllTabs()
 {
-    id tabView = m_nativeHandle;
+    id tabView = LiveView();
     if (!tabView)
         return;
     // Detached, the delegate records no selection while the tabs go.
@@ -107,14 +110,14 @@ void CTabWidget::RemoveAllTabs()
 void CTabWidget::SelectTab(int index)
 {
     m_selectedTab = index;
-    id tabView = m_nativeHandle;
+    id tabView = LiveView();
     if (index >= 0 && index < objc_msgSend<NSInteger>(tabView, Selector("numberOfTabViewItems")))
         objc_msgSend<void, NSInteger>(tabView, Selector("selectTabViewItemAtIndex:"), index);
 }
 
 int CTabWidget::GetSelectedTab()
 {
-    id tabView = m_nativeHandle;
+    id tabView = LiveView();
     if (id selected = objc_msgSend<id>(tabView, Selector("selectedTabViewItem")))
         m_selectedTab = static_cast<int>(objc_msgSend<NSInteger, id>(tabView, Selector("indexOfTabViewItem:"), selected));
     return m_selectedTab;

@@ -139,7 +139,7 @@ bool CTextEditBoxBase::DoCreate(IWidget* parent)
     if (!CreateNativeView(parent ? parent->GetNativeHandle() : nil, objc_getClass("NSTextField"),
                           "CTextEditBoxBase"))
         return false;
-    id field = m_nativeHandle;
+    id field = LiveView();
     object_setInstanceVariable(field, kBoxVariable, this);
     if (m_bordered)
         objc_msgSend<void, BOOL>(field, Selector("setBordered:"), YES);
@@ -162,29 +162,29 @@ void CTextEditBoxBase::Invalidate()
     m_refreshing = true;
     const char* text = m_value ? m_value->GetValue() : nullptr;
     if (!SameText(FieldText(), text))
-        Private::SendText(m_nativeHandle, "setStringValue:", text);
+        Private::SendText(LiveView(), "setStringValue:", text);
     m_refreshing = false;
 }
 
 const char* CTextEditBoxBase::FieldText() const
 {
-    id string = objc_msgSend<id>(m_nativeHandle, Selector("stringValue"));
+    id string = objc_msgSend<id>(LiveView(), Selector("stringValue"));
     return string ? objc_msgSend<const char*>(string, Selector("UTF8String")) : nullptr;
 }
 
 void CTextEditBoxBase::SendColor(const char* setter, uint32_t rgb)
 {
-    if (!m_nativeHandle)
+    if (!LiveView())
         return;
     id color = MakeNSColor(rgb);
-    objc_msgSend<void, id>(m_nativeHandle, Selector(setter), color);
+    objc_msgSend<void, id>(LiveView(), Selector(setter), color);
     objc_release(color);
 }
 
 void CTextEditBoxBase::SetBordered(bool bordered)
 {
     m_bordered = bordered;
-    objc_msgSend<void, BOOL>(m_nativeHandle, Selector("setBordered:"), bordered ? YES : NO);
+    objc_msgSend<void, BOOL>(LiveView(), Selector("setBordered:"), bordered ? YES : NO);
 }
 
 void CTextEditBoxBase::SetTextColor(uint32_t rgb)
@@ -207,12 +207,12 @@ void CTextEditBoxBase::SetFont(const Graphics::IFont& font)
 {
     delete m_font;
     m_font = font.Clone();
-    objc_msgSend<void, id>(m_nativeHandle, Selector("setFont:"), AsNativeFontObject(m_font));
+    objc_msgSend<void, id>(LiveView(), Selector("setFont:"), AsNativeFontObject(m_font));
 }
 
 Graphics::IFont* CTextEditBoxBase::GetFont()
 {
-    id fieldFont = AsNSFont(objc_msgSend<id>(m_nativeHandle, Selector("font")));
+    id fieldFont = AsNSFont(objc_msgSend<id>(LiveView(), Selector("font")));
     if (fieldFont && (!m_font || AsNativeFontObject(m_font) != fieldFont)) {
         delete m_font;
         m_font = new Graphics::CFont(
@@ -223,7 +223,7 @@ Graphics::IFont* CTextEditBoxBase::GetFont()
 
 void CTextEditBoxBase::SelectText()
 {
-    objc_msgSend<void, id>(m_nativeHandle, Selector("selectText:"), nil);
+    objc_msgSend<void, id>(LiveView(), Selector("selectText:"), nil);
 }
 
 void CTextEditBoxBase::OnBeginEditing()

@@ -142,6 +142,12 @@ bool CWidget::DoCreateInWindow(IWindow* window)
         return false;
     bool created = false;
     IWidget* content = window->GetContent();
+    // Shown in this window already: the new view takes the old one's place,
+    // which may be freed as it goes.
+    if (content == static_cast<IWidget*>(this)) {
+        Destroy();
+        content = window->GetContent();
+    }
     // A window whose content widget went shows a plain view: the widget is
     // made in it all the same.
     if (!content)
@@ -170,6 +176,11 @@ bool CWidget::CreateNativeView(id parentView, Class cocoaClass, const char* base
     // Asked by what the going of the current view runs: refused, as that
     // teardown would forget the new view still bound.
     if (m_viewGoing)
+        return false;
+    // Inside the view it replaces: gone with it.
+    if (m_nativeHandle && parentView &&
+        (parentView == m_nativeHandle ||
+         objc_msgSend<BOOL, id>(parentView, Selector("isDescendantOf:"), m_nativeHandle) == YES))
         return false;
     if (m_nativeHandle)
         Destroy();

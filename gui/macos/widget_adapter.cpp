@@ -71,8 +71,11 @@ IWidget* CWidgetAdapter::GetWidgetForView(id view)
 {
     if (!view)
         return nullptr;
-    if (IWidget* widget = GetWidgetFromNativeHandle(view))
-        return widget;
+    // A view that goes has no widget to give, nor may one adopt it.
+    if (IWidget* widget = GetWidgetFromNativeHandle(view)) {
+        auto* root = dynamic_cast<CWidgetRoot*>(widget);
+        return root != nullptr && root->IsViewGoing() ? nullptr : widget;
+    }
     if (!AsNSView(view))
         return nullptr;
     return new CWidgetAdapter(view);
@@ -153,7 +156,6 @@ void CWidgetAdapter::Destroy()
 
 void CWidgetAdapter::OnNativeDestroy(Private::COSXNativeEvent& event)
 {
-    Unbind(m_nativeHandle);
     CWidgetBase::OnNativeDestroy(event);
     ForgetView();
     LiveAdapters().Remove(this);

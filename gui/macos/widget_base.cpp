@@ -367,6 +367,7 @@ void CWidgetBase::Destroy()
     objc_retain(view);
     m_viewGoing = true;
     DetachObservers();
+    GiveUpFocus();
     RemoveNativeView(view);
     // What the queue still holds runs now, as at a dealloc, rather than
     // being dropped by OnDestroy.
@@ -473,13 +474,30 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
     // runs, and the widget answers as if it had no view until the end.
     m_viewGoing = true;
     DetachObservers();
+    GiveUpFocus();
     m_threadInvoker.Detach();
     m_destroyedEvent.Notify();
     OnDestroy(event);
     m_nativeEvent.Notify(event);
+    // Named by the view until here, so that nothing adopts it meanwhile.
+    Unbind(m_nativeHandle);
     DefaultProc(event);
     ForgetView();
     m_viewGoing = false;
+}
+
+void CWidgetBase::GiveUpFocus()
+{
+    if (!m_hasKeyboardFocus)
+        return;
+    // The window's first responder must not name a view that goes; the
+    // resignation clears the flag and tells it.
+    if (id view = AsNSView(m_nativeHandle))
+        if (id window = objc_msgSend<id>(view, Selector("window")))
+            if (objc_msgSend<id>(window, Selector("firstResponder")) == view)
+                objc_msgSend<BOOL, id>(window, Selector("makeFirstResponder:"), nil);
+    if (m_hasKeyboardFocus)
+        SetFocusFlag(false);
 }
 
 void CWidgetBase::DefaultProc(INativeEvent& event)

@@ -85,9 +85,14 @@ void SetDocumentView(id self, SEL, id document)
     objc_msgSend<void>(ContentView(self, nullptr), Sel("setDocumentView:"), document);
 }
 
+// The document is the clip's subview: once it has left (removed, or freed
+// with it), the clip names none.
 id ClipDocumentView(id self, SEL)
 {
-    return ObjectProperty(self, "documentView");
+    id subviews = objc_msgSend<id>(self, Sel("subviews"));
+    if (!subviews || objc_msgSend<NSUInteger>(subviews, Sel("count")) == 0)
+        return nil;
+    return objc_msgSend<id, NSUInteger>(subviews, Sel("objectAtIndex:"), 0);
 }
 
 void ClipSetDocumentView(id self, SEL, id document)
@@ -97,7 +102,6 @@ void ClipSetDocumentView(id self, SEL, id document)
         return;
     objc_retain(document);
     objc_msgSend<void>(old, Sel("removeFromSuperview"));
-    SetProperty(self, "documentView", ObjectValue(document, PropertyValue::Kind::WeakObject));
     if (document)
         objc_msgSend<void>(self, Sel("addSubview:"), document);
     objc_release(document);

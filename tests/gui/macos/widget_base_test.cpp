@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "core/command.h"
+#include "gui/macos/generic_window.h"
+#include "gui/macos/scrollable_pane.h"
+#include "gui/macos/tab_widget.h"
 #include "gui/macos/widget_adapter.h"
 #include "tests/gui/macos/native_widget_test_support.h"
 #include "tests/gui/macos/window_test_support.h"
@@ -480,6 +483,182 @@ TEST_F(WidgetBaseTest, AnAdapterDestroyedWhileItsViewLivesOnEndsWithTheBinding)
     EXPECT_EQ(FindAdaptedView(view), nullptr);
     EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
     objc_release(view);
+}
+
+// Shown again in the window it fills, each showing in its own pool as host
+// events run: the new view was made in the old one, which its own
+// replacement had freed.
+TEST_F(WidgetBaseTest, ShowingAWidgetAgainInTheWindowItFillsMakesItsNewViewThere)
+{
+    for (const bool kept : {false, true})
+    {
+        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
+        CCocoaTestWindow window;
+        CPlainWidget holder;
+        ASSERT_TRUE(MakeWindowWithContent(window, holder));
+        CPlainWidget widget;
+        widget.SetSize(Core::C2DSize(30, 20));
+        void* pool = objc_autoreleasePoolPush();
+        const bool shown = widget.CreateInWindow(&window);
+        objc_autoreleasePoolPop(pool);
+        ASSERT_TRUE(shown);
+        id first = kept ? objc_retain(widget.GetNativeHandle()) : nil;
+        EXPECT_TRUE(widget.CreateInWindow(&window));
+        EXPECT_EQ(objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView")), widget.GetNativeHandle());
+        EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&widget));
+        if (first != nil)
+            objc_release(first);
+        window.SetContent(nullptr, false);
+        window.Close();
+        widget.Destroy();
+        holder.Destroy();
+    }
+}
+
+// A view that goes has no widget to give: asked from the going, an adapter
+// was made again on a view in its dealloc and left naming freed memory.
+TEST_F(WidgetBaseTest, AViewThatGoesHasNoWidgetToGive)
+{
+    const int live = GetLiveAdapterCount();
+    for (const bool adapted : {false, true})
+        for (const bool freedUnderIt : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << "adapted " << adapted << " freed under it " << freedUnderIt);
+            CPlainWidget plain;
+            IWidget* widget = &plain;
+            id view = nil;
+            if (adapted)
+            {
+                view = StandIn::Cocoa::Testing::AddTo(content, MakeView(NSMakeRect(0, 0, 30, 40)));
+                widget = CWidgetAdapter::GetWidgetForView(view);
+                ASSERT_NE(widget, nullptr);
+            }
+            else
+            {
+                ASSERT_TRUE(Create(plain, content, 0, 0, 30, 40));
+                view = plain.GetNativeHandle();
+            }
+            IWidget* asked = widget;
+            CRun inGoing;
+            inGoing.run = [&] { asked = CWidgetAdapter::GetWidgetForView(view); };
+            widget->GetDestroyedEventProvider().AddListener(&inGoing);
+            if (freedUnderIt)
+                objc_msgSend<void>(view, Sel("removeFromSuperview"));
+            else
+                widget->Destroy();
+            if (!adapted)
+                plain.GetDestroyedEventProvider().RemoveListener(&inGoing);
+            EXPECT_EQ(asked, nullptr);
+            EXPECT_EQ(GetLiveAdapterCount(), live);
+            EXPECT_EQ(SubviewCount(content), 0u);
+        }
+}
+
+// A window that made its own content outlives that content's going: it no
+// longer named the content it showed, deleted it and then reached it.
+TEST_F(WidgetBaseTest, AGenericWindowOutlivesItsInitialContentsGoing)
+{
+    for (const bool closed : {false, true})
+    {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        CGenericWindow window;
+        ASSERT_TRUE(window.CreateForNativeParent(nil));
+        IWidget* initial = window.GetContent();
+        ASSERT_NE(initial, nullptr);
+        initial->Destroy();
+        if (closed)
+            window.Close();
+    }
+}
+
+// A focused widget goes: it kept answering that it had the focus, the loss
+// was never told, and the focus of its next view went untold.
+TEST_F(WidgetBaseTest, AWidgetGivesUpTheFocusAsItsViewGoes)
+{
+    for (const bool freedUnderIt : {false, true})
+    {
+        SCOPED_TRACE(freedUnderIt ? "freed under it" : "destroyed");
+        CCocoaTestWindow window;
+        CPlainWidget holder;
+        ASSERT_TRUE(MakeWindowWithContent(window, holder));
+        objc_msgSend<void>(window.GetNativeHandle(), Sel("makeKeyAndOrderFront:"), nil);
+        CPlainWidget widget;
+        CWindowKeysRecorder keys;
+        widget.keyboardTarget = &keys;
+        ASSERT_TRUE(Create(widget, holder.GetNativeHandle(), 0, 0, 20, 20));
+        int told = 0;
+        CRun focus;
+        focus.run = [&] { ++told; };
+        widget.GetFocusChangedEventProvider().AddListener(&focus);
+        widget.SetFocus(true);
+        ASSERT_TRUE(widget.HasFocus());
+        if (freedUnderIt)
+            objc_msgSend<void>(widget.GetNativeHandle(), Sel("removeFromSuperview"));
+        else
+            widget.Destroy();
+        EXPECT_FALSE(widget.HasFocus());
+        EXPECT_EQ(told, 2);
+        EXPECT_NE(objc_msgSend<id>(window.GetNativeHandle(), Sel("firstResponder")), widget.GetNativeHandle());
+        ASSERT_TRUE(Create(widget, holder.GetNativeHandle(), 0, 0, 20, 20));
+        widget.SetFocus(true);
+        EXPECT_TRUE(widget.HasFocus());
+        EXPECT_EQ(told, 3);
+        widget.GetFocusChangedEventProvider().RemoveListener(&focus);
+        widget.Destroy();
+        window.SetContent(nullptr, false);
+        window.Close();
+        holder.Destroy();
+    }
+}
+
+// A scroll pane and a tab widget asked, from their going, to take another
+// widget's view: it was moved into the going view and lost with it. And a
+// pane whose content went named that freed view when given the next.
+TEST_F(WidgetBaseTest, PanesTakeNoViewIntoTheirGoingNorNameAContentThatWent)
+{
+    for (const bool tabs : {false, true})
+        for (const bool kept : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << (tabs ? "tab widget" : "scroll pane") << " kept " << kept);
+            Widgets::CScrollablePane pane;
+            Widgets::CTabWidget tabWidget;
+            CWidget& going = tabs ? static_cast<CWidget&>(tabWidget) : static_cast<CWidget&>(pane);
+            going.SetSize(Core::C2DSize(60, 40));
+            CPlainWidget host, other;
+            ASSERT_TRUE(Create(host, content, 0, 0, 100, 80));
+            ASSERT_TRUE(going.Create(&host));
+            ASSERT_TRUE(Create(other, content, 0, 0, 20, 20));
+            id otherView = other.GetNativeHandle();
+            CRun inGoing;
+            inGoing.run = [&] { tabs ? tabWidget.AddTab(other, "late") : pane.SetContent(&other, false); };
+            going.GetDestroyedEventProvider().AddListener(&inGoing);
+            id keptView = kept ? objc_retain(going.GetNativeHandle()) : nil;
+            going.Destroy();
+            going.GetDestroyedEventProvider().RemoveListener(&inGoing);
+            EXPECT_TRUE(other.IsCreated());
+            EXPECT_EQ(objc_msgSend<id>(otherView, Sel("superview")), content);
+            if (keptView != nil)
+                objc_release(keptView);
+            pane.SetContent(nullptr, false);
+            other.Destroy();
+            host.Destroy();
+        }
+
+    Widgets::CScrollablePane pane;
+    pane.SetSize(Core::C2DSize(60, 40));
+    CPlainWidget host, document, next;
+    ASSERT_TRUE(Create(host, content, 0, 0, 100, 80));
+    ASSERT_TRUE(pane.Create(&host));
+    ASSERT_TRUE(Create(document, content, 0, 0, 200, 200));
+    pane.SetContent(&document, false);
+    ASSERT_TRUE(Create(next, content, 0, 0, 150, 150));
+    document.Destroy();
+    pane.SetContent(&next, false);
+    EXPECT_EQ(objc_msgSend<id>(pane.GetNativeHandle(), Sel("documentView")), next.GetNativeHandle());
+    pane.SetContent(nullptr, false);
+    next.Destroy();
+    pane.Destroy();
+    host.Destroy();
 }
 
 TEST_F(WidgetBaseTest, AViewOutlivingItsWidgetReachesNothing)
