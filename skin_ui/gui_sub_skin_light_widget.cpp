@@ -587,12 +587,13 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
                                                            : m_markupSource == (text != nullptr ? text : ""));
     const std::uint64_t asked = state != nullptr ? ++m_lastAsked : 0;
     if (m_loading) {
-        // The last request made during the load wins; asking again for the
-        // source being loaded withdraws an earlier one.
-        if (sameText && state == nullptr)
-            m_deferred.reset();
-        else
-            Defer(text, type, state, asked);
+        // The last request made during the load wins, with the last state
+        // asked for; asking again for the source being loaded withdraws an
+        // earlier one that brings no state.
+        std::unique_ptr<SDeferredSource> earlier = std::move(m_deferred);
+        const bool keepsState = state == nullptr && earlier != nullptr && earlier->state != nullptr;
+        if (!sameText || state != nullptr || keepsState)
+            Defer(text, type, keepsState ? earlier->state.get() : state, keepsState ? earlier->asked : asked);
         return;
     }
     if (sameText) {

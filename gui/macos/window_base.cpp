@@ -1,5 +1,7 @@
 #include "gui/macos/window_base.h"
 
+#include <memory>
+
 #include "core/system/objc_classes.h"
 #include "gui/macos/osx_native_event.h"
 #include "gui/macos/system_text_services.h"
@@ -348,6 +350,11 @@ void CWindowBase::SetContent(IWidget* content, bool owned)
 {
     StopListeningToContent();
     StopWatchingContentDeletion();
+    // An owned content that is replaced goes last, once the window names the
+    // new one: its deleted event may reach the window again.
+    std::unique_ptr<IWidget> previous;
+    if (m_content.IsOwned() && m_content.Get() != content)
+        previous.reset(m_content.Release());
     m_content.Set(content, owned);
     if (!content)
         return;

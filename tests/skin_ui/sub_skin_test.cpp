@@ -499,6 +499,56 @@ TEST_F(SubSkinTest, TheLastStateAskedForLoadsHoweverItsRequestsWerePutOff)
     }
 }
 
+// A state asked for while the page loads (a link the page sets off writes
+// it), then another source or the page again without one: the state was
+// dropped, where the same two requests queued keep it.
+TEST_F(SubSkinTest, AStateAskedForDuringALoadStandsThroughALaterRequestWithoutOne)
+{
+    const std::string page = Write("page.xml", "<SKIN width='30' height='20'>"
+                                               "<PARAM id='x' min='0' max='1' default='0.25' persistent='true'/>"
+                                               "<PARAM id='t' min='0' max='1' default='1'/>"
+                                               "<PARAM_LINK from='t' to='trig'/></SKIN>");
+    const std::string b = Write("b.xml", kSub);
+    const std::string c = Write("c.xml", kSub);
+    enum EWhen { kQueued, kDuringTheLoad, kTheLoadingPageAgain };
+    for (const EWhen when : {kQueued, kDuringTheLoad, kTheLoadingPageAgain})
+    {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(Load("<PARAM id='trig' min='0' max='1' default='0'/><PARAM id='tv'/>"
+                         "<PARAM_LINK from='trig' to='tv'/><OUIML_WIDGET id='s' src='" +
+                         c + "'/>" + kRefs));
+        ASSERT_NE(ConstParam("trig"), nullptr);
+        auto x = [this] { return FindTypedObject<DataModel::ICaptureParam>(*SubModel().GetAllObjects(), "x", false); };
+        ASSERT_NE(x(), nullptr);
+        CModelState state;
+        x()->SetValue(0.6);
+        Sub()->GetSkinData().GetModel().GetState(state, nullptr, false);
+        x()->SetValue(0.25);
+        const std::string& last = when == kTheLoadingPageAgain ? page : c;
+        auto writes = [&] {
+            Sub()->SetSource(b.c_str(), W::kSourceFile, &state);
+            Sub()->SetSource(last.c_str(), W::kSourceFile, nullptr);
+        };
+        Testing::CRunOnce duringTheLoad;
+        if (when != kQueued)
+            duringTheLoad.run = writes;
+        ConstParam("trig")->GetValueChangedEvent().AddListener(&duringTheLoad);
+        Sub()->SetSource(page.c_str(), W::kSourceFile, nullptr);
+        if (when == kQueued)
+        {
+            StandIn::Cocoa::RunUntilIdle();
+            writes();
+        }
+        StandIn::Cocoa::RunUntilIdle();
+        ConstParam("trig")->GetValueChangedEvent().RemoveListener(&duringTheLoad);
+        EXPECT_FALSE(duringTheLoad.run) << "the page's link wrote nothing";
+        EXPECT_EQ(Str(String("s.src")->GetValue()), last);
+        ASSERT_NE(x(), nullptr);
+        EXPECT_DOUBLE_EQ(x()->GetValue(), 0.6);
+        EXPECT_TRUE(BoxTitles().empty());
+    }
+}
+
 TEST_F(SubSkinTest, DestroyingTheWidgetEmptiesItsQueuedRequests)
 {
     const std::string first = Write("first.xml", kSub);

@@ -466,6 +466,44 @@ TEST_F(WidgetBaseTest, AWindowOutlivesItsDeletedContentWidget)
     }
 }
 
+// A window's owned content replaced, and what the old content's deleted
+// event runs reaches the window: the window still owned the widget being
+// deleted, and deleted it again or named it.
+TEST_F(WidgetBaseTest, AWindowsReplacedContentGoesOnceTheWindowNamesTheNew)
+{
+    enum EReach { kSetsContentAgain, kDeletesTheWindow, kAsksTheContent, kAsksTheClosedWindow };
+    for (const EReach reach : {kSetsContentAgain, kDeletesTheWindow, kAsksTheContent, kAsksTheClosedWindow})
+    {
+        SCOPED_TRACE(reach);
+        auto window = std::make_unique<CCocoaTestWindow>();
+        ASSERT_TRUE(window->CreateForNativeParent(nil));
+        auto* first = new CPlainWidget();
+        first->SetSize(Core::C2DSize(30, 20));
+        ASSERT_TRUE(first->CreateInWindow(window.get()));
+        window->SetContent(first, true);
+        const IWidget* const deleted = first;
+        if (reach == kAsksTheClosedWindow)
+            window->Close();
+        CPlainWidget second, placeholder;
+        const IWidget* seen = nullptr;
+        CRun inDeletion;
+        inDeletion.run = [&] {
+            if (reach == kSetsContentAgain)
+                window->SetContent(&placeholder, false);
+            else if (reach == kDeletesTheWindow)
+                window.reset();
+            else
+                seen = window->GetContent();
+        };
+        first->GetDeletedEventProvider().AddListener(&inDeletion);
+        window->SetContent(&second, false);
+        EXPECT_NE(seen, deleted);
+        EXPECT_EQ(window == nullptr, reach == kDeletesTheWindow);
+        if (window)
+            window->SetContent(nullptr, false);
+    }
+}
+
 // An adapter destroyed while its view lives on: it was never deleted, the
 // view kept the adapter's class and the table still named the adapter.
 TEST_F(WidgetBaseTest, AnAdapterDestroyedWhileItsViewLivesOnEndsWithTheBinding)
