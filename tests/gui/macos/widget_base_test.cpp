@@ -412,38 +412,47 @@ TEST_F(WidgetBaseTest, FromItsGoingAWidgetAnswersAsIfItHadNoView)
 }
 
 // A window's content widget destroyed: the window showed its view, bound to
-// nothing, and named no content. It now shows a plain view, in which the
-// widget is made again.
-TEST_F(WidgetBaseTest, AWindowLetsGoOfTheViewOfItsDestroyedContent)
+// nothing, and named no content; it now shows a plain view, in which the
+// widget is made again. Shown again in the window it fills, each showing in
+// its own pool as host events run: the new view was made in the old one,
+// which its own replacement had freed.
+TEST_F(WidgetBaseTest, AWidgetThatFillsAWindowGoesOrIsShownThereAgain)
 {
-    for (const bool kept : {false, true})
-    {
-        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
-        CCocoaTestWindow window;
-        CPlainWidget holder;
-        ASSERT_TRUE(MakeWindowWithContent(window, holder));
-        CPlainWidget widget;
-        widget.SetSize(Core::C2DSize(30, 20));
-        ASSERT_TRUE(widget.CreateInWindow(&window));
-        holder.Destroy();
-        id view = kept ? objc_retain(widget.GetNativeHandle()) : nil;
-        id shown = widget.GetNativeHandle();
-        widget.Destroy();
-        id now = objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView"));
-        EXPECT_NE(now, shown);
-        EXPECT_NE(now, nil);
-        EXPECT_EQ(SubviewCount(now), 0u);
-        if (view != nil)
+    for (const bool showsAgain : {false, true})
+        for (const bool kept : {false, true})
         {
-            EXPECT_EQ(objc_msgSend<id>(view, Sel("window")), nil);
-            objc_release(view);
+            SCOPED_TRACE(::testing::Message() << (showsAgain ? "shown again" : "destroyed") << ", kept " << kept);
+            CCocoaTestWindow window;
+            CPlainWidget holder;
+            ASSERT_TRUE(MakeWindowWithContent(window, holder));
+            CPlainWidget widget;
+            widget.SetSize(Core::C2DSize(30, 20));
+            void* pool = objc_autoreleasePoolPush();
+            const bool shown = widget.CreateInWindow(&window);
+            objc_autoreleasePoolPop(pool);
+            ASSERT_TRUE(shown);
+            holder.Destroy();
+            id first = widget.GetNativeHandle();
+            id view = kept ? objc_retain(first) : nil;
+            if (!showsAgain)
+            {
+                widget.Destroy();
+                id now = objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView"));
+                EXPECT_NE(now, first);
+                EXPECT_NE(now, nil);
+                EXPECT_EQ(SubviewCount(now), 0u);
+                if (view != nil)
+                    EXPECT_EQ(objc_msgSend<id>(view, Sel("window")), nil);
+            }
+            EXPECT_TRUE(widget.CreateInWindow(&window));
+            EXPECT_EQ(objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView")), widget.GetNativeHandle());
+            EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&widget));
+            if (view != nil)
+                objc_release(view);
+            window.SetContent(nullptr, false);
+            window.Close();
+            widget.Destroy();
         }
-        EXPECT_TRUE(widget.CreateInWindow(&window));
-        EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&widget));
-        window.SetContent(nullptr, false);
-        window.Close();
-        widget.Destroy();
-    }
 }
 
 // The host deletes a window's content widget without taking it out first:
@@ -521,36 +530,6 @@ TEST_F(WidgetBaseTest, AnAdapterDestroyedWhileItsViewLivesOnEndsWithTheBinding)
     EXPECT_EQ(FindAdaptedView(view), nullptr);
     EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
     objc_release(view);
-}
-
-// Shown again in the window it fills, each showing in its own pool as host
-// events run: the new view was made in the old one, which its own
-// replacement had freed.
-TEST_F(WidgetBaseTest, ShowingAWidgetAgainInTheWindowItFillsMakesItsNewViewThere)
-{
-    for (const bool kept : {false, true})
-    {
-        SCOPED_TRACE(kept ? "kept alive elsewhere" : "freed");
-        CCocoaTestWindow window;
-        CPlainWidget holder;
-        ASSERT_TRUE(MakeWindowWithContent(window, holder));
-        CPlainWidget widget;
-        widget.SetSize(Core::C2DSize(30, 20));
-        void* pool = objc_autoreleasePoolPush();
-        const bool shown = widget.CreateInWindow(&window);
-        objc_autoreleasePoolPop(pool);
-        ASSERT_TRUE(shown);
-        id first = kept ? objc_retain(widget.GetNativeHandle()) : nil;
-        EXPECT_TRUE(widget.CreateInWindow(&window));
-        EXPECT_EQ(objc_msgSend<id>(window.GetNativeHandle(), Sel("contentView")), widget.GetNativeHandle());
-        EXPECT_EQ(window.GetContent(), static_cast<IWidget*>(&widget));
-        if (first != nil)
-            objc_release(first);
-        window.SetContent(nullptr, false);
-        window.Close();
-        widget.Destroy();
-        holder.Destroy();
-    }
 }
 
 // A view that goes has no widget to give: asked from the going, an adapter
