@@ -173,6 +173,9 @@ public:
         if (window == widget->m_currentWindow)
             return;
         widget->m_currentWindow = window;
+        // The first responder of the window it left stays behind.
+        if (widget->m_hasKeyboardFocus)
+            widget->SetFocusFlag(false);
         if (window)
             objc_msgSend<void>(window, Selector("disableCursorRects"));
         widget->OnWindowChanged(event);
@@ -488,14 +491,14 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
 
 void CWidgetBase::GiveUpFocus()
 {
-    if (!m_hasKeyboardFocus)
-        return;
-    // The window's first responder must not name a view that goes; the
-    // resignation clears the flag and tells it.
+    // The window's first responder must be neither the view that goes nor
+    // a view inside it; the resignation clears its widget's focus flag and
+    // tells it.
     if (id view = AsNSView(m_nativeHandle))
         if (id window = objc_msgSend<id>(view, Selector("window")))
-            if (objc_msgSend<id>(window, Selector("firstResponder")) == view)
-                objc_msgSend<BOOL, id>(window, Selector("makeFirstResponder:"), nil);
+            if (id responder = AsNSView(objc_msgSend<id>(window, Selector("firstResponder"))))
+                if (responder == view || objc_msgSend<BOOL, id>(responder, Selector("isDescendantOf:"), view) == YES)
+                    objc_msgSend<BOOL, id>(window, Selector("makeFirstResponder:"), nil);
     if (m_hasKeyboardFocus)
         SetFocusFlag(false);
 }

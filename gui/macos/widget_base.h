@@ -119,8 +119,8 @@ protected:
     void ForgetView();
     // The view stops naming the widget.
     virtual void Unbind(id view);
-    // The view that goes leaves its window's first responder, and the focus
-    // flag is cleared and told however it left.
+    // The view that goes, or a view inside it, leaves its window's first
+    // responder, and the focus flag is cleared and told however it left.
     void GiveUpFocus();
     void SetNativeSuperclass(Class superclass) { m_nativeSuperclass = superclass; }
     // The event entry of every mouse, key, flags and wheel message.

@@ -588,44 +588,57 @@ TEST_F(WidgetBaseTest, AGenericWindowOutlivesItsInitialContentsGoing)
     }
 }
 
-// A focused widget goes: it kept answering that it had the focus, the loss
-// was never told, and the focus of its next view went untold.
+// A focused widget goes, or the widget whose view holds it: it kept
+// answering that it had the focus, the loss was never told, and the focus of
+// its next view went untold. A focused view inside the one that goes, kept
+// alive elsewhere, kept its focus flag.
 TEST_F(WidgetBaseTest, AWidgetGivesUpTheFocusAsItsViewGoes)
 {
-    for (const bool freedUnderIt : {false, true})
-    {
-        SCOPED_TRACE(freedUnderIt ? "freed under it" : "destroyed");
-        CCocoaTestWindow window;
-        CPlainWidget holder;
-        ASSERT_TRUE(MakeWindowWithContent(window, holder));
-        objc_msgSend<void>(window.GetNativeHandle(), Sel("makeKeyAndOrderFront:"), nil);
-        CPlainWidget widget;
-        CWindowKeysRecorder keys;
-        widget.keyboardTarget = &keys;
-        ASSERT_TRUE(Create(widget, holder.GetNativeHandle(), 0, 0, 20, 20));
-        int told = 0;
-        CRun focus;
-        focus.run = [&] { ++told; };
-        widget.GetFocusChangedEventProvider().AddListener(&focus);
-        widget.SetFocus(true);
-        ASSERT_TRUE(widget.HasFocus());
-        if (freedUnderIt)
-            objc_msgSend<void>(widget.GetNativeHandle(), Sel("removeFromSuperview"));
-        else
-            widget.Destroy();
-        EXPECT_FALSE(widget.HasFocus());
-        EXPECT_EQ(told, 2);
-        EXPECT_NE(objc_msgSend<id>(window.GetNativeHandle(), Sel("firstResponder")), widget.GetNativeHandle());
-        ASSERT_TRUE(Create(widget, holder.GetNativeHandle(), 0, 0, 20, 20));
-        widget.SetFocus(true);
-        EXPECT_TRUE(widget.HasFocus());
-        EXPECT_EQ(told, 3);
-        widget.GetFocusChangedEventProvider().RemoveListener(&focus);
-        widget.Destroy();
-        window.SetContent(nullptr, false);
-        window.Close();
-        holder.Destroy();
-    }
+    for (const bool itsParentGoes : {false, true})
+        for (const bool freedUnderIt : {false, true})
+            for (const bool kept : {false, true})
+            {
+                SCOPED_TRACE(::testing::Message() << "its parent goes " << itsParentGoes << ", freed under it "
+                                                  << freedUnderIt << ", kept " << kept);
+                CCocoaTestWindow window;
+                CPlainWidget holder;
+                ASSERT_TRUE(MakeWindowWithContent(window, holder));
+                objc_msgSend<void>(window.GetNativeHandle(), Sel("makeKeyAndOrderFront:"), nil);
+                CPlainWidget parent, widget;
+                CWindowKeysRecorder keys;
+                widget.keyboardTarget = &keys;
+                ASSERT_TRUE(Create(parent, holder.GetNativeHandle(), 0, 0, 60, 40));
+                ASSERT_TRUE(Create(widget, parent.GetNativeHandle(), 0, 0, 20, 20));
+                int told = 0;
+                CRun focus;
+                focus.run = [&] { ++told; };
+                widget.GetFocusChangedEventProvider().AddListener(&focus);
+                widget.SetFocus(true);
+                ASSERT_TRUE(widget.HasFocus());
+                id view = widget.GetNativeHandle();
+                id keptView = kept ? objc_retain(view) : nil;
+                CPlainWidget& going = itsParentGoes ? parent : widget;
+                if (freedUnderIt)
+                    objc_msgSend<void>(going.GetNativeHandle(), Sel("removeFromSuperview"));
+                else
+                    going.Destroy();
+                EXPECT_FALSE(widget.HasFocus());
+                EXPECT_EQ(told, 2);
+                EXPECT_NE(objc_msgSend<id>(window.GetNativeHandle(), Sel("firstResponder")), view);
+                widget.Destroy();
+                if (keptView != nil)
+                    objc_release(keptView);
+                ASSERT_TRUE(Create(widget, holder.GetNativeHandle(), 0, 0, 20, 20));
+                widget.SetFocus(true);
+                EXPECT_TRUE(widget.HasFocus());
+                EXPECT_EQ(told, 3);
+                widget.GetFocusChangedEventProvider().RemoveListener(&focus);
+                widget.Destroy();
+                parent.Destroy();
+                window.SetContent(nullptr, false);
+                window.Close();
+                holder.Destroy();
+            }
 }
 
 // A scroll pane and a tab widget asked, from their going, to take another
