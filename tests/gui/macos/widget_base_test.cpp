@@ -352,8 +352,10 @@ TEST_F(WidgetBaseTest, FromItsGoingAWidgetAnswersAsIfItHadNoView)
     };
     for (const EGoing going : {kKeptThenLetGo, kFreedByTheRemoval, kFreedUnderIt, kFreedWithItsParent})
         for (const EFrom from : {kCommand, kDestroyedEvent, kChildsGoing})
-            for (const auto& [name, ask] : asks)
+            for (const auto& entry : asks)
             {
+                const char* const name = entry.first;
+                const FAsk& ask = entry.second;
                 SCOPED_TRACE(::testing::Message() << name << ", going " << going << ", from " << from);
                 CPlainWidget parent, widget, child, other;
                 ASSERT_TRUE(Create(parent, content, 0, 0, 100, 60));
