@@ -3,32 +3,69 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/ownership.h"
 
+namespace Orrin::System {
+class CPostedRelay;
+class IThreadInvoker;
+} // namespace Orrin::System
+
 namespace Orrin::AppEngine {
+
+class ISkinModel;
+
+// The writes into one element's widget or window, which belong to the main
+// thread: a write made on another thread (a script that a worker's change
+// ran, a link from a value a worker set) is posted to the model's invoker,
+// in the order writes came. Without an invoker, or one that takes no post,
+// every write is made at once.
+class CThreadBoundWrites
+{
+public:
+    explicit CThreadBoundWrites(System::IThreadInvoker* invoker);
+    // Writes still posted then do nothing.
+    ~CThreadBoundWrites();
+    CThreadBoundWrites(const CThreadBoundWrites&) = delete;
+    CThreadBoundWrites& operator=(const CThreadBoundWrites&) = delete;
+
+    void Write(std::function<void()> write);
+
+private:
+    System::IThreadInvoker* m_invoker;
+    std::shared_ptr<System::CPostedRelay> m_relay;
+};
 
 class CFunctionProperty : public Core::IDestroy
 {
 public:
     // Without a setter the property is read-only: writes do nothing.
-    CFunctionProperty(std::function<double()> get, std::function<void(double)> set)
-        : m_get(std::move(get)), m_set(std::move(set))
+    CFunctionProperty(std::function<double()> get, std::function<void(double)> set,
+                      System::IThreadInvoker* invoker = nullptr)
+        : m_get(std::move(get)), m_set(std::move(set)), m_writes(invoker)
     {
     }
+
     double Get() const { return m_get(); }
     void Set(double value)
     {
         if (m_set)
-            m_set(value);
+            m_writes.Write([this, value] { m_set(value); });
     }
 
 private:
     std::function<double()> m_get;
     std::function<void(double)> m_set;
+    CThreadBoundWrites m_writes;
 };
+
+// A property over an element's functions, made for the model's thread and
+// owned by the model.
+CFunctionProperty* AddFunctionProperty(ISkinModel& model, std::function<double()> get,
+                                       std::function<void(double)> set);
 
 // An attribute or object name after its prefix ("x_", "<id>."); no prefix is
 // an empty one.

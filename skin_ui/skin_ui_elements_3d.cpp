@@ -107,8 +107,7 @@ bool CSkinUIElementsHandler::Publish3DParam(const CAttributes& attributes, const
         return true;
     ISkinModel& model = m_skinUI->GetSkinModel();
     const double current = get();
-    auto* target = new CFunctionProperty(std::move(get), std::move(set));
-    model.AddOwnedObject(target);
+    auto* target = AddFunctionProperty(model, std::move(get), std::move(set));
     auto* param = new CPropertyParam(target, &CFunctionProperty::Get, &CFunctionProperty::Set, event, capture);
     DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
     info.SetName(id.GetString());

@@ -77,8 +77,7 @@ static bool PublishProperties(CSkinUIElementsHandler& handler, const Containers:
         const Core::CCharString id = handler.GetSubObjectName(attributes, p.property);
         if (id.IsEmpty())
             continue;
-        auto* property = new CFunctionProperty(p.get, p.set);
-        model.AddOwnedObject(property);
+        auto* property = AddFunctionProperty(model, p.get, p.set);
         auto* param = new CPropertyParam(property, &CFunctionProperty::Get, &CFunctionProperty::Set, p.event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         info.SetName(p.name);

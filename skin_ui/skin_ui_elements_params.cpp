@@ -240,8 +240,7 @@ bool CSkinUIElementsHandler::PublishConfigObjects(DataModel::Controls::IParamVie
         const Core::CCharString name = GetSubObjectName(attributes, property.c_str());
         if (name.IsEmpty())
             continue;
-        auto* target = new CFunctionProperty(o.get, o.set);
-        model.AddOwnedObject(target);
+        auto* target = AddFunctionProperty(model, o.get, o.set);
         auto* param = new CPropertyParam(target, &CFunctionProperty::Get, &CFunctionProperty::Set, o.event);
         CParamInfo& info = param->GetWritableInfo();
         Describe(info, name.GetString(), o.type, o.min, o.max, o.defaultValue);
@@ -283,8 +282,7 @@ bool CSkinUIElementsHandler::PublishControlObjects(DataModel::Controls::CParamCo
     // be able to put the control anywhere a drag could.
     const Core::CCharString value = GetSubObjectName(attributes, Prefixed(prefix, "value").c_str());
     if (!value.IsEmpty()) {
-        auto* target = new CFunctionProperty([c] { return c->GetPosition(); }, [c](double v) { c->MapPosition(v); });
-        model.AddOwnedObject(target);
+        auto* target = AddFunctionProperty(model, [c] { return c->GetPosition(); }, [c](double v) { c->MapPosition(v); });
         auto* param = new CPropertyParam(target, &CFunctionProperty::Get, &CFunctionProperty::Set, &control.GetParamChangedEvent(),
                                          &control);
         CParamInfo& info = param->GetWritableInfo();
@@ -299,8 +297,7 @@ bool CSkinUIElementsHandler::PublishControlObjects(DataModel::Controls::CParamCo
         auto* events = new CoreUtilities::CEventProviderMux(&control.GetBeginCaptureEvent(),
                                                             &control.GetEndCaptureEvent());
         model.AddOwnedObject(new CoreUtilities::TDestroyAdapter<CoreUtilities::CEventProviderMux>(events));
-        auto* target = new CFunctionProperty([c] { return c->IsCapturing() ? 1.0 : 0.0; }, nullptr);
-        model.AddOwnedObject(target);
+        auto* target = AddFunctionProperty(model, [c] { return c->IsCapturing() ? 1.0 : 0.0; }, nullptr);
         auto* param = new CConstPropertyParam(target, &CFunctionProperty::Get, events);
         CParamInfo& info = param->GetWritableInfo();
         Describe(info, capturing.GetString(), DataModel::Objects::kParamTypeBoolean, 0.0, 1.0, 0.0);
@@ -322,8 +319,7 @@ bool CSkinUIElementsHandler::ApplyViewerAttributes(DataModel::Controls::CParamVi
         return result;
     ISkinModel& model = m_skinUI->GetSkinModel();
     DataModel::Controls::CParamViewer* v = &viewer;
-    auto* target = new CFunctionProperty([v] { return v->GetPosition(); }, nullptr);
-    model.AddOwnedObject(target);
+    auto* target = AddFunctionProperty(model, [v] { return v->GetPosition(); }, nullptr);
     auto* param = new CConstPropertyParam(target, &CFunctionProperty::Get, &viewer.GetParamChangedEvent());
     Describe(param->GetWritableInfo(), value.GetString(), DataModel::Objects::kParamTypeContinuous, 0.0, 1.0,
              viewer.GetPosition());

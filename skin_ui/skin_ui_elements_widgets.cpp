@@ -440,8 +440,7 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
 
     const Core::CCharString mouseOver = GetSubObjectName(attributes, "mouse_over");
     if (!mouseOver.IsEmpty()) {
-        auto* property = new CFunctionProperty([w] { return w->IsMouseOver() ? 1.0 : 0.0; }, nullptr);
-        model.AddOwnedObject(property);
+        auto* property = AddFunctionProperty(model, [w] { return w->IsMouseOver() ? 1.0 : 0.0; }, nullptr);
         auto* param = new CConstPropertyParam(property, &CFunctionProperty::Get,
                                               &widget.GetMouseOverChangedEventProvider());
         makeInfo(param->GetWritableInfo(), mouseOver, DataModel::Objects::kParamTypeBoolean, 0.0);
@@ -477,8 +476,7 @@ bool CSkinUIElementsHandler::PublishWidgetStateObjects(GUI::IWidgetBase& widget,
         const Core::CCharString id = GetSubObjectName(attributes, p.property);
         if (id.IsEmpty())
             continue;
-        auto* property = new CFunctionProperty(p.get, p.set);
-        model.AddOwnedObject(property);
+        auto* property = AddFunctionProperty(model, p.get, p.set);
         auto* param = new CPropertyParam(property, &CFunctionProperty::Get, &CFunctionProperty::Set, p.event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         makeInfo(info, id, p.type, p.defaultValue);

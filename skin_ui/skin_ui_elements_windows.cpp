@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/containers/named_attribute_functions.h"
 #include "core/text/char_string.h"
@@ -38,12 +39,19 @@ private:
 class CWindowTitle : public Core::IDestroy
 {
 public:
-    explicit CWindowTitle(GUI::IWindow* window) : m_window(window) {}
+    CWindowTitle(GUI::IWindow* window, System::IThreadInvoker* invoker) : m_window(window), m_writes(invoker) {}
     const char* Get() const { return m_window->GetTitle(); }
-    void Set(const char* title) { m_window->SetTitle(title); }
+    void Set(const char* title)
+    {
+        const bool none = title == nullptr;
+        m_writes.Write([this, none, text = std::string(none ? "" : title)] {
+            m_window->SetTitle(none ? nullptr : text.c_str());
+        });
+    }
 
 private:
     GUI::IWindow* m_window;
+    CThreadBoundWrites m_writes;
 };
 
 using CNumberConverter = DataModel::DefaultGetValueConverter<double, double, double>;
@@ -234,8 +242,7 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window, const C
         const Core::CCharString id = GetSubObjectName(attributes, property);
         if (id.IsEmpty())
             return true;
-        auto* property_ = new CFunctionProperty(std::move(get), std::move(set));
-        model.AddOwnedObject(property_);
+        auto* property_ = AddFunctionProperty(model, std::move(get), std::move(set));
         auto* param = new CPropertyParam(property_, &CFunctionProperty::Get, &CFunctionProperty::Set, event);
         DataModel::Objects::CParamInfo& info = param->GetWritableInfo();
         info.SetName(name != nullptr ? name : id.GetString());
@@ -261,7 +268,7 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window, const C
 
     const Core::CCharString titleId = GetSubObjectName(attributes, "title");
     if (!titleId.IsEmpty()) {
-        auto* title = new CWindowTitle(w);
+        auto* title = new CWindowTitle(w, model.GetThreadInvoker());
         model.AddOwnedObject(title);
         auto* string = new CTitleString(title, &CWindowTitle::Get, &CWindowTitle::Set);
         DataModel::Objects::CStringInfo& info = string->GetWritableInfo();

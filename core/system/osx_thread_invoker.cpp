@@ -1,5 +1,6 @@
 #include "core/system/osx_thread_invoker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -173,6 +174,7 @@ bool COSXThreadInvoker::HandOver(Core::ICommand* command, bool deleteIt, bool wa
     }
     {
         System::CScopedLock lock(m_setLock);
+        holder->m_order = m_nextOrder++;
         m_pending.insert(holder);
         if (!m_thread.load())
         {
@@ -236,17 +238,34 @@ void COSXThreadInvoker::CancelPending()
 
 void COSXThreadInvoker::Detach()
 {
+    TDetached pending = DetachPending();
+    RunDetached(pending);
+}
+
+COSXThreadInvoker::TDetached COSXThreadInvoker::DetachPending()
+{
     m_thread.store(nil);
     System::CScopedLock delivery(m_deliveryLock);
     System::CScopedLock lock(m_setLock);
+    TDetached pending(m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    std::sort(pending.begin(), pending.end(),
+              [](const CPendingCommand* a, const CPendingCommand* b) { return a->m_order < b->m_order; });
+    return pending;
+}
+
+void COSXThreadInvoker::RunDetached(TDetached& pending)
+{
     // Taken out first: the commands run here may hand over again (refused
     // while there is no target, queued anew once one is set).
-    std::set<CPendingCommand*> pending;
-    pending.swap(m_pending);
-    for (CPendingCommand* holder : pending)
+    TDetached taken;
+    taken.swap(pending);
+    System::CScopedLock delivery(m_deliveryLock);
+    for (CPendingCommand* holder : taken)
         if (Core::ICommand* command = holder->Get())
             command->Execute();
-    for (CPendingCommand* holder : pending)
+    System::CScopedLock lock(m_setLock);
+    for (CPendingCommand* holder : taken)
         Dispose(holder);
 }
 

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "core/ownership.h"
 #include "core/system/critical_section.h"
@@ -49,7 +51,12 @@ public:
 
         id m_callbackObject = nil;
         COSXThreadInvoker* m_invoker;
+        // The order of the hand-over among the invoker's.
+        uint64_t m_order = 0;
     };
+    // Pending commands a detachment took out, in the order they were handed
+    // over.
+    using TDetached = std::vector<CPendingCommand*>;
 
     // `thread` is an NSThread object (not retained); may be nil.
     explicit COSXThreadInvoker(id thread = nil);
@@ -69,8 +76,13 @@ public:
     // deleted); deliveries still queued in the run loop then find nothing.
     void CancelPending();
     // Clears the target, then runs every pending command once on the calling
-    // thread and drops them.
+    // thread, in the order they were handed over, and drops them.
     void Detach();
+    // Detach in two steps, for an owner that must finish going before what
+    // was posted to it runs: the target is cleared and the pending commands
+    // taken out now, and run and dropped by RunDetached.
+    TDetached DetachPending();
+    void RunDetached(TDetached& pending);
     // The delivery of a hand-over carried by `callbackObject`, on the target
     // thread; a hand-over cancelled or flushed meanwhile runs nothing.
     void OnCallback(CPendingCommand* holder, id callbackObject);
@@ -90,6 +102,7 @@ private:
     static CPendingCommand* ReadHolder(id callbackObject);
 
     std::set<CPendingCommand*> m_pending;
+    uint64_t m_nextOrder = 0;
     System::CCriticalSection m_setLock;
     // Held while a delivered command runs and while pending commands are
     // cancelled or detached, so those wait for a running command. Taken

@@ -11,6 +11,7 @@
 #include "gui/cursor.h"
 #include "gui/macos/osx_events.h"
 #include "gui/macos/widget_adapter.h"
+#include "gui/macos/window_base.h"
 #include "gui/native_coordinates.h"
 #include "gui/native_view.h"
 #include "gui/objc_support.h"
@@ -157,7 +158,9 @@ bool CWidget::DoCreateInWindow(IWindow* window)
         m_position = Core::C2DPoint(0, 0);
         created = Create(content);
     }
-    window->SetContent(this, false);
+    // Shown again in a window that owns it, it stays the window's to delete.
+    auto* base = dynamic_cast<CWindowBase*>(window);
+    window->SetContent(this, base && base->OwnsContent(this));
     return created;
 }
 

@@ -372,9 +372,10 @@ void CWidgetBase::Destroy()
     DetachObservers();
     GiveUpFocus();
     RemoveNativeView(view);
-    // What the queue still holds runs now, as at a dealloc, rather than
-    // being dropped by OnDestroy.
-    m_threadInvoker.Detach();
+    // What the queue still holds runs once the going has ended, rather than
+    // being dropped by OnDestroy: a command posted after the one that made
+    // the view go may show the widget again.
+    COSXThreadInvoker::TDetached pending = m_threadInvoker.DetachPending();
     m_destroyedEvent.Notify();
     Private::CDummyEvent event;
     OnDestroy(event);
@@ -383,6 +384,7 @@ void CWidgetBase::Destroy()
     m_viewGoing = false;
     // A dealloc this causes finds no widget.
     objc_release(view);
+    m_threadInvoker.RunDetached(pending);
 }
 
 void CWidgetBase::Unbind(id view)
@@ -478,7 +480,7 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
     m_viewGoing = true;
     DetachObservers();
     GiveUpFocus();
-    m_threadInvoker.Detach();
+    COSXThreadInvoker::TDetached pending = m_threadInvoker.DetachPending();
     m_destroyedEvent.Notify();
     OnDestroy(event);
     m_nativeEvent.Notify(event);
@@ -487,6 +489,7 @@ void CWidgetBase::OnNativeDestroy(COSXNativeEvent& event)
     DefaultProc(event);
     ForgetView();
     m_viewGoing = false;
+    m_threadInvoker.RunDetached(pending);
 }
 
 void CWidgetBase::GiveUpFocus()

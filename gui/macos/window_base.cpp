@@ -519,8 +519,10 @@ BOOL CWindowBase::OnShouldClose(INativeEvent& event)
     if (IsHideOnClose())
     {
         SetVisible(false);
-        // A modal loop shows the window without touching the stored flag.
-        ShowNativeWindow(m_nativeHandle, false);
+        // A modal loop shows the window without touching the stored flag; a
+        // listener of the change may have shown it again, and then it stays.
+        if (!IsVisible())
+            ShowNativeWindow(m_nativeHandle, false);
         EndModal();
         SetModal(false);
         return NO;

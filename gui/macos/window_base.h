@@ -39,6 +39,8 @@ public:
     IWidget* GetContent() override;
     // The window's content area follows the content widget's size.
     void SetContent(IWidget* content, bool owned) override;
+    // Whether the window deletes this content when it lets it go.
+    bool OwnsContent(const IWidget* content) const { return content && m_content.IsOwned() && m_content.Get() == content; }
     void SetOwnerWindow(id owner) override { SetParentWindow(owner, false); }
     // Runs a modal loop for the window until EndModal, a close or a hide.
     void ShowModal() override;

@@ -5,9 +5,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/containers/iterators.h"
 #include "core/containers/named_attributes.h"
@@ -438,6 +441,62 @@ TEST_F(ContainerElementTest, TheWindowsPublishedObjects)
     EXPECT_STREQ(String("w.title")->GetValue(), "Mixer");
     String("w.title")->SetValue("Bus");
     EXPECT_STREQ(SkinWindow()->GetTitle(), "Bus");
+}
+
+// A value a worker thread sets runs the skin's script there; what the script
+// writes into the window was made on that thread, where windows must never
+// be touched. It reaches the window on the main thread, in order, and the
+// last write holds.
+TEST_F(ContainerElementTest, AWorkersChangeReachesTheSkinsWindowOnTheMainThreadOnly)
+{
+    OpenWindow(200, 200);
+    constexpr int kWrites = 1000;
+    const struct
+    {
+        const char* name;
+        const char* script;
+        bool visibleAfter;
+        double positionAfter;
+    } rows[] = {
+        {"hidden", "w.visible = 0;", false, 100},
+        {"hidden and shown", "w.visible = 0; w.visible = 1;", true, 100},
+        {"moved", "w.h_position = go;", true, kWrites},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Load(std::string("<WINDOW id='w' width='60' height='40' h_position='100'/>"
+                                     "<PARAM id='go' max='1000000'/>"
+                                     "<SCRIPT requires='w.visible;w.h_position;go' script='int unused;'/>"
+                                     "<ACTION_TRIGGER event_id='go.value_changed' script='") +
+                         row.script + "'/>"))
+            << ::testing::PrintToString(Messages());
+        Param("w.visible")->SetValue(1);
+        ASSERT_TRUE(SkinWindow()->IsShown());
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::atomic<int> offMain{0};
+        struct : Core::INotify
+        {
+            std::function<void()> run;
+            void Notify() override { run(); }
+        } told;
+        told.run = [&] { offMain += std::this_thread::get_id() != mainThread ? 1 : 0; };
+        CWindowController* controller = Controller();
+        controller->GetVisibleChangedEvent().AddListener(&told);
+        controller->GetHPositionChangedEvent().AddListener(&told);
+        std::thread worker([&] {
+            for (int i = 1; i <= kWrites; ++i)
+                Param("go")->SetValue(i);
+        });
+        worker.join();
+        StandIn::Cocoa::RunUntilIdle();
+        controller->GetVisibleChangedEvent().RemoveListener(&told);
+        controller->GetHPositionChangedEvent().RemoveListener(&told);
+        EXPECT_EQ(offMain.load(), 0) << "the window was changed on the worker";
+        EXPECT_EQ(controller->IsVisible(), row.visibleAfter);
+        EXPECT_EQ(SkinWindow()->IsShown(), row.visibleAfter);
+        EXPECT_EQ(controller->GetHPosition(), row.positionAfter);
+    }
 }
 
 // ---- IMAGE --------------------------------------------------------------------------------------------------

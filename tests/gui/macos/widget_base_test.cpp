@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "core/command.h"
@@ -211,10 +212,11 @@ TEST_F(WidgetBaseTest, WhatTheQueueHeldRunsOnceHoweverTheViewGoes)
     }
 }
 
-// What a view's going runs (a pending command, the destroyed event's
-// listener) shows the widget again or destroys it again: the new view was
-// left in the window bound to the widget, which forgot it, and the event was
-// told twice.
+// What a view's going runs (the destroyed event's listener) shows the widget
+// again or destroys it again: the new view was left in the window bound to
+// the widget, which forgot it, and the event was told twice. A command that
+// was pending runs once the going has ended, as any later post would: a show
+// it asks for is made then.
 TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
 {
     enum EFrom { kCommand, kDestroyedEvent };
@@ -228,9 +230,10 @@ TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
                 ASSERT_TRUE(Create(widget, content, 0, 0, 20, 20));
                 CEventCounter destroyed;
                 widget.GetDestroyedEventProvider().AddListener(&destroyed);
-                bool shown = true;
+                bool shown = false, ranInGoing = false;
                 CRun inGoing;
                 inGoing.run = [&] {
+                    ranInGoing = !widget.IsCreated() && widget.GetNativeHandle() == nil && destroyed.count == 0;
                     if (asks == kShowsAgain)
                         shown = widget.CreateInView(content);
                     else
@@ -244,13 +247,23 @@ TEST_F(WidgetBaseTest, AViewsGoingNeitherGoesTwiceNorLeavesANewViewBehind)
                 widget.Destroy();
                 widget.GetDestroyedEventProvider().RemoveListener(&inGoing);
                 EXPECT_EQ(destroyed.count, 1);
-                EXPECT_FALSE(shown && asks == kShowsAgain) << "shown while the view went";
-                EXPECT_FALSE(widget.IsCreated());
-                EXPECT_EQ(SubviewCount(content), 0u);
+                const bool showsAfter = from == kCommand && asks == kShowsAgain;
+                EXPECT_EQ(shown, showsAfter);
+                EXPECT_EQ(widget.IsCreated(), showsAfter);
+                EXPECT_EQ(SubviewCount(content), showsAfter ? 1u : 0u);
+                if (from == kCommand)
+                    EXPECT_FALSE(ranInGoing) << "the pending command ran inside the going";
                 if (view != nil)
                 {
                     EXPECT_EQ(GetWidgetFromNativeHandle(view), nullptr);
                     objc_release(view);
+                }
+                if (showsAfter)
+                {
+                    EXPECT_EQ(GetWidgetFromNativeHandle(widget.GetNativeHandle()), &widget);
+                    widget.Destroy();
+                    EXPECT_EQ(destroyed.count, 2);
+                    destroyed.count = 1;
                 }
                 // Once it has gone the widget shows again as ever.
                 EXPECT_TRUE(widget.CreateInView(content));
@@ -480,6 +493,84 @@ TEST_F(WidgetBaseTest, AWindowOutlivesItsDeletedContentWidget)
 // A window's owned content replaced, and what the old content's deleted
 // event runs reaches the window: the window still owned the widget being
 // deleted, and deleted it again or named it.
+// A content the window owns, shown again in that window, stays the window's
+// to delete: it was left to nobody.
+TEST_F(WidgetBaseTest, AnOwnedContentShownAgainInItsWindowStaysOwned)
+{
+    enum ELetGo { kContentNull, kAnotherContent, kWindowDeleted };
+    for (const ELetGo letGo : {kContentNull, kAnotherContent, kWindowDeleted})
+        for (const int shows : {1, 2})
+        {
+            SCOPED_TRACE(::testing::Message() << "let go " << letGo << ", shown again " << shows);
+            auto window = std::make_unique<CCocoaTestWindow>();
+            ASSERT_TRUE(window->CreateForNativeParent(nil));
+            auto* owned = new CPlainWidget();
+            owned->SetSize(Core::C2DSize(80, 40));
+            ASSERT_TRUE(owned->CreateInWindow(window.get()));
+            window->SetContent(owned, true);
+            CEventCounter deleted;
+            owned->GetDeletedEventProvider().AddListener(&deleted);
+            for (int i = 0; i < shows; ++i)
+                ASSERT_TRUE(owned->CreateInWindow(window.get()));
+            EXPECT_EQ(window->GetContent(), owned);
+            CPlainWidget other;
+            if (letGo == kContentNull)
+                window->SetContent(nullptr, false);
+            else if (letGo == kAnotherContent)
+                window->SetContent(&other, false);
+            else
+                window.reset();
+            EXPECT_EQ(deleted.count, 1);
+            if (deleted.count == 0)
+            {
+                owned->GetDeletedEventProvider().RemoveListener(&deleted);
+                delete owned;
+            }
+            if (window)
+                window->SetContent(nullptr, false);
+        }
+}
+
+// Posted in order, the view's going and a show: the show runs once the going
+// has ended and is made, rather than inside it, where it was refused.
+TEST_F(WidgetBaseTest, AShowPostedAfterTheGoingIsMadeOnceTheGoingHasEnded)
+{
+    enum EGoes { kDestroyed, kRemoved };
+    enum EShows { kInWindow, kInView };
+    for (const EGoes goes : {kDestroyed, kRemoved})
+        for (const EShows shows : {kInWindow, kInView})
+        {
+            SCOPED_TRACE(::testing::Message() << "goes " << goes << ", shown " << shows);
+            CCocoaTestWindow window;
+            CPlainWidget holder;
+            ASSERT_TRUE(MakeWindowWithContent(window, holder));
+            CPlainWidget widget;
+            widget.SetSize(Core::C2DSize(20, 20));
+            ASSERT_TRUE(shows == kInWindow ? widget.CreateInWindow(&window) : widget.CreateInView(content));
+            bool shown = false;
+            CRun go, show;
+            go.run = [&] {
+                if (goes == kDestroyed)
+                    widget.Destroy();
+                else
+                    objc_msgSend<void>(widget.GetNativeHandle(), Sel("removeFromSuperview"));
+            };
+            show.run = [&] { shown = shows == kInWindow ? widget.CreateInWindow(&window) : widget.CreateInView(content); };
+            std::thread worker([&] {
+                widget.GetThreadInvoker().InvokeAsync(&go, false);
+                widget.GetThreadInvoker().InvokeAsync(&show, false);
+            });
+            worker.join();
+            StandIn::Cocoa::RunUntilIdle();
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(widget.IsCreated());
+            EXPECT_EQ(GetWidgetFromNativeHandle(widget.GetNativeHandle()), &widget);
+            widget.Destroy();
+            window.SetContent(nullptr, false);
+            window.Close();
+        }
+}
+
 TEST_F(WidgetBaseTest, AWindowsReplacedContentGoesOnceTheWindowNamesTheNew)
 {
     enum EReach { kSetsContentAgain, kDeletesTheWindow, kAsksTheContent, kAsksTheClosedWindow };

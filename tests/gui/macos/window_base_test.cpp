@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gui/native_window.h"
 #include "tests/gui/macos/window_test_support.h"
 #include "tests/gui/widget_test_support.h"
@@ -47,6 +49,50 @@ TEST_F(WindowBaseTest, AWindowSetToHideOnCloseIsHiddenByTheUserAndItsModalLoopEn
     EXPECT_FALSE(window.IsVisible());
     EXPECT_TRUE(log.events.empty());
     EXPECT_FALSE(window.IsInModalLoop());
+}
+
+// A user's close of a window that hides on close: a listener of the change
+// may show it again, and then the window stays shown as its flag says.
+TEST_F(WindowBaseTest, AWindowHiddenOnCloseIsShownAsItsVisibleListenerLeavesIt)
+{
+    const struct
+    {
+        const char* name;
+        int showsAgain; // times the listener shows it again before it hides it (-1: never hides it)
+        bool visibleAfter;
+    } rows[] = {{"shown again", -1, true}, {"shown again, then hidden", 1, false}, {"left hidden", 0, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CCocoaTestWindow window;
+        window.SetHideOnClose(true);
+        Create(window);
+        window.SetVisible(true);
+        ASSERT_TRUE(window.IsShown());
+        struct : Core::INotify
+        {
+            std::function<void()> run;
+            void Notify() override { run(); }
+        } listener;
+        bool inside = false;
+        listener.run = [&] {
+            if (inside || window.IsVisible() || row.showsAgain == 0)
+                return;
+            inside = true;
+            window.SetVisible(true);
+            if (row.showsAgain > 0)
+                window.SetVisible(false);
+            inside = false;
+        };
+        window.GetVisibleChangedEventProvider().AddListener(&listener);
+        StandIn::Cocoa::CloseWindowAsUser(window.GetNativeHandle());
+        EXPECT_EQ(window.IsVisible(), row.visibleAfter);
+        EXPECT_EQ(window.IsShown(), row.visibleAfter) << "the window shows other than its flag says";
+        window.GetVisibleChangedEventProvider().RemoveListener(&listener);
+        window.SetVisible(true);
+        EXPECT_TRUE(window.IsShown());
+        window.Close();
+    }
 }
 
 TEST_F(WindowBaseTest, AUserCloseRaisesClosedThenDestroyedAndCloseRaisesDestroyedOnly)

@@ -1,0 +1,52 @@
+#include "skin_ui/function_property.h"
+
+#include "core/command.h"
+#include "core/system/posted_relay.h"
+#include "core/system/thread_invoker.h"
+#include "datamodel/wrappers/skin_model.h"
+#include "platform/cocoa/ns_thread.h"
+
+namespace Orrin::AppEngine {
+
+namespace {
+
+class CPostedWrite : public Core::ICommand
+{
+public:
+    explicit CPostedWrite(std::function<void()> write) : m_write(std::move(write)) {}
+    void Execute() override { m_write(); }
+
+private:
+    std::function<void()> m_write;
+};
+
+} // namespace
+
+CThreadBoundWrites::CThreadBoundWrites(System::IThreadInvoker* invoker)
+    : m_invoker(invoker), m_relay(std::make_shared<System::CPostedRelay>())
+{
+}
+
+CThreadBoundWrites::~CThreadBoundWrites()
+{
+    m_relay->Detach();
+}
+
+void CThreadBoundWrites::Write(std::function<void()> write)
+{
+    // Widgets and windows are the main thread's. An invoker that takes no
+    // post has nowhere to carry the write: it is made where it comes.
+    if (m_invoker == nullptr || NSThread_isMainThread() ||
+        !System::CPostedRelay::Post(m_relay, *m_invoker, *new CPostedWrite(write), true))
+        write();
+}
+
+CFunctionProperty* AddFunctionProperty(ISkinModel& model, std::function<double()> get,
+                                       std::function<void(double)> set)
+{
+    auto* property = new CFunctionProperty(std::move(get), std::move(set), model.GetThreadInvoker());
+    model.AddOwnedObject(property);
+    return property;
+}
+
+} // namespace Orrin::AppEngine
