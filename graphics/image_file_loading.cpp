@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include <sys/stat.h>
+
 // Uses FILE without declaring it.
 #include <jpeglib.h>
 
@@ -146,6 +148,10 @@ CGContextRef LoadPlatformImageFile(const char* path, bool* hasTransparency)
     if (hasTransparency)
         *hasTransparency = false;
     if (!path || !*path)
+        return nullptr;
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<uint64_t>(status.st_size) > kMaxPlatformImageFileBytes)
         return nullptr;
     CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8);
     if (!string)

@@ -16,7 +16,11 @@ namespace Orrin::Graphics {
 CGContextRef LoadImageFile(const char* path, bool* hasTransparency);
 // A 32-bit context with the first image of the file, or null. Images read
 // this way are reported opaque: the flag, when given, is always set to false.
+// A file of more than kMaxPlatformImageFileBytes is not read.
 CGContextRef LoadPlatformImageFile(const char* path, bool* hasTransparency);
+// The platform's reader takes a file whole into memory before it looks at
+// it: a compressed picture of the most pixels allowed stays well below this.
+inline constexpr size_t kMaxPlatformImageFileBytes = size_t(64) << 20;
 
 // The most pixels a PNG, JPEG or SVG image file may have: its readers refuse more.
 inline constexpr size_t kMaxImageFilePixels = kMaxPngBitmapPixels;

@@ -132,6 +132,10 @@ public:
     // Charges reading the document at `file`; false, reading nothing, when it
     // does not fit.
     bool TakeDocumentRead(const char* file, const char* construct);
+    // Charges the bytes of the document at `file`, read once more.
+    bool TakeDocumentBytes(const char* file, const char* construct);
+    // Charges the bytes of the load's own skin file, once per load.
+    bool TakeSkinFileBytes(const char* file);
     // Plays content recorded from the markup (a collection's items) as a
     // template's instance is played: the play and every element it makes are
     // charged to the load's budget, `construct` named past its limit.

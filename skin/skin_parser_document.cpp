@@ -76,7 +76,7 @@ bool CSkinParser::ParseFile(const char* path)
     file.MakeAbsolute(m_context.baseDirectory);
     m_context.baseDirectory.Adopt(file.GetDirectory());
     const Math::CFormulaParseScope formulas(this);
-    const bool result = ParseFileContent(file);
+    const bool result = TakeSkinFileBytes(file) && ParseFileContent(file);
     ReportRefusedRecursions();
     ClearDocumentState();
     return result;
@@ -284,6 +284,10 @@ bool CSkinParser::RunReader(const xercesc::InputSource& input)
     // cannot expand without bound.
     xercesc::SecurityManager securityManager;
     securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
+    // Skins name elements and attributes plainly; resolving namespace
+    // prefixes walks every open element at each start tag, which made deep
+    // nesting quadratic.
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
     reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
     reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);

@@ -122,15 +122,36 @@ bool CSkinParser::StartInclude(const Containers::IConstNamedAttributes& attribut
 
 bool CSkinParser::TakeDocumentRead(const char* file, const char* construct)
 {
-    if (!m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, construct))
-        return false;
-    // Reading is charged by the byte: a file of a megabyte included by every
-    // iteration of a REPEAT read gigabytes.
+    return m_budget->Take(CSkinLoadBudget::EKind::kFilesOpened, 1, construct) && TakeDocumentBytes(file, construct);
+}
+
+namespace {
+
+// Reading is charged by the byte: a file of a megabyte included by every
+// iteration of a REPEAT read gigabytes, and a skin of a hundred held
+// gigabytes of values.
+uint64_t DocumentReadElements(const char* file)
+{
     struct stat status {};
     if (::stat(file, &status) != 0 || !S_ISREG(status.st_mode))
-        return true;
-    const uint64_t elements = static_cast<uint64_t>(status.st_size) / CSkinLoadBudget::kDocumentBytesPerElement;
+        return 0;
+    return static_cast<uint64_t>(status.st_size) / CSkinLoadBudget::kDocumentBytesPerElement;
+}
+
+} // namespace
+
+bool CSkinParser::TakeDocumentBytes(const char* file, const char* construct)
+{
+    const uint64_t elements = DocumentReadElements(file);
     return elements == 0 || m_budget->Take(CSkinLoadBudget::EKind::kElementsPlayed, elements, construct);
+}
+
+bool CSkinParser::TakeSkinFileBytes(const char* file)
+{
+    // The load's passes over its own file (declarations, then the build) are
+    // one reading of it: what the first pass spent must not refuse the next.
+    return m_budget->TakeOnce(CSkinLoadBudget::EKind::kElementsPlayed, file, 1.0,
+                              [file] { return DocumentReadElements(file); }, "SKIN");
 }
 
 bool CSkinParser::IsOpenFile(const std::string& path) const

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -150,11 +149,17 @@ CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef)
     const char* path = StandIn::CoreFoundation::GetURLPath(url);
     if (!path || !*path)
         return nullptr;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return nullptr;
+    // Sized from the file, so the bytes are held once, not grown into twice.
+    const std::streamoff size = file.tellg();
+    if (size < 0 || !file.seekg(0))
+        return nullptr;
     auto* source = new ImageSourceObject;
-    source->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    source->bytes.resize(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(source->bytes.data()), size);
+    source->bytes.resize(static_cast<size_t>(file.gcount()));
     if (file.bad())
     {
         delete source;

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "graphics/core_graphics_utilities.h"
 #include "graphics/svg_bitmap.h"
 #include "tests/core/scoped_temp_directory.h"
@@ -132,6 +134,40 @@ TEST(ImageFileLoadingTest, TheJpegSizeReadAheadIsTheSizeTheDecoderSees)
                 EXPECT_EQ(decoded.size, Core::C2DSize(int(width), int(height)));
             }
         }
+    }
+}
+
+// The platform's reader takes a file whole before it looks at it: a picture
+// followed by gigabytes, or gigabytes of nothing, filled the memory twice.
+TEST(ImageFileLoadingTest, AFileLargerThanThePlatformReaderTakesIsNotRead)
+{
+    Orrin::Testing::CScopedTempDirectory folder;
+    std::ifstream fixture(Testing::ImageFixture("blue_4x3.jpg"), std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(jpeg.empty());
+    const struct
+    {
+        const char* name;
+        bool picture;
+        uint64_t size;
+        bool loaded;
+    } rows[] = {
+        {"padded.jpg", true, kMaxPlatformImageFileBytes, true},
+        {"padded_past.jpg", true, kMaxPlatformImageFileBytes + 1, false},
+        {"padded_far.jpg", true, uint64_t{600} << 20, false},
+        {"zeros.gif", false, uint64_t{600} << 20, false},
+        {"zeros", false, uint64_t{600} << 20, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Sparse: the size costs the disk nothing.
+        const std::string path = folder.WriteFile(row.name, row.picture ? jpeg : std::string());
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(row.size)), 0);
+        const Result result = LoadWith(LoadImageFile, path);
+        EXPECT_EQ(result.loaded, row.loaded);
+        if (row.loaded)
+            EXPECT_EQ(result.size, Core::C2DSize(4, 3));
     }
 }
 

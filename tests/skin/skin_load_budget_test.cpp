@@ -212,6 +212,9 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                                 "ignore_missing=\"true\"/></REPEAT><P/>");
          },
          "", 1},
+        // Each start tag looked every open element up: minutes for 400,000.
+        {"elements nested 400,000 deep",
+         [](CBudgetFixture&) { return Times(400000, "<FRAG>") + "<P/>" + Times(400000, "</FRAG>"); }, "", 1},
         {"a REPEAT counting past its iterations",
          [](CBudgetFixture&) { return std::string("<REPEAT count=\"65537\"><P/></REPEAT><P/>"); },
          "REPEAT: more than 65536 iterations requested, nothing repeated.", 1},
@@ -255,6 +258,24 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
         ASSERT_EQ(f.Count("<X"), 2u);
         EXPECT_EQ(f.AttributesOf("X", 1).count("last"), 1u);
     }
+}
+
+// The skin's own file is read by the byte as an included one is: a value of
+// a hundred megabytes held a gigabyte and more.
+TEST(SkinLoadBudgetTest, ASkinFileLargerThanTheBudgetReadsIsRefusedWithOneWarning)
+{
+    CBudgetFixture f;
+    const size_t bytes = (CSkinLoadBudget::kMaxElementsPlayed + 1) * CSkinLoadBudget::kDocumentBytesPerElement;
+    EXPECT_FALSE(f.Parse("<P v=\"" + std::string(bytes, 'x') + "\"/>"));
+    EXPECT_EQ(f.MessagesOfType(kWarning), Strings{CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "SKIN")});
+    EXPECT_EQ(f.Count("<X"), 0u);
+    EXPECT_EQ(f.Count("<P"), 0u);
+
+    // One a little smaller is read.
+    CBudgetFixture smaller;
+    EXPECT_TRUE(smaller.Parse("<P v=\"" + std::string(bytes / 2, 'x') + "\"/>"));
+    EXPECT_EQ(smaller.MessagesOfType(kWarning), Strings{});
+    EXPECT_EQ(smaller.Count("<X"), 2u);
 }
 
 TEST(SkinLoadBudgetTest, ALoadHandedABudgetSharesItAcrossItsParses)
