@@ -39,9 +39,10 @@ public:
         // Elements played by templates, REPEATs, included documents and
         // collections, each template instance and REPEAT iteration counted
         // as one, each collection item as kElementsPerItemBuilt, an element
-        // with values of kBytesPerElementPlayed or more as one more for each
-        // whole kBytesPerElementPlayed, and a document included as one for
-        // each whole kDocumentBytesPerElement.
+        // whose attributes copy kBytesPerElementPlayed or more (names, values
+        // and an entry for each) as one more for each whole
+        // kBytesPerElementPlayed, and a document read as one for each whole
+        // kDocumentBytesPerElement.
         kElementsPlayed,
         // Bytes of values made by expanding variables and parameters or
         // looked through for them, and of values a DEFINE or a template's

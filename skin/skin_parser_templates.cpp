@@ -51,13 +51,12 @@ bool CSkinParser::StartTemplateUnload(const Containers::IConstNamedAttributes& a
 
 bool CSkinParser::ElementsWithinBudget(const Containers::IConstNamedAttributes& attributes)
 {
-    // Every element played is a copy of its attributes: one of a megabyte
-    // played by every iteration of a REPEAT copies gigabytes. Each whole
-    // kBytesPerElementPlayed of values counts as one more element.
-    static const Containers::CNamedAttributes none;
-    const size_t bytes = Containers::MeasureLentValues(attributes, none,
-                                                       CSkinLoadBudget::kMaxElementsPlayed *
-                                                           CSkinLoadBudget::kBytesPerElementPlayed);
+    // Every element played is a copy of its attributes: one of a megabyte,
+    // or of a hundred thousand empty ones, played by every iteration of a
+    // REPEAT copies gigabytes. Each whole kBytesPerElementPlayed of the copy
+    // counts as one more element.
+    const size_t bytes = Containers::MeasureCopy(attributes, CSkinLoadBudget::kMaxElementsPlayed *
+                                                                 CSkinLoadBudget::kBytesPerElementPlayed);
     return PlayWithinBudget(m_playing.c_str(), 1 + bytes / CSkinLoadBudget::kBytesPerElementPlayed);
 }
 

@@ -225,6 +225,21 @@ size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedA
     return length;
 }
 
+size_t MeasureCopy(const IConstNamedAttributes& attributes, size_t limit)
+{
+    size_t length = 0;
+    ForEachPair(attributes, [&](const char* name, const char* value) {
+        if (length > limit)
+            return;
+        length += kPairCopyBytes;
+        if (name && length <= limit)
+            length += ::strnlen(name, limit - length + 1);
+        if (value && length <= limit)
+            length += ::strnlen(value, limit - length + 1);
+    });
+    return length;
+}
+
 size_t NameLookupCost(const char* text, size_t length, char delimiter, size_t limit)
 {
     const void* first = std::memchr(text, delimiter, length);

@@ -83,6 +83,12 @@ bool ExpandVariablesInAttributes(const IConstNamedAttributes& resolver, INamedAt
 // made of both copies from the lender. Measured no further than `limit` + 1.
 size_t MeasureLentValues(const IConstNamedAttributes& lender, const IConstNamedAttributes& given, size_t limit);
 
+// What copying the set costs, in bytes: its names and values, and
+// kPairCopyBytes for each pair, which is an entry made however short its
+// texts. Measured no further than `limit` + 1.
+constexpr size_t kPairCopyBytes = 64;
+size_t MeasureCopy(const IConstNamedAttributes& attributes, size_t limit);
+
 // What looking up the names of `text` costs, in bytes: those from its first
 // `delimiter` to its last, and at least kNameLookupBytes for each name
 // between them; 0 with fewer than two delimiters. Names are not counted once

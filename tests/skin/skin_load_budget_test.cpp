@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/containers/named_attribute_functions.h"
 #include "skin/skin_parser.h"
 #include "tests/core/scoped_temp_directory.h"
 #include "tests/skin/skin_parser_test_support.h"
@@ -212,6 +213,17 @@ TEST(SkinLoadBudgetTest, EachConstructThatMultipliesWorkEndsWithOneWarningAndThe
                                 "ignore_missing=\"true\"/></REPEAT><P/>");
          },
          "", 1},
+        // Each play copies a hundred thousand empty attributes: half an hour.
+        {"an element of 100,000 empty attributes played by every iteration of a REPEAT",
+         [](CBudgetFixture&) {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i)
+                 attributes += " a" + std::to_string(i) + "=\"\"";
+             return "<REPEAT count=\"65536\"><P" + attributes + "/></REPEAT>";
+         },
+         CSkinLoadBudget::RefusalMessage(EKind::kElementsPlayed, "REPEAT"),
+         CSkinLoadBudget::kMaxElementsPlayed * CSkinLoadBudget::kBytesPerElementPlayed /
+             (100000 * Containers::kPairCopyBytes)},
         // Each start tag looked every open element up: minutes for 400,000.
         {"elements nested 400,000 deep",
          [](CBudgetFixture&) { return Times(400000, "<FRAG>") + "<P/>" + Times(400000, "</FRAG>"); }, "", 1},
