@@ -33,6 +33,7 @@ done_with() {
 # messages, the Audio Unit shell (transport asked from several threads), the
 # plug-in core (values crossing between a writer and the audio thread), the
 # script filter (its script thread), the skin widget (its timer thread), the
+# widgets (commands posted to a widget from another thread), the
 # VST 2 and VST 3 hosts (a hosted plug-in's automation from a thread of its
 # own, the VST 3 processor's timers on their shared loop and its flushes on
 # the main thread), the plug-in skin GUI (suspended from a host thread), the
@@ -50,6 +51,7 @@ tsan_whole=(
   script_tests
   product_tests
   skin_ui_tests
+  gui_tests
   hosting_tests
   actions_tests
   au_validation_tests
