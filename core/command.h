@@ -3,7 +3,9 @@
 // a TCommand keeps a raw pointer to its target, which must outlive it.
 #pragma once
 
+#include <functional>
 #include <type_traits>
+#include <utility>
 
 namespace Orrin::Core {
 
@@ -37,6 +39,17 @@ class TIArgReturnCommand
 public:
     virtual R Execute(A argument) = 0;
     virtual ~TIArgReturnCommand() = default;
+};
+
+// A command that runs a function, for work a member function does not name.
+class CFunctionCommand : public ICommand
+{
+public:
+    explicit CFunctionCommand(std::function<void()> run) : m_run(std::move(run)) {}
+    void Execute() override { m_run(); }
+
+private:
+    std::function<void()> m_run;
 };
 
 template <typename T>

@@ -18,6 +18,7 @@
 #include "audio/plugin/audio_plugin.h"
 #include "audio/plugin/audio_plugin_property_value.h"
 #include "audio/plugin/audio_processing_options.h"
+#include "core/command.h"
 #include "core/containers/named_attribute_functions.h"
 #include "core/containers/named_attributes.h"
 #include "core/ref_count.h"
@@ -107,16 +108,6 @@ private:
     CLoadAudioPluginAction* m_target;
     Method m_method;
     std::tuple<A...> m_arguments;
-};
-
-class CFunctionCommand : public Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> function) : m_function(std::move(function)) {}
-    void Execute() override { m_function(); }
-
-private:
-    std::function<void()> m_function;
 };
 
 DataModel::Objects::CAction* NewEntry(const char* label, Core::ICommand* command, bool enabled = true)
@@ -1206,7 +1197,7 @@ void CLoadAudioPluginAction::Execute()
         if (m_saveDialogAction)
         {
             AppEngine::GUIActions::CLaunchObjectSaveDialogAction* save = m_saveDialogAction.get();
-            menu->AddAction(NewEntry("Save As...", new CFunctionCommand([save] { save->Execute(); })), true,
+            menu->AddAction(NewEntry("Save As...", new Core::CFunctionCommand([save] { save->Execute(); })), true,
                             nullptr);
         }
         if (m_showEditorParam)
@@ -1279,7 +1270,7 @@ void CLoadAudioPluginAction::Execute()
     // Prepared and left out of the menu.
     std::unique_ptr<Wrapper> autoScale(entry("Auto Scale Plugin Window", &CLoadAudioPluginAction::ToggleAutoScaleEditor));
     std::unique_ptr<DataModel::Objects::CAction> capture(
-        NewEntry("Capture As Impulse", new CFunctionCommand([this] { m_impulseCapture.Execute(); })));
+        NewEntry("Capture As Impulse", new Core::CFunctionCommand([this] { m_impulseCapture.Execute(); })));
 
     if (m_widget)
     {
@@ -1320,7 +1311,7 @@ void CLoadAudioPluginAction::AddPresetsMenu(GUI::IMenu& menu, Plugin::IAudioPlug
     {
         Plugin::IPreset* preset = &list.GetItem(i);
         const char* name = preset->GetName();
-        grouped.Add(i, name ? name : "", NewEntry(name, new CFunctionCommand([preset] { preset->Load(); })), false);
+        grouped.Add(i, name ? name : "", NewEntry(name, new Core::CFunctionCommand([preset] { preset->Load(); })), false);
     }
     const int item = menu.AddSubMenu(presets, true);
     menu.SetItemEnabled(item, count > 0 || fileEntry);
@@ -1390,7 +1381,7 @@ void CLoadAudioPluginAction::AddParamsMapMenu(GUI::IMenu& menu, Plugin::IAudioPl
     }
     if (total > kMaxMenuEntries)
     {
-        sub->AddAction(NewEntry("More Params Available... Use learn!", new CFunctionCommand([] {}), false), true,
+        sub->AddAction(NewEntry("More Params Available... Use learn!", new Core::CFunctionCommand([] {}), false), true,
                        nullptr);
     }
     const int item = menu.AddSubMenu(sub, true);

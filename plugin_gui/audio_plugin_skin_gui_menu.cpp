@@ -11,6 +11,7 @@
 
 #include "audio/plugin/audio_plugin_data_path.h"
 #include "audio/plugin/audio_plugin_default_settings.h"
+#include "core/command.h"
 #include "core/files/file_functions.h"
 #include "core/files/file_path.h"
 #include "core/serialization/history_manager.h"
@@ -30,19 +31,9 @@ using DataModel::Objects::CAction;
 // The manufacturer whose products offer "Check for Updates".
 constexpr const char* kUpdatesManufacturer = "Quenlo Audio";
 
-class CFunctionCommand : public Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> run) : m_run(std::move(run)) {}
-    void Execute() override { m_run(); }
-
-private:
-    std::function<void()> m_run;
-};
-
 std::unique_ptr<CAction> MakeAction(const char* label, std::function<void()> run)
 {
-    auto action = std::make_unique<CAction>(new CFunctionCommand(std::move(run)), true);
+    auto action = std::make_unique<CAction>(new Core::CFunctionCommand(std::move(run)), true);
     action->GetWritableInfo().SetName(label);
     return action;
 }

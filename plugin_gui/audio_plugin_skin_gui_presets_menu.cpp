@@ -12,6 +12,7 @@
 #include "audio/plugin/audio_plugin_default_settings.h"
 #include "audio/plugin/midi_controller.h"
 #include "audio/plugin/presets_manager.h"
+#include "core/command.h"
 #include "core/events/notify.h"
 #include "gui/input_state.h"
 #include "gui/macos/menu.h"
@@ -24,20 +25,10 @@ using DataModel::Objects::CAction;
 // Folder-wide program numbers stop at the MIDI range.
 constexpr int kProgramCount = 128;
 
-class CFunctionCommand : public Core::ICommand
-{
-public:
-    explicit CFunctionCommand(std::function<void()> run) : m_run(std::move(run)) {}
-    void Execute() override { m_run(); }
-
-private:
-    std::function<void()> m_run;
-};
-
 // An action the menu owns, running `run`.
 CAction* MakeAction(const char* label, std::function<void()> run)
 {
-    auto* action = new CAction(new CFunctionCommand(std::move(run)), true);
+    auto* action = new CAction(new Core::CFunctionCommand(std::move(run)), true);
     action->GetWritableInfo().SetName(label);
     return action;
 }

@@ -4,6 +4,7 @@
 #include <xercesc/sax2/Attributes.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -164,7 +165,10 @@ std::vector<std::string> CSkinParser::GetElementNames() const
 
 CSkinParser::CSkinParser(Core::IMessageLog* log)
     : m_context(log), m_log(log), m_repeatRecorder("REPEAT", nullptr, log),
-      m_budget(std::make_shared<CSkinLoadBudget>(log))
+      m_budget(std::make_shared<CSkinLoadBudget>(log)), m_serial([] {
+          static std::atomic<uint64_t> parsers{0};
+          return ++parsers;
+      }())
 {
     InitializeXMLPlatform();
     RegisterReservedElements();

@@ -464,6 +464,9 @@ private:
     std::vector<IParsedTemplateInstance*> m_instanceStack;
     int m_templateNesting = 0;
     std::shared_ptr<CSkinLoadBudget> m_handedBudget;
+    // Tells this parser's readings of a file from another's in a budget they
+    // share (a sub-skin's parser), where addresses may be used again.
+    const uint64_t m_serial;
     std::shared_ptr<CSkinLoadBudget> m_budget;
     std::string m_elementsStoppedAt;
     // The element whose begin handler runs now; null between handlers.

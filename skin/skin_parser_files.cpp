@@ -148,10 +148,11 @@ bool CSkinParser::TakeDocumentBytes(const char* file, const char* construct)
 
 bool CSkinParser::TakeSkinFileBytes(const char* file)
 {
-    // The load's passes over its own file (declarations, then the build) are
+    // A parser's passes over its skin file (declarations, then the build) are
     // one reading of it: what the first pass spent must not refuse the next.
-    return m_budget->TakeOnce(CSkinLoadBudget::EKind::kElementsPlayed, file, 1.0,
-                              [file] { return DocumentReadElements(file); }, "SKIN");
+    // Another parser sharing the budget (a sub-skin's) reads it again.
+    return m_budget->TakeOnce(CSkinLoadBudget::EKind::kElementsPlayed, std::string(file) + '#' + std::to_string(m_serial),
+                              1.0, [file] { return DocumentReadElements(file); }, "SKIN");
 }
 
 bool CSkinParser::IsOpenFile(const std::string& path) const

@@ -8,20 +8,6 @@
 
 namespace Orrin::AppEngine {
 
-namespace {
-
-class CPostedWrite : public Core::ICommand
-{
-public:
-    explicit CPostedWrite(std::function<void()> write) : m_write(std::move(write)) {}
-    void Execute() override { m_write(); }
-
-private:
-    std::function<void()> m_write;
-};
-
-} // namespace
-
 CThreadBoundWrites::CThreadBoundWrites(System::IThreadInvoker* invoker)
     : m_invoker(invoker), m_relay(std::make_shared<System::CPostedRelay>())
 {
@@ -34,11 +20,21 @@ CThreadBoundWrites::~CThreadBoundWrites()
 
 void CThreadBoundWrites::Write(std::function<void()> write)
 {
+    const uint64_t asked = ++m_asked;
     // Widgets and windows are the main thread's. An invoker that takes no
     // post has nowhere to carry the write: it is made where it comes.
     if (m_invoker == nullptr || NSThread_isMainThread() ||
-        !System::CPostedRelay::Post(m_relay, *m_invoker, *new CPostedWrite(write), true))
-        write();
+        !System::CPostedRelay::Post(m_relay, *m_invoker,
+                                    *new Core::CFunctionCommand([this, asked, write] { Apply(asked, write); }), true))
+        Apply(asked, write);
+}
+
+void CThreadBoundWrites::Apply(uint64_t asked, const std::function<void()>& write)
+{
+    if (asked < m_applied.load())
+        return;
+    m_applied.store(asked);
+    write();
 }
 
 CFunctionProperty* AddFunctionProperty(ISkinModel& model, std::function<double()> get,

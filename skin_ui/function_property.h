@@ -2,6 +2,8 @@
 // of its widget or layout; the skin model owns it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +23,10 @@ class ISkinModel;
 // The writes into one element's widget or window, which belong to the main
 // thread: a write made on another thread (a script that a worker's change
 // ran, a link from a value a worker set) is posted to the model's invoker,
-// in the order writes came. Without an invoker, or one that takes no post,
-// every write is made at once.
+// and reads give the value before it until it has run there. A write made
+// on the main thread is made at once, and a posted write asked for before it
+// is then dropped: the last write asked for holds. Without an invoker, or one
+// that takes no post, every write is made at once.
 class CThreadBoundWrites
 {
 public:
@@ -35,8 +39,13 @@ public:
     void Write(std::function<void()> write);
 
 private:
+    // Makes the write unless a later one was made already.
+    void Apply(uint64_t asked, const std::function<void()>& write);
+
     System::IThreadInvoker* m_invoker;
     std::shared_ptr<System::CPostedRelay> m_relay;
+    std::atomic<uint64_t> m_asked{0};
+    std::atomic<uint64_t> m_applied{0};
 };
 
 class CFunctionProperty : public Core::IDestroy

@@ -257,14 +257,14 @@ COSXThreadInvoker::TDetached COSXThreadInvoker::DetachPending()
 void COSXThreadInvoker::RunDetached(TDetached& pending)
 {
     // Taken out first: the commands run here may hand over again (refused
-    // while there is no target, queued anew once one is set).
+    // while there is no target, queued anew once one is set). The hand-overs
+    // are no longer the invoker's, and a command may end the invoker's owner:
+    // nothing of the invoker is touched from here on.
     TDetached taken;
     taken.swap(pending);
-    System::CScopedLock delivery(m_deliveryLock);
     for (CPendingCommand* holder : taken)
         if (Core::ICommand* command = holder->Get())
             command->Execute();
-    System::CScopedLock lock(m_setLock);
     for (CPendingCommand* holder : taken)
         Dispose(holder);
 }

@@ -82,7 +82,7 @@ public:
     // was posted to it runs: the target is cleared and the pending commands
     // taken out now, and run and dropped by RunDetached.
     TDetached DetachPending();
-    void RunDetached(TDetached& pending);
+    static void RunDetached(TDetached& pending);
     // The delivery of a hand-over carried by `callbackObject`, on the target
     // thread; a hand-over cancelled or flushed meanwhile runs nothing.
     void OnCallback(CPendingCommand* holder, id callbackObject);
@@ -96,7 +96,8 @@ public:
 private:
     bool HandOver(Core::ICommand* command, bool deleteIt, bool wait);
     // Clears the callback object's reference to the holder and deletes it
-    // (with its command when flagged). Called under both locks.
+    // (with its command when flagged). Called under both locks, or for a
+    // hand-over already taken out of the invoker.
     static void Dispose(CPendingCommand* holder);
     // The holder a callback object carries, or null once it is gone.
     static CPendingCommand* ReadHolder(id callbackObject);

@@ -283,11 +283,21 @@ TEST(SkinLoadBudgetTest, ASkinFileLargerThanTheBudgetReadsIsRefusedWithOneWarnin
     EXPECT_EQ(f.Count("<X"), 0u);
     EXPECT_EQ(f.Count("<P"), 0u);
 
-    // One a little smaller is read.
+    // One a little smaller is read, by each pass of its parser once.
+    const auto budget = std::make_shared<CSkinLoadBudget>();
     CBudgetFixture smaller;
-    EXPECT_TRUE(smaller.Parse("<P v=\"" + std::string(bytes / 2, 'x') + "\"/>"));
+    smaller.parser.SetLoadBudget(budget);
+    const std::string body = "<P v=\"" + std::string(bytes * 3 / 5, 'x') + "\"/>";
+    EXPECT_TRUE(smaller.Parse(body));
+    EXPECT_TRUE(smaller.Parse(body));
     EXPECT_EQ(smaller.MessagesOfType(kWarning), Strings{});
-    EXPECT_EQ(smaller.Count("<X"), 2u);
+    EXPECT_EQ(smaller.Count("<X"), 4u);
+    // Another parser of the load (a sub-skin's) reading it again is charged
+    // again: a hundred sub-skins of one file read gigabytes.
+    CBudgetFixture another;
+    another.parser.SetLoadBudget(budget);
+    EXPECT_FALSE(another.Parse(body));
+    EXPECT_EQ(another.Count("<X"), 0u);
 }
 
 TEST(SkinLoadBudgetTest, ALoadHandedABudgetSharesItAcrossItsParses)

@@ -496,6 +496,16 @@ TEST_F(ContainerElementTest, AWorkersChangeReachesTheSkinsWindowOnTheMainThreadO
         EXPECT_EQ(controller->IsVisible(), row.visibleAfter);
         EXPECT_EQ(SkinWindow()->IsShown(), row.visibleAfter);
         EXPECT_EQ(controller->GetHPosition(), row.positionAfter);
+
+        // A write on the main thread after a worker's that waits holds: it
+        // was asked for last.
+        std::thread([&] { Param("go")->SetValue(kWrites + 1); }).join();
+        Param("w.visible")->SetValue(1);
+        Param("w.h_position")->SetValue(7);
+        EXPECT_EQ(Param("w.h_position")->GetValue(), 7);
+        StandIn::Cocoa::RunUntilIdle();
+        EXPECT_TRUE(controller->IsVisible());
+        EXPECT_EQ(controller->GetHPosition(), 7);
     }
 }
 

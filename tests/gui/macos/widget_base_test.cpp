@@ -571,6 +571,31 @@ TEST_F(WidgetBaseTest, AShowPostedAfterTheGoingIsMadeOnceTheGoingHasEnded)
         }
 }
 
+// A command pending when the view goes runs once the going has ended, and may
+// end the widget there: nothing of the widget is touched after it.
+TEST_F(WidgetBaseTest, APendingCommandMayEndTheWidgetOnceItsViewHasGone)
+{
+    for (const bool freed : {false, true})
+    {
+        SCOPED_TRACE(freed ? "freed under it" : "destroyed");
+        auto* widget = new CPlainWidget();
+        ASSERT_TRUE(Create(*widget, content, 0, 0, 20, 20));
+        bool ended = false;
+        CRun end;
+        end.run = [&] {
+            delete widget;
+            ended = true;
+        };
+        ASSERT_TRUE(widget->GetThreadInvoker().InvokeAsync(&end, false));
+        if (freed)
+            objc_msgSend<void>(widget->GetNativeHandle(), Sel("removeFromSuperview"));
+        else
+            widget->Destroy();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(SubviewCount(content), 0u);
+    }
+}
+
 TEST_F(WidgetBaseTest, AWindowsReplacedContentGoesOnceTheWindowNamesTheNew)
 {
     enum EReach { kSetsContentAgain, kDeletesTheWindow, kAsksTheContent, kAsksTheClosedWindow };
