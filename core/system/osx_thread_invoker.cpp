@@ -247,26 +247,35 @@ COSXThreadInvoker::TDetached COSXThreadInvoker::DetachPending()
     m_thread.store(nil);
     System::CScopedLock delivery(m_deliveryLock);
     System::CScopedLock lock(m_setLock);
-    TDetached pending(m_pending.begin(), m_pending.end());
+    std::vector<CPendingCommand*> pending(m_pending.begin(), m_pending.end());
     m_pending.clear();
     std::sort(pending.begin(), pending.end(),
               [](const CPendingCommand* a, const CPendingCommand* b) { return a->m_order < b->m_order; });
-    return pending;
+    // The hand-overs go now, under the locks a delivery takes: one that a
+    // run loop still holds then finds nothing.
+    TDetached commands;
+    commands.reserve(pending.size());
+    for (CPendingCommand* holder : pending)
+    {
+        const bool deleteIt = holder->IsOwned();
+        commands.push_back({holder->Release(), deleteIt});
+        Dispose(holder);
+    }
+    return commands;
 }
 
 void COSXThreadInvoker::RunDetached(TDetached& pending)
 {
     // Taken out first: the commands run here may hand over again (refused
-    // while there is no target, queued anew once one is set). The hand-overs
-    // are no longer the invoker's, and a command may end the invoker's owner:
-    // nothing of the invoker is touched from here on.
+    // while there is no target, queued anew once one is set).
     TDetached taken;
     taken.swap(pending);
-    for (CPendingCommand* holder : taken)
-        if (Core::ICommand* command = holder->Get())
-            command->Execute();
-    for (CPendingCommand* holder : taken)
-        Dispose(holder);
+    for (const SDetachedCommand& detached : taken)
+        if (detached.command)
+            detached.command->Execute();
+    for (const SDetachedCommand& detached : taken)
+        if (detached.deleteIt)
+            delete detached.command;
 }
 
 CMainThreadInvoker::CMainThreadInvoker() : COSXThreadInvoker(NSThread_mainThread())

@@ -54,9 +54,15 @@ public:
         // The order of the hand-over among the invoker's.
         uint64_t m_order = 0;
     };
-    // Pending commands a detachment took out, in the order they were handed
-    // over.
-    using TDetached = std::vector<CPendingCommand*>;
+    // A command a detachment took out, with its delete flag; the hand-over
+    // that carried it is gone.
+    struct SDetachedCommand
+    {
+        Core::ICommand* command;
+        bool deleteIt;
+    };
+    // In the order they were handed over.
+    using TDetached = std::vector<SDetachedCommand>;
 
     // `thread` is an NSThread object (not retained); may be nil.
     explicit COSXThreadInvoker(id thread = nil);
@@ -80,7 +86,8 @@ public:
     void Detach();
     // Detach in two steps, for an owner that must finish going before what
     // was posted to it runs: the target is cleared and the pending commands
-    // taken out now, and run and dropped by RunDetached.
+    // taken out now, and run and dropped by RunDetached, which touches
+    // nothing of the invoker: a command may end its owner.
     TDetached DetachPending();
     static void RunDetached(TDetached& pending);
     // The delivery of a hand-over carried by `callbackObject`, on the target
@@ -96,8 +103,7 @@ public:
 private:
     bool HandOver(Core::ICommand* command, bool deleteIt, bool wait);
     // Clears the callback object's reference to the holder and deletes it
-    // (with its command when flagged). Called under both locks, or for a
-    // hand-over already taken out of the invoker.
+    // (with its command when flagged). Called under both locks.
     static void Dispose(CPendingCommand* holder);
     // The holder a callback object carries, or null once it is gone.
     static CPendingCommand* ReadHolder(id callbackObject);
