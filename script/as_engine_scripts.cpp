@@ -157,6 +157,18 @@ private:
     bool m_pushed;
 };
 
+// The script library keeps data for each thread that runs a script: a thread
+// of the host's (a worker whose change ran a skin's trigger) hands it back as
+// it ends.
+void CleanUpAtThreadEnd()
+{
+    thread_local const struct SThreadCleanup
+    {
+        ~SThreadCleanup() { asThreadCleanup(); }
+    } cleanup;
+    (void)cleanup;
+}
+
 } // namespace
 
 asIScriptFunction* CASEngine::CompileLocalFunction(asIScriptEngine* engine, const char* text, int resultTypeId,
@@ -389,6 +401,7 @@ CASEngine::CASScript::~CASScript()
 
 int CASEngine::CASScript::Run(void* result, int resultTypeId, bool checkType)
 {
+    CleanUpAtThreadEnd();
     asIScriptContext* context = m_engine->m_context;
     if (!m_function || !context)
         return -1;
