@@ -162,7 +162,7 @@ private:
 // it ends.
 void CleanUpAtThreadEnd()
 {
-    thread_local const struct SThreadCleanup
+    thread_local struct SThreadCleanup
     {
         ~SThreadCleanup() { asThreadCleanup(); }
     } cleanup;
